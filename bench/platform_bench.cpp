@@ -1,0 +1,81 @@
+// Real48 and code-page conversion at the sizes a plant base has.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "real48.h"
+#include "text/codepage.h"
+#include "text_helpers.h"
+#include "tpf_records.h"
+
+namespace {
+
+using namespace tarnel;
+
+std::vector<TReal48> RandomReals(std::size_t n) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> d(0.0, 30.0);
+  std::vector<TReal48> v(n);
+  for (auto& r : v) r = ExtendedToReal48(d(rng));
+  return v;
+}
+
+void BM_Real48Decode(benchmark::State& state) {
+  const auto v = RandomReals(42 * 1000);  // the values of 1000 measurements
+  for (auto _ : state) {
+    long double sum = 0;
+    for (const auto& r : v) sum += Real48ToExtended(r);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(v.size()));
+}
+BENCHMARK(BM_Real48Decode);
+
+void BM_Real48Encode(benchmark::State& state) {
+  std::vector<long double> x(42 * 1000);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> d(0.0, 30.0);
+  for (auto& e : x) e = d(rng);
+  for (auto _ : state) {
+    for (long double e : x) benchmark::DoNotOptimize(ExtendedToReal48(e));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(x.size()));
+}
+BENCHMARK(BM_Real48Encode);
+
+// A plant's measurement file: 200,000 records of 465 bytes.
+std::string PlantSizedBuffer() {
+  std::string buf(200000 * sizeof(TZamerRec), '\0');
+  std::mt19937 rng(3);
+  for (char& c : buf) c = static_cast<char>(rng());
+  return buf;
+}
+
+void BM_AnsiToOemBuffer(benchmark::State& state) {
+  std::string buf = PlantSizedBuffer();
+  for (auto _ : state) {
+    AnsiToOemBuff(buf.data(), buf.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buf.size()));
+}
+BENCHMARK(BM_AnsiToOemBuffer)->Unit(benchmark::kMillisecond);
+
+void BM_OemToAnsiText(benchmark::State& state) {
+  const std::string buf = PlantSizedBuffer();
+  for (auto _ : state) benchmark::DoNotOptimize(OemToAnsi(buf));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buf.size()));
+}
+BENCHMARK(BM_OemToAnsiText)->Unit(benchmark::kMillisecond);
+
+void BM_AnsiToOemStrShort(benchmark::State& state) {
+  const std::string name = "\xCD\xE0\xF1\xEE\xF1 \xB3 \xD6\xE5\xF5 1";
+  for (auto _ : state) benchmark::DoNotOptimize(AnsiToOemStr(name));
+}
+BENCHMARK(BM_AnsiToOemStrShort);
+
+}  // namespace
+
+BENCHMARK_MAIN();

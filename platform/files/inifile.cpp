@@ -1,0 +1,251 @@
+#include "files/inifile.h"
+
+#include <climits>
+
+#include "files/file_io.h"
+#include "text/compare.h"
+
+namespace tarnel {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AnsiUpperChar(static_cast<std::uint8_t>(a[i])) != AnsiUpperChar(static_cast<std::uint8_t>(b[i]))) return false;
+  return true;
+}
+
+// One line of the file, with the offsets that writing needs.
+struct Line {
+  std::size_t begin = 0, end = 0;  // the line's bytes, end excluding the line break
+  std::size_t next = 0;            // start of the following line
+  enum Kind { kOther, kSection, kEntry } kind = kOther;
+  std::string_view name;   // section or key name, trimmed
+  std::string_view value;  // entry value, trimmed, quotes kept
+};
+
+std::vector<Line> Parse(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    Line l;
+    l.begin = pos;
+    const std::size_t nl = text.find('\n', pos);
+    l.end = nl == std::string_view::npos ? text.size() : nl;
+    l.next = nl == std::string_view::npos ? text.size() : nl + 1;
+    const std::string_view raw = Trim(text.substr(l.begin, l.end - l.begin));
+    if (!raw.empty() && raw.front() == '[') {
+      const std::size_t close = raw.rfind(']');
+      if (close != std::string_view::npos && close > 0) {
+        l.kind = Line::kSection;
+        l.name = Trim(raw.substr(1, close - 1));
+      }
+    } else if (!raw.empty() && raw.front() != ';') {
+      l.kind = Line::kEntry;
+      const std::size_t eq = raw.find('=');
+      l.name = Trim(raw.substr(0, eq));
+      if (eq != std::string_view::npos) l.value = Trim(raw.substr(eq + 1));
+    }
+    lines.push_back(l);
+    pos = l.next;
+  }
+  return lines;
+}
+
+std::string Unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  return std::string(v);
+}
+
+// Index range [first, last) of the lines belonging to the section (after its header).
+struct SectionRange {
+  std::size_t header = SIZE_MAX, first = 0, last = 0;
+  bool found() const { return header != SIZE_MAX; }
+};
+
+SectionRange FindSection(const std::vector<Line>& lines, std::string_view section) {
+  SectionRange r;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].kind != Line::kSection || !SameName(lines[i].name, section)) continue;
+    r.header = i;
+    r.first = i + 1;
+    r.last = r.first;
+    while (r.last < lines.size() && lines[r.last].kind != Line::kSection) ++r.last;
+    return r;
+  }
+  return r;
+}
+
+std::size_t FindKey(const std::vector<Line>& lines, const SectionRange& r, std::string_view key) {
+  if (!r.found()) return SIZE_MAX;
+  for (std::size_t i = r.first; i < r.last; ++i)
+    if (lines[i].kind == Line::kEntry && SameName(lines[i].name, key)) return i;
+  return SIZE_MAX;
+}
+
+std::string LineBreakOf(std::string_view text) {
+  const std::size_t nl = text.find('\n');
+  if (nl != std::string_view::npos && (nl == 0 || text[nl - 1] != '\r')) return "\n";
+  return "\r\n";
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseDelphiInt(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  int base = 10;
+  if (i < s.size() && s[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= s.size()) return std::nullopt;
+  std::int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    int d;
+    const char c = s[i];
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return std::nullopt;
+    v = v * base + d;
+    // Hexadecimal texts may name the full 32-bit pattern, as Val accepts them.
+    if (v > (base == 16 ? 0xFFFFFFFFLL : 0x80000000LL)) return std::nullopt;
+  }
+  if (base == 10 && !negative && v > INT32_MAX) return std::nullopt;
+  const auto u = static_cast<std::uint32_t>(v);
+  const auto r = static_cast<std::int32_t>(negative ? 0u - u : u);
+  return r;
+}
+
+std::optional<std::string> TIniFile::Find(std::string_view section, std::string_view key) const {
+  const auto text = ReadWholeFile(path_);
+  if (!text) return std::nullopt;
+  const auto lines = Parse(*text);
+  const std::size_t k = FindKey(lines, FindSection(lines, section), key);
+  if (k == SIZE_MAX) return std::nullopt;
+  return Unquote(lines[k].value);
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+  auto v = Find(section, key);
+  return v ? *v : std::string(def);
+}
+
+std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const {
+  const auto v = Find(section, key);
+  if (!v) return def;
+  return ParseDelphiInt(*v).value_or(def);
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool TIniFile::SectionExists(std::string_view section) const {
+  const auto text = ReadWholeFile(path_);
+  return text && FindSection(Parse(*text), section).found();
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
+  return Find(section, key).has_value();
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
+  std::vector<std::string> keys;
+  const auto text = ReadWholeFile(path_);
+  if (!text) return keys;
+  const auto lines = Parse(*text);
+  const SectionRange r = FindSection(lines, section);
+  if (!r.found()) return keys;
+  for (std::size_t i = r.first; i < r.last; ++i)
+    if (lines[i].kind == Line::kEntry) keys.emplace_back(lines[i].name);
+  return keys;
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+  std::vector<std::string> names;
+  const auto text = ReadWholeFile(path_);
+  if (!text) return names;
+  for (const Line& l : Parse(*text))
+    if (l.kind == Line::kSection) names.emplace_back(l.name);
+  return names;
+}
+
+bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  std::string text = ReadWholeFile(path_).value_or(std::string());
+  const auto lines = Parse(text);
+  const std::string br = LineBreakOf(text);
+  const SectionRange r = FindSection(lines, section);
+  const std::size_t k = FindKey(lines, r, key);
+  std::string entry = std::string(key) + "=" + std::string(value);
+  if (k != SIZE_MAX) {
+    // Keep the key as the file spells it.
+    entry = std::string(lines[k].name) + "=" + std::string(value);
+    const bool cr = lines[k].end > lines[k].begin && text[lines[k].end - 1] == '\r';
+    text.replace(lines[k].begin, lines[k].end - lines[k].begin - (cr ? 1 : 0), entry);
+  } else if (r.found()) {
+    // After the last entry of the section (blank lines before the next section stay there).
+    std::size_t after = r.header;
+    for (std::size_t i = r.first; i < r.last; ++i)
+      if (lines[i].kind != Line::kOther || !Trim(std::string_view(text).substr(lines[i].begin, lines[i].end - lines[i].begin)).empty())
+        after = i;
+    std::size_t at = lines[after].next;
+    std::string ins = entry + br;
+    if (at == text.size() && !text.empty() && text.back() != '\n') ins = br + ins;
+    text.insert(at, ins);
+  } else {
+    std::string add;
+    if (!text.empty() && text.back() != '\n') add += br;
+    add += "[" + std::string(section) + "]" + br + entry + br;
+    text += add;
+  }
+  return ReplaceFile(path_, text);
+}
+
+bool TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+  return WriteString(section, key, std::to_string(value));
+}
+
+bool TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  return WriteString(section, key, value ? "1" : "0");
+}
+
+bool TIniFile::DeleteKey(std::string_view section, std::string_view key) {
+  const auto text = ReadWholeFile(path_);
+  if (!text) return true;
+  const auto lines = Parse(*text);
+  const std::size_t k = FindKey(lines, FindSection(lines, section), key);
+  if (k == SIZE_MAX) return true;
+  std::string t = *text;
+  t.erase(lines[k].begin, lines[k].next - lines[k].begin);
+  return ReplaceFile(path_, t);
+}
+
+bool TIniFile::EraseSection(std::string_view section) {
+  const auto text = ReadWholeFile(path_);
+  if (!text) return true;
+  const auto lines = Parse(*text);
+  const SectionRange r = FindSection(lines, section);
+  if (!r.found()) return true;
+  std::string t = *text;
+  const std::size_t end = r.last < lines.size() ? lines[r.last].begin : t.size();
+  t.erase(lines[r.header].begin, end - lines[r.header].begin);
+  return ReplaceFile(path_, t);
+}
+
+}  // namespace tarnel

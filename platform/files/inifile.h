@@ -1,0 +1,58 @@
+#pragma once
+// INI files as Windows' GetPrivateProfileString/WritePrivateProfileString and
+// Delphi's TIniFile treat them:
+// - section and key names match case-insensitively (ASCII and Windows-1251 letters);
+// - blanks and tabs around section lines, keys and values are ignored; one pair of
+//   matching quotes ('...' or "...") around a value is removed;
+// - the first of two equal keys in a section counts;
+// - a line starting with ';' is a comment: it is no key and is kept when writing;
+// - a missing or unreadable file reads as empty, every lookup giving its default;
+// - writing a key replaces only that key's line, or adds "key=value" after the last
+//   entry of its section, or adds the section at the end; every other byte of the file
+//   stays as it was. New lines end in CR LF, as on Windows.
+// Texts are bytes of the Windows code page. No call throws: writes return false when
+// the file could not be written.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnel {
+
+class TIniFile {
+ public:
+  explicit TIniFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+  const std::filesystem::path& FileName() const { return path_; }
+
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+  // TIniFile.ReadInteger: the whole value must be a decimal integer (or hexadecimal
+  // after "0x" or "$"), otherwise the default.
+  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const;
+  // TIniFile.ReadBool: ReadInteger(..., ord(def)) <> 0.
+  bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+  bool SectionExists(std::string_view section) const;
+  bool ValueExists(std::string_view section, std::string_view key) const;
+  // Key names of a section in file order (TIniFile.ReadSection).
+  std::vector<std::string> ReadSection(std::string_view section) const;
+  std::vector<std::string> ReadSections() const;
+
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  bool WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+  // TIniFile.WriteBool writes "1" or "0".
+  bool WriteBool(std::string_view section, std::string_view key, bool value);
+  bool DeleteKey(std::string_view section, std::string_view key);
+  bool EraseSection(std::string_view section);
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Delphi's StrToIntDef over a whole text: optional blanks in front, a sign, decimal
+// digits, or hexadecimal after '$' or "0x"; anything else, or overflow, gives nothing.
+std::optional<std::int32_t> ParseDelphiInt(std::string_view s);
+
+}  // namespace tarnel

@@ -1,0 +1,40 @@
+#pragma once
+// Delphi's number conversions: Round (halves to even), FloatToStrF with ffFixed,
+// FloatToStr, StrToFloat; and the decimal separator of the user's locale, which
+// they all use. Digits come from the correctly rounded 18-digit decimal form of the
+// Extended value, then are rounded half away from zero where they are cut, as the
+// Delphi RTL does (2.25 with one decimal is "2.3", where printf gives "2.2").
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "real48.h"
+
+namespace tarnel {
+
+// The separator, read once from the locale at start (InitDecimalSeparator) and
+// settable by tests.
+char DecimalSeparator();
+void SetDecimalSeparator(char c);
+void InitDecimalSeparator();
+
+// Round to the nearest integer, halves to even.
+std::int64_t DelphiRound(Extended x);
+
+// FloatToStrF(x, ffFixed, 15, decimals): fixed-point text; a value with more than 15
+// digits before the point is written as FloatToStr writes it.
+std::string FormatFixed(Extended x, int decimals, char separator);
+inline std::string FormatFixed(Extended x, int decimals) { return FormatFixed(x, decimals, DecimalSeparator()); }
+
+// FloatToStr: 15 significant digits at most, no trailing zeros, exponent form
+// ("1E-7", "1.5E20") below 0.00001 or from 10^15 on.
+std::string FloatToStrGeneral(Extended x, char separator);
+inline std::string FloatToStrGeneral(Extended x) { return FloatToStrGeneral(x, DecimalSeparator()); }
+
+// TryStrToFloat: blanks around the number, a sign, digits with at most one separator,
+// an exponent; nothing else. Thousands separators are not accepted.
+std::optional<Extended> TryTextToFloat(std::string_view s, char separator);
+inline std::optional<Extended> TryTextToFloat(std::string_view s) { return TryTextToFloat(s, DecimalSeparator()); }
+
+}  // namespace tarnel

@@ -1,0 +1,143 @@
+#include "files/inifile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "files/file_io.h"
+
+namespace tarnel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tarnel_ini_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    path_ = dir_ / "Tarnel.ini";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
+  std::string Contents() { return ReadWholeFile(path_).value_or("<missing>"); }
+
+  fs::path dir_, path_;
+};
+
+TEST_F(IniFileTest, ReadsTrickyFilesAsWindowsDoes) {
+  Write(
+      "; comment line\r\n"
+      "  [ Main ]  \r\n"
+      "  Language =  Russian.dll  \r\n"
+      "quoted=\"  spaced  \"\r\n"
+      "single='x'\r\n"
+      "half=\"open\r\n"
+      "empty=\r\n"
+      "novalue\r\n"
+      "language=second\r\n"
+      "eq=a=b\r\n"
+      "\xD1\xEB\xEE\xE2\xEE=\xE4\xE0\r\n"  // Слово=да
+      "[Other]\n"
+      "Language=other\n");
+  TIniFile ini(path_);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"main", "LANGUAGE", "Russian.dll"},  // names ignore case and blanks; first key counts
+      {"MAIN", "quoted", "  spaced  "},     // one pair of quotes goes
+      {"Main", "single", "x"},
+      {"Main", "half", "\"open"},
+      {"Main", "empty", ""},
+      {"Main", "novalue", ""},
+      {"Main", "eq", "a=b"},
+      {"Main", "\xF1\xeb\xee\xe2\xee", "\xE4\xE0"},  // 1251 letters fold too
+      {"Other", "language", "other"},                // LF-only lines
+      {"Main", "missing", "<def>"},
+      {"Missing", "Language", "<def>"},
+      {"Main", "; comment line", "<def>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.expected) << c.key;
+  EXPECT_EQ(ini.ReadSection("Main"), (std::vector<std::string>{"Language", "quoted", "single", "half", "empty",
+                                                                "novalue", "language", "eq", "\xD1\xEB\xEE\xE2\xEE"}));
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Main", "Other"}));
+  EXPECT_TRUE(ini.SectionExists("OTHER"));
+  EXPECT_FALSE(ini.ValueExists("Main", "nothing"));
+}
+
+TEST_F(IniFileTest, IntegersAndBooleansFallBackToTheirDefaults) {
+  Write("[S]\nint= 42 \nneg=-7\nhex=0x1F\ndollar=$10\nbad=12abc\nbig=99999999999\nb1=1\nb0=0\nbt=TRUE\n");
+  TIniFile ini(path_);
+  struct Case {
+    const char* key;
+    int expected;
+  } cases[] = {{"int", 42}, {"neg", -7}, {"hex", 31}, {"dollar", 16}, {"bad", 5}, {"big", 5}, {"none", 5}};
+  for (const auto& c : cases) EXPECT_EQ(ini.ReadInteger("S", c.key, 5), c.expected) << c.key;
+  EXPECT_TRUE(ini.ReadBool("S", "b1", false));
+  EXPECT_FALSE(ini.ReadBool("S", "b0", true));
+  EXPECT_TRUE(ini.ReadBool("S", "bt", true));  // not a number: the default
+  EXPECT_FALSE(ini.ReadBool("S", "bt", false));
+}
+
+TEST_F(IniFileTest, MissingFileReadsAsEmpty) {
+  TIniFile ini(dir_ / "none.ini");
+  EXPECT_EQ(ini.ReadString("Main", "Language", "Russian.dll"), "Russian.dll");
+  EXPECT_EQ(ini.ReadInteger("Main", "Top", -1), -1);
+  EXPECT_TRUE(ini.ReadSections().empty());
+}
+
+TEST_F(IniFileTest, WritingChangesOnlyTheKeysLine) {
+  const std::string before =
+      "; keep me\r\n[Main]\r\nLanguage = Russian.dll \r\nTop=1\r\n\r\n[Child]\r\nA=1\r\n";
+  Write(before);
+  TIniFile ini(path_);
+  ASSERT_TRUE(ini.WriteString("MAIN", "language", "English.dll"));
+  EXPECT_EQ(Contents(), "; keep me\r\n[Main]\r\nLanguage=English.dll\r\nTop=1\r\n\r\n[Child]\r\nA=1\r\n");
+  ASSERT_TRUE(ini.WriteString("Main", "New", "x"));  // after the section's last entry
+  EXPECT_EQ(Contents(), "; keep me\r\n[Main]\r\nLanguage=English.dll\r\nTop=1\r\nNew=x\r\n\r\n[Child]\r\nA=1\r\n");
+  ASSERT_TRUE(ini.WriteString("Zamers", "W", "10"));  // a new section at the end
+  EXPECT_EQ(Contents(),
+            "; keep me\r\n[Main]\r\nLanguage=English.dll\r\nTop=1\r\nNew=x\r\n\r\n[Child]\r\nA=1\r\n[Zamers]\r\nW=10\r\n");
+  EXPECT_EQ(ini.ReadInteger("Zamers", "W", 0), 10);
+}
+
+TEST_F(IniFileTest, WritesIntoFilesWithoutFinalLineBreakOrAtAll) {
+  Write("[Main]\nTop=1");
+  TIniFile ini(path_);
+  ASSERT_TRUE(ini.WriteInteger("Main", "Left", 3));
+  EXPECT_EQ(Contents(), "[Main]\nTop=1\nLeft=3\n");  // the file's own line breaks
+  TIniFile fresh(dir_ / "new.ini");
+  ASSERT_TRUE(fresh.WriteBool("Main", "Flag", true));
+  EXPECT_EQ(ReadWholeFile(dir_ / "new.ini").value_or(""), "[Main]\r\nFlag=1\r\n");
+}
+
+TEST_F(IniFileTest, DeletesKeysAndSections) {
+  Write("[A]\r\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n");
+  TIniFile ini(path_);
+  ASSERT_TRUE(ini.DeleteKey("a", "X"));
+  EXPECT_EQ(Contents(), "[A]\r\ny=2\r\n[B]\r\nz=3\r\n");
+  ASSERT_TRUE(ini.EraseSection("A"));
+  EXPECT_EQ(Contents(), "[B]\r\nz=3\r\n");
+}
+
+TEST_F(IniFileTest, FailedWriteLeavesTheFileAndSaysSo) {
+  TIniFile ini(dir_ / "no_such_dir" / "x.ini");
+  EXPECT_FALSE(ini.WriteString("Main", "Top", "1"));
+  Write("[Main]\r\nTop=1\r\n");
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  TIniFile ro(path_);
+  const bool wrote = ro.WriteString("Main", "Top", "2");
+  fs::permissions(dir_, fs::perms::owner_all);
+  if (::geteuid() != 0) {  // root writes anyway
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(Contents(), "[Main]\r\nTop=1\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace tarnel
