@@ -1,0 +1,39 @@
+#pragma once
+// The program's text table: 34 groups of language texts, copied from the language
+// library at start-up. Each cell has a fixed capacity; a longer text is cut to it.
+// Before a load only group 25 (message dialog captions) holds texts: the built-in
+// English ones.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarnel {
+
+constexpr int kLangGroups = 34;
+constexpr int kLangTextsTotal = 1108;
+constexpr int kBatchHelpLines = 51;  // texts 33/4 .. 33/54
+
+// Number of texts of group g (group 33: its four own texts, without the batch help).
+int LangGroupCount(int group);
+// Capacity of cell g/i in characters.
+int LangTextCapacity(int group, int index);
+
+// Text g/i; empty for a cell outside the table. Group 33 indexes 4..54 read the
+// batch-help lines.
+const std::string& LangText(int group, int index);
+// Stores text g/i cut to its cell (the language load, and tests).
+void SetLangText(int group, int index, std::string_view text);
+// Line n (0..50) of the batch help.
+const std::string& BatchHelpLine(int line);
+// Empties every cell and puts back the built-in texts of group 25.
+void ResetLangTexts();
+
+// Language state, set by the language load.
+extern std::string LanguageName;
+extern std::string LanguageDir;
+extern std::string LangShortDateFormat;
+extern std::string LangLongDateFormat;
+// The application's help file: ProgramDir / LanguageDir / the library's help file name.
+extern std::string AppHelpFile;
+
+}  // namespace tarnel

@@ -1,0 +1,64 @@
+#pragma once
+// What the logic needs of the user interface: the localized message box, the
+// hourglass, and letting the event loop run during long work. The program installs a
+// Qt implementation; tests install one with scripted answers.
+#include <cstdint>
+#include <string>
+
+namespace tarnel {
+
+// Dialog kinds.
+enum : std::uint8_t { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
+
+// Button set bits, left to right.
+enum : std::uint16_t {
+  mbYes = 1 << 0,
+  mbNo = 1 << 1,
+  mbOK = 1 << 2,
+  mbCancel = 1 << 3,
+  mbAbort = 1 << 4,
+  mbRetry = 1 << 5,
+  mbIgnore = 1 << 6,
+  mbAll = 1 << 7,
+  mbNoToAll = 1 << 8,
+  mbYesToAll = 1 << 9,
+  mbHelp = 1 << 10,
+};
+
+// Modal results.
+enum : std::int32_t {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+  mrNoToAll = 9,
+  mrYesToAll = 10,
+};
+
+class TUiHost {
+ public:
+  virtual ~TUiHost() = default;
+  // Shows the localized message dialog modally; the modal result, 2 when it closed
+  // by its countdown or without a button.
+  virtual std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons,
+                                  std::int32_t help_context, std::int32_t auto_close_seconds) = 0;
+  // The hourglass; calls nest.
+  virtual void BusyCursor(bool on) { (void)on; }
+  // Lets the event loop run (a wait, a long load).
+  virtual void ProcessMessages() {}
+};
+
+// The installed host; without one, messages answer 2 (closed) and nothing is shown.
+TUiHost* UiHost();
+void SetUiHost(TUiHost* host);
+
+// Texts are Windows-1251.
+std::int32_t LangMessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons,
+                            std::int32_t help_context, std::int32_t auto_close_seconds = 0);
+
+}  // namespace tarnel
