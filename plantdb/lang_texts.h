@@ -37,3 +37,29 @@ extern std::string LangLongDateFormat;
 extern std::string AppHelpFile;
 
 }  // namespace tarnel
+
+namespace tarnel {
+
+// The date services of the loaded language library (stored form "YYYYMMDD" <-> the
+// language's display form). Until a library binds its own, plain defaults serve:
+// display "DD.MM.YYYY", short "DD.MM.YY", today from the system clock.
+struct TLangDateFunctions {
+  std::string (*StoredToDisplay)(std::string_view stored) = nullptr;
+  std::string (*DisplayToStored)(std::string_view display) = nullptr;  // 8 blanks for an empty date
+  std::string (*StoredToShort)(std::string_view stored) = nullptr;      // at most 8 characters
+  std::string (*TodayDisplay)() = nullptr;
+  std::string (*TodayStored)() = nullptr;
+  bool (*IsValidDisplay)(std::string_view display) = nullptr;
+};
+// Binds the functions; a null member keeps the default.
+void SetLangDateFunctions(const TLangDateFunctions& f);
+void ResetLangDateFunctions();
+
+std::string StoredDateToDisplay(std::string_view stored);
+std::string DisplayToStoredDate(std::string_view display);
+std::string StoredDateToShort(std::string_view stored);
+std::string TodayDisplay();
+std::string TodayStored();
+bool IsValidDisplayDate(std::string_view display);
+
+}  // namespace tarnel

@@ -41,3 +41,28 @@ TEST(LangTexts, TextsAreCutToTheirCells) {
 
 }  // namespace
 }  // namespace tarnel
+
+namespace tarnel {
+namespace {
+
+std::string FixedToday() { return "20260301"; }
+
+TEST(LangDates, DefaultsUntilALibraryBindsItsOwn) {
+  ResetLangDateFunctions();
+  EXPECT_EQ(StoredDateToDisplay("20260315"), "15.03.2026");
+  EXPECT_EQ(StoredDateToShort("20260315"), "15.03.26");
+  EXPECT_EQ(DisplayToStoredDate("15.03.2026"), "20260315");
+  EXPECT_EQ(DisplayToStoredDate(""), "        ");
+  EXPECT_TRUE(IsValidDisplayDate("29.02.2024"));
+  EXPECT_FALSE(IsValidDisplayDate("30.02.2024"));
+  EXPECT_EQ(TodayStored().size(), 8u);
+  TLangDateFunctions f;
+  f.TodayStored = FixedToday;
+  SetLangDateFunctions(f);
+  EXPECT_EQ(TodayStored(), "20260301");
+  EXPECT_EQ(StoredDateToDisplay("20260301"), "01.03.2026");  // unbound members keep the default
+  ResetLangDateFunctions();
+}
+
+}  // namespace
+}  // namespace tarnel
