@@ -1,6 +1,8 @@
 #include "real48.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace tarnel {
 
@@ -16,36 +18,42 @@ Extended Real48ToExtended(const TReal48& r) {
 }
 
 TReal48 ExtendedToReal48(Extended x) {
+  static_assert(std::numeric_limits<Extended>::digits == 64, "x87 80-bit Extended expected");
   TReal48 r;
-  if (std::isnan(x) || x == 0.0L) return r;
-  const bool negative = std::signbit(x);
-  Extended ax = std::fabs(x);
+  if (std::isnan(x)) return r;
+  // The 80-bit layout: a 64-bit significand with its leading bit explicit, then the
+  // sign and a 15-bit exponent biased by 16383.
+  unsigned char raw[sizeof(Extended)];
+  std::memcpy(raw, &x, sizeof x);
+  std::uint64_t m;
+  std::memcpy(&m, raw, 8);
+  const unsigned se = raw[8] | (raw[9] << 8);
+  const bool negative = se & 0x8000;
+  int exp = static_cast<int>(se & 0x7FFF) - 16383 + 129;  // exponent byte for 1.f * 2^(e - 129)
+  if (m == 0 || (se & 0x7FFF) == 0) return r;             // zero and Extended denormals (far below range)
   std::uint64_t mant;
-  int exp;
-  if (std::isinf(ax)) {
-    mant = (std::uint64_t{1} << 40) - 1;
-    exp = 255;
+  if ((se & 0x7FFF) == 0x7FFF) {
+    exp = 256;  // infinity: saturates below
+    mant = 0;
   } else {
-    int e2;
-    const Extended m = std::frexp(ax, &e2);  // ax = m * 2^e2, m in [0.5, 1)
-    // 40 significant bits; nearbyint rounds halves to even in the default mode.
-    Extended scaled = std::nearbyint(std::ldexp(m, 40));
-    exp = e2 + 128;
-    if (scaled >= std::ldexp(1.0L, 40)) {
-      scaled = std::ldexp(scaled, -1);
+    // Keep 40 significant bits, rounding the 24 dropped ones to nearest, halves to even.
+    const std::uint64_t dropped = m & 0xFFFFFF;
+    mant = m >> 24;
+    if (dropped > 0x800000 || (dropped == 0x800000 && (mant & 1))) ++mant;
+    if (mant >> 40) {
+      mant >>= 1;
       ++exp;
     }
-    mant = static_cast<std::uint64_t>(scaled);
-    if (exp < 1) {
-      // Below the smallest normal 2^-128: zero or the smallest, whichever is nearer.
-      const Extended smallest = std::ldexp(1.0L, -128);
-      if (ax * 2 <= smallest) return r;  // the half-way point goes to zero (even)
-      mant = std::uint64_t{1} << 39;
-      exp = 1;
-    } else if (exp > 255) {
-      mant = (std::uint64_t{1} << 40) - 1;
-      exp = 255;
-    }
+  }
+  if (exp < 1) {
+    // Below the smallest 2^-128: zero or the smallest, whichever is nearer.
+    const Extended smallest = std::ldexp(1.0L, -128);
+    if (std::fabs(x) * 2 <= smallest) return r;
+    mant = std::uint64_t{1} << 39;
+    exp = 1;
+  } else if (exp > 255) {
+    mant = (std::uint64_t{1} << 40) - 1;
+    exp = 255;
   }
   std::uint64_t frac = mant & ((std::uint64_t{1} << 39) - 1);
   if (negative) frac |= std::uint64_t{1} << 39;

@@ -80,10 +80,9 @@ const char16_t kCp866ToUnicode[256] = {
     0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
 
-template <class Map>
-std::string Convert(std::string_view s, Map map) {
-  std::string r(s.size(), '\0');
-  for (std::size_t i = 0; i < s.size(); ++i) r[i] = static_cast<char>(map(static_cast<std::uint8_t>(s[i])));
+std::string Convert(std::string_view s, const std::uint8_t (&table)[256]) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(table[static_cast<std::uint8_t>(c)]);
   return r;
 }
 
@@ -154,8 +153,8 @@ std::string FromUtf8(std::string_view s, const Reverse& rev) {
 std::uint8_t AnsiToOemChar(std::uint8_t c) { return kAnsiToOem[c]; }
 std::uint8_t OemToAnsiChar(std::uint8_t c) { return kOemToAnsi[c]; }
 
-std::string AnsiToOem(std::string_view s) { return Convert(s, AnsiToOemChar); }
-std::string OemToAnsi(std::string_view s) { return Convert(s, OemToAnsiChar); }
+std::string AnsiToOem(std::string_view s) { return Convert(s, kAnsiToOem); }
+std::string OemToAnsi(std::string_view s) { return Convert(s, kOemToAnsi); }
 
 void AnsiToOemBuff(char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<char>(kAnsiToOem[static_cast<std::uint8_t>(p[i])]);
