@@ -1,0 +1,41 @@
+#include "dynlib.h"
+
+#include <dlfcn.h>
+
+namespace tarnel {
+namespace {
+
+bool EndsWithDll(const std::string& name) {
+  if (name.size() < 4) return false;
+  const std::string ext = name.substr(name.size() - 4);
+  return ext[0] == '.' && (ext[1] | 0x20) == 'd' && (ext[2] | 0x20) == 'l' && (ext[3] | 0x20) == 'l';
+}
+
+}  // namespace
+
+std::filesystem::path LibraryFilePath(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  std::error_code ec;
+  if (!EndsWithDll(name) || std::filesystem::exists(path, ec)) return path;
+  std::filesystem::path so = path;
+  so.replace_filename(name.substr(0, name.size() - 4) + ".so");
+  return so;
+}
+
+TLibHandle LoadLibrary(const std::filesystem::path& path) {
+  std::filesystem::path file = LibraryFilePath(path);
+  // dlopen searches the library path for a bare name; keep it to the file named.
+  if (!file.has_parent_path()) file = std::filesystem::path(".") / file;
+  return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* GetProcAddress(TLibHandle lib, const char* name) {
+  if (!lib || !name) return nullptr;
+  return dlsym(lib, name);
+}
+
+void FreeLibrary(TLibHandle lib) {
+  if (lib) dlclose(lib);
+}
+
+}  // namespace tarnel

@@ -1,0 +1,26 @@
+#pragma once
+// LoadLibrary / GetProcAddress / FreeLibrary over dlopen / dlsym / dlclose.
+// Windows names the libraries "X.dll"; here they are "X.so". A name ending in
+// ".dll" (any letter case) whose file is absent is looked up as the same name with
+// ".so" in its place, so settings written on Windows ("Russian.dll") keep working.
+// A path without a directory part is taken relative to the working directory, never
+// searched for on the library path.
+#include <filesystem>
+#include <string>
+
+namespace tarnel {
+
+using TLibHandle = void*;
+
+// The file LoadLibrary opens for this path: the path itself when it exists or does not
+// end in ".dll", otherwise the ".so" name.
+std::filesystem::path LibraryFilePath(const std::filesystem::path& path);
+
+// Loads the library with every symbol resolved at once; nullptr on failure.
+TLibHandle LoadLibrary(const std::filesystem::path& path);
+// nullptr when the library has no such export.
+void* GetProcAddress(TLibHandle lib, const char* name);
+// A null handle is ignored.
+void FreeLibrary(TLibHandle lib);
+
+}  // namespace tarnel
