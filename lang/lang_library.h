@@ -18,14 +18,14 @@ extern const TGroup kGroups[kGroupCount];
 enum TDateOrder { doDayMonthYear, doMonthDayYear };
 
 struct TLanguageInfo {
-  const char* Name;          // GetLanguageID
-  const char* Dir;           // GetLanguageDir
-  const char* HelpFile;      // GetHelpFileName
-  const char* ShortFormat;   // GetDateFormat(1)
-  const char* LongFormat;    // GetDateFormat(0)
-  const char* EditMask;      // GetEditMask
-  TDateOrder Order;          // of the display form
-  char Separator;            // of the display form
+  const char* Name;         // GetLanguageID
+  const char* Dir;          // GetLanguageDir
+  const char* HelpFile;     // GetHelpFileName
+  const char* ShortFormat;  // GetDateFormat(1)
+  const char* LongFormat;   // GetDateFormat(0)
+  const char* EditMask;     // GetEditMask
+  TDateOrder Order;         // of the display form
+  char Separator;           // of the display form
 };
 extern const TLanguageInfo kLanguage;
 

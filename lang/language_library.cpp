@@ -18,9 +18,7 @@ void Put(unsigned char* out, std::string_view s) {
   std::memcpy(out + 1, s.data(), n);
 }
 
-std::string_view Get(const unsigned char* in) {
-  return std::string_view(reinterpret_cast<const char*>(in + 1), in[0]);
-}
+std::string_view Get(const unsigned char* in) { return std::string_view(reinterpret_cast<const char*>(in + 1), in[0]); }
 
 struct TDate {
   int Year = 0, Month = 0, Day = 0;

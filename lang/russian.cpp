@@ -2,7 +2,7 @@
 
 namespace tarnel_lang {
 
-const TLanguageInfo kLanguage = {"Russian", "Russian", "Tarnel.html", "dd.mm.yyyy", "d mmmm yyyy",
-                                 "!99.99.9999;1;_", doDayMonthYear, '.'};
+const TLanguageInfo kLanguage = {"Russian",     "Russian",         "Tarnel.html",  "dd.mm.yyyy",
+                                 "d mmmm yyyy", "!99.99.9999;1;_", doDayMonthYear, '.'};
 
 }  // namespace tarnel_lang

@@ -10,10 +10,10 @@
 namespace tarnel {
 
 const char* const kLangExportNames[kLangExportCount] = {
-    "GetString",       "GetLanguageID",     "GetLanguageDir",
-    "GetHelpFileName", "GetDateFormat",     "UnConvertedNowDate",
+    "GetString",        "GetLanguageID",    "GetLanguageDir",
+    "GetHelpFileName",  "GetDateFormat",    "UnConvertedNowDate",
     "ConvertedNowDate", "GetEditMask",      "ConvertDateToStringByLanguage",
-    "DateUnConvert",   "ShortDateConvert",  "DateIsTrue",
+    "DateUnConvert",    "ShortDateConvert", "DateIsTrue",
     "GetDateStr"};
 
 TLanguageModule LanguageModule;
@@ -71,9 +71,7 @@ std::filesystem::path FindFileNoCase(const std::filesystem::path& dir, const std
   return {};
 }
 
-void ShowLoadError() {
-  LangMessageDlg(kLanguageLoadError, mtError, mbOK, kLanguageLoadErrorHelp, 0);
-}
+void ShowLoadError() { LangMessageDlg(kLanguageLoadError, mtError, mbOK, kLanguageLoadErrorHelp, 0); }
 
 // The date services of lang_texts.h call the bound library functions through these.
 std::string CallConvert(TLangDateConvertFn fn, std::string_view in) {

@@ -127,8 +127,6 @@ std::string TMessageCountdown::Tick() {
   return Show();
 }
 
-std::string TMessageCountdown::Show() {
-  return saved_caption_ + " (" + std::to_string(remaining_) + ")";
-}
+std::string TMessageCountdown::Show() { return saved_caption_ + " (" + std::to_string(remaining_) + ")"; }
 
 }  // namespace tarnel

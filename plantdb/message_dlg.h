@@ -39,8 +39,8 @@ struct TMsgRect {
 
 struct TMessageButton {
   int Bit = 0;
-  std::string Name;     // "Yes", "No", "OK", ... "Help"
-  std::string Caption;  // text 25/(5 + bit)
+  std::string Name;              // "Yes", "No", "OK", ... "Help"
+  std::string Caption;           // text 25/(5 + bit)
   std::int32_t ModalResult = 0;  // 0 for Help, which does not close
   bool Default = false;
   bool Cancel = false;  // answers Esc

@@ -37,10 +37,14 @@ class TMessageLabel : public QLabel {
 
 QStyle::StandardPixmap KindIcon(std::uint8_t kind) {
   switch (kind) {
-    case mtWarning: return QStyle::SP_MessageBoxWarning;
-    case mtError: return QStyle::SP_MessageBoxCritical;
-    case mtInformation: return QStyle::SP_MessageBoxInformation;
-    default: return QStyle::SP_MessageBoxQuestion;
+    case mtWarning:
+      return QStyle::SP_MessageBoxWarning;
+    case mtError:
+      return QStyle::SP_MessageBoxCritical;
+    case mtInformation:
+      return QStyle::SP_MessageBoxInformation;
+    default:
+      return QStyle::SP_MessageBoxQuestion;
   }
 }
 
@@ -67,8 +71,7 @@ int TQtMessageMetrics::ScreenWidth() const {
 }
 
 TMessageForm::TMessageForm(const std::string& text, std::uint8_t kind, std::uint16_t buttons, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       timer_(new QTimer(this)) {
   setFont(MessageFont());
   layout_ = CreateLangMessageDialog(text, kind, buttons, TQtMessageMetrics(font()), AppTitle());
@@ -155,9 +158,9 @@ std::int32_t ShowLangMessageDialog(const std::string& text, std::uint8_t kind, s
   if (!parent) parent = QApplication::activeWindow();
   TMessageForm form(text, kind, buttons, parent);
   form.SetHelp(AppHelpFile, help_context);
-  const QRect around = parent ? parent->window()->frameGeometry()
-                              : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                                  : QRect());
+  const QRect around =
+      parent ? parent->window()->frameGeometry()
+             : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect());
   if (!around.isNull()) form.move(around.center() - form.rect().center());
   if (auto_close_seconds > 0) form.StartCountdown(auto_close_seconds, countdown_interval_ms);
   return form.exec();

@@ -16,8 +16,8 @@ class TQtUiHost : public TUiHost {
   // One countdown step of an auto-closing message (1000 ms; tests shorten it).
   void SetCountdownInterval(int ms) { countdown_interval_ms_ = ms; }
 
-  std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons,
-                          std::int32_t help_context, std::int32_t auto_close_seconds) override;
+  std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons, std::int32_t help_context,
+                          std::int32_t auto_close_seconds) override;
   void BusyCursor(bool on) override;
   void ProcessMessages() override;
 

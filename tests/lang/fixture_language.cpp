@@ -16,16 +16,18 @@ void Put(unsigned char* out, const std::string& s) {
 }  // namespace
 
 FIXTURE_EXPORT void GetString(int32_t g, int32_t i, unsigned char* out) {
-  if (g == 11 && i == 3) return Put(out, std::string(45, 'x'));        // cell of 39
-  if (g == 20 && i == 55) return Put(out, "abcdef");                   // cell of 4
-  if (g == 1 && i == 0) return Put(out, std::string(255, 'y'));        // cell of 255
+  if (g == 11 && i == 3) return Put(out, std::string(45, 'x'));  // cell of 39
+  if (g == 20 && i == 55) return Put(out, "abcdef");             // cell of 4
+  if (g == 1 && i == 0) return Put(out, std::string(255, 'y'));  // cell of 255
   if (g == 25 && i == 1) return Put(out, "Fixture error");
   if (g == 33 && i == 4) return Put(out, "3");
   Put(out, std::to_string(g) + "/" + std::to_string(i));
 }
 FIXTURE_EXPORT void GetLanguageID(unsigned char* out) { Put(out, "Fixture"); }
 FIXTURE_EXPORT void GetLanguageDir(unsigned char* out) { Put(out, "Fixture"); }
-FIXTURE_EXPORT void GetHelpFileName(uint8_t kind, unsigned char* out) { Put(out, kind == 1 ? "help.html" : "other.html"); }
+FIXTURE_EXPORT void GetHelpFileName(uint8_t kind, unsigned char* out) {
+  Put(out, kind == 1 ? "help.html" : "other.html");
+}
 FIXTURE_EXPORT void GetDateFormat(uint8_t kind, unsigned char* out) { Put(out, kind == 1 ? "short" : "long"); }
 FIXTURE_EXPORT void UnConvertedNowDate(unsigned char* out) { Put(out, "20010203"); }
 FIXTURE_EXPORT void ConvertedNowDate(unsigned char* out) { Put(out, "today"); }

@@ -33,20 +33,13 @@ TEST(LangSource, FaultsFailWithTheirLine) {
     const char* line;
     const char* fault;
   } cases[] = {
-      {"0/0 no tab", "not \"group/index"},
-      {"0\ttext", "not \"group/index"},
-      {"a/1\ttext", "not \"group/index"},
-      {" 0/1\ttext", "not \"group/index"},
-      {"34/0\ttext", "outside the text table"},
-      {"0/8\ttext", "outside the text table"},
-      {"33/55\ttext", "outside the text table"},
-      {"0/0\tbad \\q escape", "unknown escape"},
-      {"0/0\ttrailing \\", "backslash ends"},
-      {"0/0\t\\x4", "two hexadecimal digits"},
-      {"0/0\t\\xZ1", "two hexadecimal digits"},
-      {"0/0\tsnow \u2603", "U+2603 has no Windows-1251"},
-      {"0/0\tbroken \xD0", "malformed UTF-8"},
-      {"0/0\toverlong \xC0\xAF", "malformed UTF-8"},
+      {"0/0 no tab", "not \"group/index"},       {"0\ttext", "not \"group/index"},
+      {"a/1\ttext", "not \"group/index"},        {" 0/1\ttext", "not \"group/index"},
+      {"34/0\ttext", "outside the text table"},  {"0/8\ttext", "outside the text table"},
+      {"33/55\ttext", "outside the text table"}, {"0/0\tbad \\q escape", "unknown escape"},
+      {"0/0\ttrailing \\", "backslash ends"},    {"0/0\t\\x4", "two hexadecimal digits"},
+      {"0/0\t\\xZ1", "two hexadecimal digits"},  {"0/0\tsnow \u2603", "U+2603 has no Windows-1251"},
+      {"0/0\tbroken \xD0", "malformed UTF-8"},   {"0/0\toverlong \xC0\xAF", "malformed UTF-8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

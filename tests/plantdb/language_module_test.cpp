@@ -177,9 +177,9 @@ TEST_F(LanguageModuleTest, FailedLoadShowsTheFixedMessageWithTheBuiltInEnglishTe
 }
 
 TEST(BatchHelp, LineZeroCountsTheLinesShown) {
-  const std::vector<std::pair<std::string, int>> cases = {
-      {"3", 3}, {"A", 1}, {"", 1}, {"0", 0}, {" 12", 12}, {"50", 50}, {"51", 50}, {"99999999999", 50},
-      {"-2", 0}, {"3 ", 1}, {"+4", 4}, {"3a", 1}};
+  const std::vector<std::pair<std::string, int>> cases = {{"3", 3},    {"A", 1},   {"", 1},    {"0", 0},
+                                                          {" 12", 12}, {"50", 50}, {"51", 50}, {"99999999999", 50},
+                                                          {"-2", 0},   {"3 ", 1},  {"+4", 4},  {"3a", 1}};
   for (const auto& [line0, n] : cases) {
     SetLangText(33, 4, line0);
     EXPECT_EQ(BatchHelpLineCount(), n) << '"' << line0 << '"';

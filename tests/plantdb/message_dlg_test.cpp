@@ -73,8 +73,8 @@ TEST_F(MessageDlgLogic, ButtonsCarryCaptionsOfGroup25AndTheirModalResults) {
   const TMessageLayout l = CreateLangMessageDialog("Text", mtConfirmation, 0x7FF, m_, "Tarnel");
   ASSERT_EQ(l.Buttons.size(), 11u);
   const std::int32_t results[] = {6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0};
-  const char* captions[] = {"Yes", "No", "Ok", "Cancel", "Abort", "Retry", "Ignore", "All", "No to all",
-                            "Yes to all", "Help"};
+  const char* captions[] = {"Yes",    "No",  "Ok",        "Cancel",     "Abort", "Retry",
+                            "Ignore", "All", "No to all", "Yes to all", "Help"};
   for (int b = 0; b < 11; ++b) {
     EXPECT_EQ(l.Buttons[b].Bit, b);
     EXPECT_EQ(l.Buttons[b].ModalResult, results[b]);

@@ -47,7 +47,8 @@ TEST(DynLib, AWindowsLibraryNameFindsTheSharedObject) {
 }
 
 TEST(Help, UrlOfAHelpContextIsTheFileWithItsAnchor) {
-  EXPECT_EQ(HelpFileUrl("/opt/tar nel/Russian/Tarnel.html", 31), "file:///opt/tar%20nel/Russian/Tarnel.html#context-31");
+  EXPECT_EQ(HelpFileUrl("/opt/tar nel/Russian/Tarnel.html", 31),
+            "file:///opt/tar%20nel/Russian/Tarnel.html#context-31");
   EXPECT_EQ(HelpFileUrl("/opt/a#b/../x/Tarnel.html", 0), "file:///opt/x/Tarnel.html");
   EXPECT_EQ(HelpFileUrl("/opt/\xD0\xAF/h.html", 2), "file:///opt/%D0%AF/h.html#context-2");
   EXPECT_EQ(HelpFileUrl("rel/h.html", 5).rfind("file:///", 0), 0u);

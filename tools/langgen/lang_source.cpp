@@ -12,7 +12,8 @@ namespace {
 const std::map<char32_t, unsigned char>& UnicodeTo1251() {
   static const std::map<char32_t, unsigned char> m = [] {
     std::map<char32_t, unsigned char> r;
-    for (int b = 0; b < 256; ++b) r.emplace(Cp1251ToUnicode(static_cast<std::uint8_t>(b)), static_cast<unsigned char>(b));
+    for (int b = 0; b < 256; ++b)
+      r.emplace(Cp1251ToUnicode(static_cast<std::uint8_t>(b)), static_cast<unsigned char>(b));
     return r;
   }();
   return m;
@@ -159,8 +160,8 @@ TLangSource ParseLangSource(std::string_view content) {
     }
     const int cap = g == 33 ? 255 : LangTextCapacity(g, i);
     if (static_cast<int>(text.size()) > cap) {
-      std::snprintf(buf, sizeof buf, "%d/%d is %zu characters long; the program keeps its first %d", g, i,
-                    text.size(), cap);
+      std::snprintf(buf, sizeof buf, "%d/%d is %zu characters long; the program keeps its first %d", g, i, text.size(),
+                    cap);
       src.Warnings.push_back({line_no, buf});
     }
     src.Texts[g][i] = std::move(text);
