@@ -185,8 +185,8 @@ struct Width {
 
 // Widths the text-table reports line up on (the writers neither pad nor cut these).
 const Width kWidths[] = {
-    {5, 20, 25, 88},  {5, 26, 26, 66},  {5, 28, 29, 11},  {5, 30, 32, 12},   // passport point table
-    {8, 17, 34, 80},  {8, 39, 46, 87},                                      // repair deadlines, services
+    {5, 20, 25, 84},  {5, 26, 26, 62},  {5, 28, 29, 9},   {5, 30, 32, 10},   // passport point table
+    {8, 17, 34, 80},  {8, 39, 46, 82},                                      // repair deadlines, services
     {9, 13, 15, 5},   {9, 17, 17, 5},   {16, 11, 11, 5},                    // values table, first column
     {9, 19, 19, 4},   {9, 21, 21, 4},   {9, 23, 23, 4},                     // short verdicts
     {9, 35, 35, 72},  {9, 37, 37, 73},  {9, 42, 44, 1},   {9, 50, 50, 6},   // element and point tables
@@ -196,8 +196,8 @@ const Width kWidths[] = {
     {17, 55, 59, 70}, {17, 60, 63, 40}, {17, 64, 66, 15}, {17, 67, 67, 20}, // assessment tables
     {17, 74, 85, 72},                                                       // measurement deadlines
     {20, 61, 63, 1},                                                        // direction suffixes
-    {23, 6, 15, 76},  {23, 16, 25, 87},                                     // machine states tables
-    {32, 12, 21, 80}, {32, 31, 32, 76}, {32, 33, 34, 87},                   // machine list, mode 0 heads
+    {23, 6, 15, 75},  {23, 16, 25, 86},                                     // machine states tables
+    {32, 12, 21, 80}, {32, 31, 32, 75}, {32, 33, 34, 86},                   // machine list, mode 0 heads
 };
 
 TEST_P(LangTextFiles, ReportTextsHaveTheirWidths) {
@@ -213,6 +213,34 @@ TEST_P(LangTextFiles, ReportTextsHaveTheirWidths) {
   // Parameter short names start with these letters; they must tell the kinds apart.
   const std::set<char> first = {Text(20, 21)[0], Text(20, 66)[0], Text(20, 67)[0]};
   EXPECT_EQ(first.size(), 3u);
+}
+
+struct Field {
+  int from, to;  // 1-based character positions
+};
+
+struct RowTemplate {
+  int g, i;
+  std::vector<Field> fields;
+};
+
+// The report writers overwrite these positions of the row templates; they must be
+// blanks of the template, not its bars.
+const RowTemplate kRowTemplates[] = {
+    {8, 44, {{3, 22}, {26, 45}, {48, 57}, {64, 66}, {78, 80}}},
+    {32, 20, {{2, 20}, {22, 26}, {28, 35}, {37, 42}, {44, 47}, {49, 52}, {54, 59}, {61, 69}, {71, 79}}},
+    {23, 14, {{2, 11}, {14, 21}, {26, 27}, {29, 33}, {35, 74}}},
+    {23, 24, {{2, 14}, {16, 25}, {27, 34}, {37, 38}, {40, 44}, {46, 85}}},
+};
+
+TEST_P(LangTextFiles, RowTemplatesLeaveTheirFieldsBlank) {
+  for (const RowTemplate& t : kRowTemplates) {
+    const std::string& s = Text(t.g, t.i);
+    for (const Field& f : t.fields) {
+      ASSERT_LE(f.to, static_cast<int>(s.size())) << t.g << "/" << t.i;
+      for (int p = f.from; p <= f.to; ++p) EXPECT_EQ(s[p - 1], ' ') << t.g << "/" << t.i << " at " << p;
+    }
+  }
 }
 
 bool IsBoxByte(unsigned char c) {
