@@ -163,7 +163,9 @@ TEST_P(LangTextFiles, UsedTextsAreNotEmpty) {
   for (int g = 0; g < kLangGroups; ++g)
     for (int i = 0; i < LangGroupCount(g); ++i) {
       const bool unused = kUnused.count({g, i}) || (g == 23 && i >= 26);
-      if (!unused) EXPECT_FALSE(Text(g, i).empty()) << g << "/" << i;
+      if (!unused) {
+        EXPECT_FALSE(Text(g, i).empty()) << g << "/" << i;
+      }
     }
   // The batch help shows 33/4 lines, each ending with its line break.
   const std::string& count = Text(33, 4);
