@@ -24,8 +24,8 @@ using Key = std::pair<int, int>;
 
 struct Entry {
   Key key;
-  std::string text;        // Windows-1251 bytes, raw \xHH bytes included
-  std::vector<bool> raw;   // per byte: written as \xHH
+  std::string text;       // Windows-1251 bytes, raw \xHH bytes included
+  std::vector<bool> raw;  // per byte: written as \xHH
   int line = 0;
 };
 
@@ -154,10 +154,9 @@ TEST_P(LangTextFiles, TextsFitTheirCells) {
 
 // Cells that no part of the program reads; all others must hold a text.
 // 25/4 stays empty: the custom dialog kind shows the application's title.
-const std::set<Key> kUnused = {
-    {0, 4},   {1, 25},  {1, 26},  {1, 33},  {1, 37},  {1, 40},  {1, 42},  {1, 57},  {1, 66},
-    {1, 69},  {1, 70},  {1, 73},  {3, 44},  {9, 24},  {9, 25},  {9, 26},  {16, 13}, {21, 1},
-    {21, 13}, {21, 14}, {21, 15}, {22, 20}, {25, 4},  {32, 25}, {32, 26}, {32, 27}};
+const std::set<Key> kUnused = {{0, 4},   {1, 25},  {1, 26},  {1, 33},  {1, 37}, {1, 40},  {1, 42},  {1, 57},  {1, 66},
+                               {1, 69},  {1, 70},  {1, 73},  {3, 44},  {9, 24}, {9, 25},  {9, 26},  {16, 13}, {21, 1},
+                               {21, 13}, {21, 14}, {21, 15}, {22, 20}, {25, 4}, {32, 25}, {32, 26}, {32, 27}};
 
 TEST_P(LangTextFiles, UsedTextsAreNotEmpty) {
   for (int g = 0; g < kLangGroups; ++g)
@@ -188,24 +187,23 @@ struct Width {
 // Widths the text-table reports line up on (the writers neither pad nor cut these).
 const Width kWidths[] = {
     {5, 20, 25, 84},  {5, 26, 26, 62},  {5, 28, 29, 9},   {5, 30, 32, 10},   // passport point table
-    {8, 17, 34, 80},  {8, 39, 46, 82},                                      // repair deadlines, services
-    {9, 13, 15, 5},   {9, 17, 17, 5},   {16, 11, 11, 5},                    // values table, first column
-    {9, 19, 19, 4},   {9, 21, 21, 4},   {9, 23, 23, 4},                     // short verdicts
-    {9, 35, 35, 72},  {9, 37, 37, 73},  {9, 42, 44, 1},   {9, 50, 50, 6},   // element and point tables
-    {10, 0, 59, 37},                                                        // grade texts
-    {14, 4, 6, 5},    {14, 7, 7, 4},    {14, 8, 10, 5},                     // repair quality values table
-    {15, 14, 16, 5},                                                        // foundation values table
-    {17, 55, 59, 70}, {17, 60, 63, 40}, {17, 64, 66, 15}, {17, 67, 67, 20}, // assessment tables
-    {17, 74, 85, 72},                                                       // measurement deadlines
-    {20, 61, 63, 1},                                                        // direction suffixes
-    {23, 6, 15, 75},  {23, 16, 25, 86},                                     // machine states tables
-    {32, 12, 21, 80}, {32, 31, 32, 75}, {32, 33, 34, 86},                   // machine list, mode 0 heads
+    {8, 17, 34, 80},  {8, 39, 46, 82},                                       // repair deadlines, services
+    {9, 13, 15, 5},   {9, 17, 17, 5},   {16, 11, 11, 5},                     // values table, first column
+    {9, 19, 19, 4},   {9, 21, 21, 4},   {9, 23, 23, 4},                      // short verdicts
+    {9, 35, 35, 72},  {9, 37, 37, 73},  {9, 42, 44, 1},   {9, 50, 50, 6},    // element and point tables
+    {10, 0, 59, 37},                                                         // grade texts
+    {14, 4, 6, 5},    {14, 7, 7, 4},    {14, 8, 10, 5},                      // repair quality values table
+    {15, 14, 16, 5},                                                         // foundation values table
+    {17, 55, 59, 70}, {17, 60, 63, 40}, {17, 64, 66, 15}, {17, 67, 67, 20},  // assessment tables
+    {17, 74, 85, 72},                                                        // measurement deadlines
+    {20, 61, 63, 1},                                                         // direction suffixes
+    {23, 6, 15, 75},  {23, 16, 25, 86},                                      // machine states tables
+    {32, 12, 21, 80}, {32, 31, 32, 75}, {32, 33, 34, 86},                    // machine list, mode 0 heads
 };
 
 TEST_P(LangTextFiles, ReportTextsHaveTheirWidths) {
   for (const Width& w : kWidths)
-    for (int i = w.from; i <= w.to; ++i)
-      EXPECT_EQ(static_cast<int>(Text(w.g, i).size()), w.width) << w.g << "/" << i;
+    for (int i = w.from; i <= w.to; ++i) EXPECT_EQ(static_cast<int>(Text(w.g, i).size()), w.width) << w.g << "/" << i;
   // The states table puts "(nn)" over the last character of a grade text.
   for (int i = 0; i < 60; ++i) EXPECT_EQ(Text(10, i).back(), ' ') << "10/" << i;
   for (int i = 22; i <= 24; ++i) EXPECT_LE(Text(32, i).size(), 6u) << "32/" << i;
@@ -253,11 +251,11 @@ bool IsBoxByte(unsigned char c) {
 // Lines used as stored hold only box bytes and blanks; lines that pass through the
 // 1251 -> 866 conversion may carry only the vertical bar, which it keeps.
 TEST_P(LangTextFiles, TableLinesCarryBoxBytesTheWayTheyArePlaced) {
-  const std::vector<Key> stored = {
-      {5, 20}, {5, 22}, {5, 24}, {5, 25}, {5, 26}, {8, 17}, {8, 24}, {8, 25}, {8, 26}, {8, 33}, {8, 34},
-      {8, 39}, {8, 43}, {8, 45}, {17, 55}, {17, 57}, {17, 58}, {17, 59}, {17, 60}, {17, 62}, {17, 63},
-      {17, 74}, {17, 78}, {17, 79}, {17, 80}, {17, 84}, {17, 85}, {23, 6}, {23, 13}, {23, 14}, {23, 15},
-      {23, 16}, {23, 23}, {23, 24}, {23, 25}, {32, 12}, {32, 14}, {32, 19}, {32, 21}};
+  const std::vector<Key> stored = {{5, 20},  {5, 22},  {5, 24},  {5, 25},  {5, 26},  {8, 17},  {8, 24},  {8, 25},
+                                   {8, 26},  {8, 33},  {8, 34},  {8, 39},  {8, 43},  {8, 45},  {17, 55}, {17, 57},
+                                   {17, 58}, {17, 59}, {17, 60}, {17, 62}, {17, 63}, {17, 74}, {17, 78}, {17, 79},
+                                   {17, 80}, {17, 84}, {17, 85}, {23, 6},  {23, 13}, {23, 14}, {23, 15}, {23, 16},
+                                   {23, 23}, {23, 24}, {23, 25}, {32, 12}, {32, 14}, {32, 19}, {32, 21}};
   for (const Key& k : stored) {
     const std::string& t = Text(k.first, k.second);
     const std::string raw = RawBytes(k.first, k.second);
@@ -265,7 +263,7 @@ TEST_P(LangTextFiles, TableLinesCarryBoxBytesTheWayTheyArePlaced) {
         << k.first << "/" << k.second;
     for (unsigned char c : raw) EXPECT_TRUE(IsBoxByte(c)) << k.first << "/" << k.second;
   }
-  std::vector<Key> converted = {{5, 21}, {5, 23}, {8, 40}, {8, 41}, {8, 42}, {8, 44}, {8, 46},
+  std::vector<Key> converted = {{5, 21},  {5, 23},  {8, 40},  {8, 41},  {8, 42}, {8, 44}, {8, 46},
                                 {17, 56}, {17, 61}, {32, 13}, {32, 20}, {9, 35}, {9, 37}};
   for (int i : {18, 19, 20, 21, 22, 23, 27, 28, 29, 30, 31, 32}) converted.push_back({8, i});
   for (int i = 75; i <= 77; ++i) converted.push_back({17, i}), converted.push_back({17, i + 6});
