@@ -1,6 +1,7 @@
 // Our Russian and English libraries as the program loads them from its directory.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <regex>
@@ -8,6 +9,7 @@
 
 #include "files/file_io.h"
 #include "lang_texts.h"
+#include "lang_source.h"
 #include "language_module.h"
 #include "ui_host.h"
 
@@ -68,6 +70,32 @@ TEST_F(LanguageLibraries, EnglishShowsMonthFirst) {
   EXPECT_TRUE(IsValidDisplayDate("02/29/2000"));
   EXPECT_FALSE(IsValidDisplayDate("13/01/2024"));
   EXPECT_EQ(TodayDisplay(), StoredDateToDisplay(TodayStored()));
+}
+
+// The library hands the program exactly the texts of its source file, each cut to its cell.
+TEST_F(LanguageLibraries, EveryTextOfTheSourceReachesTheTable) {
+  for (const char* lang : {"Russian", "English"}) {
+    std::string file = lang;
+    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto content = ReadWholeFile(fs::path(TARNEL_LANG_TEXTS_DIR) / (file + ".txt"));
+    ASSERT_TRUE(content.has_value()) << file;
+    const TLangSource src = ParseLangSource(*content);
+    ASSERT_TRUE(src.Errors.empty()) << lang;
+    ASSERT_EQ(src.Given, kLangTextsTotal) << lang;
+    ASSERT_TRUE(LoadLanguage(TARNEL_PROGRAM_DIR, std::string(lang) + ".dll"));
+    int non_empty = 0;
+    for (int g = 0; g < kLangGroups; ++g) {
+      for (int i = 0; i < LangSourceGroupCount(g); ++i) {
+        const std::string& want = src.Texts[g][i];
+        const std::string cut = want.substr(0, static_cast<std::size_t>(LangTextCapacity(g, i)));
+        EXPECT_EQ(LangText(g, i), cut) << lang << " " << g << "/" << i;
+        non_empty += !LangText(g, i).empty();
+      }
+    }
+    EXPECT_GT(non_empty, 1000) << lang;
+    ReleaseLanguageModule();
+    ResetLangTexts();
+  }
 }
 
 // Every help context of the messages and windows has its topic in both help files.
