@@ -1,0 +1,63 @@
+#include "date_key.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tarnel {
+namespace {
+
+// Days from 1 January 1970 in the proleptic Gregorian calendar.
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+void CivilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = static_cast<long long>(yoe) + era * 400 + (m <= 2);
+}
+
+constexpr long long kEpochOffset = 25569;  // 1 January 1970 as a date value
+
+bool IsLeap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+}  // namespace
+
+TDateValue ParseDateKey(std::string_view s) {
+  if (s.size() < 8) return 0;
+  int v[3] = {0, 0, 0};
+  const int widths[3] = {4, 2, 2};
+  std::size_t at = 0;
+  for (int f = 0; f < 3; ++f)
+    for (int i = 0; i < widths[f]; ++i, ++at) {
+      if (s[at] < '0' || s[at] > '9') return 0;
+      v[f] = v[f] * 10 + (s[at] - '0');
+    }
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int y = v[0], m = v[1], d = v[2];
+  if (y < 1 || m < 1 || m > 12 || d < 1) return 0;
+  if (d > kDays[m - 1] + (m == 2 && IsLeap(y) ? 1 : 0)) return 0;
+  return static_cast<TDateValue>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + kEpochOffset);
+}
+
+std::string DateToKey(TDateValue value) {
+  long long y;
+  unsigned m, d;
+  CivilFromDays(static_cast<long long>(std::floor(value)) - kEpochOffset, y, m, d);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04lld%02u%02u", y, m, d);
+  return buf;
+}
+
+}  // namespace tarnel

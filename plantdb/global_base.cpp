@@ -1,0 +1,131 @@
+#include "global_base.h"
+
+#include <system_error>
+
+#include "lang_texts.h"
+#include "text/codepage.h"
+#include "text_helpers.h"
+#include "ui_host.h"
+#include "zavod.h"
+
+namespace tarnel {
+
+TGlobalBase* GlobalBase = nullptr;
+
+TGlobalBase::TGlobalBase(std::string data_dir, TTreeView* view) : TTreeObject(view), FDataDir(std::move(data_dir)) {
+  FTables.Load(std::filesystem::path(FDataDir) / LanguageDir);
+}
+
+TGlobalBase::~TGlobalBase() {
+  FTables = TRefTables();
+  {
+    TTreeUpdateGuard guard(FTreeView);
+    FZavods.clear();  // destroyed without touching their nodes
+    if (FTreeView) FTreeView->Clear();
+  }
+  if (GlobalBase == this) GlobalBase = nullptr;
+}
+
+void TGlobalBase::LoadZavods() {
+  KeepTreeSorted = false;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(FDataDir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code dec;
+    if (!it->is_directory(dec)) continue;
+    const std::string name = ZavodNameFromDir(it->path());
+    if (name == "." || name == "..") continue;
+    std::uint8_t check = CheckZavodFiles(FDataDir, name);
+    bool ignored = false;
+    while (check & kZavodDirReadError) {
+      const std::string text = LangText(1, 52) + "\"" + name + "\"" + LangText(1, 53);
+      if (LangMessageDlg(text, mtConfirmation, mbRetry | mbIgnore | mbHelp, 36) == mrIgnore) {
+        ignored = true;
+        break;
+      }
+      check = CheckZavodFiles(FDataDir, name);
+    }
+    if (ignored || check != kZavodDirIsPlant) continue;
+    auto zavod = std::make_unique<TZavod>(name, FTreeView);
+    zavod->Load();
+    FZavods.push_back(std::move(zavod));
+  }
+  KeepTreeSorted = true;
+  BuildNode(nullptr);
+}
+
+bool TGlobalBase::SaveAll(bool force) {
+  bool ok = true;
+  for (auto& z : FZavods) {
+    if (force) z->SetModified(true);
+    if (ok) ok = z->Save();
+  }
+  return ok;
+}
+
+bool TGlobalBase::NewZavod(TTreeNode* node, const std::string& name) {
+  if (!node || node != GetRootNode()) return false;
+  try {
+    auto zavod = TZavod::CreateNew(name, node, FTreeView);
+    if (!zavod) return false;
+    FZavods.push_back(std::move(zavod));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TGlobalBase::RemoveZavod(TZavod* zavod) {
+  for (auto it = FZavods.begin(); it != FZavods.end(); ++it) {
+    if (it->get() != zavod) continue;
+    if (!zavod->DeleteFiles()) return false;
+    std::unique_ptr<TZavod> gone = std::move(*it);
+    FZavods.erase(it);
+    gone->DeleteNode();
+    return true;
+  }
+  return false;
+}
+
+TZavod* TGlobalBase::GetZavod(int index) const {
+  if (index < 0 || index >= ZavodCount()) return nullptr;
+  return FZavods[static_cast<std::size_t>(index)].get();
+}
+
+void TGlobalBase::BuildNode(TTreeNode* parent) {
+  (void)parent;
+  if (FNodeBuilt || !FTreeView) return;
+  FNode = FTreeView->AddTopLevel("Tarnel", this);
+  FNodeBuilt = true;
+  SetNodeImage(FNode, 14);
+  FNode->SetHasChildren(!FZavods.empty());
+  if (!FZavods.empty()) FNode->SetExpanded(true);
+}
+
+void TGlobalBase::BuildChildren() {
+  if (FChildrenBuilt || !FNodeBuilt) return;
+  FChildrenBuilt = true;
+  for (auto& z : FZavods)
+    if (!z->NodeBuilt()) z->BuildNode(FNode);
+}
+
+void TGlobalBase::FillTypeTree(TTreeView* target) const {
+  if (!target) return;
+  TTreeUpdateGuard guard(target);
+  if (FTreeView) {
+    target->SetAutoExpand(FTreeView->AutoExpand());
+    target->SetHotTrack(FTreeView->HotTrack());
+  }
+  for (const auto& g : FTables.Groups) {
+    const std::string caption = OemToAnsiStr(TrimBlanks(g->Rec.Name.Get(), 3));
+    TTreeNode* group_node = target->AddTopLevel(caption, g.get());
+    SetNodeImage(group_node, 0);
+    int number = 0;
+    for (const auto& t : FTables.Nss) {
+      if (t->GetGroup() != g->Rec.Code.Get()) continue;
+      TTreeNode* type_node = group_node->AddChild(caption + " " + std::to_string(++number), t.get());
+      SetNodeImage(type_node, 1);
+    }
+  }
+}
+
+}  // namespace tarnel

@@ -1,0 +1,53 @@
+#pragma once
+// The root of the plant tree: the plants of the data directory and the reference
+// tables of the chosen language.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ref_tables.h"
+#include "tree_object.h"
+
+namespace tarnel {
+
+class TZavod;
+
+class TGlobalBase : public TTreeObject {
+ public:
+  // Reads the reference tables of the language directory (LanguageDir) under the
+  // data directory; TRefTableError when one cannot be used.
+  TGlobalBase(std::string data_dir, TTreeView* view);
+  ~TGlobalBase() override;
+
+  // The start-up scan of the data directory.
+  void LoadZavods();
+  // Saves every plant (force marks all modified first); stops at the first failure.
+  bool SaveAll(bool force);
+  bool NewZavod(TTreeNode* node, const std::string& name);
+  bool RemoveZavod(TZavod* zavod);
+  TZavod* GetZavod(int index) const;
+  int ZavodCount() const { return static_cast<int>(FZavods.size()); }
+
+  const TNssArray* FindNss(std::string_view key) const { return FTables.FindNss(key); }
+  const TNaimRec* FindNaim(char code) const { return FTables.FindNaim(code); }
+  const TGroupRec* FindGroup(std::string_view code) const { return FTables.FindGroup(code); }
+  const TRefTables& Tables() const { return FTables; }
+  // The tree of machine types for the add-machine dialog.
+  void FillTypeTree(TTreeView* target) const;
+
+  void BuildNode(TTreeNode* parent) override;
+  void BuildChildren() override;
+  TTreeNode* GetRootNode() const { return GetNode(); }
+  const std::string& GetDataDir() const { return FDataDir; }
+
+ private:
+  TRefTables FTables;
+  std::vector<std::unique_ptr<TZavod>> FZavods;  // scan order
+  std::string FDataDir;
+};
+
+// The one base of the program; set by its owner (the tree window), null otherwise.
+extern TGlobalBase* GlobalBase;
+
+}  // namespace tarnel

@@ -1,0 +1,249 @@
+#include "machine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "lang_texts.h"
+#include "text/codepage.h"
+#include "text_helpers.h"
+#include "ui_host.h"
+#include "zavod.h"
+#include "zeh.h"
+
+namespace tarnel {
+
+// --- TDatedClass -------------------------------------------------------------------
+
+TZavod* TDatedClass::GetZavod() const {
+  if (!FMachine || !FMachine->GetZeh()) return nullptr;
+  return FMachine->GetZeh()->GetZavod();
+}
+
+void TDatedClass::BuildNode(TTreeNode* parent) {
+  if (FNodeBuilt || !parent) return;
+  const bool is_repair = dynamic_cast<const TRepair*>(this) != nullptr;
+  const TDateValue date = GetDateValue();
+  TTreeNode* before = nullptr;
+  for (int i = 0; i < parent->Count() && !before; ++i) {
+    TTreeNode* c = parent->Child(i);
+    auto* other = dynamic_cast<TDatedClass*>(c->Data());
+    if (!other || other == this) continue;
+    const TDateValue d = other->GetDateValue();
+    if (d > date || (d == date && is_repair)) before = c;
+  }
+  const std::string caption = GetCaption();
+  FNode = before ? parent->InsertChild(before, caption, this) : parent->AddChild(caption, this);
+  FNodeBuilt = true;
+  SetNodeImage(FNode, NodeImage());
+}
+
+std::string TDatedClass::GetCaption() const {
+  const std::string date = StoredDateToDisplay(DateToKey(GetDateValue()));
+  if (dynamic_cast<const TRepair*>(this)) return LangText(0, 0) + date;
+  const auto* m = dynamic_cast<const TMeasurement*>(this);
+  if (!m) return {};
+  std::string caption = LangText(0, 1) + date;
+  if (m->HasSection2()) caption += LangText(0, 3);
+  const std::string comment = TrimBlanks(m->GetComment(), 3);
+  if (!comment.empty()) caption += " (" + OemToAnsiStr(comment) + ")";
+  if (FMachine && FMachine->RemontCount() > 0) {
+    const TRepair* last = FMachine->GetRemontObj(FMachine->RemontCount() - 1);
+    if (GetDateValue() < last->GetDateValue()) caption += LangText(0, 2);
+  }
+  return caption;
+}
+
+void TDatedClass::UpdateCaption() {
+  if (FNodeBuilt && FNode) FNode->SetText(GetCaption());
+}
+
+// --- TMachine ------------------------------------------------------------------------
+
+TMachine::~TMachine() = default;
+
+TZavod* TMachine::GetZavod() const { return FZeh ? FZeh->GetZavod() : nullptr; }
+
+void TMachine::CreateNewNode(TTreeNode* parent) {
+  BuildNode(parent);
+  FLoaded = true;
+  UpdateNode();
+}
+
+void TMachine::BeforeRemove() {
+  FLoaded = false;
+  if (TZavod* z = GetZavod()) z->SetModified();
+}
+
+int TMachine::ZamerCount() const {
+  return static_cast<int>(std::count_if(FItems.begin(), FItems.end(), [](const auto& i) {
+    return dynamic_cast<const TMeasurement*>(i.get()) != nullptr;
+  }));
+}
+
+int TMachine::RemontCount() const {
+  return static_cast<int>(std::count_if(FItems.begin(), FItems.end(), [](const auto& i) {
+    return dynamic_cast<const TRepair*>(i.get()) != nullptr;
+  }));
+}
+
+TMeasurement* TMachine::GetZamerObj(int i) const {
+  if (i < 0) return nullptr;
+  for (const auto& item : FItems)
+    if (auto* m = dynamic_cast<TMeasurement*>(item.get()))
+      if (i-- == 0) return m;
+  return nullptr;
+}
+
+TRepair* TMachine::GetRemontObj(int i) const {
+  if (i < 0) return nullptr;
+  for (const auto& item : FItems)
+    if (auto* r = dynamic_cast<TRepair*>(item.get()))
+      if (i-- == 0) return r;
+  return nullptr;
+}
+
+int TMachine::IndexOfZamer(const TMeasurement* m) const {
+  int n = 0;
+  for (const auto& item : FItems)
+    if (auto* z = dynamic_cast<const TMeasurement*>(item.get())) {
+      if (z == m) return n;
+      ++n;
+    }
+  return -1;
+}
+
+TMeasurement* TMachine::FindZamerAtDate(TDateValue date) const {
+  TMeasurement* found = nullptr;
+  for (const auto& item : FItems)
+    if (auto* z = dynamic_cast<TMeasurement*>(item.get())) {
+      if (z->GetDateValue() > date) break;
+      found = z;
+    }
+  return found;
+}
+
+int TMachine::FindDateIndex(bool is_measurement, TDateValue date) const {
+  for (std::size_t i = 0; i < FItems.size(); ++i) {
+    const TDatedClass* c = FItems[i].get();
+    const TDateValue d = c->GetDateValue();
+    if (d > date) return static_cast<int>(i);
+    if (d < date) continue;
+    // Same date: at most one child of each kind, the repair first.
+    const bool c_is_measurement = dynamic_cast<const TMeasurement*>(c) != nullptr;
+    if (c_is_measurement == is_measurement) return -1;
+    if (!is_measurement) return static_cast<int>(i);  // the repair goes before the measurement
+    // The measurement goes after the repair, unless a measurement follows on this date.
+    if (i + 1 < FItems.size() && FItems[i + 1]->GetDateValue() == date) return -1;
+    return static_cast<int>(i) + 1;
+  }
+  return static_cast<int>(FItems.size());
+}
+
+void TMachine::InsertItem(int index, std::unique_ptr<TDatedClass> item) {
+  FItems.insert(FItems.begin() + index, std::move(item));
+}
+
+std::unique_ptr<TDatedClass> TMachine::TakeItem(const TDatedClass* item) {
+  auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& i) { return i.get() == item; });
+  if (it == FItems.end()) return nullptr;
+  std::unique_ptr<TDatedClass> held = std::move(*it);
+  FItems.erase(it);
+  return held;
+}
+
+bool TMachine::AddZamer(std::unique_ptr<TMeasurement>& m) {
+  const int index = FindDateIndex(true, m->GetDateValue());
+  if (index < 0) return false;
+  InsertItem(index, std::move(m));
+  Refresh();
+  return true;
+}
+
+void TMachine::AddRemont(std::unique_ptr<TRepair> r) {
+  const int index = FindDateIndex(false, r->GetDateValue());
+  if (index < 0) throw TDateTakenError();
+  InsertItem(index, std::move(r));
+  Refresh();
+}
+
+void TMachine::RemoveZamer(TMeasurement* m) {
+  std::unique_ptr<TDatedClass> gone = TakeItem(m);
+  if (!gone) return;
+  gone->DeleteNode();
+  gone.reset();
+  Refresh();
+  if (TZavod* z = GetZavod()) z->SetModified();
+}
+
+void TMachine::RemoveRemont(TRepair* r) {
+  std::unique_ptr<TDatedClass> gone = TakeItem(r);
+  if (!gone) return;
+  gone->DeleteNode();
+  gone.reset();
+  Refresh();
+  if (TZavod* z = GetZavod()) z->SetModified();
+}
+
+int TMachine::GetState() const {
+  const int zamers = ZamerCount();
+  const int remonts = RemontCount();
+  if (zamers == 0 && remonts == 0) return 0;
+  if (zamers > 0) {
+    const TMeasurement* last = GetZamerObj(zamers - 1);
+    if (remonts == 0 || last->GetDateValue() >= GetRemontObj(remonts - 1)->GetDateValue()) return last->GetState();
+  }
+  return 1;
+}
+
+std::string TMachine::GetCaption() const {
+  char count[16];
+  std::snprintf(count, sizeof count, " %d", ZamerCount());
+  return GetAgrName() + " " + GetTechIndex() + " " + LangText(0, 5) + count;
+}
+
+void TMachine::BuildNode(TTreeNode* parent) {
+  if (FNodeBuilt || !parent) return;
+  FNode = InsertNodeByCaption(FTreeView, parent, GetCaption(), this);
+  FNodeBuilt = true;
+  FNode->SetHasChildren(!FItems.empty());
+  UpdateNode();
+}
+
+void TMachine::UpdateNode() {
+  if (!FNodeBuilt || !FNode) return;
+  const std::string caption = GetCaption();
+  if (KeepTreeSorted && FNode->Text() != caption) {
+    TTreeUpdateGuard guard(FTreeView);
+    TTreeNode* parent = FNode->Parent();
+    TTreeNode* sibling = FindInsertNode(parent, this, caption);
+    int own = -1;
+    for (int i = 0; parent && i < parent->Count(); ++i)
+      if (parent->Child(i) == FNode) own = i;
+    const bool in_place = parent == nullptr || (sibling && own + 1 < parent->Count() && parent->Child(own + 1) == sibling) ||
+                          (!sibling && own == parent->Count() - 1);
+    if (in_place) {
+      FNode->SetText(caption);
+    } else {
+      TTreeNode* old_node = FNode;
+      TTreeNode* node = sibling ? parent->InsertChild(sibling, caption, this) : parent->AddChild(caption, this);
+      CopyNodeChildren(old_node, node, FTreeView, true);
+      const bool was_selected = old_node->Selected();
+      if (was_selected) node->Select();
+      old_node->Delete();
+      FNode = node;
+    }
+  } else {
+    FNode->SetText(caption);
+  }
+  SetNodeImage(FNode, GetKindImage() + GetState());
+}
+
+void TMachine::Refresh() {
+  if (FNodeBuilt) UpdateNode();
+}
+
+void TMachine::ForgetChildNodes() {
+  for (auto& item : FItems) item->ForgetNode();
+}
+
+}  // namespace tarnel

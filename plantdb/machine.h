@@ -1,0 +1,143 @@
+#pragma once
+// A machine unit's base with its measurements and repairs in one date-ordered list,
+// and the base of those dated children.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "date_key.h"
+#include "tree_object.h"
+
+namespace tarnel {
+
+class TZeh;
+class TZavod;
+class TMachine;
+
+// Node images of the dated children.
+constexpr int kZamerImage = 6;   // + state 1..3
+constexpr int kRemontImage = 10;  // + quality state 0..3
+
+class TDatedClass : public TTreeObject {
+ public:
+  ~TDatedClass() override = default;
+
+  void BuildNode(TTreeNode* parent) override;
+  void BuildChildren() override { FChildrenBuilt = true; }
+  virtual TDateValue GetDateValue() const = 0;
+  // The date text of the record.
+  virtual std::string GetDate() const = 0;
+  TMachine* GetMachine() const { return FMachine; }
+  TZavod* GetZavod() const;
+  std::string GetCaption() const;
+  // The caption of the node renewed, when the node exists.
+  void UpdateCaption();
+  // The node image the child shows (6 + state or 10 + quality).
+  virtual int NodeImage() const = 0;
+  // A moved machine hands its children the new view.
+  void SetOwner(TMachine* machine, TTreeView* view) {
+    FMachine = machine;
+    FTreeView = view;
+  }
+
+ protected:
+  TDatedClass(TTreeView* view, TMachine* machine) : TTreeObject(view), FMachine(machine) {}
+  // The second construction step of a new child: its node under the machine's node.
+  void BuildInitialNode(TTreeNode* parent) { BuildNode(parent); }
+
+  TMachine* FMachine;
+};
+
+class TMeasurement : public TDatedClass {
+ public:
+  virtual void UpdateImage() = 0;
+  // 1 good, 2 admissible, 3 inadmissible.
+  virtual int GetState() const = 0;
+  virtual bool IsArchived() const = 0;
+  virtual void SetArchived(bool archived) = 0;
+  virtual bool HasSection2() const = 0;
+  // The comment as stored (code page 866).
+  virtual std::string GetComment() const = 0;
+  int NodeImage() const override { return kZamerImage + GetState(); }
+
+ protected:
+  using TDatedClass::TDatedClass;
+};
+
+class TRepair : public TDatedClass {
+ public:
+  virtual std::string GetService() const = 0;
+  virtual void SetService(const std::string& service) = 0;
+  // 0 not rated, 1..3 like a measurement's state.
+  virtual int GetQualityState() const = 0;
+  virtual std::vector<std::string> GetLines() const = 0;
+  virtual void SetLines(const std::vector<std::string>& lines) = 0;
+  int NodeImage() const override { return kRemontImage + GetQualityState(); }
+
+ protected:
+  using TDatedClass::TDatedClass;
+};
+
+// A date already holding a child of that kind.
+class TDateTakenError : public std::runtime_error {
+ public:
+  TDateTakenError() : std::runtime_error("the date already holds a child of this kind") {}
+};
+
+class TMachine : public TTreeObject {
+ public:
+  ~TMachine() override;
+
+  void BuildNode(TTreeNode* parent) override;
+  void BeforeRemove();
+  TZeh* GetZeh() const { return FZeh; }
+  TZavod* GetZavod() const;
+  bool Loaded() const { return FLoaded; }
+  void SetLoaded(bool on) { FLoaded = on; }
+
+  int ZamerCount() const;
+  int RemontCount() const;
+  TMeasurement* GetZamerObj(int i) const;
+  TRepair* GetRemontObj(int i) const;
+  int IndexOfZamer(const TMeasurement* m) const;
+  // The last measurement dated on or before the date; none when all are later.
+  TMeasurement* FindZamerAtDate(TDateValue date) const;
+  // Insertion index of a new child, -1 when the date already holds one of its kind.
+  virtual int FindDateIndex(bool is_measurement, TDateValue date) const;
+  // Inserts by date; a refused date leaves the measurement with the caller (false).
+  virtual bool AddZamer(std::unique_ptr<TMeasurement>& m);
+  // Inserts by date; TDateTakenError for a refused date.
+  virtual void AddRemont(std::unique_ptr<TRepair> r);
+  virtual void RemoveZamer(TMeasurement* m);
+  virtual void RemoveRemont(TRepair* r);
+  // 0 nothing, otherwise the state of the last measurement, 1 after a later repair.
+  virtual int GetState() const;
+
+  std::string GetCaption() const;
+  void UpdateNode();
+  virtual void Refresh();
+
+  virtual std::string GetAgrName() const = 0;
+  virtual std::string GetTechIndex() const = 0;
+  virtual int GetKindImage() const = 0;
+
+  int ItemCount() const { return static_cast<int>(FItems.size()); }
+  TDatedClass* GetItem(int i) const { return FItems[static_cast<std::size_t>(i)].get(); }
+  // The dated children lose their nodes (a machine detached from its workshop).
+  void ForgetChildNodes();
+
+ protected:
+  TMachine(TZeh* zeh, TTreeView* view) : TTreeObject(view), FZeh(zeh) {}
+  // The second step of a new machine: node under the parent, loaded.
+  void CreateNewNode(TTreeNode* parent);
+  // Takes the child out of the list; null when it is not there.
+  std::unique_ptr<TDatedClass> TakeItem(const TDatedClass* item);
+  void InsertItem(int index, std::unique_ptr<TDatedClass> item);
+
+  std::vector<std::unique_ptr<TDatedClass>> FItems;  // ascending by date
+  TZeh* FZeh;
+  bool FLoaded = false;
+};
+
+}  // namespace tarnel

@@ -1,0 +1,204 @@
+#include "ref_tables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "global_base.h"
+#include "text/compare.h"
+
+namespace tarnel {
+
+std::string TNssRec::Str(std::size_t at, std::size_t width) const {
+  const std::size_t n = std::min<std::size_t>(b[at], width);
+  return std::string(reinterpret_cast<const char*>(b.data()) + at + 1, n);
+}
+
+void TNssRec::SetStr(std::size_t at, std::size_t width, std::string_view s) {
+  const std::size_t n = std::min(s.size(), width);
+  b[at] = static_cast<std::uint8_t>(n);
+  std::memcpy(b.data() + at + 1, s.data(), n);
+}
+
+namespace {
+
+// Delphi's StrToInt over a short piece: leading blanks, then decimal digits only.
+bool ReadDecimal(std::string_view s, int& out) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i == s.size()) return false;
+  int v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+std::string SchemeSection(std::string_view scheme, char letter, std::size_t n) {
+  const std::size_t p = scheme.find(letter);
+  const std::size_t from = p == std::string_view::npos ? 0 : p + 1;
+  if (from >= scheme.size()) return {};
+  return std::string(scheme.substr(from, n));
+}
+
+TNssArray::TNssArray(const TNssRec& rec) : FKey(rec.Key()), FCode(rec.Code()), FGroup(rec.Group()) {
+  for (int i = 0; i < kSchemeStrings; ++i) FScheme[static_cast<std::size_t>(i)] = rec.Scheme(i);
+}
+
+const std::string& TNssArray::GetScheme(int i) const {
+  static const std::string kEmpty;
+  return i >= 0 && i < kSchemeStrings ? FScheme[static_cast<std::size_t>(i)] : kEmpty;
+}
+
+int TNssArray::PointCount() const {
+  int n = 0;
+  if (!ReadDecimal(std::string_view(FScheme[0]).substr(0, 2), n))
+    throw TRefTableError("machine type " + FKey + ": the point count is no number");
+  return n;
+}
+
+int TNssArray::ElementCount() const {
+  int n = 0;
+  if (!ReadDecimal(std::string_view(FScheme[1]).substr(0, 1), n))
+    throw TRefTableError("machine type " + FKey + ": the element count is no number");
+  return n;
+}
+
+std::string TNssArray::GetPointMap() const {
+  const std::string& s = FScheme[1];
+  if (s.size() < 3) return {};
+  return s.substr(2, static_cast<std::size_t>(PointCount()));
+}
+
+std::string TNssArray::GetSectionN() const { return SchemeSection(FScheme[0], 'n', 11); }
+
+std::string TNssArray::GetPointCodes() const {
+  return SchemeSection(FScheme[0], 'f', static_cast<std::size_t>(PointCount()));
+}
+
+std::string TNssArray::GetElementCodes() const {
+  return SchemeSection(FScheme[1], 'd', static_cast<std::size_t>(ElementCount()));
+}
+
+const TNaimRec* TNssArray::GetElementNaim(int i) const {
+  const std::string codes = GetElementCodes();
+  if (i < 1 || static_cast<std::size_t>(i) > codes.size() || !GlobalBase) return nullptr;
+  return GlobalBase->FindNaim(codes[static_cast<std::size_t>(i - 1)]);
+}
+
+bool TNssArray::HasShaftDir() const { return FScheme[1].find('v') != std::string::npos; }
+
+std::string TNssArray::Validate() const {
+  int points = 0;
+  int elements = 0;
+  if (!ReadDecimal(std::string_view(FScheme[0]).substr(0, 2), points))
+    return "the point count is no number";
+  if (points < 1 || points > 14) return "the point count is not 1 to 14";
+  if (!ReadDecimal(std::string_view(FScheme[1]).substr(0, 1), elements))
+    return "the element count is no number";
+  if (elements > 6) return "the element count is not 0 to 6";
+  return {};
+}
+
+namespace {
+
+template <class Rec>
+std::string TableBytes(const std::vector<Rec>& recs) {
+  std::string out(kRefTableSignature);
+  for (const Rec& r : recs) out.append(reinterpret_cast<const char*>(&r), sizeof(Rec));
+  return out;
+}
+
+// The records of one table, each a full record not marked deleted.
+template <class Rec>
+std::vector<Rec> ReadTable(const std::filesystem::path& dir, const char* name) {
+  const std::filesystem::path path = FindFileNoCase(dir, name);
+  std::ifstream in(path, std::ios::binary);  // read-only: the program never writes them
+  if (!in) throw TRefTableError(std::string(name) + " cannot be opened");
+  char sig[4];
+  if (!in.read(sig, 4) || std::memcmp(sig, kRefTableSignature, 4) != 0)
+    throw TRefTableError(std::string(name) + " has no reference table signature");
+  std::vector<Rec> recs;
+  Rec r;
+  while (in.read(reinterpret_cast<char*>(&r), sizeof(Rec))) {
+    if (reinterpret_cast<const std::uint8_t*>(&r)[0] == static_cast<std::uint8_t>('*')) continue;
+    recs.push_back(r);
+  }
+  if (recs.empty()) throw TRefTableError(std::string(name) + " holds no record");
+  return recs;
+}
+
+}  // namespace
+
+std::string RefTableBytes(const std::vector<TNssRec>& recs) { return TableBytes(recs); }
+std::string RefTableBytes(const std::vector<TNaimRec>& recs) { return TableBytes(recs); }
+std::string RefTableBytes(const std::vector<TGroupRec>& recs) { return TableBytes(recs); }
+
+void TRefTables::Load(const std::filesystem::path& dir) {
+  Nss.clear();
+  Naim.clear();
+  Groups.clear();
+  for (const TNssRec& rec : ReadTable<TNssRec>(dir, kNssFileName)) {
+    auto type = std::make_unique<TNssArray>(rec);
+    const std::string why = type->Validate();
+    if (!why.empty()) throw TRefTableError(std::string(kNssFileName) + ", machine type " + type->GetKey() + ": " + why);
+    auto at = std::lower_bound(Nss.begin(), Nss.end(), type->GetKey(), [](const auto& t, const std::string& k) {
+      return AnsiCompareText(t->GetKey(), k) < 0;
+    });
+    if (at != Nss.end() && AnsiCompareText((*at)->GetKey(), type->GetKey()) == 0) continue;
+    Nss.insert(at, std::move(type));
+  }
+  for (const TNaimRec& rec : ReadTable<TNaimRec>(dir, kNaimFileName)) {
+    auto item = std::make_unique<TNaimItem>();
+    item->Rec = rec;
+    Naim.push_back(std::move(item));
+  }
+  for (const TGroupRec& rec : ReadTable<TGroupRec>(dir, kGroupFileName)) {
+    auto item = std::make_unique<TGroupItem>();
+    item->Rec = rec;
+    Groups.push_back(std::move(item));
+  }
+}
+
+const TNssArray* TRefTables::FindNss(std::string_view key) const {
+  auto at = std::lower_bound(Nss.begin(), Nss.end(), key, [](const auto& t, std::string_view k) {
+    return AnsiCompareText(t->GetKey(), k) < 0;
+  });
+  if (at != Nss.end() && AnsiCompareText((*at)->GetKey(), key) == 0) return at->get();
+  return nullptr;
+}
+
+const TNaimRec* TRefTables::FindNaim(char code) const {
+  for (const auto& n : Naim)
+    if (n->Rec.Code.len >= 1 && n->Rec.CodeChar() == code) return &n->Rec;
+  return nullptr;
+}
+
+const TGroupItem* TRefTables::FindGroupItem(std::string_view code) const {
+  for (const auto& g : Groups)
+    if (g->Rec.Code.Get() == code) return g.get();
+  return nullptr;
+}
+
+const TGroupRec* TRefTables::FindGroup(std::string_view code) const {
+  const TGroupItem* g = FindGroupItem(code);
+  return g ? &g->Rec : nullptr;
+}
+
+std::filesystem::path FindFileNoCase(const std::filesystem::path& dir, std::string_view name) {
+  std::filesystem::path plain = dir / std::string(name);
+  std::error_code ec;
+  if (std::filesystem::exists(plain, ec)) return plain;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (CompareTextAscii(entry, name) == 0) return it->path();
+  }
+  return plain;
+}
+
+}  // namespace tarnel

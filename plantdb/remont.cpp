@@ -1,0 +1,112 @@
+#include "remont.h"
+
+#include <algorithm>
+
+#include "agregat.h"
+#include "number_format.h"
+#include "text_helpers.h"
+#include "zamer.h"
+#include "zavod.h"
+
+namespace tarnel {
+
+TRemont::TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine) : TRepair(view, machine), FRec(rec) {}
+
+std::unique_ptr<TRemont> TRemont::CreateNew(TTreeView* view, const TRemontRec& rec, TTreeNode* parent,
+                                            TAgregat* machine) {
+  std::unique_ptr<TRemont> r(new TRemont(view, rec, machine));
+  r->BuildInitialNode(parent);
+  return r;
+}
+
+std::unique_ptr<TRemont> TRemont::Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine) {
+  return std::unique_ptr<TRemont>(new TRemont(view, rec, machine));
+}
+
+std::string TRemont::GetService() const { return OemToAnsiStr(TrimBlanks(FRec.Service.Get(), 3)); }
+
+void TRemont::SetService(const std::string& service) {
+  FRec.Service.SetPadded(TrimBlanks(AnsiToOemStr(service), 3));
+}
+
+int TRemont::GetQualityState() const {
+  const std::string q = GetQuality();
+  if (q.empty()) return 0;
+  switch (static_cast<std::uint8_t>(q[0])) {
+    case kStateBad:
+      return 3;
+    case kStateAcceptable:
+      return 2;
+    case kStateGood:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int TRemont::GetQualityPercent() const {
+  const std::string q = GetQuality();
+  if (q.size() < 2) return 0;
+  const std::string digits = TrimBlanks(q.substr(1, 3), 3);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stoi(digits);
+}
+
+std::vector<std::string> TRemont::GetLines() const {
+  std::vector<std::string> lines;
+  const std::string text = FRec.Text.Get();
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = text.find('\n', from);
+    lines.push_back(OemToAnsiStr(TrimBlanks(text.substr(from, at == std::string::npos ? std::string::npos : at - from), 3)));
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  if (text.empty()) lines.clear();
+  return lines;
+}
+
+void TRemont::SetLines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) joined += '\n';
+    joined += AnsiToOemStr(TrimBlanks(lines[i], 3));
+  }
+  SetRemontText(FRec, joined);
+  if (TZavod* z = GetZavod()) z->SetModified();
+}
+
+void TRemont::ClearQuality() {
+  FRec.Quality.Set("    ");
+  if (FNodeBuilt && FNode) SetNodeImage(FNode, kRemontImage);
+}
+
+void TRemont::SetZamers(TZamer* before, TZamer* after) {
+  FZamerBefore = before;
+  FZamerAfter = after;
+  if (!before || !after) {
+    ClearQuality();
+    return;
+  }
+  const auto* machine = static_cast<const TAgregat*>(FMachine);
+  const int points = machine ? machine->PointCount() : 0;
+  Extended rmax = 0, sum_after = 0, sum_before = 0;
+  for (int p = 1; p <= points; ++p) {
+    const Extended n = machine->GetPointNorm(p);
+    for (int d = 1; d <= kDirections; ++d) {
+      const Extended a = Real48ToExtended(after->Section1().Value(p, d)) / n;
+      const Extended b = Real48ToExtended(before->Section1().Value(p, d)) / n;
+      rmax = std::max(rmax, a);
+      sum_after = RoundToReal48(sum_after + a);
+      sum_before = RoundToReal48(sum_before + b);
+    }
+  }
+  if (sum_before == 0) sum_before = RoundToReal48(0.001L);
+  const Extended q = sum_after / sum_before;
+  std::string percent = q > 10 ? "999" : IntToStrWidth(static_cast<std::int32_t>(DelphiRound(q * 100)), 3);
+  const std::uint8_t letter = rmax >= 1 ? kStateBad : rmax >= 0.625L ? kStateAcceptable : kStateGood;
+  FRec.Quality.Set((std::string(1, static_cast<char>(letter)) + percent).substr(0, 4));
+  if (FNodeBuilt && FNode) SetNodeImage(FNode, kRemontImage + GetQualityState());
+}
+
+}  // namespace tarnel

@@ -1,0 +1,47 @@
+#pragma once
+// A repair record and its links to the measurements around it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+#include "tpf_records.h"
+
+namespace tarnel {
+
+class TAgregat;
+class TZamer;
+
+class TRemont : public TRepair {
+ public:
+  static std::unique_ptr<TRemont> CreateNew(TTreeView* view, const TRemontRec& rec, TTreeNode* parent,
+                                            TAgregat* machine);
+  static std::unique_ptr<TRemont> Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine);
+
+  std::string GetDate() const override { return FRec.Date.Get(); }
+  TDateValue GetDateValue() const override { return ParseDateKey(GetDate()); }
+  std::string GetService() const override;
+  void SetService(const std::string& service) override;
+  int GetQualityState() const override;
+  std::vector<std::string> GetLines() const override;
+  void SetLines(const std::vector<std::string>& lines) override;
+
+  // Stores the links and rates the repair from them.
+  void SetZamers(TZamer* before, TZamer* after);
+  void ClearQuality();
+  std::string GetQuality() const { return FRec.Quality.Get(); }
+  int GetQualityPercent() const;
+  TZamer* ZamerBefore() const { return FZamerBefore; }
+  TZamer* ZamerAfter() const { return FZamerAfter; }
+  const TRemontRec& Record() const { return FRec; }
+  void SetKey(const std::string& key) { FRec.Key.Set(key); }
+
+ private:
+  TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine);
+
+  TRemontRec FRec;
+  TZamer* FZamerBefore = nullptr;
+  TZamer* FZamerAfter = nullptr;
+};
+
+}  // namespace tarnel
