@@ -254,7 +254,10 @@ void TAgregat::RemoveZamer(TMeasurement* m) {
 
 void TAgregat::AddRemont(std::unique_ptr<TRepair> r) {
   const int index = FindDateIndex(false, r->GetDateValue());
-  if (index < 0) throw TDateTakenError();
+  if (index < 0) {
+    r->DeleteNode();
+    throw TDateTakenError();
+  }
   const std::string date = r->GetDate();
   InsertItem(index, std::move(r));
   if (FLoaded) {

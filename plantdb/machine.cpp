@@ -161,7 +161,10 @@ bool TMachine::AddZamer(std::unique_ptr<TMeasurement>& m) {
 
 void TMachine::AddRemont(std::unique_ptr<TRepair> r) {
   const int index = FindDateIndex(false, r->GetDateValue());
-  if (index < 0) throw TDateTakenError();
+  if (index < 0) {
+    r->DeleteNode();
+    throw TDateTakenError();
+  }
   InsertItem(index, std::move(r));
   Refresh();
 }

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "plant_tree_support.h"
+
+namespace tarnel::test {
+namespace {
+
+TEST(DateKey, TextsAndValuesConvertBothWays) {
+  struct Case {
+    const char* Text;
+    double Value;
+  } cases[] = {
+      {"18991230", 0}, {"19000101", 2}, {"20040229", 38046}, {"20240615", 45458}, {"18991229", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseDateKey(c.Text), c.Value) << c.Text;
+    EXPECT_EQ(DateToKey(c.Value), c.Text) << c.Value;
+  }
+  for (const char* bad : {"20030229", "20041301", "2004010", "        ", "2004-1-1", "20040100", "00000101"})
+    EXPECT_EQ(ParseDateKey(bad), 0) << bad;
+  EXPECT_EQ(DateToKey(38046.75), "20040229");
+}
+
+class DatedChildrenTest : public PlantTreeTest {
+ protected:
+  void SetUp() override {
+    PlantTreeTest::SetUp();
+    zavod_ = NewPlant("Works");
+    ASSERT_TRUE(zavod_->NewZeh("Shop"));
+    zeh_ = zavod_->FindZeh("Shop");
+    zeh_->BuildChildren();
+    a_ = NewMachine(zeh_, Passport("Pump", "P-1"));
+    a_->BuildChildren();
+  }
+  // The machine's children as "M date" / "R date", in list order.
+  std::vector<std::string> Items() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < a_->ItemCount(); ++i) {
+      const TDatedClass* c = a_->GetItem(i);
+      out.push_back((dynamic_cast<const TRepair*>(c) ? "R " : "M ") + c->GetDate());
+    }
+    return out;
+  }
+  void AddZ(const std::string& date, double level = 0) {
+    auto z = Zamer(a_, date, level);
+    ASSERT_TRUE(a_->AddZamer(z)) << date;
+  }
+  void AddR(const std::string& date) { a_->AddRemont(Remont(a_, date)); }
+
+  TZavod* zavod_ = nullptr;
+  TZeh* zeh_ = nullptr;
+  TAgregat* a_ = nullptr;
+};
+
+TEST_F(DatedChildrenTest, InsertionIndexFollowsTheDateRules) {
+  AddZ("20240110");
+  AddR("20240120");
+  AddZ("20240120");
+  AddZ("20240201");
+  ASSERT_EQ(Items(), (std::vector<std::string>{"M 20240110", "R 20240120", "M 20240120", "M 20240201"}));
+  struct Case {
+    bool Measurement;
+    const char* Date;
+    int Index;
+  } cases[] = {
+      {true, "20240101", 0},   // before everything
+      {false, "20240101", 0},
+      {true, "20240110", -1},  // a measurement on a measurement's date
+      {false, "20240110", 0},  // a repair goes before the measurement of its date
+      {true, "20240115", 1},
+      {true, "20240120", -1},  // repair and measurement both taken
+      {false, "20240120", -1},
+      {true, "20240301", 4},   // appended
+      {false, "20240201", 3},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(a_->FindDateIndex(c.Measurement, ParseDateKey(c.Date)), c.Index)
+        << (c.Measurement ? "measurement " : "repair ") << c.Date;
+}
+
+TEST_F(DatedChildrenTest, ChildNodesFollowTheListOrder) {
+  AddZ("20240120");
+  AddR("20240120");  // before the measurement of its date
+  AddZ("20240110");
+  AddR("20240105");
+  auto* node = static_cast<TFakeNode*>(a_->GetNode());
+  ASSERT_EQ(node->Count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(node->Child(i)->Data(), a_->GetItem(i)) << i;
+  EXPECT_EQ(Items(), (std::vector<std::string>{"R 20240105", "M 20240110", "R 20240120", "M 20240120"}));
+}
+
+TEST_F(DatedChildrenTest, ARefusedMeasurementCountsNothingAndLeavesNoNode) {
+  AddZ("20240110");
+  const auto all = a_->AllZamerCount();
+  const auto current = a_->CurZamerCount();
+  auto z = Zamer(a_, "20240110", 1.0);
+  ASSERT_TRUE(z->NodeBuilt());
+  EXPECT_FALSE(a_->AddZamer(z));
+  ASSERT_NE(z, nullptr);  // the caller keeps it
+  EXPECT_FALSE(z->NodeBuilt());
+  EXPECT_EQ(a_->GetNode()->Count(), 1);
+  EXPECT_EQ(a_->AllZamerCount(), all);
+  EXPECT_EQ(a_->CurZamerCount(), current);
+  AddR("20240111");
+  EXPECT_THROW(a_->AddRemont(Remont(a_, "20240111")), TDateTakenError);
+  EXPECT_EQ(a_->GetNode()->Count(), 2);  // the refused repair's node went with it
+}
+
+TEST_F(DatedChildrenTest, RepairsArchiveEarlierMeasurementsAndTheirRemovalRestoresThem) {
+  AddZ("20240101");
+  AddZ("20240201");
+  AddR("20240215");
+  AddZ("20240301");
+  AddZ("20240401");
+  auto archived = [&] {
+    std::string s;
+    for (int i = 0; i < a_->ZamerCount(); ++i) s += a_->GetZamer(i)->IsArchived() ? 'A' : 'c';
+    return s;
+  };
+  EXPECT_EQ(archived(), "AAcc");
+  EXPECT_EQ(a_->CurZamerCount(), 2);
+  EXPECT_EQ(a_->AllZamerCount(), 4);
+  EXPECT_EQ(a_->GetZamer(0)->GetCaption(), "M 01.01.2024 [arch]");
+  EXPECT_EQ(a_->GetZamer(2)->GetCaption(), "M 01.03.2024");
+
+  AddR("20240315");  // archives the one current measurement before it
+  EXPECT_EQ(archived(), "AAAc");
+  EXPECT_EQ(a_->CurZamerCount(), 1);
+  EXPECT_EQ(a_->GetZamer(2)->GetNode()->Text(), "M 01.03.2024 [arch]");
+
+  a_->RemoveRemont(a_->GetRemont(1));  // the last repair: back to the one before it
+  EXPECT_EQ(archived(), "AAcc");
+  EXPECT_EQ(a_->CurZamerCount(), 2);
+  EXPECT_EQ(a_->GetZamer(2)->GetNode()->Text(), "M 01.03.2024");
+
+  AddR("20240315");
+  a_->RemoveRemont(a_->GetRemont(0));  // not the last: the last repair's date counts
+  EXPECT_EQ(archived(), "AAAc");
+  a_->RemoveRemont(a_->GetRemont(0));  // the only one: everything current
+  EXPECT_EQ(archived(), "cccc");
+  EXPECT_EQ(a_->CurZamerCount(), 4);
+  EXPECT_EQ(a_->GetZamer(0)->GetNode()->Text(), "M 01.01.2024");
+  EXPECT_TRUE(zavod_->Modified());
+}
+
+TEST_F(DatedChildrenTest, ALoadingMachineDoesNotArchive) {
+  TAgregat* b = TAgregat::Create(a_->Record(), zeh_, &view_).release();
+  zeh_->AppendAgregat(std::unique_ptr<TAgregat>(b));
+  auto z = Zamer(b, "20240101");
+  ASSERT_TRUE(b->AddZamer(z));
+  b->AddRemont(Remont(b, "20240201"));
+  EXPECT_FALSE(b->GetZamer(0)->IsArchived());
+  EXPECT_EQ(b->CurZamerCount(), 1);
+}
+
+TEST_F(DatedChildrenTest, MachineStateAndImageFollowTheNewestChild) {
+  // Norm class 5: 4.5 mm/s; 2.0 is good, 3.0 admissible, 4.5 inadmissible.
+  struct Step {
+    const char* What;
+    const char* Date;
+    double Level;
+    int State;
+  } steps[] = {
+      {"", "", 0, 0},
+      {"R", "20240101", 0, 1},   // repairs only
+      {"M", "20240201", 3.0, 2},
+      {"M", "20240301", 4.5, 3},
+      {"R", "20240401", 0, 1},   // the newest measurement lies before the newest repair
+      {"M", "20240401", 3.0, 2},  // on the repair's date: it counts again
+  };
+  for (const Step& s : steps) {
+    if (s.What[0] == 'R') AddR(s.Date);
+    if (s.What[0] == 'M') AddZ(s.Date, s.Level);
+    EXPECT_EQ(a_->GetState(), s.State) << s.What << " " << s.Date;
+    EXPECT_EQ(a_->GetNode()->ImageIndex(), 2 + s.State) << s.Date;
+  }
+  EXPECT_EQ(a_->GetZamer(1)->GetNode()->ImageIndex(), 6 + 3);
+  EXPECT_EQ(a_->GetRemont(0)->GetNode()->ImageIndex(), 10);
+}
+
+TEST_F(DatedChildrenTest, CaptionsOfMachinesAndChildren) {
+  EXPECT_EQ(a_->GetCaption(), "Pump P-1 n= 0");
+  TZamerImage image;
+  image.Sec1 = NewZamerRec("001", "20240301", 100, true, false);
+  image.Sec1.Comment.Set(AnsiToOemStr(Utf8ToCp1251("  после ремонта ")));
+  auto z = std::unique_ptr<TMeasurement>(TZamer::Create(&view_, image, a_).release());
+  z->BuildNode(a_->GetNode());
+  ASSERT_TRUE(a_->AddZamer(z));
+  EXPECT_EQ(a_->GetCaption(), "Pump P-1 n= 1");
+  EXPECT_EQ(a_->GetNode()->Text(), "Pump P-1 n= 1");
+  EXPECT_EQ(Cp1251ToUtf8(a_->GetZamer(0)->GetCaption()), "M 01.03.2024 +F (после ремонта)");
+  AddR("20240310");
+  EXPECT_EQ(a_->GetRemont(0)->GetCaption(), "R 10.03.2024");
+  EXPECT_EQ(Cp1251ToUtf8(a_->GetZamer(0)->GetCaption()), "M 01.03.2024 +F (после ремонта) [arch]");
+}
+
+TEST_F(DatedChildrenTest, AMeasurementWithoutAValidDateSortsFirst) {
+  AddZ("20240101");
+  auto z = Zamer(a_, "2024XX01");
+  ASSERT_TRUE(a_->AddZamer(z));
+  EXPECT_EQ(a_->GetZamer(0)->GetDateValue(), 0);
+  EXPECT_EQ(a_->GetZamer(0)->GetCaption(), "M 30.12.1899");
+}
+
+TEST_F(DatedChildrenTest, FindZamerAtDateTakesTheLastOnOrBefore) {
+  AddZ("20240110");
+  AddZ("20240120");
+  EXPECT_EQ(a_->FindZamerAtDate(ParseDateKey("20240105")), nullptr);
+  EXPECT_EQ(a_->FindZamerAtDate(ParseDateKey("20240110")), a_->GetZamer(0));
+  EXPECT_EQ(a_->FindZamerAtDate(ParseDateKey("20240119")), a_->GetZamer(0));
+  EXPECT_EQ(a_->FindZamerAtDate(ParseDateKey("20250101")), a_->GetZamer(1));
+  EXPECT_EQ(a_->IndexOfZamer(a_->GetZamer(1)), 1);
+  a_->RemoveZamer(a_->GetZamer(0));
+  EXPECT_EQ(a_->ZamerCount(), 1);
+  EXPECT_EQ(a_->AllZamerCount(), 1);
+  EXPECT_EQ(a_->GetNode()->Count(), 1);
+}
+
+}  // namespace
+}  // namespace tarnel::test
