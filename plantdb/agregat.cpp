@@ -443,8 +443,7 @@ void TAgregat::RecalcState() {
   // 1 March) count as equal dates.
   const std::uint16_t span = DateStrDayDistance(FRec.LastZamerDate.Get(), FRec.StartDate.Get());
   if (FRec.StartDate.Get() != FRec.LastZamerDate.Get() && span != 0) {
-    const std::int64_t p =
-        DelphiRound(static_cast<Extended>(FRec.WorkDays.Get()) / static_cast<Extended>(span) * 100);
+    const std::int64_t p = DelphiRound(static_cast<Extended>(FRec.WorkDays.Get()) / static_cast<Extended>(span) * 100);
     FRec.WorkPercent.Set(static_cast<std::int16_t>(p > 100 ? 100 : p));
   }
 

@@ -51,8 +51,7 @@ inline const std::string kFullPointPercents = "100100100100100100100100100100100
 class TAgregat : public TMachine {
  public:
   // A new machine from passport data with its node under the parent; loaded.
-  static std::unique_ptr<TAgregat> CreateNew(const TPassportData& data, TZeh* zeh, TTreeNode* parent,
-                                             TTreeView* view);
+  static std::unique_ptr<TAgregat> CreateNew(const TPassportData& data, TZeh* zeh, TTreeNode* parent, TTreeView* view);
   // A machine from its file record, counters reset; not loaded, no node.
   static std::unique_ptr<TAgregat> Create(const TMachineRec& rec, TZeh* zeh, TTreeView* view);
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "lang_texts.h"
 #include "agregat.h"
 #include "date_key.h"
+#include "lang_texts.h"
 
 namespace tarnel {
 

@@ -81,9 +81,8 @@ int TMachine::ZamerCount() const {
 }
 
 int TMachine::RemontCount() const {
-  return static_cast<int>(std::count_if(FItems.begin(), FItems.end(), [](const auto& i) {
-    return dynamic_cast<const TRepair*>(i.get()) != nullptr;
-  }));
+  return static_cast<int>(std::count_if(
+      FItems.begin(), FItems.end(), [](const auto& i) { return dynamic_cast<const TRepair*>(i.get()) != nullptr; }));
 }
 
 TMeasurement* TMachine::GetZamerObj(int i) const {
@@ -222,7 +221,8 @@ void TMachine::UpdateNode() {
     int own = -1;
     for (int i = 0; parent && i < parent->Count(); ++i)
       if (parent->Child(i) == FNode) own = i;
-    const bool in_place = parent == nullptr || (sibling && own + 1 < parent->Count() && parent->Child(own + 1) == sibling) ||
+    const bool in_place = parent == nullptr ||
+                          (sibling && own + 1 < parent->Count() && parent->Child(own + 1) == sibling) ||
                           (!sibling && own == parent->Count() - 1);
     if (in_place) {
       FNode->SetText(caption);

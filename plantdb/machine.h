@@ -16,7 +16,7 @@ class TZavod;
 class TMachine;
 
 // Node images of the dated children.
-constexpr int kZamerImage = 6;   // + state 1..3
+constexpr int kZamerImage = 6;    // + state 1..3
 constexpr int kRemontImage = 10;  // + quality state 0..3
 
 class TDatedClass : public TTreeObject {

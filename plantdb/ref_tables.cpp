@@ -96,11 +96,9 @@ bool TNssArray::HasShaftDir() const { return FScheme[1].find('v') != std::string
 std::string TNssArray::Validate() const {
   int points = 0;
   int elements = 0;
-  if (!ReadDecimal(std::string_view(FScheme[0]).substr(0, 2), points))
-    return "the point count is no number";
+  if (!ReadDecimal(std::string_view(FScheme[0]).substr(0, 2), points)) return "the point count is no number";
   if (points < 1 || points > 14) return "the point count is not 1 to 14";
-  if (!ReadDecimal(std::string_view(FScheme[1]).substr(0, 1), elements))
-    return "the element count is no number";
+  if (!ReadDecimal(std::string_view(FScheme[1]).substr(0, 1), elements)) return "the element count is no number";
   if (elements > 6) return "the element count is not 0 to 6";
   return {};
 }
@@ -147,9 +145,8 @@ void TRefTables::Load(const std::filesystem::path& dir) {
     auto type = std::make_unique<TNssArray>(rec);
     const std::string why = type->Validate();
     if (!why.empty()) throw TRefTableError(std::string(kNssFileName) + ", machine type " + type->GetKey() + ": " + why);
-    auto at = std::lower_bound(Nss.begin(), Nss.end(), type->GetKey(), [](const auto& t, const std::string& k) {
-      return AnsiCompareText(t->GetKey(), k) < 0;
-    });
+    auto at = std::lower_bound(Nss.begin(), Nss.end(), type->GetKey(),
+                               [](const auto& t, const std::string& k) { return AnsiCompareText(t->GetKey(), k) < 0; });
     if (at != Nss.end() && AnsiCompareText((*at)->GetKey(), type->GetKey()) == 0) continue;
     Nss.insert(at, std::move(type));
   }
@@ -166,9 +163,8 @@ void TRefTables::Load(const std::filesystem::path& dir) {
 }
 
 const TNssArray* TRefTables::FindNss(std::string_view key) const {
-  auto at = std::lower_bound(Nss.begin(), Nss.end(), key, [](const auto& t, std::string_view k) {
-    return AnsiCompareText(t->GetKey(), k) < 0;
-  });
+  auto at = std::lower_bound(Nss.begin(), Nss.end(), key,
+                             [](const auto& t, std::string_view k) { return AnsiCompareText(t->GetKey(), k) < 0; });
   if (at != Nss.end() && AnsiCompareText((*at)->GetKey(), key) == 0) return at->get();
   return nullptr;
 }

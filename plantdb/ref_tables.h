@@ -125,8 +125,8 @@ std::string RefTableBytes(const std::vector<TGroupRec>& recs);
 
 // The three tables as read from one language directory.
 struct TRefTables {
-  std::vector<std::unique_ptr<TNssArray>> Nss;  // by key, case-insensitive; first of a key wins
-  std::vector<std::unique_ptr<TNaimItem>> Naim;   // file order
+  std::vector<std::unique_ptr<TNssArray>> Nss;      // by key, case-insensitive; first of a key wins
+  std::vector<std::unique_ptr<TNaimItem>> Naim;     // file order
   std::vector<std::unique_ptr<TGroupItem>> Groups;  // file order
 
   // Reads and checks the tables; TRefTableError on a missing file, a wrong

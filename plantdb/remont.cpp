@@ -25,9 +25,7 @@ std::unique_ptr<TRemont> TRemont::Create(TTreeView* view, const TRemontRec& rec,
 
 std::string TRemont::GetService() const { return OemToAnsiStr(TrimBlanks(FRec.Service.Get(), 3)); }
 
-void TRemont::SetService(const std::string& service) {
-  FRec.Service.SetPadded(TrimBlanks(AnsiToOemStr(service), 3));
-}
+void TRemont::SetService(const std::string& service) { FRec.Service.SetPadded(TrimBlanks(AnsiToOemStr(service), 3)); }
 
 int TRemont::GetQualityState() const {
   const std::string q = GetQuality();
@@ -58,7 +56,8 @@ std::vector<std::string> TRemont::GetLines() const {
   std::size_t from = 0;
   while (true) {
     const std::size_t at = text.find('\n', from);
-    lines.push_back(OemToAnsiStr(TrimBlanks(text.substr(from, at == std::string::npos ? std::string::npos : at - from), 3)));
+    lines.push_back(
+        OemToAnsiStr(TrimBlanks(text.substr(from, at == std::string::npos ? std::string::npos : at - from), 3)));
     if (at == std::string::npos) break;
     from = at + 1;
   }

@@ -26,8 +26,7 @@ void TTreeObject::RebuildNode() {
   new_node->Select();
 }
 
-TTreeNode* FindInsertNode(TTreeNode* parent, const TNodeObject* skip, const std::string& caption,
-                          bool or_equal) {
+TTreeNode* FindInsertNode(TTreeNode* parent, const TNodeObject* skip, const std::string& caption, bool or_equal) {
   if (!parent) return nullptr;
   for (int i = 0; i < parent->Count(); ++i) {
     TTreeNode* c = parent->Child(i);
@@ -38,8 +37,7 @@ TTreeNode* FindInsertNode(TTreeNode* parent, const TNodeObject* skip, const std:
   return nullptr;
 }
 
-TTreeNode* InsertNodeByCaption(TTreeView* view, TTreeNode* parent, const std::string& caption,
-                               TNodeObject* data) {
+TTreeNode* InsertNodeByCaption(TTreeView* view, TTreeNode* parent, const std::string& caption, TNodeObject* data) {
   if (!parent) return view->AddTopLevel(caption, data);
   if (TTreeNode* before = FindInsertNode(parent, nullptr, caption, true))
     return parent->InsertChild(before, caption, data);

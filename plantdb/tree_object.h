@@ -60,8 +60,7 @@ TTreeNode* FindInsertNode(TTreeNode* parent, const TNodeObject* skip, const std:
 // A node placed among its siblings by caption: before the first sibling whose caption
 // is greater than or equal to its own, else appended. Without a parent it becomes a
 // top-level node of the view.
-TTreeNode* InsertNodeByCaption(TTreeView* view, TTreeNode* parent, const std::string& caption,
-                               TNodeObject* data);
+TTreeNode* InsertNodeByCaption(TTreeView* view, TTreeNode* parent, const std::string& caption, TNodeObject* data);
 // Copies the children of the old node (and, when asked, its own attributes) to the new
 // node, handing every tree object behind a copied child its new node.
 void CopyNodeChildren(TTreeNode* old_node, TTreeNode* new_node, TTreeView* view, bool own_attributes);

@@ -20,8 +20,7 @@ class TZeh : public TTreeObject {
   TZeh(const std::string& name, TZavod* zavod, TTreeView* view);
   ~TZeh() override;
   // A new workshop with its node under the parent.
-  static std::unique_ptr<TZeh> CreateNew(const std::string& name, TZavod* zavod, TTreeNode* parent,
-                                         TTreeView* view);
+  static std::unique_ptr<TZeh> CreateNew(const std::string& name, TZavod* zavod, TTreeNode* parent, TTreeView* view);
 
   void BuildNode(TTreeNode* parent) override;
   void BuildChildren() override;

@@ -107,9 +107,9 @@ TEST_F(AgregatTest, RecalculationOverMeasurementsAndARepair) {
   EXPECT_EQ(Rec(r.LastZamerDate), "20240131");
   EXPECT_EQ(States(), X + U + H + U + std::string(10, ' '));
   EXPECT_EQ(Rec(r.ReturnDate), "20240101");
-  EXPECT_EQ(r.WorkDays.Get(), 25);             // 20 days + 10 days at 50 %
+  EXPECT_EQ(r.WorkDays.Get(), 25);  // 20 days + 10 days at 50 %
   EXPECT_EQ(r.WorkDaysSinceReturn.Get(), 25);
-  EXPECT_EQ(r.WorkPercent.Get(), 83);          // 25 of 30 days
+  EXPECT_EQ(r.WorkPercent.Get(), 83);  // 25 of 30 days
   EXPECT_EQ(a_->GetPointState(0), 3);
   EXPECT_EQ(a_->GetPointState(4), 2);
   EXPECT_EQ(a_->GetState(), 3);

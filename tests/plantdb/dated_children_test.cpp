@@ -63,14 +63,11 @@ TEST_F(DatedChildrenTest, InsertionIndexFollowsTheDateRules) {
     const char* Date;
     int Index;
   } cases[] = {
-      {true, "20240101", 0},   // before everything
-      {false, "20240101", 0},
-      {true, "20240110", -1},  // a measurement on a measurement's date
-      {false, "20240110", 0},  // a repair goes before the measurement of its date
-      {true, "20240115", 1},
-      {true, "20240120", -1},  // repair and measurement both taken
-      {false, "20240120", -1},
-      {true, "20240301", 4},   // appended
+      {true, "20240101", 0},                            // before everything
+      {false, "20240101", 0},  {true, "20240110", -1},  // a measurement on a measurement's date
+      {false, "20240110", 0},                           // a repair goes before the measurement of its date
+      {true, "20240115", 1},   {true, "20240120", -1},  // repair and measurement both taken
+      {false, "20240120", -1}, {true, "20240301", 4},   // appended
       {false, "20240201", 3},
   };
   for (const Case& c : cases)
@@ -162,10 +159,10 @@ TEST_F(DatedChildrenTest, MachineStateAndImageFollowTheNewestChild) {
     int State;
   } steps[] = {
       {"", "", 0, 0},
-      {"R", "20240101", 0, 1},   // repairs only
+      {"R", "20240101", 0, 1},  // repairs only
       {"M", "20240201", 3.0, 2},
       {"M", "20240301", 4.5, 3},
-      {"R", "20240401", 0, 1},   // the newest measurement lies before the newest repair
+      {"R", "20240401", 0, 1},    // the newest measurement lies before the newest repair
       {"M", "20240401", 3.0, 2},  // on the repair's date: it counts again
   };
   for (const Step& s : steps) {

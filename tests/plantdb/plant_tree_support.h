@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <deque>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,8 +231,8 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) 
 }
 
 inline void WriteSmallTables(const std::filesystem::path& lang_dir) {
-  WriteFile(lang_dir / kGroupFileName, RefTableBytes(std::vector<TGroupRec>{MakeGroup("100", "Pumps", 100),
-                                                                            MakeGroup("800", "Turbines", 90)}));
+  WriteFile(lang_dir / kGroupFileName,
+            RefTableBytes(std::vector<TGroupRec>{MakeGroup("100", "Pumps", 100), MakeGroup("800", "Turbines", 90)}));
   WriteFile(lang_dir / kNaimFileName,
             RefTableBytes(std::vector<TNaimRec>{MakeElement('E', "Motor"), MakeElement('P', "Pump")}));
   WriteFile(lang_dir / kNssFileName,
@@ -247,8 +247,8 @@ inline void WriteSmallTables(const std::filesystem::path& lang_dir) {
 class PlantTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tarnel_tree_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("tarnel_tree_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     LanguageDir = "lang";

@@ -69,8 +69,8 @@ TEST_F(PlantTreeTest, WorkshopListFollowsWindowsTextOrder) {
     ASSERT_TRUE(z->NewZeh(W(name)));
   std::vector<std::string> order;
   for (int i = 0; i < z->ZehCount(); ++i) order.push_back(Cp1251ToUtf8(z->GetZeh(i)->GetName()));
-  EXPECT_EQ(order, (std::vector<std::string>{"alpha", "O'Neil", "ONeill", "Zeta", "Ёлка", "Ель", "цех 1", "Цех-2",
-                                             "Цех2"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"alpha", "O'Neil", "ONeill", "Zeta", "Ёлка", "Ель", "цех 1", "Цех-2", "Цех2"}));
 }
 
 TEST_F(PlantTreeTest, WorkshopNamesAreKeyedByTheirFirst39CharactersUpToCase) {
@@ -82,7 +82,7 @@ TEST_F(PlantTreeTest, WorkshopNamesAreKeyedByTheirFirst39CharactersUpToCase) {
     std::string Name;
     bool Accepted;
   } cases[] = {
-      {W("  СБОРОЧНЫЙ "), false},      // case and blanks
+      {W("  СБОРОЧНЫЙ "), false},  // case and blanks
       {W("сборочный"), false},
       {long_name + "second", false},  // equal in the first 39 characters
       {W("Сборочный 2"), true},

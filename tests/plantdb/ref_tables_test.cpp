@@ -12,7 +12,8 @@ namespace {
 const std::filesystem::path kTables = TARNEL_REFTABLES_DIR;
 
 TEST(NssArray, AccessorsCutTheSchemeStrings) {
-  const TNssRec rec = MakeType("007", "400", "08n45502063456f00000011r10331004", "3 11222233 v dERM z11m2233m33. a11222233.");
+  const TNssRec rec =
+      MakeType("007", "400", "08n45502063456f00000011r10331004", "3 11222233 v dERM z11m2233m33. a11222233.");
   const TNssArray t(rec);
   EXPECT_EQ(t.GetKey(), "007");
   EXPECT_EQ(t.GetGroup(), "400");
@@ -38,8 +39,8 @@ TEST(NssArray, AccessorsCutTheSchemeStrings) {
 class RefTablesFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tarnel_ref_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("tarnel_ref_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     WriteSmallTables(dir_);
   }
@@ -51,10 +52,10 @@ TEST_F(RefTablesFileTest, LoadsSortsAndLooksUp) {
   TNssRec dup = MakeType("001", "800", "02n44402023456f00r11", "1 11 dE z11. a11.");
   TNssRec deleted = MakeType("003", "100", "02n44402023456f00r11", "1 11 dE z11. a11.");
   deleted.b[0] = '*';
-  WriteFile(dir_ / "NSS.TPF", RefTableBytes(std::vector<TNssRec>{
-                                  MakeType("002", "100", "02n44402023456f00r11", "1 11 dE z11. a11."),
-                                  MakeType("001", "100", "04n44502043456f0000r1033", "2 1122 v dEP z11m22. a1122."),
-                                  dup, deleted}));
+  WriteFile(dir_ / "NSS.TPF",
+            RefTableBytes(std::vector<TNssRec>{
+                MakeType("002", "100", "02n44402023456f00r11", "1 11 dE z11. a11."),
+                MakeType("001", "100", "04n44502043456f0000r1033", "2 1122 v dEP z11m22. a1122."), dup, deleted}));
   std::filesystem::remove(dir_ / kNssFileName);
   TRefTables t;
   t.Load(dir_);  // the file name matches up to case
@@ -216,7 +217,8 @@ TSchemeView ReadScheme(const TNssArray& t) {
   for (char c : z) {
     if (c == ' ' || c == '.' || p > v.Points) break;
     if (c >= '1' && c <= '9' && ++p <= v.Points) v.Shaft[static_cast<std::size_t>(p)] = c - '0';
-    if (c == 'm' && p > 0 && p < v.Points) v.Coupling[static_cast<std::size_t>(p)] = 1, v.Coupling[static_cast<std::size_t>(p) + 1] = -1;
+    if (c == 'm' && p > 0 && p < v.Points)
+      v.Coupling[static_cast<std::size_t>(p)] = 1, v.Coupling[static_cast<std::size_t>(p) + 1] = -1;
   }
   return v;
 }
@@ -288,10 +290,11 @@ TEST(ReferenceSource, BadSchemesAreReported) {
       {"04n44502043456f0000r1033", "1 1111 dE z1111. a1111"},   // no end
       {"04n44502043456f0000r1033", "1 1111 dE z1111."},         // no supports
   };
-  for (const Case& c : bad) EXPECT_FALSE(reftables::CheckType(MakeType("001", "100", c.S0, c.S1), tables).empty())
-      << c.S0 << " / " << c.S1;
-  EXPECT_TRUE(reftables::CheckType(MakeType("001", "100", "04n44502043456f0000r1033", "1 1111 dE z11m11. a1111."), tables)
-                  .empty());
+  for (const Case& c : bad)
+    EXPECT_FALSE(reftables::CheckType(MakeType("001", "100", c.S0, c.S1), tables).empty()) << c.S0 << " / " << c.S1;
+  EXPECT_TRUE(
+      reftables::CheckType(MakeType("001", "100", "04n44502043456f0000r1033", "1 1111 dE z11m11. a1111."), tables)
+          .empty());
   EXPECT_FALSE(
       reftables::CheckType(MakeType("001", "200", "04n44502043456f0000r1033", "1 1111 dE z1111. a1111."), tables)
           .empty());  // unknown group

@@ -102,9 +102,8 @@ std::vector<std::string> CheckType(const TNssRec& rec, const TSourceTables& tabl
     problems.push_back("the 'n' section needs 11 digits");
   const std::string f = section(s0, 'f', "foundation points");
   if (f.size() < static_cast<std::size_t>(points) ||
-      !std::all_of(f.begin(), f.begin() + std::min<std::size_t>(points, f.size()), [](char c) {
-        return c == '0' || c == '1';
-      }))
+      !std::all_of(f.begin(), f.begin() + std::min<std::size_t>(points, f.size()),
+                   [](char c) { return c == '0' || c == '1'; }))
     problems.push_back("the 'f' section needs a 0 or 1 per point");
   const std::string r = section(s0, 'r', "rule codes");
   if (r.size() < static_cast<std::size_t>(points) ||
@@ -156,14 +155,17 @@ std::vector<std::string> CheckType(const TNssRec& rec, const TSourceTables& tabl
   digits_section('a', 6, "support", false);
 
   const std::string group = rec.Group();
-  if (std::none_of(tables.Groups.begin(), tables.Groups.end(), [&](const TGroupRec& g) { return g.Code.Get() == group; }))
+  if (std::none_of(tables.Groups.begin(), tables.Groups.end(),
+                   [&](const TGroupRec& g) { return g.Code.Get() == group; }))
     problems.push_back("group " + group + " is not in groups.txt");
   return problems;
 }
 
 TSourceTables ReadSource(const std::filesystem::path& dir, std::vector<std::string>& errors) {
   TSourceTables t;
-  auto where = [](const std::filesystem::path& p, int line) { return p.filename().string() + ":" + std::to_string(line) + ": "; };
+  auto where = [](const std::filesystem::path& p, int line) {
+    return p.filename().string() + ":" + std::to_string(line) + ": ";
+  };
 
   const auto groups_path = dir / "groups.txt";
   for (const TLine& l : ReadLines(groups_path, errors)) {
@@ -175,8 +177,10 @@ TSourceTables ReadSource(const std::filesystem::path& dir, std::vector<std::stri
     TGroupRec g;
     std::string name, why;
     long double period = 0, c = 0, b = 0, a = 0;
-    if (l.Fields[0].empty() || l.Fields[0].size() > 3) errors.push_back(at + "a group code has 1 to 3 characters");
-    else if (!OemText(l.Fields[1], 20, name, why)) errors.push_back(at + why);
+    if (l.Fields[0].empty() || l.Fields[0].size() > 3)
+      errors.push_back(at + "a group code has 1 to 3 characters");
+    else if (!OemText(l.Fields[1], 20, name, why))
+      errors.push_back(at + why);
     else if (!ReadNumber(l.Fields[2], period) || period < 1 || period != static_cast<long long>(period))
       errors.push_back(at + "the period is a whole number of days");
     else if (!ReadNumber(l.Fields[3], c) || !ReadNumber(l.Fields[4], b) || !ReadNumber(l.Fields[5], a))
@@ -196,8 +200,10 @@ TSourceTables ReadSource(const std::filesystem::path& dir, std::vector<std::stri
   for (const TLine& l : ReadLines(elements_path, errors)) {
     const std::string at = where(elements_path, l.Number);
     std::string name, why;
-    if (l.Fields.size() != 2 || l.Fields[0].size() != 1) errors.push_back(at + "an element needs a one-character code | name");
-    else if (!OemText(l.Fields[1], 20, name, why)) errors.push_back(at + why);
+    if (l.Fields.size() != 2 || l.Fields[0].size() != 1)
+      errors.push_back(at + "an element needs a one-character code | name");
+    else if (!OemText(l.Fields[1], 20, name, why))
+      errors.push_back(at + why);
     else {
       TNaimRec e;
       e.Code.Set(l.Fields[0]);
@@ -214,9 +220,11 @@ TSourceTables ReadSource(const std::filesystem::path& dir, std::vector<std::stri
       continue;
     }
     bool ok = true;
-    if (l.Fields[0].empty() || l.Fields[0].size() > 3) errors.push_back(at + "a type key has 1 to 3 characters"), ok = false;
+    if (l.Fields[0].empty() || l.Fields[0].size() > 3)
+      errors.push_back(at + "a type key has 1 to 3 characters"), ok = false;
     if (l.Fields[1].size() != 1) errors.push_back(at + "a type code has one character"), ok = false;
-    if (l.Fields[2].empty() || l.Fields[2].size() > 3) errors.push_back(at + "a group code has 1 to 3 characters"), ok = false;
+    if (l.Fields[2].empty() || l.Fields[2].size() > 3)
+      errors.push_back(at + "a group code has 1 to 3 characters"), ok = false;
     for (std::size_t i = 3; i < l.Fields.size(); ++i)
       if (l.Fields[i].size() > kSchemeWidth)
         errors.push_back(at + "scheme " + std::to_string(i - 3) + " is longer than 50 characters"), ok = false;
@@ -226,7 +234,8 @@ TSourceTables ReadSource(const std::filesystem::path& dir, std::vector<std::stri
     rec.SetCode(l.Fields[1]);
     for (std::size_t i = 3; i < l.Fields.size(); ++i) rec.SetScheme(static_cast<int>(i - 3), l.Fields[i]);
     rec.SetGroup(l.Fields[2]);  // after scheme 0: it lies inside scheme 0's slot
-    const auto dup = std::find_if(t.Types.begin(), t.Types.end(), [&](const TNssRec& r) { return r.Key() == rec.Key(); });
+    const auto dup =
+        std::find_if(t.Types.begin(), t.Types.end(), [&](const TNssRec& r) { return r.Key() == rec.Key(); });
     if (dup != t.Types.end()) {
       errors.push_back(at + "type key " + rec.Key() + " is used twice");
       continue;
