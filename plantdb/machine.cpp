@@ -168,8 +168,8 @@ void TMachine::AddRemont(std::unique_ptr<TRepair> r) {
   Refresh();
 }
 
-void TMachine::RemoveZamer(TMeasurement* m) {
-  std::unique_ptr<TDatedClass> gone = TakeItem(m);
+void TMachine::RemoveItem(const TDatedClass* item) {
+  std::unique_ptr<TDatedClass> gone = TakeItem(item);
   if (!gone) return;
   gone->DeleteNode();
   gone.reset();
@@ -177,14 +177,9 @@ void TMachine::RemoveZamer(TMeasurement* m) {
   if (TZavod* z = GetZavod()) z->SetModified();
 }
 
-void TMachine::RemoveRemont(TRepair* r) {
-  std::unique_ptr<TDatedClass> gone = TakeItem(r);
-  if (!gone) return;
-  gone->DeleteNode();
-  gone.reset();
-  Refresh();
-  if (TZavod* z = GetZavod()) z->SetModified();
-}
+void TMachine::RemoveZamer(TMeasurement* m) { RemoveItem(m); }
+
+void TMachine::RemoveRemont(TRepair* r) { RemoveItem(r); }
 
 int TMachine::GetState() const {
   const int zamers = ZamerCount();

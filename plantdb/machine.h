@@ -134,6 +134,8 @@ class TMachine : public TTreeObject {
   // Takes the child out of the list; null when it is not there.
   std::unique_ptr<TDatedClass> TakeItem(const TDatedClass* item);
   void InsertItem(int index, std::unique_ptr<TDatedClass> item);
+  // Takes the child out, destroys it with its node, refreshes, marks the plant.
+  void RemoveItem(const TDatedClass* item);
 
   std::vector<std::unique_ptr<TDatedClass>> FItems;  // ascending by date
   TZeh* FZeh;

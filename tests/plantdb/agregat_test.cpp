@@ -13,23 +13,17 @@ void RecordForecast(const std::vector<TZamerRec>& block) {
   g_forecast_rec = ForecastContext.Rec;
 }
 
-class AgregatTest : public PlantTreeTest {
+class AgregatTest : public MachineTest {
  protected:
   void SetUp() override {
-    PlantTreeTest::SetUp();
-    zavod_ = NewPlant("Works");
-    ASSERT_TRUE(zavod_->NewZeh("Shop"));
-    zeh_ = zavod_->FindZeh("Shop");
-    zeh_->BuildChildren();
-    a_ = NewMachine(zeh_, Passport("Pump", "P-1"));
-    a_->BuildChildren();
+    MachineTest::SetUp();
     g_forecast_blocks.clear();
     g_forecast_rec = nullptr;
     SetCalcForecast(&RecordForecast);
   }
   void TearDown() override {
     SetCalcForecast(nullptr);
-    PlantTreeTest::TearDown();
+    MachineTest::TearDown();
   }
   // A measurement with the given level per point (all three directions).
   TZamer* AddZ(const std::string& date, std::vector<double> levels, int on_percent = 100) {
@@ -45,10 +39,6 @@ class AgregatTest : public PlantTreeTest {
   }
   std::string Rec(const TDateField& f) const { return f.Get(); }
   std::string States() const { return a_->Record().States.Get(); }
-
-  TZavod* zavod_ = nullptr;
-  TZeh* zeh_ = nullptr;
-  TAgregat* a_ = nullptr;
 };
 
 const std::string X(1, static_cast<char>(kStateGood));

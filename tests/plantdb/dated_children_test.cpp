@@ -21,17 +21,8 @@ TEST(DateKey, TextsAndValuesConvertBothWays) {
   EXPECT_EQ(DateToKey(38046.75), "20040229");
 }
 
-class DatedChildrenTest : public PlantTreeTest {
+class DatedChildrenTest : public MachineTest {
  protected:
-  void SetUp() override {
-    PlantTreeTest::SetUp();
-    zavod_ = NewPlant("Works");
-    ASSERT_TRUE(zavod_->NewZeh("Shop"));
-    zeh_ = zavod_->FindZeh("Shop");
-    zeh_->BuildChildren();
-    a_ = NewMachine(zeh_, Passport("Pump", "P-1"));
-    a_->BuildChildren();
-  }
   // The machine's children as "M date" / "R date", in list order.
   std::vector<std::string> Items() const {
     std::vector<std::string> out;
@@ -46,10 +37,6 @@ class DatedChildrenTest : public PlantTreeTest {
     ASSERT_TRUE(a_->AddZamer(z)) << date;
   }
   void AddR(const std::string& date) { a_->AddRemont(Remont(a_, date)); }
-
-  TZavod* zavod_ = nullptr;
-  TZeh* zeh_ = nullptr;
-  TAgregat* a_ = nullptr;
 };
 
 TEST_F(DatedChildrenTest, InsertionIndexFollowsTheDateRules) {

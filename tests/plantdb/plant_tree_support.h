@@ -242,15 +242,22 @@ inline void WriteSmallTables(const std::filesystem::path& lang_dir) {
             }));
 }
 
+// A fresh directory named for the running test.
+inline std::filesystem::path FreshTestDir(const std::string& prefix) {
+  const auto dir =
+      std::filesystem::temp_directory_path() /
+      (prefix + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 // A base over the small tables in a fresh data directory, with a scripted host and
 // scripted dialogs installed; texts of the captions set to short markers.
 class PlantTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("tarnel_tree_" + std::to_string(::getpid()) + "_" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = FreshTestDir("tarnel_tree_");
     LanguageDir = "lang";
     WriteSmallTables(dir_ / "lang");
     ResetLangTexts();
@@ -321,6 +328,25 @@ class PlantTreeTest : public ::testing::Test {
   TScriptedHost host_;
   TScriptedDialogs dialogs_;
   std::unique_ptr<TGlobalBase> base_;
+};
+
+// One plant "Works" with the workshop "Shop" and the machine "Pump P-1" of type 001,
+// all nodes built.
+class MachineTest : public PlantTreeTest {
+ protected:
+  void SetUp() override {
+    PlantTreeTest::SetUp();
+    zavod_ = NewPlant("Works");
+    ASSERT_TRUE(zavod_->NewZeh("Shop"));
+    zeh_ = zavod_->FindZeh("Shop");
+    zeh_->BuildChildren();
+    a_ = NewMachine(zeh_, Passport("Pump", "P-1"));
+    a_->BuildChildren();
+  }
+
+  TZavod* zavod_ = nullptr;
+  TZeh* zeh_ = nullptr;
+  TAgregat* a_ = nullptr;
 };
 
 // A measurement with the same value in every point and direction.

@@ -39,9 +39,7 @@ TEST(NssArray, AccessorsCutTheSchemeStrings) {
 class RefTablesFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("tarnel_ref_" + std::to_string(::getpid()) + "_" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
+    dir_ = FreshTestDir("tarnel_ref_");
     WriteSmallTables(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
