@@ -71,6 +71,10 @@ class TAgregat : public TMachine {
   std::int32_t GetEngineSpeed() const { return FRec.EngineSpeed.Get(); }
   std::int32_t GetMechSpeed() const { return FRec.MechSpeed.Get(); }
   std::string GetShaftFund() const { return FRec.ShaftFund.Get(); }
+  // The six element entries as stored (102 bytes).
+  std::string GetElements() const {
+    return std::string(reinterpret_cast<const char*>(FRec.Elements.data()), sizeof(FRec.Elements));
+  }
   std::string GetNormClass(int i) const;
   char GetPointKind(int i) const;
   Extended GetPointNorm(int i) const;

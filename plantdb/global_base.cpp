@@ -68,6 +68,7 @@ bool TGlobalBase::NewZavod(TTreeNode* node, const std::string& name) {
     auto zavod = TZavod::CreateNew(name, node, FTreeView);
     if (!zavod) return false;
     FZavods.push_back(std::move(zavod));
+    node->SetHasChildren(true);
     return true;
   } catch (const std::exception&) {
     return false;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "global_base.h"
+#include "ref_tables.h"
 #include "text_helpers.h"
 #include "tpf_records.h"
 #include "zavod.h"
@@ -27,7 +28,7 @@ std::uint8_t CheckZavodFiles(const std::string& base_dir, const std::string& nam
   bool read_error = false;
   std::string signature;
   for (int i = 0; i < 4; ++i) {
-    const std::filesystem::path path = dir / kPlantFiles[i];
+    const std::filesystem::path path = FindFileNoCase(dir, kPlantFiles[i]);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return 0;
     // Opened for reading and writing: a read-only plant file counts as unreadable.
@@ -61,8 +62,8 @@ bool TZavod::Rename(const std::string& new_name) {
 bool TZavod::DeleteFiles() {
   const std::filesystem::path dir = Dir();
   std::error_code ec;
-  for (const char* f : kPlantFiles) std::filesystem::remove(dir / f, ec);
-  std::filesystem::remove(dir / kEmptyShopsFile, ec);
+  for (const char* f : kPlantFiles) std::filesystem::remove(FindFileNoCase(dir, f), ec);
+  std::filesystem::remove(FindFileNoCase(dir, kEmptyShopsFile), ec);
   std::filesystem::remove(dir, ec);  // only when empty
   return true;
 }

@@ -79,13 +79,8 @@ void TZeh::NewAgregat() {
     LangMessageDlg(LangText(1, 11), mtError, mbOK | mbHelp, 39);
     return;
   }
-  bool ok = false;
-  {
-    TBusyCursor busy;
-    const TNssArray* type = GlobalBase ? GlobalBase->FindNss(data.TypeKey) : nullptr;
-    ok = dialogs->EditPassport(data, FZavod, type, true);
-  }
-  if (!ok) return;
+  const TNssArray* type = GlobalBase ? GlobalBase->FindNss(data.TypeKey) : nullptr;
+  if (!dialogs->EditPassport(data, FZavod, type, true)) return;
   auto machine = TAgregat::CreateNew(data, this, GetNode(), FTreeView);
   if (!machine) {
     LangMessageDlg(LangText(1, 11), mtError, mbOK | mbHelp, 39);

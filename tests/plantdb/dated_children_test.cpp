@@ -178,6 +178,31 @@ TEST_F(DatedChildrenTest, CaptionsOfMachinesAndChildren) {
   EXPECT_EQ(Cp1251ToUtf8(a_->GetZamer(0)->GetCaption()), "M 01.03.2024 +F (после ремонта) [arch]");
 }
 
+TEST_F(DatedChildrenTest, NewMeasurementsAnnounceTheirSections) {
+  struct Case {
+    bool Sec2, Sec3;
+    char Marker;
+  } cases[] = {{false, false, 'N'}, {true, false, ' '}, {false, true, '!'}, {true, true, '"'}};
+  for (const Case& c : cases) {
+    TNewZamerHeader h;
+    h.Key.Set("001");
+    h.Date.Set("20240301");
+    h.HasSec2 = c.Sec2;
+    h.HasSec3 = c.Sec3;
+    h.OnPercent = 0x10050;  // the low 16 bits: 80
+    auto z = TZamer::CreateNew(&view_, h, a_->GetNode(), a_);
+    EXPECT_EQ(z->Section1().MarkerChar(), c.Marker);
+    EXPECT_EQ(z->HasSection2(), c.Sec2);
+    EXPECT_EQ(z->HasSection3(), c.Sec3);
+    EXPECT_EQ(z->Section1().OnPercent.Get(), 80);
+    EXPECT_EQ(z->Section2().MarkerChar(), c.Sec2 ? 'F' : '\0');
+    EXPECT_EQ(z->Section3().MarkerChar(), c.Sec3 ? 'E' : '\0');
+    ASSERT_TRUE(z->NodeBuilt());
+    EXPECT_EQ(z->GetNode()->ImageIndex(), 7);
+    z->DeleteNode();
+  }
+}
+
 TEST_F(DatedChildrenTest, AMeasurementWithoutAValidDateSortsFirst) {
   AddZ("20240101");
   auto z = Zamer(a_, "2024XX01");

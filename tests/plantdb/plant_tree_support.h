@@ -350,16 +350,12 @@ class MachineTest : public PlantTreeTest {
 };
 
 // A measurement with the same value in every point and direction.
+// Its node is built under the machine's node when the machine shows its children.
 inline std::unique_ptr<TMeasurement> Zamer(TAgregat* a, const std::string& date, double level = 0,
-                                           std::int32_t on_percent = 100, bool with_node = true) {
-  TNewZamerHeader h;
-  h.Key.Set(a->GetKey());
-  h.Date.Set(date);
-  h.OnPercent = on_percent;
+                                           std::int32_t on_percent = 100) {
   TZamerImage image;
   image.Sec1 = NewZamerRec(a->GetKey(), date, static_cast<std::int16_t>(on_percent), false, false);
   for (auto& v : image.Sec1.Values) v = ExtendedToReal48(level);
-  if (!with_node) return TZamer::Create(a->GetView(), image, a);
   auto z = TZamer::Create(a->GetView(), image, a);
   if (a->GetNode() && a->ChildrenBuilt()) z->BuildNode(a->GetNode());
   return z;
