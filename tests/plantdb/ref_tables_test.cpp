@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "plant_tree_support.h"
@@ -296,6 +297,29 @@ TEST(ReferenceSource, BadSchemesAreReported) {
   EXPECT_FALSE(
       reftables::CheckType(MakeType("001", "200", "04n44502043456f0000r1033", "1 1111 dE z1111. a1111."), tables)
           .empty());  // unknown group
+}
+
+TEST(ReferenceSource, ReadingReportsTheLineOfEveryBadRecord) {
+  const auto dir = FreshTestDir("tarnel_refsrc_");
+  auto write = [&](const char* name, const std::string& text) { std::ofstream(dir / name) << text; };
+  write("groups.txt",
+        "# comment\n100 | Насосные агрегаты | 180 | 0.3 | 0.1 | 0.6\n"
+        "200 | Name of more than twenty | 10 | 0 | 0 | 0\n300 | 泵 | 10 | 0 | 0 | 0\n400 | x | 1.5 | 0 | 0 | 0\n");
+  write("elements.txt", "E | Motor\nEE | Two\n");
+  write("types.txt",
+        "001 | 1 | 100 | 02n44402023456f00r11 | 1 11 dE z11. a11.\n"
+        "001 | 1 | 100 | 02n44402023456f00r11 | 1 11 dE z11. a11.\n"
+        "002 | 1 | 100 | 02n44402023456f00r11\n");
+  std::vector<std::string> errors;
+  const reftables::TSourceTables t = reftables::ReadSource(dir, errors);
+  const std::vector<std::string> prefixes = {
+      "groups.txt:3:", "groups.txt:4:", "groups.txt:5:", "elements.txt:2:", "types.txt:2:", "types.txt:3:"};
+  ASSERT_EQ(errors.size(), prefixes.size());
+  for (std::size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i].rfind(prefixes[i], 0), 0u) << errors[i];
+  ASSERT_EQ(t.Groups.size(), 1u);
+  EXPECT_EQ(Cp866ToUtf8(t.Groups[0].Name.Get()), "Насосные агрегаты");
+  EXPECT_EQ(t.Types.size(), 1u);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
