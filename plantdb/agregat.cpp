@@ -357,7 +357,7 @@ void TAgregat::RecalcState() {
   const int remonts = RemontCount();
   TRemont* newest_repair = remonts > 0 ? GetRemont(remonts - 1) : nullptr;
 
-  if (FRec.AllZamerCount.Get() == 0) {
+  if (FRec.AllZamerCount.Get() == 0 || zamers == 0) {
     FRec.WindowStart = FRec.ReturnDate;
     FRec.FirstZamerDate.Set(kBlankDate);
     FRec.PrevZamerDate.Set(kBlankDate);
