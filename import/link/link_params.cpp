@@ -1,0 +1,93 @@
+#include "link_params.h"
+
+#include "files/inifile.h"
+#include "files/program_dir.h"
+#include "link_util.h"
+#include "text/shortstring.h"
+
+namespace tarnel {
+
+TLinkParams LinkParams;
+
+namespace {
+
+std::string ProgramDirSlash() {
+  std::string d = ProgramFileDirectory().string();
+  if (d.empty() || d.back() != '/') d += '/';
+  return d;
+}
+
+}  // namespace
+
+void SetDefaultLinkParams(TLinkParams& p) {
+  p = TLinkParams{};
+  p.Status = lsUsb;
+  p.TimeOut = 5000;
+  p.RepeatCount = 3;
+  p.ComPort = 1;
+  p.DataBits = 4;
+  p.BaudCode = 6;
+  p.InBufferSize = 9216;
+  p.OutBufferSize = 9216;
+  p.IP = "192.168.0.1";
+  p.EthernetPort = 21173;
+  p.EthernetTimeOut = 3000;
+  p.LptPort = 1;
+  p.LptTimeOut = 250;
+  p.LptBaseAddress = 0x378;
+  p.FlashDir = ProgramDirSlash();
+  p.IniPath = "INI/LINK.INI";
+  for (int i = 0; i < 5; ++i) p.ComDevices[i] = "/dev/ttyS" + std::to_string(i);
+}
+
+void LoadLinkParams(const std::string& path, TLinkParams& p) {
+  const std::string given = path;
+  SetDefaultLinkParams(p);
+  const std::string used = given.empty() ? p.IniPath : given;
+  const TIniFile ini(used);
+  p.IniPath = ShortStr(used);
+
+  std::uint8_t com = static_cast<std::uint8_t>(ini.ReadInteger("Main", "ComPort", 1));
+  p.ComPort = (com == 0 || com > 5) ? 3 : com;
+  int baud = ini.ReadInteger("Main", "BaudRate", 0);
+  if (baud < 0 || baud > 4) baud = 0;
+  p.BaudCode = BaudCodeOfIndex(baud);
+  const int lpt = ini.ReadInteger("Main", "LptPort", 1);
+  p.LptPort = (lpt < 1 || lpt > 4) ? 1 : lpt;
+  p.LptDosDriver = false;
+  const int status = ini.ReadInteger("Main", "Status", 2);
+  p.Status = static_cast<std::uint8_t>((status < 0 || status > 4) ? 2 : status);
+  p.RepeatCount = ini.ReadInteger("Parameters", "RepeatCount", 3);
+  p.TimeOut = 5000;
+  p.IP = ShortStr(ini.ReadString("Main", "IP", "192.168.0.1"));
+  p.EthernetPort = ini.ReadInteger("Main", "EthernetPort", 21173);
+  p.WorkDir = ShortStr(ProgramDirSlash() + "TEMP");
+  std::string flash = ini.ReadString("Main", "FlashDir", ProgramDirSlash());
+  if (!flash.empty() && flash.back() != '/') flash += '/';
+  p.FlashDir = ShortStr(flash);
+  for (int i = 0; i < 5; ++i)
+    p.ComDevices[i] = ini.ReadString("ComPorts", "COM" + std::to_string(i + 1), p.ComDevices[i]);
+}
+
+void SaveLinkParams(const std::string& path, const TLinkParams& p) {
+  TIniFile ini(path.empty() ? p.IniPath : path);
+  ini.WriteInteger("Main", "Status", p.Status);
+  ini.WriteInteger("Main", "ComPort", p.ComPort);
+  ini.WriteInteger("Main", "BaudRate", BaudIndexOfCode(p.BaudCode));
+  ini.WriteInteger("Main", "LptPort", p.LptPort);
+  ini.WriteBool("Main", "LptDosDriver", p.LptDosDriver);
+  ini.WriteString("Main", "IP", p.IP);
+  ini.WriteInteger("Main", "EthernetPort", p.EthernetPort);
+  ini.WriteString("Main", "FlashDir", p.FlashDir);
+  ini.WriteInteger("Parameters", "RepeatCount", p.RepeatCount);
+}
+
+std::vector<int> ParseLinkTypes(const std::string& types) {
+  std::vector<int> kinds;
+  for (std::size_t i = 0; i + 3 <= types.size(); i += 3) {
+    if (auto v = ParseDelphiInt(types.substr(i, 3))) kinds.push_back(*v);
+  }
+  return kinds;
+}
+
+}  // namespace tarnel

@@ -1,0 +1,62 @@
+#pragma once
+// The settings record of the instrument link and its file LINK.INI (Windows code
+// page). One instance, LinkParams, lives for the whole run.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnel {
+
+// An importer: the downloaded measurement file's name and the device type.
+using TLinkImportFunc = std::int32_t (*)(const char* file_name, std::int32_t device_type);
+
+struct TLinkTypeEntry {
+  std::int32_t device_type;
+  TLinkImportFunc func;
+};
+
+// Port types.
+enum : std::uint8_t { lsCom = 0, lsLpt = 1, lsUsb = 2, lsEthernet = 3, lsFolder = 4 };
+
+struct TLinkParams {
+  std::uint8_t Status = 0;
+  std::string Types;  // data kinds of the connected device, "$09$16"
+  std::array<TLinkImportFunc, 256> ImportFuncs{};
+  std::uint32_t TimeOut = 0;
+  std::int32_t RepeatCount = 0;
+  std::uint8_t ComPort = 0;
+  std::uint8_t Parity = 0;       // none, odd, even, mark, space
+  std::uint8_t StopBits = 0;     // one, one and a half, two
+  std::uint8_t DataBits = 0;     // four .. eight
+  std::uint8_t FlowControl = 0;  // none, CTS, DTR, software, default
+  std::uint8_t BaudCode = 0;
+  bool LptDosDriver = false;
+  std::uint32_t InBufferSize = 0;
+  std::uint32_t OutBufferSize = 0;
+  std::string IP;
+  std::int32_t EthernetPort = 0;
+  std::uint32_t EthernetTimeOut = 0;
+  std::int32_t LptPort = 0;
+  std::uint32_t LptTimeOut = 0;
+  std::uint32_t LptBaseAddress = 0;
+  std::string FlashDir;
+  std::string IniPath;
+  std::string WorkDir;
+  // The device of serial port COMn at index n - 1: section "ComPorts", keys "COM1"
+  // .. "COM5" of LINK.INI, default /dev/ttyS0 .. /dev/ttyS4. Only read.
+  std::array<std::string, 5> ComDevices;
+};
+
+extern TLinkParams LinkParams;
+
+void SetDefaultLinkParams(TLinkParams& p);
+// A missing file reads as empty; out-of-range values take their replacements.
+void LoadLinkParams(const std::string& path, TLinkParams& p);
+void SaveLinkParams(const std::string& path, const TLinkParams& p);
+
+// The data kinds of a "Types" text: items of "$" and two hexadecimal digits; a
+// shorter tail and items that are no number are skipped.
+std::vector<int> ParseLinkTypes(const std::string& types);
+
+}  // namespace tarnel

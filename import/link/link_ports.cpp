@@ -1,0 +1,506 @@
+#include "link_ports.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "clock.h"
+#include "link_ui.h"
+#include "link_util.h"
+#include "ports/lpt_port.h"
+#include "ports/serial_port.h"
+#include "ports/tcp_socket.h"
+#include "ports/zqusb.h"
+
+namespace tarnel {
+
+namespace {
+
+// One poll of a wait: let the event loop run, sleep about 1 ms.
+void PollPause() {
+  LinkProcessMessages();
+  SleepMs(1);
+}
+
+constexpr int kUsbTimeOut = 500;
+constexpr std::size_t kUsbPacket = 64;
+
+}  // namespace
+
+// ---- base -------------------------------------------------------------------
+
+int TLinkPort::Open(TLinkParams&) { return 1; }
+
+int TLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) {
+  Purge();
+  const int w = Write(frame, frame_len);
+  if (w != 1) return w;
+  PauseAfterWrite();
+  return Read(reply, reply_len);
+}
+
+int TLinkPort::SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len) {
+  return Transact(command.b.data(), command.b.size(), reply, reply_len);
+}
+
+int TLinkPort::Write(const std::uint8_t*, std::size_t) { return LinkStopFlag ? leStop : 0; }
+int TLinkPort::Read(std::uint8_t*, std::size_t) { return LinkStopFlag ? leStop : 0; }
+bool TLinkPort::WaitForInput(std::size_t) { return LinkStopFlag; }
+bool TLinkPort::WaitOutputEmpty(std::size_t) { return LinkStopFlag; }
+
+int TLinkPort::CheckedReply(const std::uint8_t* reply, std::size_t count) {
+  return CheckReply(reply, count) ? 1 : leCrc;
+}
+
+// ---- serial -----------------------------------------------------------------
+
+TComLinkPort::TComLinkPort() = default;
+TComLinkPort::~TComLinkPort() { Close(); }
+
+int TComLinkPort::Open(TLinkParams& p) {
+  Close();
+  error_.clear();
+  // Every port number the settings accept opens its own device.
+  if (p.ComPort < 1 || p.ComPort > p.ComDevices.size()) {
+    error_ = "no serial port COM" + std::to_string(p.ComPort);
+    return leInitPort;
+  }
+  const std::string device = p.ComDevices[p.ComPort - 1];
+  TSerialSettings s;
+  s.baud = BaudRateOfCode(p.BaudCode);
+  if (p.DataBits == 0 || p.DataBits > 4) {
+    error_ = "unsupported data bits";
+    return leInitPort;
+  }
+  s.data_bits = p.DataBits + 4;
+  s.stop_bits = p.StopBits == 0 ? 1 : 2;
+  s.parity = p.Parity <= 4 ? static_cast<TSerialParity>(p.Parity) : TSerialParity::None;
+  s.flow = p.FlowControl == 1   ? TSerialFlow::RtsCts
+           : p.FlowControl == 2 ? TSerialFlow::DtrDsr
+           : p.FlowControl == 3 ? TSerialFlow::XonXoff
+                                : TSerialFlow::None;
+  port_ = std::make_unique<TSerialPort>();
+  if (s.baud == 0 || !port_->Open(device, s)) {
+    error_ = "COM" + std::to_string(p.ComPort) + " (" + device + "): " + port_->LastError();
+    port_.reset();
+    return leInitPort;
+  }
+  open_ = true;
+  return 1;
+}
+
+void TComLinkPort::Close() {
+  if (port_) {
+    port_->PurgeInput();
+    port_->PurgeOutput();
+    port_->Close();
+    port_.reset();
+  }
+  open_ = false;
+}
+
+void TComLinkPort::Purge() {
+  if (!port_) return;
+  port_->PurgeInput();
+  port_->PurgeOutput();
+}
+
+int TComLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
+  if (LinkStopFlag || !port_) return TLinkPort::Write(bytes, count);
+  // A write the port refuses, or one that does not drain in time, is a failure.
+  std::size_t done = 0;
+  const std::uint32_t start = GetTickCount();
+  while (done < count) {
+    const int n = port_->Write(bytes + done, static_cast<int>(count - done));
+    if (n < 0) {
+      error_ = "serial write failed: " + port_->LastError();
+      return 0;
+    }
+    done += static_cast<std::size_t>(n);
+    if (done < count) {
+      if (LinkStopFlag) return leStop;
+      if (TicksSince(start) > count + 300) {
+        error_ = "serial write timed out";
+        return 0;
+      }
+      PollPause();
+    }
+  }
+  WaitOutputEmpty(count);
+  return LinkStopFlag ? leStop : 1;
+}
+
+void TComLinkPort::PauseAfterWrite() { LinkDelay(1); }
+
+int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
+  if (LinkStopFlag || !port_) return TLinkPort::Read(buffer, count);
+  WaitForInput(count);
+  if (LinkStopFlag) return leStop;
+  std::size_t got = 0;
+  while (got < count) {
+    const int n = port_->Read(buffer + got, static_cast<int>(count - got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const int r = got == count ? CheckedReply(buffer, count) : 0;
+  port_->PurgeInput();
+  LinkDelay(60);
+  return r;
+}
+
+bool TComLinkPort::WaitForInput(std::size_t count) {
+  if (LinkStopFlag) return true;
+  if (!port_) return false;
+  const std::uint32_t start = GetTickCount();
+  LinkDelay(10);
+  for (;;) {
+    const int queued = port_->InputWaiting();
+    if (queued >= 0 && static_cast<std::size_t>(queued) >= count) return true;
+    if (LinkStopFlag || queued < 0) return false;
+    if (TicksSince(start) > 3 * count + 300) return false;
+    PollPause();
+  }
+}
+
+bool TComLinkPort::WaitOutputEmpty(std::size_t count) {
+  if (LinkStopFlag) return true;
+  if (!port_) return false;
+  const std::uint32_t start = GetTickCount();
+  LinkDelay(10);
+  for (;;) {
+    const int queued = port_->OutputWaiting();
+    if (queued == 0) return true;
+    if (LinkStopFlag || queued < 0) return false;
+    if (TicksSince(start) > count + 300) return false;
+    PollPause();
+  }
+}
+
+// ---- parallel ---------------------------------------------------------------
+
+TLptLinkPort::TLptLinkPort() = default;
+TLptLinkPort::~TLptLinkPort() { Close(); }
+
+int TLptLinkPort::Open(TLinkParams& p) {
+  Close();
+  error_.clear();
+  unit_ = p.LptTimeOut;
+  if (p.LptDosDriver) {
+    error_ = "the resident DOS port service (software interrupt 0x0F) does not exist on Linux; "
+             "switch the DOS driver off to use the parallel port through ppdev";
+    return leInitDriverLpt;
+  }
+  std::string why;
+  regs_ = OpenLptRegisters(p.LptPort, &why);
+  std::uint32_t base = regs_ ? regs_->BaseAddress() : 0;
+  if (base == 0) base = p.LptPort == 1 ? 0x378 : p.LptPort == 2 ? 0x278 : 0;
+  p.LptBaseAddress = base;
+  if (!regs_) {
+    error_ = "LPT" + std::to_string(p.LptPort) + ": " + why;
+    return leInitDriverLpt;
+  }
+  // Bidirectional (PS/2) mode in the extended control register.
+  regs_->Write(kLptEcr, static_cast<std::uint8_t>((regs_->Read(kLptEcr) & 0x0F) | 0x30));
+  open_ = true;
+  return 1;
+}
+
+void TLptLinkPort::Close() {
+  regs_.reset();
+  open_ = false;
+}
+
+std::uint8_t TLptLinkPort::Reg(std::uint16_t offset) {
+  if (!regs_ || !open_ || LinkStopFlag) return 0;
+  return regs_->Read(offset);
+}
+
+void TLptLinkPort::SetReg(std::uint16_t offset, std::uint8_t value) {
+  if (!regs_ || !open_ || LinkStopFlag) return;
+  regs_->Write(offset, value);
+}
+
+bool TLptLinkPort::SendByte(std::uint8_t b, std::uint32_t t) {
+  const std::uint32_t start = GetTickCount();
+  while ((Reg(kLptStatus) & 0x80) != 0 && !LinkStopFlag) {
+    if (TicksSince(start) >= t) return false;
+    PollPause();
+  }
+  SetReg(kLptData, b);
+  SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) | 0x01));
+  SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) & ~0x01));
+  return true;
+}
+
+bool TLptLinkPort::ReceiveByte(std::uint8_t& b, std::uint32_t t) {
+  SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) | 0x02));
+  std::uint32_t start = GetTickCount();
+  while ((Reg(kLptStatus) & 0x40) != 0) {
+    if (TicksSince(start) >= t || LinkStopFlag) {
+      SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) & ~0x02));
+      return false;
+    }
+    PollPause();
+  }
+  bool ok = true;
+  SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) | 0x20));
+  b = Reg(kLptData);
+  SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) & ~0x02));
+  start = GetTickCount();
+  while ((Reg(kLptStatus) & 0x40) == 0 && !LinkStopFlag) {
+    if (TicksSince(start) >= t) {
+      ok = false;
+      break;
+    }
+    PollPause();
+  }
+  SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) & ~0x20));
+  return ok;
+}
+
+int TLptLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
+  if (LinkStopFlag || !regs_ || !open_) return TLinkPort::Write(bytes, count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!SendByte(bytes[i], i == 0 ? 10 * unit_ : unit_) || LinkStopFlag) return TLinkPort::Write(bytes, count);
+  return 1;
+}
+
+int TLptLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
+  if (LinkStopFlag || !regs_ || !open_) return TLinkPort::Read(buffer, count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!ReceiveByte(buffer[i], i == 0 ? 20 * unit_ : unit_) || LinkStopFlag) return TLinkPort::Read(buffer, count);
+  return CheckedReply(buffer, count);
+}
+
+void TLptLinkPort::PauseAfterWrite() { LinkDelay(1); }
+
+// ---- USB --------------------------------------------------------------------
+
+TUsbLinkPort::TUsbLinkPort() { BindZQUSBDll(); }
+TUsbLinkPort::~TUsbLinkPort() {
+  Close();
+  UnbindZQUSBDll();
+}
+
+int TUsbLinkPort::Open(TLinkParams&) {
+  error_.clear();
+  if (USBInit() != 0) {
+    error_ = "the USB driver library is missing or reports no instrument";
+    return leInitDriverUsb;
+  }
+  open_ = true;
+  return 1;
+}
+
+void TUsbLinkPort::Close() {
+  if (open_) {
+    USBDone();
+    LinkDelay(1);
+  }
+  open_ = false;
+}
+
+int TUsbLinkPort::SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len) {
+  const int r = TLinkPort::SendCommand(command, reply, reply_len);
+  if (r == 1 && command.Code() == lcIdentify && reply_len >= kLinkDeviceInfoSize) {
+    TLinkDeviceInfo info;
+    std::memcpy(info.b.data(), reply, kLinkDeviceInfoSize);
+    SetDeviceInfo(info);
+  }
+  return r;
+}
+
+void TUsbLinkPort::SetDeviceInfo(const TLinkDeviceInfo& info) { version_ = info.LinkVersion(); }
+
+void TUsbLinkPort::Purge() {
+  if (ZQUSBDriverVersion() <= 545) return;
+  std::uint8_t scratch[kUsbPacket];
+  while (!LinkStopFlag && USBRead(scratch, kUsbPacket, 1) == 0) LinkProcessMessages();
+  while (!LinkStopFlag && USBRead(scratch, 1, 1) == 0) LinkProcessMessages();
+}
+
+int TUsbLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
+  if (LinkStopFlag) return TLinkPort::Write(bytes, count);
+  std::vector<std::uint8_t> buf(bytes, bytes + count);
+  if (Unpadded()) return USBWrite(buf.data(), static_cast<int>(count), kUsbTimeOut) == 0 ? 1 : 0;
+  const std::size_t whole = count / kUsbPacket * kUsbPacket;
+  if (whole > 0) {
+    if (USBWrite(buf.data(), static_cast<int>(whole), kUsbTimeOut) != 0) return 0;
+    if (LinkStopFlag) return leStop;
+  }
+  std::uint8_t packet[kUsbPacket] = {};
+  std::memcpy(packet, bytes + whole, count - whole);
+  return USBWrite(packet, kUsbPacket, kUsbTimeOut) == 0 ? 1 : 0;
+}
+
+int TUsbLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
+  if (LinkStopFlag) return TLinkPort::Read(buffer, count);
+  bool complete = false;
+  if (Unpadded()) {
+    complete = USBRead(buffer, static_cast<int>(count), kUsbTimeOut) == 0;
+  } else {
+    const std::size_t whole = count / kUsbPacket * kUsbPacket;
+    bool ok = whole == 0 || USBRead(buffer, static_cast<int>(whole), kUsbTimeOut) == 0;
+    if (LinkStopFlag) ok = false;
+    if (ok) {
+      std::uint8_t packet[kUsbPacket] = {};
+      if (USBRead(packet, kUsbPacket, kUsbTimeOut) == 0) {
+        std::memcpy(buffer + whole, packet, count - whole);
+        complete = true;
+      } else if (version_ != 0) {
+        complete = true;
+      } else {
+        // Before the first identification: the instrument may speak unpadded.
+        complete = USBRead(buffer, static_cast<int>(count), kUsbTimeOut) == 0;
+      }
+    }
+  }
+  if (complete) return CheckedReply(buffer, count);
+  return LinkStopFlag ? leStop : leNotResponding;
+}
+
+// ---- TCP --------------------------------------------------------------------
+
+TEthernetLinkPort::TEthernetLinkPort() = default;
+TEthernetLinkPort::~TEthernetLinkPort() { Close(); }
+
+int TEthernetLinkPort::Open(TLinkParams& p) {
+  Close();
+  error_.clear();
+  timeout_ = p.EthernetTimeOut;
+  socket_ = std::make_unique<TTcpClient>();
+  if (!socket_->Connect(p.IP, p.EthernetPort, timeout_) || !socket_->SetLinkOptions()) {
+    error_ = p.IP + ":" + std::to_string(p.EthernetPort) + ": " + socket_->LastError();
+    socket_.reset();
+    return leInitPort;
+  }
+  LinkDelay(1);
+  open_ = true;
+  return 1;
+}
+
+void TEthernetLinkPort::Close() {
+  if (socket_) {
+    socket_->Close();
+    LinkDelay(1);
+    socket_.reset();
+  }
+  open_ = false;
+}
+
+void TEthernetLinkPort::Purge() {
+  if (LinkStopFlag || !socket_) return;
+  LinkProcessMessages();
+  std::uint8_t scratch[1024];
+  while (!LinkStopFlag && socket_->Pending() > 0) {
+    if (socket_->Receive(scratch, sizeof scratch) <= 0) break;
+    LinkProcessMessages();
+  }
+}
+
+int TEthernetLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
+  if (LinkStopFlag || !socket_) return TLinkPort::Write(bytes, count);
+  if (!socket_->Send(bytes, static_cast<int>(count), timeout_)) {
+    error_ = "TCP write failed: " + socket_->LastError();
+    return 0;
+  }
+  return 1;
+}
+
+int TEthernetLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
+  if (LinkStopFlag || !socket_) return TLinkPort::Read(buffer, count);
+  WaitForInput(count);
+  if (LinkStopFlag) return leStop;
+  std::size_t got = 0;
+  while (got < count) {
+    const int n = socket_->Receive(buffer + got, static_cast<int>(count - got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got == count) return CheckedReply(buffer, count);
+  return LinkStopFlag ? leStop : 0;
+}
+
+bool TEthernetLinkPort::WaitForInput(std::size_t count) {
+  if (!socket_) return false;
+  LinkProcessMessages();
+  const std::uint32_t start = GetTickCount();
+  for (;;) {
+    const int pending = socket_->Pending();
+    if (pending >= 0 && static_cast<std::size_t>(pending) >= count) return true;
+    if (pending < 0 || TicksSince(start) >= timeout_) return false;
+    if (LinkStopFlag) return false;
+    PollPause();
+  }
+}
+
+// ---- replay folder ----------------------------------------------------------
+
+TFileLinkPort::~TFileLinkPort() { CloseFile(); }
+
+int TFileLinkPort::Open(TLinkParams& p) {
+  if (open_) Close();
+  folder_ = p.FlashDir;
+  if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+  position_ = 0;
+  index_ = 0;
+  kind_ = 0;
+  CloseFile();
+  open_ = true;
+  return 1;
+}
+
+void TFileLinkPort::CloseFile() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void TFileLinkPort::Close() {
+  CloseFile();
+  open_ = false;
+}
+
+int TFileLinkPort::SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len) {
+  if (command.Code() == lcReadObject)
+    SelectSource(lcReadObject, LinkNumberOf(command.NumberHigh(), command.NumberLow()));
+  else
+    SelectSource(command.Code(), 0);
+  return TLinkPort::SendCommand(command, reply, reply_len);
+}
+
+void TFileLinkPort::SelectSource(int kind, std::int32_t index) {
+  if (kind != kind_ || index != index_) {
+    CloseFile();
+    kind_ = kind;
+    index_ = index;
+  }
+  if (kind_ == lcIdentify) index_ = -1;
+}
+
+std::string TFileLinkPort::GetFileName() const {
+  return folder_ + (index_ == -1 ? std::string("info.bin") : std::to_string(index_) + ".bin");
+}
+
+int TFileLinkPort::Write(const std::uint8_t*, std::size_t) { return 1; }
+
+int TFileLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
+  if (LinkStopFlag) return TLinkPort::Read(buffer, count);
+  if (fd_ < 0) {
+    fd_ = ::open(GetFileName().c_str(), O_RDONLY | O_CLOEXEC);
+    position_ = 0;
+    if (fd_ < 0) return 0;
+  }
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd_, buffer + got, count - got, static_cast<off_t>(position_ + got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < count) return LinkStopFlag ? leStop : 0;
+  position_ += static_cast<std::int64_t>(count);
+  return CheckedReply(buffer, count);
+}
+
+}  // namespace tarnel

@@ -1,0 +1,146 @@
+#pragma once
+// The transports of the instrument link: each moves the frames of the protocol over
+// one kind of connection and checks the trailing checksum of every reply. Results:
+// 1 success, 0 failure without a code (time-out, short read, refused write), -64
+// checksum mismatch, -69 stopped, -71 no USB reply, -61 port not available, -82
+// parallel-port driver not active, -83 USB driver not ready. Every wait polls the
+// tick count, lets the event loop run and sleeps about 1 ms between polls.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "link_params.h"
+#include "link_protocol.h"
+
+namespace tarnel {
+
+class TSerialPort;
+class TLptRegisters;
+class TTcpClient;
+
+class TLinkPort {
+ public:
+  TLinkPort() = default;
+  virtual ~TLinkPort() = default;
+  TLinkPort(const TLinkPort&) = delete;
+  TLinkPort& operator=(const TLinkPort&) = delete;
+
+  virtual int Open(TLinkParams& params);
+  virtual void Close() { open_ = false; }
+  // Purge, write the frame, pause, read the reply of the known length.
+  virtual int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len);
+  virtual int SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len);
+  virtual void Purge() {}
+  virtual int Write(const std::uint8_t* bytes, std::size_t count);
+  virtual int Read(std::uint8_t* buffer, std::size_t count);
+  virtual void PauseAfterWrite() {}
+  virtual void SelectSource(int kind, std::int32_t index) { (void)kind, (void)index; }
+  virtual void SetDeviceInfo(const TLinkDeviceInfo& info) { (void)info; }
+  virtual bool WaitForInput(std::size_t count);
+  virtual bool WaitOutputEmpty(std::size_t count);
+
+  bool IsOpen() const { return open_; }
+  // Why the last Open or write failed, for messages and logs.
+  const std::string& LastError() const { return error_; }
+
+ protected:
+  // 1 when the reply's checksum holds, else -64.
+  static int CheckedReply(const std::uint8_t* reply, std::size_t count);
+  bool open_ = false;
+  std::string error_;
+};
+
+class TComLinkPort final : public TLinkPort {
+ public:
+  TComLinkPort();
+  ~TComLinkPort() override;
+  int Open(TLinkParams& params) override;
+  void Close() override;
+  void Purge() override;
+  int Write(const std::uint8_t* bytes, std::size_t count) override;
+  int Read(std::uint8_t* buffer, std::size_t count) override;
+  void PauseAfterWrite() override;
+  bool WaitForInput(std::size_t count) override;
+  bool WaitOutputEmpty(std::size_t count) override;
+
+ private:
+  std::unique_ptr<TSerialPort> port_;
+};
+
+class TLptLinkPort final : public TLinkPort {
+ public:
+  TLptLinkPort();
+  ~TLptLinkPort() override;
+  int Open(TLinkParams& params) override;
+  void Close() override;
+  int Write(const std::uint8_t* bytes, std::size_t count) override;
+  int Read(std::uint8_t* buffer, std::size_t count) override;
+  void PauseAfterWrite() override;
+
+ private:
+  std::uint8_t Reg(std::uint16_t offset);
+  void SetReg(std::uint16_t offset, std::uint8_t value);
+  bool SendByte(std::uint8_t b, std::uint32_t t);
+  bool ReceiveByte(std::uint8_t& b, std::uint32_t t);
+  std::unique_ptr<TLptRegisters> regs_;
+  std::uint32_t unit_ = 250;
+};
+
+class TUsbLinkPort final : public TLinkPort {
+ public:
+  TUsbLinkPort();
+  ~TUsbLinkPort() override;
+  int Open(TLinkParams& params) override;
+  void Close() override;
+  int SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len) override;
+  void Purge() override;
+  int Write(const std::uint8_t* bytes, std::size_t count) override;
+  int Read(std::uint8_t* buffer, std::size_t count) override;
+  void SetDeviceInfo(const TLinkDeviceInfo& info) override;
+  std::int32_t ProtocolVersion() const { return version_; }
+
+ private:
+  bool Unpadded() const { return version_ == 201 || version_ == 202; }
+  std::int32_t version_ = 0;
+};
+
+class TEthernetLinkPort final : public TLinkPort {
+ public:
+  TEthernetLinkPort();
+  ~TEthernetLinkPort() override;
+  int Open(TLinkParams& params) override;
+  void Close() override;
+  void Purge() override;
+  int Write(const std::uint8_t* bytes, std::size_t count) override;
+  int Read(std::uint8_t* buffer, std::size_t count) override;
+  bool WaitForInput(std::size_t count) override;
+
+ private:
+  std::unique_ptr<TTcpClient> socket_;
+  std::uint32_t timeout_ = 3000;
+};
+
+// Replays a folder of saved raw replies: info.bin for the identification, 0.bin
+// for the list, N.bin for the object of full number N, each read on in order.
+class TFileLinkPort final : public TLinkPort {
+ public:
+  ~TFileLinkPort() override;
+  int Open(TLinkParams& params) override;
+  void Close() override;
+  int SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len) override;
+  int Write(const std::uint8_t* bytes, std::size_t count) override;
+  int Read(std::uint8_t* buffer, std::size_t count) override;
+  void SelectSource(int kind, std::int32_t index) override;
+  std::string GetFileName() const;
+
+ private:
+  void CloseFile();
+  std::string folder_;
+  std::int64_t position_ = 0;
+  std::int32_t index_ = 0;
+  int kind_ = 0;
+  int fd_ = -1;
+};
+
+}  // namespace tarnel

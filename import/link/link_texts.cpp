@@ -1,0 +1,33 @@
+#include "link_texts.h"
+
+#include "files/inifile.h"
+#include "text/codepage.h"
+#include "text/shortstring.h"
+
+namespace tarnel {
+
+namespace linklang {
+#define LINK_TEXT(section, key, text) std::string key = Utf8ToCp1251(text);
+#include "link_texts.def"
+#undef LINK_TEXT
+}  // namespace linklang
+
+const std::vector<TLinkTextDef>& LinkTextTable() {
+  static const std::vector<TLinkTextDef> table = {
+#define LINK_TEXT(section, key, text) {#section, #key, text, &linklang::key},
+#include "link_texts.def"
+#undef LINK_TEXT
+  };
+  return table;
+}
+
+void LoadLinkTexts(const std::string& file) {
+  const TIniFile ini(file);
+  for (const TLinkTextDef& d : LinkTextTable()) *d.text = ShortStr(ini.ReadString(d.section, d.key, *d.text));
+}
+
+void ResetLinkTexts() {
+  for (const TLinkTextDef& d : LinkTextTable()) *d.text = Utf8ToCp1251(d.builtin_utf8);
+}
+
+}  // namespace tarnel

@@ -1,0 +1,93 @@
+#include "zqusb.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "port_dynlib.h"
+
+namespace tarnel {
+
+namespace {
+
+using TNoArg = int (*)();
+using TTransfer = int (*)(void*, int, std::int32_t*, int);
+
+struct TBinding {
+  TPortLibrary lib;
+  TNoArg init = nullptr, done = nullptr, init2 = nullptr, done2 = nullptr, version = nullptr;
+  TTransfer write = nullptr, read = nullptr, write2 = nullptr, read2 = nullptr;
+  int driver_version = 0;
+  std::string path;
+
+  void Clear() {
+    init = done = init2 = done2 = version = nullptr;
+    write = read = write2 = read2 = nullptr;
+    driver_version = 0;
+  }
+};
+
+TBinding& B() {
+  static TBinding b;
+  return b;
+}
+
+template <class F>
+F Lookup(const TPortLibrary& lib, const char* name) {
+  void* p = lib.Symbol(name);
+  if (!p) p = lib.Symbol((std::string("_") + name).c_str());
+  return reinterpret_cast<F>(p);
+}
+
+bool IsFile(const std::string& p) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+void SetZQUSBLibraryPath(const std::string& path) { B().path = path; }
+
+int BindZQUSBDll() {
+  TBinding& b = B();
+  b.lib.Unload();
+  b.Clear();
+  std::string file = b.path.empty() ? "./ZQUSBDll.so" : b.path;
+  if (b.path.empty() && !IsFile(file)) file = "./ZQUSBDll.dll";
+  if (!IsFile(file)) return 2;
+  if (!b.lib.Load(file)) return 1;
+  b.init = Lookup<TNoArg>(b.lib, "ZQUSBInit");
+  b.done = Lookup<TNoArg>(b.lib, "ZQUSBDone");
+  b.write = Lookup<TTransfer>(b.lib, "ZQUSBWrite");
+  b.read = Lookup<TTransfer>(b.lib, "ZQUSBRead");
+  b.init2 = Lookup<TNoArg>(b.lib, "ZQUSBInit2");
+  b.done2 = Lookup<TNoArg>(b.lib, "ZQUSBDone2");
+  b.write2 = Lookup<TTransfer>(b.lib, "ZQUSBWrite2");
+  b.read2 = Lookup<TTransfer>(b.lib, "ZQUSBRead2");
+  b.version = Lookup<TNoArg>(b.lib, "ZQUSBVersion");
+  b.driver_version = b.version ? b.version() : 256;
+  return 0;
+}
+
+bool EnsureZQUSBBound() { return B().lib.Loaded() || BindZQUSBDll() == 0; }
+
+void UnbindZQUSBDll() {
+  B().lib.Unload();
+  B().Clear();
+}
+
+int ZQUSBDriverVersion() { return B().driver_version; }
+
+int USBInit() { return B().init ? B().init() : 1; }
+int USBDone() { return B().done ? B().done() : 1; }
+
+int USBWrite(void* buffer, int count, int timeout_ms) {
+  std::int32_t transferred = 0;
+  return B().write ? B().write(buffer, count, &transferred, timeout_ms) : 1;
+}
+
+int USBRead(void* buffer, int count, int timeout_ms) {
+  std::int32_t transferred = 0;
+  return B().read ? B().read(buffer, count, &transferred, timeout_ms) : 1;
+}
+
+}  // namespace tarnel

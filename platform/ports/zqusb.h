@@ -1,0 +1,36 @@
+#pragma once
+// Binding of the instrument maker's USB driver library, loaded at run time. The
+// Windows library is "ZQUSBDll.dll" in the current directory; here the same name
+// with ".so" is looked up first and the ".dll" name after it. The Windows binding
+// also required "libusb0.dll" in the system folder; a Linux driver library brings
+// its own USB access, so that check has no counterpart.
+//
+// Entry points, all returning int and 0 for success:
+//   ZQUSBInit(), ZQUSBDone(), ZQUSBVersion() (the driver version),
+//   ZQUSBWrite(buffer, count, int32_t* transferred, timeout_ms),
+//   ZQUSBRead(buffer, count, int32_t* transferred, timeout_ms).
+// The four entry points named with a trailing 2 are bound too but never called.
+#include <cstdint>
+#include <string>
+
+namespace tarnel {
+
+// 2 when the library file is missing, 1 when it cannot be loaded, 0 when bound.
+int BindZQUSBDll();
+// True when bound, else the result of a fresh BindZQUSBDll() is 0.
+bool EnsureZQUSBBound();
+void UnbindZQUSBDll();
+// 256 when the library has no version function; 0 when unbound.
+int ZQUSBDriverVersion();
+
+// The bound entry point's result, or 1 (failure) when it is not bound.
+int USBInit();
+int USBDone();
+int USBWrite(void* buffer, int count, int timeout_ms);
+int USBRead(void* buffer, int count, int timeout_ms);
+
+// The file tried first (tests point it at the simulated driver library); an empty
+// path restores "./ZQUSBDll.so".
+void SetZQUSBLibraryPath(const std::string& path);
+
+}  // namespace tarnel

@@ -1,0 +1,443 @@
+#include "instrument.h"
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "files/file_io.h"
+#include "files/inifile.h"
+
+namespace tarnel::instrument {
+
+// ---- contents -----------------------------------------------------------------
+
+TLinkListEntry MakeEntry(std::uint16_t number_low, std::uint16_t number_high, std::uint16_t shown, std::uint16_t kind,
+                         const std::string& name_1251, int year, int month, int day, int hour, int minute,
+                         int second) {
+  TLinkListEntry e;
+  PutLe16(&e.b[0], number_low);
+  PutLe16(&e.b[2], shown);
+  PutLe16(&e.b[4], kind);
+  PutLe32(&e.b[6], static_cast<std::uint32_t>(hour << 24 | minute << 16 | second << 8));
+  PutLe32(&e.b[10], static_cast<std::uint32_t>(day << 24 | month << 16 | year));
+  std::memcpy(&e.b[18], name_1251.data(), std::min<std::size_t>(name_1251.size(), TLinkListEntry::kNameWidth));
+  PutLe16(&e.b[48], number_high);
+  return e;
+}
+
+void TInstrument::AddEntry(const TLinkListEntry& e, std::vector<std::uint8_t> payload) {
+  list.push_back(e);
+  AddObject(e.NumberHigh(), e.NumberLow(), std::move(payload));
+}
+
+void TInstrument::AddObject(std::uint16_t number_high, std::uint16_t number_low, std::vector<std::uint8_t> payload) {
+  objects[static_cast<std::uint32_t>(number_high) << 16 | number_low] = std::move(payload);
+}
+
+std::vector<std::uint8_t> TInstrument::Downloaded(const std::vector<std::uint8_t>& payload) const {
+  std::vector<std::uint8_t> p = payload;
+  const std::size_t per = static_cast<std::size_t>(block_payload);
+  if (per > 0 && p.size() % per) p.resize((p.size() / per + 1) * per, 0);
+  return p;
+}
+
+TLinkDeviceInfo TInstrument::Info() const {
+  TLinkDeviceInfo i;
+  i.b[0] = 'Z';
+  i.b[1] = 'Q';
+  i.b[2] = '#';
+  PutLe32(&i.b[3], static_cast<std::uint32_t>(device.device_type));
+  PutLe32(&i.b[7], static_cast<std::uint32_t>(device.serial));
+  PutLe32(&i.b[11], static_cast<std::uint32_t>(device.prog_version));
+  PutLe32(&i.b[15], static_cast<std::uint32_t>(device.link_version));
+  PutLe32(&i.b[19], static_cast<std::uint32_t>(device.flash_size));
+  PutLe32(&i.b[23], static_cast<std::uint32_t>(device.eeprom_size));
+  PutLe32(&i.b[27], static_cast<std::uint32_t>(device.mem_mark));
+  PutLe16(&i.b[31], device.mem_tag);
+  PutLe16(&i.b[35], device.mem_base);
+  SealFrame(i.b.data(), i.b.size());
+  return i;
+}
+
+TFault* TInstrument::FaultFor(const TLinkCommand& c, TFaultKind kind) {
+  for (TFault& f : faults) {
+    if (f.kind != kind || f.times == 0) continue;
+    if (f.code >= 0 && f.code != c.Code()) continue;
+    if (f.block >= 0 && f.block != c.BlockIndex()) continue;
+    if (f.times > 0) --f.times;
+    return &f;
+  }
+  return nullptr;
+}
+
+namespace {
+
+std::string Header(std::uint16_t reply_code, std::uint16_t count, std::uint16_t size) {
+  std::string h(kLinkReplySize, '\0');
+  auto* p = reinterpret_cast<std::uint8_t*>(h.data());
+  p[0] = 'Z';
+  p[1] = 'Q';
+  p[2] = '#';
+  PutLe16(p + 3, reply_code);
+  PutLe16(p + 6, count);
+  PutLe16(p + 8, size);
+  SealFrame(p, h.size());
+  return h;
+}
+
+std::string Block(int index, const std::uint8_t* payload, std::size_t n) {
+  std::string b(kLinkBlockPrefix + n + 2, '\0');
+  auto* p = reinterpret_cast<std::uint8_t*>(b.data());
+  p[0] = 'Z';
+  p[1] = 'Q';
+  p[2] = '#';
+  PutLe16(p + 3, static_cast<std::uint16_t>(index));
+  if (n) std::memcpy(p + kLinkBlockPrefix, payload, n);
+  SealFrame(p, b.size());
+  return b;
+}
+
+}  // namespace
+
+std::optional<std::string> TInstrument::Answer(const TLinkCommand& c) {
+  ++commands_;
+  if (FaultFor(c, TFaultKind::Silence)) return std::nullopt;
+  std::string reply;
+  const int index = c.BlockIndex();
+  if (c.Code() == lcIdentify) {
+    const TLinkDeviceInfo i = Info();
+    reply.assign(reinterpret_cast<const char*>(i.b.data()), i.b.size());
+  } else if (c.Code() == lcReadList || c.Code() == lcReadObject) {
+    std::vector<std::uint8_t> data;
+    std::size_t per = kLinkListEntrySize;
+    bool found = true;
+    if (c.Code() == lcReadList) {
+      for (const TLinkListEntry& e : list) data.insert(data.end(), e.b.begin(), e.b.end());
+    } else {
+      auto it = objects.find(static_cast<std::uint32_t>(c.NumberHigh()) << 16 | c.NumberLow());
+      found = it != objects.end();
+      if (found) data = Downloaded(it->second);
+      per = static_cast<std::size_t>(block_payload);
+    }
+    const std::size_t count = found && per ? data.size() / per : 0;
+    if (!found) {
+      reply = Header(1, 0, 0);
+    } else if (index == 0) {
+      std::uint16_t size = static_cast<std::uint16_t>(per + kLinkMinBlockSize);
+      if (TFault* f = FaultFor(c, TFaultKind::BlockSize)) size = static_cast<std::uint16_t>(f->value);
+      reply = Header(0, static_cast<std::uint16_t>(count), size);
+    } else if (static_cast<std::size_t>(index) <= count) {
+      reply = Block(index, data.data() + (index - 1) * per, per);
+      if (FaultFor(c, TFaultKind::LongBlock)) {
+        reply.push_back('\x5A');
+        SealFrame(reinterpret_cast<std::uint8_t*>(reply.data()), reply.size());
+      }
+    } else {
+      return std::nullopt;  // a block it does not have
+    }
+  } else {
+    reply = Header(1, 0, 0);
+  }
+  if (FaultFor(c, TFaultKind::BadChecksum)) reply.back() = static_cast<char>(reply.back() ^ 0x55);
+  if (TFault* f = FaultFor(c, TFaultKind::ShortReply)) {
+    const std::size_t cut = f->value > 0 ? static_cast<std::size_t>(f->value) : reply.size() / 2;
+    reply.resize(reply.size() > cut ? reply.size() - cut : 0);
+  }
+  return reply;
+}
+
+bool LoadDescription(const std::string& path, TInstrument& inst, std::string* error) {
+  const TIniFile ini(path);
+  if (!ini.SectionExists("Device")) {
+    if (error) *error = path + ": no [Device] section";
+    return false;
+  }
+  TDeviceDesc& d = inst.device;
+  d.device_type = ini.ReadInteger("Device", "Type", d.device_type);
+  d.serial = ini.ReadInteger("Device", "Serial", d.serial);
+  d.prog_version = ini.ReadInteger("Device", "ProgVersion", d.prog_version);
+  d.link_version = ini.ReadInteger("Device", "LinkVersion", d.link_version);
+  d.flash_size = ini.ReadInteger("Device", "FlashSize", d.flash_size);
+  d.eeprom_size = ini.ReadInteger("Device", "EepromSize", d.eeprom_size);
+  d.mem_mark = ini.ReadInteger("Device", "MemMark", d.mem_mark);
+  d.mem_tag = static_cast<std::uint16_t>(ini.ReadInteger("Device", "MemTag", d.mem_tag));
+  d.mem_base = static_cast<std::uint16_t>(ini.ReadInteger("Device", "MemBase", d.mem_base));
+  inst.block_payload = ini.ReadInteger("Device", "BlockPayload", inst.block_payload);
+  if (inst.block_payload < 1 || inst.block_payload > 65535 - 7) {
+    if (error) *error = path + ": BlockPayload out of range";
+    return false;
+  }
+  for (int n = 1; ini.SectionExists("Entry" + std::to_string(n)); ++n) {
+    const std::string s = "Entry" + std::to_string(n);
+    int y = 2000, mo = 1, da = 1, h = 0, mi = 0, se = 0;
+    std::sscanf(ini.ReadString(s, "Date", "2000-01-01").c_str(), "%d-%d-%d", &y, &mo, &da);
+    std::sscanf(ini.ReadString(s, "Time", "00:00:00").c_str(), "%d:%d:%d", &h, &mi, &se);
+    const int number = ini.ReadInteger(s, "Number", n);
+    const TLinkListEntry e = MakeEntry(
+        static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(ini.ReadInteger(s, "NumberHigh", 255)),
+        static_cast<std::uint16_t>(ini.ReadInteger(s, "Shown", number)),
+        static_cast<std::uint16_t>(ini.ReadInteger(s, "Kind", 0)), ini.ReadString(s, "Name", ""), y, mo, da, h, mi, se);
+    std::vector<std::uint8_t> payload;
+    const std::string file = ini.ReadString(s, "File", "");
+    if (!file.empty()) {
+      auto bytes = ReadWholeFile(file);
+      if (!bytes) {
+        if (error) *error = file + ": cannot be read";
+        return false;
+      }
+      payload.assign(bytes->begin(), bytes->end());
+    } else {
+      const int size = ini.ReadInteger(s, "Size", 0);
+      for (int i = 0; i < size; ++i) payload.push_back(static_cast<std::uint8_t>(i * 7 + number));
+    }
+    inst.AddEntry(e, std::move(payload));
+  }
+  return true;
+}
+
+std::vector<TLinkCommand> TCommandReader::Feed(const std::uint8_t* bytes, std::size_t count) {
+  buf_.append(reinterpret_cast<const char*>(bytes), count);
+  std::vector<TLinkCommand> out;
+  for (;;) {
+    const std::size_t start = buf_.find("ZQ#");
+    if (start == std::string::npos) {
+      // Keep a possible beginning of a prefix.
+      buf_.erase(0, buf_.size() > 2 ? buf_.size() - 2 : 0);
+      break;
+    }
+    buf_.erase(0, start);
+    if (buf_.size() < kLinkCommandSize) break;
+    TLinkCommand c;
+    std::memcpy(c.b.data(), buf_.data(), kLinkCommandSize);
+    buf_.erase(0, kLinkCommandSize);
+    if (CheckReply(c.b.data(), c.b.size())) out.push_back(c);
+  }
+  return out;
+}
+
+// ---- pseudo-terminal ----------------------------------------------------------
+
+namespace {
+
+void Serve(TInstrument& inst, TCommandReader& reader, int fd, const std::uint8_t* bytes, std::size_t n) {
+  for (const TLinkCommand& c : reader.Feed(bytes, n)) {
+    if (auto reply = inst.Answer(c)) {
+      std::size_t done = 0;
+      while (done < reply->size()) {
+        const ssize_t w = ::write(fd, reply->data() + done, reply->size() - done);
+        if (w <= 0) {
+          if (w < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            continue;
+          }
+          return;
+        }
+        done += static_cast<std::size_t>(w);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TPtyServer::TPtyServer(TInstrument& inst) : inst_(inst) {}
+TPtyServer::~TPtyServer() { Stop(); }
+
+bool TPtyServer::Start(std::string* error) {
+  char name[256] = {};
+  if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0 || ::pipe(wake_) != 0) {
+    if (error) *error = std::string("openpty: ") + std::strerror(errno);
+    return false;
+  }
+  termios t{};
+  tcgetattr(slave_, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave_, TCSANOW, &t);
+  path_ = name;
+  thread_ = std::thread([this] { Run(); });
+  return true;
+}
+
+void TPtyServer::Run() {
+  TCommandReader reader;
+  std::uint8_t buf[4096];
+  for (;;) {
+    pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
+    if (p[1].revents) return;
+    if (p[0].revents & POLLIN) {
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n > 0) Serve(inst_, reader, master_, buf, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+void TPtyServer::Stop() {
+  if (thread_.joinable()) {
+    const char c = 'x';
+    (void)!::write(wake_[1], &c, 1);
+    thread_.join();
+  }
+  for (int* fd : {&master_, &slave_, &wake_[0], &wake_[1]}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+// ---- TCP ----------------------------------------------------------------------
+
+TTcpServer::TTcpServer(TInstrument& inst) : inst_(inst) {}
+TTcpServer::~TTcpServer() { Stop(); }
+
+bool TTcpServer::Start(int port, std::string* error) {
+  listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sa.sin_port = htons(static_cast<std::uint16_t>(port));
+  socklen_t len = sizeof sa;
+  if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listen_, 4) != 0 ||
+      ::getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len) != 0 || ::pipe(wake_) != 0) {
+    if (error) *error = std::string("listen: ") + std::strerror(errno);
+    return false;
+  }
+  port_ = ntohs(sa.sin_port);
+  thread_ = std::thread([this] { Run(); });
+  return true;
+}
+
+void TTcpServer::Run() {
+  int conn = -1;
+  TCommandReader reader;
+  std::uint8_t buf[4096];
+  for (;;) {
+    pollfd p[2] = {{conn >= 0 ? conn : listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0 && errno != EINTR) break;
+    if (p[1].revents) break;
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    if (conn < 0) {
+      conn = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      reader = TCommandReader();
+      continue;
+    }
+    const ssize_t n = ::read(conn, buf, sizeof buf);
+    if (n <= 0) {
+      ::close(conn);
+      conn = -1;
+      continue;
+    }
+    Serve(inst_, reader, conn, buf, static_cast<std::size_t>(n));
+  }
+  if (conn >= 0) ::close(conn);
+}
+
+void TTcpServer::Stop() {
+  if (thread_.joinable()) {
+    const char c = 'x';
+    (void)!::write(wake_[1], &c, 1);
+    thread_.join();
+  }
+  for (int* fd : {&listen_, &wake_[0], &wake_[1]}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+// ---- parallel-port registers --------------------------------------------------
+
+std::uint8_t TLptPeer::Read(std::uint16_t offset) {
+  switch (offset) {
+    case kLptData: return (control_ & 0x20) ? data_ : 0;
+    // Bit 7 low: ready to take a byte; bit 6 low: a byte is on the data lines.
+    case kLptStatus: return presenting_ ? 0x00 : 0x40;
+    case kLptControl: return control_;
+    case kLptEcr: return ecr_;
+    default: return 0;
+  }
+}
+
+void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
+  switch (offset) {
+    case kLptData: data_ = value; break;
+    case kLptEcr: ecr_ = value; break;
+    case kLptControl: {
+      const std::uint8_t before = control_;
+      control_ = value;
+      if ((value & 0x01) && !(before & 0x01)) {  // strobe: the host sent a byte
+        for (const TLinkCommand& c : reader_.Feed(&data_, 1))
+          if (auto reply = inst_.Answer(c)) out_ += *reply;
+      }
+      if ((value & 0x02) && !presenting_ && !out_.empty()) {  // the host asks for a byte
+        presenting_ = true;
+      }
+      if ((value & 0x20) && presenting_) data_ = static_cast<std::uint8_t>(out_.front());
+      if (!(value & 0x02) && (before & 0x02) && presenting_) {  // the host took it
+        out_.erase(0, 1);
+        presenting_ = false;
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+TLptFactory TLptPeer::Factory(TInstrument& inst) {
+  return [&inst](int, std::string*) -> std::unique_ptr<TLptRegisters> { return std::make_unique<TLptPeer>(inst); };
+}
+
+// ---- simulated USB driver library ---------------------------------------------
+
+namespace {
+using TSetExchange = void (*)(int (*)(void*, const unsigned char*, int, unsigned char*, int), void*);
+using TSetInt = void (*)(int);
+}  // namespace
+
+TUsbSim::TUsbSim(TInstrument& inst, const std::string& library_path) : inst_(inst) {
+  handle_ = dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) return;
+  if (auto set = reinterpret_cast<TSetExchange>(dlsym(handle_, "ZQSimSetExchange"))) set(&TUsbSim::Exchange, this);
+  SetUnpadded(false);
+  SetInitResult(0);
+}
+
+TUsbSim::~TUsbSim() {
+  if (!handle_) return;
+  if (auto set = reinterpret_cast<TSetExchange>(dlsym(handle_, "ZQSimSetExchange"))) set(nullptr, nullptr);
+  dlclose(handle_);
+}
+
+void TUsbSim::SetUnpadded(bool unpadded) {
+  if (auto f = handle_ ? reinterpret_cast<TSetInt>(dlsym(handle_, "ZQSimSetUnpadded")) : nullptr) f(unpadded ? 1 : 0);
+}
+void TUsbSim::SetInitResult(int result) {
+  if (auto f = handle_ ? reinterpret_cast<TSetInt>(dlsym(handle_, "ZQSimSetInitResult")) : nullptr) f(result);
+}
+void TUsbSim::SetVersion(int version) {
+  if (auto f = handle_ ? reinterpret_cast<TSetInt>(dlsym(handle_, "ZQSimSetVersion")) : nullptr) f(version);
+}
+
+int TUsbSim::Exchange(void* ctx, const unsigned char* frame, int len, unsigned char* reply, int cap) {
+  auto* self = static_cast<TUsbSim*>(ctx);
+  if (len < static_cast<int>(kLinkCommandSize)) return 0;
+  TCommandReader reader;
+  int n = 0;
+  for (const TLinkCommand& c : reader.Feed(frame, kLinkCommandSize)) {
+    auto r = self->inst_.Answer(c);
+    if (!r || static_cast<int>(r->size()) > cap) return 0;
+    std::memcpy(reply, r->data(), r->size());
+    n = static_cast<int>(r->size());
+  }
+  return n;
+}
+
+}  // namespace tarnel::instrument

@@ -1,0 +1,167 @@
+#pragma once
+// A test instrument: answers the link protocol from a description of its contents
+// (device information, measurement list, stored objects), and can inject faults.
+// Front ends serve it over a pseudo-terminal, TCP on 127.0.0.1, faked parallel-port
+// registers and the simulated USB driver library.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link_protocol.h"
+#include "ports/lpt_port.h"
+
+namespace tarnel::instrument {
+
+enum class TFaultKind {
+  BadChecksum,  // the reply's checksum is wrong
+  ShortReply,   // the reply lacks its last `value` bytes
+  Silence,      // no reply at all
+  BlockSize,    // the transfer header announces blocks of `value` bytes
+  LongBlock,    // blocks are sent one byte longer than announced
+};
+
+struct TFault {
+  TFaultKind kind;
+  int code = -1;         // command code it hits, -1 any
+  int block = -1;        // block index it hits, -1 any
+  int times = -1;        // how often, -1 always
+  int value = 0;
+};
+
+struct TDeviceDesc {
+  std::int32_t device_type = 120;
+  std::int32_t serial = 12345;
+  std::int32_t prog_version = 105;
+  std::int32_t link_version = 107;
+  std::int32_t flash_size = 1 << 20;
+  std::int32_t eeprom_size = 4096;
+  std::int32_t mem_mark = 100;
+  std::uint16_t mem_tag = 7;
+  std::uint16_t mem_base = 10;
+};
+
+class TInstrument {
+ public:
+  TDeviceDesc device;
+  std::vector<TLinkListEntry> list;
+  // Stored objects by the command's (NumberHigh << 16 | NumberLow).
+  std::map<std::uint32_t, std::vector<std::uint8_t>> objects;
+  // Payload bytes per block of an object transfer.
+  int block_payload = 57;
+  std::vector<TFault> faults;
+
+  // A list entry and its object.
+  void AddEntry(const TLinkListEntry& e, std::vector<std::uint8_t> payload);
+  void AddObject(std::uint16_t number_high, std::uint16_t number_low, std::vector<std::uint8_t> payload);
+  // The payload as the host receives it: padded to whole blocks.
+  std::vector<std::uint8_t> Downloaded(const std::vector<std::uint8_t>& payload) const;
+
+  TLinkDeviceInfo Info() const;
+  // The reply to a command; nothing for silence.
+  std::optional<std::string> Answer(const TLinkCommand& command);
+  // Commands answered or ignored so far.
+  int Commands() const { return commands_.load(); }
+
+ private:
+  TFault* FaultFor(const TLinkCommand& c, TFaultKind kind);
+  std::atomic<int> commands_{0};
+};
+
+// A list entry of the usual fields.
+TLinkListEntry MakeEntry(std::uint16_t number_low, std::uint16_t number_high, std::uint16_t shown, std::uint16_t kind,
+                         const std::string& name_1251, int year, int month, int day, int hour, int minute, int second);
+
+// Reads a description file (INI): section [Device] with Type, Serial, ProgVersion,
+// LinkVersion, FlashSize, EepromSize, MemMark, MemTag, MemBase, BlockPayload;
+// sections [Entry1], [Entry2]... with Number, NumberHigh (255), Shown, Kind, Name,
+// Date (yyyy-mm-dd), Time (hh:mm:ss) and Size (pattern bytes) or File (its bytes).
+bool LoadDescription(const std::string& path, TInstrument& inst, std::string* error);
+
+// Cuts a byte stream into commands.
+class TCommandReader {
+ public:
+  std::vector<TLinkCommand> Feed(const std::uint8_t* bytes, std::size_t count);
+
+ private:
+  std::string buf_;
+};
+
+// Serves the instrument on the master side of a pseudo-terminal.
+class TPtyServer {
+ public:
+  explicit TPtyServer(TInstrument& inst);
+  ~TPtyServer();
+  bool Start(std::string* error);
+  void Stop();
+  // The device the host opens.
+  const std::string& DevicePath() const { return path_; }
+
+ private:
+  void Run();
+  TInstrument& inst_;
+  int master_ = -1, slave_ = -1, wake_[2] = {-1, -1};
+  std::string path_;
+  std::thread thread_;
+};
+
+// Serves the instrument on 127.0.0.1, one connection at a time.
+class TTcpServer {
+ public:
+  explicit TTcpServer(TInstrument& inst);
+  ~TTcpServer();
+  // port 0: an ephemeral port.
+  bool Start(int port, std::string* error);
+  void Stop();
+  int Port() const { return port_; }
+
+ private:
+  void Run();
+  TInstrument& inst_;
+  int listen_ = -1, wake_[2] = {-1, -1};
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// The instrument's side of the parallel-port byte handshake behind faked
+// registers; SetLptFactory(TLptPeer::Factory(inst)) makes the link use it.
+class TLptPeer final : public TLptRegisters {
+ public:
+  explicit TLptPeer(TInstrument& inst) : inst_(inst) {}
+  std::uint8_t Read(std::uint16_t offset) override;
+  void Write(std::uint16_t offset, std::uint8_t value) override;
+  static TLptFactory Factory(TInstrument& inst);
+
+ private:
+  TInstrument& inst_;
+  TCommandReader reader_;
+  std::uint8_t data_ = 0, control_ = 0, ecr_ = 0;
+  std::string out_;  // bytes the instrument still has to send
+  bool presenting_ = false;
+};
+
+// Wires the simulated USB driver library at `library_path` to the instrument;
+// the library must stay loaded while the link uses it.
+class TUsbSim {
+ public:
+  TUsbSim(TInstrument& inst, const std::string& library_path);
+  ~TUsbSim();
+  bool Loaded() const { return handle_ != nullptr; }
+  // Replies unpadded (protocol 201 and 202), the result of ZQUSBInit, the
+  // driver version.
+  void SetUnpadded(bool unpadded);
+  void SetInitResult(int result);
+  void SetVersion(int version);
+
+ private:
+  static int Exchange(void* ctx, const unsigned char* frame, int len, unsigned char* reply, int cap);
+  TInstrument& inst_;
+  void* handle_ = nullptr;
+};
+
+}  // namespace tarnel::instrument
