@@ -151,7 +151,7 @@ namespace {
 // A header the engine accepts for an object read.
 bool HeaderUsable(std::uint32_t w1, std::uint32_t w2) {
   const std::uint16_t count = static_cast<std::uint16_t>(w1 >> 16);
-  const std::uint16_t size = static_cast<std::uint16_t>(w2 >> 16);
+  const std::uint16_t size = static_cast<std::uint16_t>(w2 & 0xFFFF);
   return count != 0 && size >= kLinkMinBlockSize;
 }
 
@@ -201,7 +201,7 @@ int TLink::ReadZamerList() {
   return overflow ? 2 : r;
 }
 
-int TLink::ReadZamer(std::uint16_t kind, std::int32_t number) {
+int TLink::ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high) {
   const std::int32_t version = DeviceInfo.LinkVersion();
   int blocks = 0;
   auto header = [&](std::uint32_t w0, std::uint32_t w1, std::uint32_t w2) -> int {
@@ -229,9 +229,7 @@ int TLink::ReadZamer(std::uint16_t kind, std::int32_t number) {
     LinkProcessMessages();
     return 1;
   };
-  const auto n = static_cast<std::uint32_t>(number);
-  int r = StartRead106(lcReadObject, kind, static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(n >> 16), 0,
-                       header, block, [] {});
+  int r = StartRead106(lcReadObject, kind, number_low, number_high, 0, header, block, [] {});
   if (r == 1 && !written) {
     ReadOk = false;
     r = leCreateTempFile;
@@ -239,10 +237,10 @@ int TLink::ReadZamer(std::uint16_t kind, std::int32_t number) {
   return r;
 }
 
-int TLink::ReadRoute(std::FILE* file, std::uint16_t kind, std::int32_t number) {
+int TLink::ReadRoute(std::FILE* file, std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high) {
   std::FILE* saved = download_;
   download_ = file;
-  int r = ReadZamer(kind, number);
+  int r = ReadZamer(kind, number_low, number_high);
   download_ = saved;
   if (r != 1) return r;
 
@@ -255,6 +253,8 @@ int TLink::ReadRoute(std::FILE* file, std::uint16_t kind, std::int32_t number) {
   const int points = static_cast<std::int16_t>(GetLe16(route + 24));
   long data_pos = static_cast<long>(kLinkObjectHeaderSize + kLinkRouteHeaderSize) +
                   static_cast<long>(kLinkRoutePointSize) * std::max(points, 0);
+  // The points the header counts must all have come with the route object.
+  if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) < data_pos) return leRouteFile;
   for (int p = 0; p < points; ++p) {
     std::uint8_t point[kLinkRoutePointSize];
     if (!read_at(static_cast<long>(kLinkObjectHeaderSize + kLinkRouteHeaderSize + kLinkRoutePointSize * p), point,
@@ -357,13 +357,13 @@ int TLink::DownloadEntry(const std::vector<TLinkListEntry>& folders, const TLink
     if (IsReadableKind(kind)) {
       if ((v >= 106 && v <= 109) || v == 201 || v == 202) {
         download_ = f;
-        r = ReadZamer(static_cast<std::uint16_t>(kind), number);
+        r = ReadZamer(static_cast<std::uint16_t>(kind), entry.NumberLow(), entry.NumberHigh());
         download_ = nullptr;
       } else {
         r = 0;
       }
     } else if (kind == 5) {
-      r = ReadRoute(f, static_cast<std::uint16_t>(kind), number);
+      r = ReadRoute(f, static_cast<std::uint16_t>(kind), entry.NumberLow(), entry.NumberHigh());
     } else {
       r = leFunctionReading;
     }

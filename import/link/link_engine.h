@@ -62,10 +62,11 @@ class TLink {
   // The measurement list into List (the port must be open): entries whose kind the
   // settings' Types admit, or all when they admit kind 14.
   int ReadZamerList();
-  // Reads an object with the engine's callbacks into the download file.
-  int ReadZamer(std::uint16_t kind, std::int32_t number);
+  // Reads an object with the engine's callbacks into the download file; the number
+  // words are those of its list entry, unchanged.
+  int ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high);
   // A route object and the measurements of its points into the download file.
-  int ReadRoute(std::FILE* file, std::uint16_t kind, std::int32_t number);
+  int ReadRoute(std::FILE* file, std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high);
 
   // Downloads one list entry into WorkDir / MakeMsmFileName(...), opening and
   // closing the port. The file appears only when the whole transfer succeeded.

@@ -43,9 +43,9 @@ void TInstrument::AddObject(std::uint16_t number_high, std::uint16_t number_low,
   objects[static_cast<std::uint32_t>(number_high) << 16 | number_low] = std::move(payload);
 }
 
-std::vector<std::uint8_t> TInstrument::Downloaded(const std::vector<std::uint8_t>& payload) const {
+std::vector<std::uint8_t> TInstrument::Downloaded(const std::vector<std::uint8_t>& payload, int per_block) const {
   std::vector<std::uint8_t> p = payload;
-  const std::size_t per = static_cast<std::size_t>(block_payload);
+  const std::size_t per = static_cast<std::size_t>(per_block > 0 ? per_block : block_payload);
   if (per > 0 && p.size() % per) p.resize((p.size() / per + 1) * per, 0);
   return p;
 }
@@ -123,10 +123,12 @@ std::optional<std::string> TInstrument::Answer(const TLinkCommand& c) {
     if (c.Code() == lcReadList) {
       for (const TLinkListEntry& e : list) data.insert(data.end(), e.b.begin(), e.b.end());
     } else {
-      auto it = objects.find(static_cast<std::uint32_t>(c.NumberHigh()) << 16 | c.NumberLow());
+      const std::uint32_t key = static_cast<std::uint32_t>(c.NumberHigh()) << 16 | c.NumberLow();
+      auto it = objects.find(key);
+      auto own = block_payload_of.find(key);
+      per = static_cast<std::size_t>(own != block_payload_of.end() ? own->second : block_payload);
       found = it != objects.end();
-      if (found) data = Downloaded(it->second);
-      per = static_cast<std::size_t>(block_payload);
+      if (found) data = Downloaded(it->second, static_cast<int>(per));
     }
     const std::size_t count = found && per ? data.size() / per : 0;
     if (!found) {

@@ -52,15 +52,16 @@ class TInstrument {
   std::vector<TLinkListEntry> list;
   // Stored objects by the command's (NumberHigh << 16 | NumberLow).
   std::map<std::uint32_t, std::vector<std::uint8_t>> objects;
-  // Payload bytes per block of an object transfer.
+  // Payload bytes per block of an object transfer, and per object where it differs.
   int block_payload = 57;
+  std::map<std::uint32_t, int> block_payload_of;
   std::vector<TFault> faults;
 
   // A list entry and its object.
   void AddEntry(const TLinkListEntry& e, std::vector<std::uint8_t> payload);
   void AddObject(std::uint16_t number_high, std::uint16_t number_low, std::vector<std::uint8_t> payload);
   // The payload as the host receives it: padded to whole blocks.
-  std::vector<std::uint8_t> Downloaded(const std::vector<std::uint8_t>& payload) const;
+  std::vector<std::uint8_t> Downloaded(const std::vector<std::uint8_t>& payload, int per_block = 0) const;
 
   TLinkDeviceInfo Info() const;
   // The reply to a command; nothing for silence.

@@ -1,0 +1,362 @@
+// Engine behaviour over TCP and the simulated USB library: retries, refused
+// headers, routes, file names, the link object's count, ports the settings name.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "files/file_io.h"
+#include "link_rig.h"
+#include "link_util.h"
+#include "ports/lpt_port.h"
+#include "ports/zqusb.h"
+#include "text/codepage.h"
+
+namespace tarnel::test {
+namespace {
+
+using namespace instrument;
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& p) {
+  auto s = ReadWholeFile(p);
+  return s ? std::vector<std::uint8_t>(s->begin(), s->end()) : std::vector<std::uint8_t>{};
+}
+
+TEST(LinkEngine, RetriesUpToRepeatCount) {
+  struct Case {
+    int repeat;
+    int sends;
+  };
+  for (const Case c : {Case{3, 3}, Case{0, 1}, Case{1, 1}}) {
+    TLinkRig rig;
+    FillInstrument(rig.inst);
+    rig.inst.faults.push_back({TFaultKind::Silence, lcIdentify});
+    ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+    LinkParams.EthernetTimeOut = 20;
+    LinkParams.RepeatCount = c.repeat;
+    EXPECT_EQ(rig.Link().ReadPriborInfo(), leDataRead);
+    EXPECT_EQ(rig.inst.Commands(), c.sends) << c.repeat;
+  }
+}
+
+TEST(LinkEngine, RetryRecoversFromOneBadReply) {
+  TLinkRig rig;
+  FillInstrument(rig.inst);
+  rig.inst.faults.push_back({TFaultKind::BadChecksum, lcReadObject, 2, 1});
+  ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+  LinkParams.RepeatCount = 2;
+  TLink& link = rig.Link();
+  ASSERT_EQ(link.ReadPriborInfo(), 1);
+  std::filesystem::path file;
+  ASSERT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+  EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(Pattern(171, 1)));
+}
+
+TEST(LinkEngine, EmptyObjectIsRefusedWithoutBlockRequests) {
+  TLinkRig rig;
+  FillInstrument(rig.inst);
+  rig.inst.AddEntry(MakeEntry(30, 255, 30, 0, "E", 2022, 1, 2, 3, 4, 5), {});
+  ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+  TLink& link = rig.Link();
+  ASSERT_EQ(link.ReadPriborInfo(), 1);
+  ASSERT_EQ(link.OpenPort(), 1);
+  const int before = rig.inst.Commands();
+  EXPECT_EQ(link.ReadZamer(0, 30, 255), 2);
+  EXPECT_EQ(rig.inst.Commands(), before + 1);
+  EXPECT_FALSE(link.ReadOk);
+  link.ClosePort();
+  std::filesystem::path file;
+  EXPECT_EQ(link.DownloadEntry({}, rig.inst.list.back(), &file), leDataRead);
+  EXPECT_EQ(rig.FileCount(rig.work), 0);
+}
+
+TEST(LinkEngine, ListHeaderMustAnnounceListBlocks) {
+  for (int size : {70, 72, 3}) {
+    TLinkRig rig;
+    FillInstrument(rig.inst);
+    rig.inst.faults.push_back({TFaultKind::BlockSize, lcReadList, 0, -1, size});
+    ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+    TLink& link = rig.Link();
+    ASSERT_EQ(link.OpenPort(), 1);
+    EXPECT_EQ(link.ReadZamerList(), 2) << size;
+    EXPECT_EQ(link.ListCount, 0);
+  }
+}
+
+TEST(LinkEngine, ListKeepsAdmittedKindsOnly) {
+  TLinkRig rig;
+  FillInstrument(rig.inst);
+  ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+  TLink& link = rig.Link();
+  LinkParams.Types = "$02$09";
+  EXPECT_TRUE(link.IsTypeAllowed(9));
+  EXPECT_FALSE(link.IsTypeAllowed(0));
+  ASSERT_EQ(link.OpenPort(), 1);
+  ASSERT_EQ(link.ReadZamerList(), 1);
+  ASSERT_EQ(link.ListCount, 2);
+  EXPECT_EQ(link.List[0].Kind(), 2);
+  EXPECT_EQ(link.List[1].Kind(), 9);
+  LinkParams.Types = "\xFF";
+  ASSERT_EQ(link.ReadZamerList(), 1);
+  EXPECT_EQ(link.ListCount, 0);
+}
+
+TEST(LinkEngine, DeviceTypesFromTheSettingsFile) {
+  TLinkRig rig;
+  std::ofstream(rig.ini) << "[Vorn-120]\r\nTypes=$09$16\r\n";
+  ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+  EXPECT_EQ(rig.Link().ReadPriborTypes(120), "$09$16");
+  EXPECT_EQ(rig.Link().ReadPriborTypes(130), "\xFF");
+}
+
+// A route of two points: the first with measurements 3 and -2, the second with none.
+struct TRoute {
+  std::vector<std::uint8_t> object, m3, m2;
+};
+
+TRoute MakeRoute() {
+  TRoute r;
+  r.object.assign(kLinkObjectHeaderSize + kLinkRouteHeaderSize + 2 * kLinkRoutePointSize, 0);
+  r.object[0] = 5;
+  std::uint8_t* route = r.object.data() + kLinkObjectHeaderSize;
+  PutLe16(route + 24, 2);
+  route[0] = 'R';
+  PutLe16(route + 86, CalcCheckSum(route, 86));
+  std::uint8_t* p1 = route + kLinkRouteHeaderSize;
+  PutLe16(p1 + 115, 3);
+  PutLe16(p1 + 117, static_cast<std::uint16_t>(-2));
+  PutLe16(p1 + 121, CalcCheckSum(p1, 121));
+  std::uint8_t* p2 = p1 + kLinkRoutePointSize;
+  PutLe16(p2 + 121, CalcCheckSum(p2, 121));
+  for (auto* m : {&r.m3, &r.m2}) {
+    *m = Pattern(kLinkRouteMeasureHead + 2 * 8, m == &r.m3 ? 3 : 4);
+    PutLe16(m->data() + 56, 8);
+  }
+  return r;
+}
+
+void AddRoute(TInstrument& inst, const TRoute& r) {
+  inst.AddEntry(MakeEntry(40, 255, 40, 5, "Route", 2023, 5, 6, 7, 8, 9), r.object);
+  inst.block_payload_of[255u << 16 | 40] = static_cast<int>(r.object.size());
+  inst.AddObject(0, 3, r.m3);
+  inst.AddObject(0xFFFF, 0xFFFE, r.m2);
+  for (std::uint32_t key : {3u, 0xFFFFFFFEu}) inst.block_payload_of[key] = static_cast<int>(r.m3.size() / 3);
+}
+
+TEST(LinkEngine, RouteWithItsMeasurements) {
+  TLinkRig rig;
+  const TRoute r = MakeRoute();
+  AddRoute(rig.inst, r);
+  ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+  TLink& link = rig.Link();
+  ASSERT_EQ(link.ReadPriborInfo(), 1);
+  std::filesystem::path file;
+  ASSERT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+  std::vector<std::uint8_t> want = r.object;
+  want.insert(want.end(), r.m3.begin(), r.m3.end());
+  want.insert(want.end(), r.m2.begin(), r.m2.end());
+  EXPECT_EQ(FileBytes(file), want);
+  EXPECT_EQ(file.filename().string(), Cp1251ToUtf8(Utf8ToCp1251("Маршрут#040_20230506_070809.msm")));
+}
+
+TEST(LinkEngine, RouteErrors) {
+  struct Case {
+    const char* name;
+    std::function<void(TRoute&, TInstrument&)> spoil;
+    int want;
+  };
+  const Case cases[] = {
+      {"route header sum", [](TRoute& r, TInstrument&) { r.object[kLinkObjectHeaderSize + 3] ^= 1; }, leRouteCrc},
+      {"point sum", [](TRoute& r, TInstrument&) { r.object[kLinkObjectHeaderSize + kLinkRouteHeaderSize] ^= 1; },
+       lePointCrc},
+      {"missing measurement", [](TRoute&, TInstrument& i) { i.objects.erase(3); }, leLoadPoint},
+      {"more points than sent",
+       [](TRoute& r, TInstrument&) {
+         std::uint8_t* route = r.object.data() + kLinkObjectHeaderSize;
+         PutLe16(route + 24, 9);
+         PutLe16(route + 86, CalcCheckSum(route, 86));
+       },
+       leRouteFile},
+  };
+  for (const Case& c : cases) {
+    TLinkRig rig;
+    TRoute r = MakeRoute();
+    AddRoute(rig.inst, r);
+    c.spoil(r, rig.inst);
+    rig.inst.objects[255u << 16 | 40] = r.object;
+    ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+    ASSERT_EQ(rig.Link().ReadPriborInfo(), 1);
+    std::filesystem::path file;
+    EXPECT_EQ(rig.Link().DownloadEntry({}, rig.inst.list[0], &file), c.want) << c.name;
+    EXPECT_EQ(rig.FileCount(rig.work), 0) << c.name;
+  }
+}
+
+TEST(LinkEngine, UnreadableKindAndUnknownProtocol) {
+  TLinkRig rig;
+  FillInstrument(rig.inst);
+  ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+  TLink& link = rig.Link();
+  ASSERT_EQ(link.ReadPriborInfo(), 1);
+  std::filesystem::path file;
+  EXPECT_EQ(link.DownloadEntry({}, rig.inst.list[2], &file), leFunctionReading);  // a folder
+  PutLe32(&link.DeviceInfo.b[15], 110);
+  EXPECT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), leDataRead);
+  EXPECT_EQ(rig.FileCount(rig.work), 0);
+}
+
+TEST(MakeMsmFileName, FoldersFromTheInstrumentStayInside) {
+  const TLinkListEntry m = MakeEntry(7, 255, 7, 0, "M", 2021, 3, 4, 5, 6, 7);
+  const std::vector<TLinkListEntry> folders = {
+      MakeEntry(1, 255, 1, 4, "B", 2021, 1, 1, 0, 0, 0),
+      MakeEntry(2, 255, 2, 8, "Skipped", 2021, 1, 1, 0, 0, 0),
+      MakeEntry(3, 255, 3, 9, "A", 2021, 1, 1, 0, 0, 0),
+  };
+  EXPECT_EQ(MakeMsmFileName(120, folders, m),
+            std::filesystem::path("B") / "A" / Cp1251ToUtf8(Utf8ToCp1251("Замер#007_20210304_050607.msm")));
+  for (const char* bad : {"..", "../../etc", "/abs", ".", "   ", "a\\..\\b"}) {
+    const auto p = MakeMsmFileName(120, {MakeEntry(1, 255, 1, 9, bad, 2021, 1, 1, 0, 0, 0)}, m);
+    ASSERT_EQ(std::distance(p.begin(), p.end()), 2) << bad;
+    EXPECT_NE(p.begin()->string(), "..") << bad;
+    EXPECT_NE(p.begin()->string(), ".") << bad;
+    EXPECT_FALSE(p.is_absolute()) << bad;
+  }
+}
+
+TEST(LinkObject, ReferenceCounted) {
+  EXPECT_EQ(LinkObj(), nullptr);
+  const TLinkTypeEntry pairs[] = {{120, [](const char*, std::int32_t) { return 1; }}, {300, nullptr}, {-1, nullptr}};
+  EXPECT_EQ(CreateLinkObj("/nonexistent/LINK.INI", "/tmp/w", pairs, 3), 1);
+  EXPECT_EQ(CreateLinkObj("/nonexistent/LINK.INI", "", nullptr, 0), 2);
+  EXPECT_EQ(LinkObj()->RefCount, 2);
+  EXPECT_EQ(LinkParams.ImportFuncs[120], nullptr);  // the second call cleared the table
+  DestroyLinkObj();
+  ASSERT_NE(LinkObj(), nullptr);
+  DestroyLinkObj();
+  EXPECT_EQ(LinkObj(), nullptr);
+  EXPECT_EQ(CreateLinkObj("", "/tmp/w", pairs, 3), 1);
+  EXPECT_NE(LinkParams.ImportFuncs[120], nullptr);
+  EXPECT_EQ(LinkParams.WorkDir, "/tmp/w");
+  DestroyLinkObj();
+}
+
+TEST(LinkPorts, SettingsThatCannotOpen) {
+  TLinkRig rig;
+  ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+  TLink& link = rig.Link();
+  for (int port : {0, -1, 65536, 65536 + 21173}) {
+    LinkParams.EthernetPort = port;
+    EXPECT_EQ(link.OpenPort(), leInitPort) << port;
+  }
+  LinkParams.EthernetPort = 21173;
+  LinkParams.IP = "not an address";
+  EXPECT_EQ(link.OpenPort(), leInitPort);
+  LinkParams.Status = 7;
+  EXPECT_EQ(link.OpenPort(), leInitPort);
+
+  LinkParams.Status = lsLpt;
+  LinkParams.LptDosDriver = true;
+  EXPECT_EQ(link.OpenPort(), leInitDriverLpt);
+  EXPECT_NE(link.Port()->LastError().find("DOS"), std::string::npos);
+  LinkParams.LptDosDriver = false;
+  SetLptFactory([](int, std::string* e) -> std::unique_ptr<TLptRegisters> {
+    *e = "no such port";
+    return nullptr;
+  });
+  EXPECT_EQ(link.OpenPort(), leInitDriverLpt);
+  SetLptFactory({});
+
+  LinkParams.Status = lsUsb;
+  SetZQUSBLibraryPath((rig.dir / "none.so").string());
+  EXPECT_EQ(link.OpenPort(), leInitDriverUsb);
+
+  LinkParams.Status = lsCom;
+  LinkParams.ComDevices[2] = (rig.dir / "no-tty").string();
+  LinkParams.ComPort = 3;
+  EXPECT_EQ(link.OpenPort(), leInitPort);
+}
+
+TEST(LinkPorts, EveryAcceptedComPortOpensItsOwnDevice) {
+  TLinkRig rig;
+  FillInstrument(rig.inst);
+  ASSERT_TRUE(rig.Start(TPortKind::Com));
+  LinkParams.ComPort = 5;
+  LinkParams.ComDevices[4] = LinkParams.ComDevices[0];
+  LinkParams.ComDevices[0] = (rig.dir / "no-tty").string();
+  EXPECT_EQ(rig.Link().ReadPriborInfo(), 1);
+}
+
+TEST(LinkPorts, LptEcrAndBaseAddress) {
+  TLinkRig rig;
+  FillInstrument(rig.inst);
+  ASSERT_TRUE(rig.Start(TPortKind::Lpt));
+  TLptPeer* peer = nullptr;
+  SetLptFactory([&](int, std::string*) -> std::unique_ptr<TLptRegisters> {
+    auto p = std::make_unique<TLptPeer>(rig.inst);
+    p->Write(kLptEcr, 0xE5);
+    peer = p.get();
+    return p;
+  });
+  LinkParams.LptPort = 2;
+  ASSERT_EQ(rig.Link().OpenPort(), 1);
+  EXPECT_EQ(peer->Read(kLptEcr), 0x35);
+  EXPECT_EQ(LinkParams.LptBaseAddress, 0x278u);
+  rig.Link().ClosePort();
+}
+
+TEST(LinkPorts, UsbUnpaddedInstrumentBeforeAndAfterIdentification) {
+  TLinkRig rig;
+  FillInstrument(rig.inst);
+  rig.inst.device.link_version = 201;
+  ASSERT_TRUE(rig.Start(TPortKind::Usb));
+  TUsbSim sim(rig.inst, TARNEL_USB_SIM);
+  sim.SetUnpadded(true);
+  TLink& link = rig.Link();
+  ASSERT_EQ(link.ReadPriborInfo(), 1);
+  EXPECT_EQ(link.DeviceInfo.LinkVersion(), 201);
+  std::filesystem::path file;
+  ASSERT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+  EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(Pattern(171, 1)));
+  sim.SetUnpadded(false);
+}
+
+TEST(LinkPorts, UsbInitFailure) {
+  TLinkRig rig;
+  ASSERT_TRUE(rig.Start(TPortKind::Usb));
+  TUsbSim sim(rig.inst, TARNEL_USB_SIM);
+  sim.SetInitResult(5);
+  EXPECT_EQ(rig.Link().OpenPort(), leInitDriverUsb);
+  sim.SetInitResult(0);
+  EXPECT_EQ(rig.Link().OpenPort(), 1);
+  rig.Link().ClosePort();
+}
+
+TEST(LinkPorts, ReplayReadsOnWhereItStopped) {
+  TLinkRig rig;
+  ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+  const auto dump = rig.dir / "d";
+  std::filesystem::create_directories(dump);
+  std::string twelve;
+  for (int i = 0; i < 2; ++i) {
+    std::uint8_t r[kLinkReplySize] = {'Z', 'Q', '#', 0, 0, 0, static_cast<std::uint8_t>(i + 1)};
+    SealFrame(r, sizeof r);
+    twelve.append(reinterpret_cast<char*>(r), sizeof r);
+  }
+  ReplaceFile(dump / "12.bin", twelve);
+  LinkParams.Status = lsFolder;
+  LinkParams.FlashDir = dump.string();
+  TLink& link = rig.Link();
+  ASSERT_EQ(link.OpenPort(), 1);
+  TLinkReplyHeader h;
+  const TLinkCommand c = BuildCommand(lcReadObject, 0, 12, 255, 0);
+  ASSERT_EQ(link.Port()->SendCommand(c, h.b.data(), h.b.size()), 1);
+  EXPECT_EQ(h.BlockCount(), 1);
+  ASSERT_EQ(link.Port()->SendCommand(c, h.b.data(), h.b.size()), 1);
+  EXPECT_EQ(h.BlockCount(), 2);
+  EXPECT_EQ(link.Port()->SendCommand(c, h.b.data(), h.b.size()), 0);  // nothing more saved
+  EXPECT_EQ(link.Port()->SendCommand(BuildCommand(lcIdentify, 0, 0, 0, 0), h.b.data(), h.b.size()), 0);
+  EXPECT_EQ(static_cast<TFileLinkPort*>(link.Port())->GetFileName(), dump.string() + "/info.bin");
+  link.ClosePort();
+}
+
+}  // namespace
+}  // namespace tarnel::test
