@@ -6,6 +6,7 @@
 
 #include "files/file_io.h"
 #include "link_rig.h"
+#include "link_ui.h"
 #include "link_util.h"
 #include "ports/lpt_port.h"
 #include "ports/zqusb.h"
@@ -356,6 +357,61 @@ TEST(LinkPorts, ReplayReadsOnWhereItStopped) {
   EXPECT_EQ(link.Port()->SendCommand(BuildCommand(lcIdentify, 0, 0, 0, 0), h.b.data(), h.b.size()), 0);
   EXPECT_EQ(static_cast<TFileLinkPort*>(link.Port())->GetFileName(), dump.string() + "/info.bin");
   link.ClosePort();
+}
+
+}  // namespace
+}  // namespace tarnel::test
+
+namespace tarnel::test {
+namespace {
+
+// A scripted user interface: answers message boxes and, once armed, presses the
+// stop button after a number of event-loop turns.
+class TScriptedUi final : public TLinkUi {
+ public:
+  std::int32_t MessageBox(const std::string& text, std::uint8_t type, std::uint16_t buttons) override {
+    shown = text;
+    last_type = type;
+    last_buttons = buttons;
+    return answer;
+  }
+  void ProcessMessages() override {
+    ++turns;
+    if (stop_after > 0 && --stop_after == 0) LinkStopFlag = true;
+  }
+  std::string shown;
+  std::uint8_t last_type = 0;
+  std::uint16_t last_buttons = 0;
+  std::int32_t answer = 6;
+  int turns = 0;
+  int stop_after = 0;
+};
+
+TEST(LinkUi, MessageBoxAndEventLoop) {
+  EXPECT_EQ(LinkMessageBox("x", lmtError, 4), 2);  // no interface: nothing shown
+  TScriptedUi ui;
+  SetLinkUi(&ui);
+  EXPECT_EQ(LinkMessageBox("question", lmtConfirmation, 1 | 8), 6);
+  EXPECT_EQ(ui.shown, "question");
+  EXPECT_EQ(ui.last_type, lmtConfirmation);
+  EXPECT_EQ(ui.last_buttons, 9);
+  LinkDelay(5);
+  EXPECT_GE(ui.turns, 2);
+  SetLinkUi(nullptr);
+}
+
+TEST(LinkUi, StopButtonDuringATransfer) {
+  TLinkRig rig;
+  FillInstrument(rig.inst);
+  ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+  TScriptedUi ui;
+  SetLinkUi(&ui);
+  ASSERT_EQ(rig.Link().ReadPriborInfo(), 1);
+  ui.stop_after = 3;
+  std::filesystem::path file;
+  EXPECT_EQ(rig.Link().DownloadEntry({}, rig.inst.list[0], &file), leStop);
+  EXPECT_EQ(rig.FileCount(rig.work), 0);
+  SetLinkUi(nullptr);
 }
 
 }  // namespace
