@@ -17,11 +17,6 @@ namespace {
 
 using namespace instrument;
 
-std::vector<std::uint8_t> FileBytes(const std::filesystem::path& p) {
-  auto s = ReadWholeFile(p);
-  return s ? std::vector<std::uint8_t>(s->begin(), s->end()) : std::vector<std::uint8_t>{};
-}
-
 TEST(LinkEngine, RetriesUpToRepeatCount) {
   struct Case {
     int repeat;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "files/file_io.h"
 #include "link_util.h"
 #include "ports/lpt_port.h"
 #include "ports/zqusb.h"
@@ -27,6 +28,11 @@ std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed) {
   std::vector<std::uint8_t> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(seed + i * 31 + (i >> 3));
   return v;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& p) {
+  auto s = ReadWholeFile(p);
+  return s ? std::vector<std::uint8_t>(s->begin(), s->end()) : std::vector<std::uint8_t>{};
 }
 
 void FillInstrument(TInstrument& inst) {

@@ -17,6 +17,8 @@ const char* PortName(TPortKind k);
 // and a folder whose name tries to climb out of the work folder.
 void FillInstrument(instrument::TInstrument& inst);
 std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed);
+// The bytes of a file, empty when it cannot be read.
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& p);
 
 class TLinkRig {
  public:

@@ -12,11 +12,6 @@ namespace {
 
 using namespace instrument;
 
-std::vector<std::uint8_t> FileBytes(const std::filesystem::path& p) {
-  auto s = ReadWholeFile(p);
-  return s ? std::vector<std::uint8_t>(s->begin(), s->end()) : std::vector<std::uint8_t>{};
-}
-
 class EveryTransport : public ::testing::TestWithParam<TPortKind> {};
 
 TEST_P(EveryTransport, IdentifyListDownloadAndReplay) {
