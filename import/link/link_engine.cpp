@@ -41,24 +41,36 @@ namespace {
 
 std::unique_ptr<TLinkPort> MakePort(std::uint8_t status) {
   switch (status) {
-    case lsCom: return std::make_unique<TComLinkPort>();
-    case lsLpt: return std::make_unique<TLptLinkPort>();
-    case lsUsb: return std::make_unique<TUsbLinkPort>();
-    case lsEthernet: return std::make_unique<TEthernetLinkPort>();
-    case lsFolder: return std::make_unique<TFileLinkPort>();
-    default: return nullptr;
+    case lsCom:
+      return std::make_unique<TComLinkPort>();
+    case lsLpt:
+      return std::make_unique<TLptLinkPort>();
+    case lsUsb:
+      return std::make_unique<TUsbLinkPort>();
+    case lsEthernet:
+      return std::make_unique<TEthernetLinkPort>();
+    case lsFolder:
+      return std::make_unique<TFileLinkPort>();
+    default:
+      return nullptr;
   }
 }
 
 bool PortIsOfStatus(const TLinkPort* port, std::uint8_t status) {
   if (!port) return false;
   switch (status) {
-    case lsCom: return dynamic_cast<const TComLinkPort*>(port) != nullptr;
-    case lsLpt: return dynamic_cast<const TLptLinkPort*>(port) != nullptr;
-    case lsUsb: return dynamic_cast<const TUsbLinkPort*>(port) != nullptr;
-    case lsEthernet: return dynamic_cast<const TEthernetLinkPort*>(port) != nullptr;
-    case lsFolder: return dynamic_cast<const TFileLinkPort*>(port) != nullptr;
-    default: return false;
+    case lsCom:
+      return dynamic_cast<const TComLinkPort*>(port) != nullptr;
+    case lsLpt:
+      return dynamic_cast<const TLptLinkPort*>(port) != nullptr;
+    case lsUsb:
+      return dynamic_cast<const TUsbLinkPort*>(port) != nullptr;
+    case lsEthernet:
+      return dynamic_cast<const TEthernetLinkPort*>(port) != nullptr;
+    case lsFolder:
+      return dynamic_cast<const TFileLinkPort*>(port) != nullptr;
+    default:
+      return false;
   }
 }
 
@@ -90,9 +102,8 @@ void TLink::FreePort() {
 
 bool TLink::PortMatchesSettings() const { return PortIsOfStatus(port_.get(), LinkParams.Status); }
 
-int TLink::SendCommandRepeat(std::uint8_t code, std::uint16_t arg, std::uint16_t number_low,
-                             std::uint16_t number_high, std::uint16_t block_index, std::uint8_t* reply,
-                             std::size_t reply_len) {
+int TLink::SendCommandRepeat(std::uint8_t code, std::uint16_t arg, std::uint16_t number_low, std::uint16_t number_high,
+                             std::uint16_t block_index, std::uint8_t* reply, std::size_t reply_len) {
   if (!port_) return 0;
   const TLinkCommand command = BuildCommand(code, arg, number_low, number_high, block_index);
   int failures = 0;
@@ -337,8 +348,8 @@ std::filesystem::path MakeMsmFileName(std::int32_t device_type, const std::vecto
 
 int TLink::DownloadEntry(const std::vector<TLinkListEntry>& folders, const TLinkListEntry& entry,
                          std::filesystem::path* file_name) {
-  const std::filesystem::path file = std::filesystem::path(LinkParams.WorkDir) /
-                                     MakeMsmFileName(DeviceInfo.DeviceType(), folders, entry);
+  const std::filesystem::path file =
+      std::filesystem::path(LinkParams.WorkDir) / MakeMsmFileName(DeviceInfo.DeviceType(), folders, entry);
   if (file_name) *file_name = file;
   if (!ForceLinkDir(file.parent_path())) return leCreateTempDir;
   // The transfer goes to a side file that becomes the measurement file only when
@@ -372,9 +383,12 @@ int TLink::DownloadEntry(const std::vector<TLinkListEntry>& folders, const TLink
   const bool flushed = std::fflush(f) == 0;
   std::fclose(f);
   std::error_code ec;
-  if (LinkStopFlag) r = leStop;
-  else if (r == 1 && (!ReadOk || !flushed)) r = flushed ? leDataRead : leCreateTempFile;
-  else if (r == 0 || r == 2) r = leDataRead;
+  if (LinkStopFlag)
+    r = leStop;
+  else if (r == 1 && (!ReadOk || !flushed))
+    r = flushed ? leDataRead : leCreateTempFile;
+  else if (r == 0 || r == 2)
+    r = leDataRead;
   if (r != 1) {
     std::filesystem::remove(part, ec);
     return r;

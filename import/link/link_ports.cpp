@@ -188,8 +188,9 @@ int TLptLinkPort::Open(TLinkParams& p) {
   error_.clear();
   unit_ = p.LptTimeOut;
   if (p.LptDosDriver) {
-    error_ = "the resident DOS port service (software interrupt 0x0F) does not exist on Linux; "
-             "switch the DOS driver off to use the parallel port through ppdev";
+    error_ =
+        "the resident DOS port service (software interrupt 0x0F) does not exist on Linux; "
+        "switch the DOS driver off to use the parallel port through ppdev";
     return leInitDriverLpt;
   }
   std::string why;

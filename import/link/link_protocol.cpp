@@ -71,7 +71,14 @@ std::string BuildDataFrame(std::uint16_t frame_number, const std::uint8_t* paylo
 
 bool IsReadableKind(std::int32_t kind) {
   switch (kind) {
-    case 0: case 2: case 3: case 7: case 11: case 12: case 18: case 19:
+    case 0:
+    case 2:
+    case 3:
+    case 7:
+    case 11:
+    case 12:
+    case 18:
+    case 19:
       return true;
     default:
       return kind >= 22 && kind <= 28;

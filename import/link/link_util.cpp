@@ -18,71 +18,132 @@ bool LinkStopFlag = false;
 
 std::string LinkErrorText(std::int32_t code) {
   switch (code) {
-    case 1: return ErrorOkStr;
-    case 0: return ErrorInternalStr;
-    case 2: return ErrorClassAlreadyExistStr;
-    case -40: return ErrorLoadHeaderRouteStr;
-    case -41: return ErrorLoadPointRouteStr;
-    case -43: return ErrorLenNameRouteStr;
-    case -44: return ErrorInitDbfFileStr;
-    case -45: case -46: return ErrorFileRouteStr;
-    case -47: return ErrorPointCRCStr;
-    case -48: return ErrorLoadPointStr;
-    case -49: return ErrorTmpFileRouteStr;
-    case -50: return ErrorLenFreqStr;
-    case -51: return ErrorValueFreqStr;
-    case -60: return ErrorSearchPriborStr;
-    case -61: return ErrorInitPortStr;
-    case -62: return ErrorDataReadStr;
-    case -63: return ErrorCreateTmpFileStr;
-    case -64: return ErrorCRCStr;
-    case -65: return ErrorClearDataStr;
-    case -66: return ErrorPathIniFileStr;
-    case -67: return ErrorIOIniFileStr;
-    case -68: return ErrorDeleteTmpFileStr;
-    case -69: return ErrorLinkStopingStr;
-    case -70: return ErrorSearchRouteStr;
-    case -71: return ErrorDeviceNotRespondetStr;
-    case -72: return ErrorDownloadLinkListStr;
-    case -73: return ErrorLinkListEmptyStr;
-    case -74: return ErrorReadBreakUserStr;
-    case -75: return ErrorSecondReadBreakUserStr;
-    case -76: return ErrorCreateTempDirStr;
-    case -78: return ErrorCreateTempFileStr;
-    case -79: return ErrorProcessingDataStr;
-    case -80: return ErrorFunctionReadingStr;
-    case -81: return ErrorDataAlreadyReadingStr;
-    case -82: return ErrorInitDriverLPTStr;
-    case -83: return ErrorInitDriverUSBStr;
-    case -84: return ErrorInitAddrLPTStr;
-    case -200: return ErrorCreateClassStr;
-    case -202: return ErrorReadRouteFunctionStr;
-    case -203: return ErrorTransRouteFunctionStr;
-    default: return ErrorUnknownStr;
+    case 1:
+      return ErrorOkStr;
+    case 0:
+      return ErrorInternalStr;
+    case 2:
+      return ErrorClassAlreadyExistStr;
+    case -40:
+      return ErrorLoadHeaderRouteStr;
+    case -41:
+      return ErrorLoadPointRouteStr;
+    case -43:
+      return ErrorLenNameRouteStr;
+    case -44:
+      return ErrorInitDbfFileStr;
+    case -45:
+    case -46:
+      return ErrorFileRouteStr;
+    case -47:
+      return ErrorPointCRCStr;
+    case -48:
+      return ErrorLoadPointStr;
+    case -49:
+      return ErrorTmpFileRouteStr;
+    case -50:
+      return ErrorLenFreqStr;
+    case -51:
+      return ErrorValueFreqStr;
+    case -60:
+      return ErrorSearchPriborStr;
+    case -61:
+      return ErrorInitPortStr;
+    case -62:
+      return ErrorDataReadStr;
+    case -63:
+      return ErrorCreateTmpFileStr;
+    case -64:
+      return ErrorCRCStr;
+    case -65:
+      return ErrorClearDataStr;
+    case -66:
+      return ErrorPathIniFileStr;
+    case -67:
+      return ErrorIOIniFileStr;
+    case -68:
+      return ErrorDeleteTmpFileStr;
+    case -69:
+      return ErrorLinkStopingStr;
+    case -70:
+      return ErrorSearchRouteStr;
+    case -71:
+      return ErrorDeviceNotRespondetStr;
+    case -72:
+      return ErrorDownloadLinkListStr;
+    case -73:
+      return ErrorLinkListEmptyStr;
+    case -74:
+      return ErrorReadBreakUserStr;
+    case -75:
+      return ErrorSecondReadBreakUserStr;
+    case -76:
+      return ErrorCreateTempDirStr;
+    case -78:
+      return ErrorCreateTempFileStr;
+    case -79:
+      return ErrorProcessingDataStr;
+    case -80:
+      return ErrorFunctionReadingStr;
+    case -81:
+      return ErrorDataAlreadyReadingStr;
+    case -82:
+      return ErrorInitDriverLPTStr;
+    case -83:
+      return ErrorInitDriverUSBStr;
+    case -84:
+      return ErrorInitAddrLPTStr;
+    case -200:
+      return ErrorCreateClassStr;
+    case -202:
+      return ErrorReadRouteFunctionStr;
+    case -203:
+      return ErrorTransRouteFunctionStr;
+    default:
+      return ErrorUnknownStr;
   }
 }
 
 std::string LinkKindText(std::int32_t device_type, std::int32_t kind) {
   switch (kind) {
-    case 0: return device_type == 40 ? LinkUtilSignal : LinkUtilZamer;
-    case 1: return LinkUtilConfig;
-    case 2: return LinkUtilStat;
-    case 3: return LinkUtilImpulse;
-    case 5: return LinkUtilRoute;
-    case 7: return LinkUtilPower;
-    case 10: return LinkUtilTrial;
-    case 11: return LinkUtilDSP;
-    case 12: return LinkUtilRazgon;
-    case 18: return LinkUtilImage;
-    case 19: return LinkUtilZAmerRMS;
-    case 22: return LinkUtilDataVibrometer;
-    case 23: return LinkUtilTypeW;
-    case 24: return LinkUtilTypeI;
-    case 25: return LinkUtilTypeMPT;
-    case 26: return LinkUtilVoltage;
-    case 27: return LinkUtilCurrent;
-    case 28: return LinkUtilZamer;
-    default: return std::string();
+    case 0:
+      return device_type == 40 ? LinkUtilSignal : LinkUtilZamer;
+    case 1:
+      return LinkUtilConfig;
+    case 2:
+      return LinkUtilStat;
+    case 3:
+      return LinkUtilImpulse;
+    case 5:
+      return LinkUtilRoute;
+    case 7:
+      return LinkUtilPower;
+    case 10:
+      return LinkUtilTrial;
+    case 11:
+      return LinkUtilDSP;
+    case 12:
+      return LinkUtilRazgon;
+    case 18:
+      return LinkUtilImage;
+    case 19:
+      return LinkUtilZAmerRMS;
+    case 22:
+      return LinkUtilDataVibrometer;
+    case 23:
+      return LinkUtilTypeW;
+    case 24:
+      return LinkUtilTypeI;
+    case 25:
+      return LinkUtilTypeMPT;
+    case 26:
+      return LinkUtilVoltage;
+    case 27:
+      return LinkUtilCurrent;
+    case 28:
+      return LinkUtilZamer;
+    default:
+      return std::string();
   }
 }
 
@@ -145,7 +206,8 @@ std::string LinkNameText(const char* field, std::size_t width) {
 }
 
 namespace {
-constexpr int kRates[15] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
+constexpr int kRates[15] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                            19200, 38400, 56000, 57600, 115200, 128000, 256000};
 constexpr std::uint8_t kDialogCodes[5] = {12, 11, 9, 8, 6};
 }  // namespace
 
@@ -203,9 +265,12 @@ TLinkDateTime DecodeLinkSeconds(std::uint32_t seconds) {
   const std::uint32_t rest = seconds % 86400;
   const sys_days day = sys_days(year(1999) / December / 31) + days(seconds / 86400);
   const year_month_day ymd(day);
-  return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-          static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(rest / 3600),
-          static_cast<int>(rest % 3600 / 60), static_cast<int>(rest % 60)};
+  return {static_cast<int>(ymd.year()),
+          static_cast<int>(static_cast<unsigned>(ymd.month())),
+          static_cast<int>(static_cast<unsigned>(ymd.day())),
+          static_cast<int>(rest / 3600),
+          static_cast<int>(rest % 3600 / 60),
+          static_cast<int>(rest % 60)};
 }
 
 }  // namespace tarnel

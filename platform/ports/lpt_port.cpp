@@ -28,20 +28,27 @@ class TPpdevRegisters final : public TLptRegisters {
   std::uint8_t Read(std::uint16_t offset) override {
     unsigned char v = 0;
     switch (offset) {
-      case kLptData: ioctl(fd_, PPRDATA, &v); break;
-      case kLptStatus: ioctl(fd_, PPRSTATUS, &v); break;
+      case kLptData:
+        ioctl(fd_, PPRDATA, &v);
+        break;
+      case kLptStatus:
+        ioctl(fd_, PPRSTATUS, &v);
+        break;
       case kLptControl:
         ioctl(fd_, PPRCONTROL, &v);
         if (reverse_) v |= 0x20;
         break;
-      default: break;  // the extended register is the kernel driver's: it keeps the port bidirectional
+      default:
+        break;  // the extended register is the kernel driver's: it keeps the port bidirectional
     }
     return v;
   }
   void Write(std::uint16_t offset, std::uint8_t value) override {
     unsigned char v = value;
     switch (offset) {
-      case kLptData: ioctl(fd_, PPWDATA, &v); break;
+      case kLptData:
+        ioctl(fd_, PPWDATA, &v);
+        break;
       case kLptControl: {
         const int reverse = (value & 0x20) ? 1 : 0;
         if (reverse != reverse_) {
@@ -52,7 +59,8 @@ class TPpdevRegisters final : public TLptRegisters {
         ioctl(fd_, PPWCONTROL, &v);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 

@@ -20,19 +20,32 @@ namespace {
 
 speed_t SpeedOf(int baud) {
   switch (baud) {
-    case 110: return B110;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return B0;
+    case 110:
+      return B110;
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    default:
+      return B0;
   }
 }
 
@@ -62,11 +75,21 @@ bool TSerialPort::Open(const std::string& device, const TSerialSettings& s) {
     }
     sp_parity parity = SP_PARITY_NONE;
     switch (s.parity) {
-      case TSerialParity::None: parity = SP_PARITY_NONE; break;
-      case TSerialParity::Odd: parity = SP_PARITY_ODD; break;
-      case TSerialParity::Even: parity = SP_PARITY_EVEN; break;
-      case TSerialParity::Mark: parity = SP_PARITY_MARK; break;
-      case TSerialParity::Space: parity = SP_PARITY_SPACE; break;
+      case TSerialParity::None:
+        parity = SP_PARITY_NONE;
+        break;
+      case TSerialParity::Odd:
+        parity = SP_PARITY_ODD;
+        break;
+      case TSerialParity::Even:
+        parity = SP_PARITY_EVEN;
+        break;
+      case TSerialParity::Mark:
+        parity = SP_PARITY_MARK;
+        break;
+      case TSerialParity::Space:
+        parity = SP_PARITY_SPACE;
+        break;
     }
     sp_flowcontrol flow = SP_FLOWCONTROL_NONE;
     if (s.flow == TSerialFlow::RtsCts) flow = SP_FLOWCONTROL_RTSCTS;

@@ -16,10 +16,14 @@ using namespace instrument;
 
 const char* PortName(TPortKind k) {
   switch (k) {
-    case TPortKind::Com: return "Com";
-    case TPortKind::Lpt: return "Lpt";
-    case TPortKind::Usb: return "Usb";
-    case TPortKind::Tcp: return "Tcp";
+    case TPortKind::Com:
+      return "Com";
+    case TPortKind::Lpt:
+      return "Lpt";
+    case TPortKind::Usb:
+      return "Usb";
+    case TPortKind::Tcp:
+      return "Tcp";
   }
   return "?";
 }
@@ -46,8 +50,7 @@ void FillInstrument(TInstrument& inst) {
 
 TLinkRig::TLinkRig() {
   static std::atomic<int> n{0};
-  dir = std::filesystem::temp_directory_path() /
-        ("link_rig_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+  dir = std::filesystem::temp_directory_path() / ("link_rig_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   work = dir / "work";

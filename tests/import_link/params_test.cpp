@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "files/file_io.h"
 #include "files/inifile.h"
@@ -61,10 +61,9 @@ TEST_F(LinkIni, RangeRules) {
     int want;
   };
   const Case cases[] = {
-      {"ComPort", "5", 5},  {"ComPort", "0", 3},   {"ComPort", "6", 3},   {"ComPort", "-1", 3},
-      {"ComPort", "261", 5}, {"Status", "4", 4},   {"Status", "5", 2},    {"Status", "-1", 2},
-      {"BaudRate", "7", 12}, {"BaudRate", "4", 6}, {"BaudRate", "-1", 12}, {"LptPort", "4", 4},
-      {"LptPort", "5", 1},   {"LptPort", "0", 1},  {"LptDosDriver", "1", 0},
+      {"ComPort", "5", 5},    {"ComPort", "0", 3}, {"ComPort", "6", 3}, {"ComPort", "-1", 3},  {"ComPort", "261", 5},
+      {"Status", "4", 4},     {"Status", "5", 2},  {"Status", "-1", 2}, {"BaudRate", "7", 12}, {"BaudRate", "4", 6},
+      {"BaudRate", "-1", 12}, {"LptPort", "4", 4}, {"LptPort", "5", 1}, {"LptPort", "0", 1},   {"LptDosDriver", "1", 0},
   };
   for (const Case& c : cases) {
     Write(std::string("[Main]\r\n") + c.key + "=" + c.value + "\r\n");
@@ -97,9 +96,10 @@ TEST_F(LinkIni, SaveWritesEveryKeyInOrderAndRoundTrips) {
   TLinkParams p = Load();
   SaveLinkParams("", p);  // an empty path writes the file it came from
   const std::string prog = ProgramFileDirectory().string() + "/";
-  EXPECT_EQ(*ReadWholeFile(ini_), "[Main]\r\nStatus=2\r\nComPort=1\r\nBaudRate=0\r\nLptPort=1\r\nLptDosDriver=0\r\n"
-                                  "IP=192.168.0.1\r\nEthernetPort=21173\r\nFlashDir=" +
-                                      prog + "\r\n[Parameters]\r\nRepeatCount=3\r\n");
+  EXPECT_EQ(*ReadWholeFile(ini_),
+            "[Main]\r\nStatus=2\r\nComPort=1\r\nBaudRate=0\r\nLptPort=1\r\nLptDosDriver=0\r\n"
+            "IP=192.168.0.1\r\nEthernetPort=21173\r\nFlashDir=" +
+                prog + "\r\n[Parameters]\r\nRepeatCount=3\r\n");
 
   p.Status = 3;
   p.ComPort = 4;

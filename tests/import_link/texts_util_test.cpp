@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <tuple>
-#include <unistd.h>
 
 #include "link_texts.h"
 #include "link_util.h"
@@ -39,8 +39,8 @@ TEST_F(LinkTexts, BuiltInTextsByteForByte) {
   EXPECT_EQ(MainFuncSearchPribor, W(" Поиск прибора "));
   EXPECT_EQ(RouteUploadLoadPoint, W(" Загружено точек (%d/%d)"));
   EXPECT_EQ(ReadingZamerTime, W("Время считывания замеров - "));
-  EXPECT_EQ(RouteUploadRouteExist, W("Маршрут с именем \"%s\" уже существует в приборе.") + "\n\r" +
-                                       W("Желаете его перезаписать?"));
+  EXPECT_EQ(RouteUploadRouteExist,
+            W("Маршрут с именем \"%s\" уже существует в приборе.") + "\n\r" + W("Желаете его перезаписать?"));
   EXPECT_EQ(LoadDlgLabelWiat, W("Ждите..."));
   EXPECT_EQ(ErrorInitAddrLPTStr, W("Не могу найти базовый адрес LTP порта"));
   EXPECT_EQ(prUnknownStr, W("Неизвестный прибор"));

@@ -21,8 +21,7 @@ namespace tarnel::instrument {
 // ---- contents -----------------------------------------------------------------
 
 TLinkListEntry MakeEntry(std::uint16_t number_low, std::uint16_t number_high, std::uint16_t shown, std::uint16_t kind,
-                         const std::string& name_1251, int year, int month, int day, int hour, int minute,
-                         int second) {
+                         const std::string& name_1251, int year, int month, int day, int hour, int minute, int second) {
   TLinkListEntry e;
   PutLe16(&e.b[0], number_low);
   PutLe16(&e.b[2], shown);
@@ -359,19 +358,28 @@ void TTcpServer::Stop() {
 
 std::uint8_t TLptPeer::Read(std::uint16_t offset) {
   switch (offset) {
-    case kLptData: return (control_ & 0x20) ? data_ : 0;
+    case kLptData:
+      return (control_ & 0x20) ? data_ : 0;
     // Bit 7 low: ready to take a byte; bit 6 low: a byte is on the data lines.
-    case kLptStatus: return presenting_ ? 0x00 : 0x40;
-    case kLptControl: return control_;
-    case kLptEcr: return ecr_;
-    default: return 0;
+    case kLptStatus:
+      return presenting_ ? 0x00 : 0x40;
+    case kLptControl:
+      return control_;
+    case kLptEcr:
+      return ecr_;
+    default:
+      return 0;
   }
 }
 
 void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
   switch (offset) {
-    case kLptData: data_ = value; break;
-    case kLptEcr: ecr_ = value; break;
+    case kLptData:
+      data_ = value;
+      break;
+    case kLptEcr:
+      ecr_ = value;
+      break;
     case kLptControl: {
       const std::uint8_t before = control_;
       control_ = value;
@@ -389,7 +397,8 @@ void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -28,9 +28,9 @@ enum class TFaultKind {
 
 struct TFault {
   TFaultKind kind;
-  int code = -1;         // command code it hits, -1 any
-  int block = -1;        // block index it hits, -1 any
-  int times = -1;        // how often, -1 always
+  int code = -1;   // command code it hits, -1 any
+  int block = -1;  // block index it hits, -1 any
+  int times = -1;  // how often, -1 always
   int value = 0;
 };
 

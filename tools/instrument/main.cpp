@@ -3,12 +3,12 @@
 //   tarnel-instrument DESCRIPTION.ini --pty
 //   tarnel-instrument DESCRIPTION.ini --tcp [PORT]
 //   ... [--fault KIND:CODE:BLOCK[:VALUE]]  (KIND: checksum, short, silence, blocksize, longblock)
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "instrument.h"
 
@@ -24,12 +24,18 @@ bool ParseFault(const std::string& s, TFault& f) {
   int code = -1, block = -1, value = 0;
   if (std::sscanf(s.c_str(), "%31[a-z]:%d:%d:%d", kind, &code, &block, &value) < 3) return false;
   const std::string k = kind;
-  if (k == "checksum") f.kind = TFaultKind::BadChecksum;
-  else if (k == "short") f.kind = TFaultKind::ShortReply;
-  else if (k == "silence") f.kind = TFaultKind::Silence;
-  else if (k == "blocksize") f.kind = TFaultKind::BlockSize;
-  else if (k == "longblock") f.kind = TFaultKind::LongBlock;
-  else return false;
+  if (k == "checksum")
+    f.kind = TFaultKind::BadChecksum;
+  else if (k == "short")
+    f.kind = TFaultKind::ShortReply;
+  else if (k == "silence")
+    f.kind = TFaultKind::Silence;
+  else if (k == "blocksize")
+    f.kind = TFaultKind::BlockSize;
+  else if (k == "longblock")
+    f.kind = TFaultKind::LongBlock;
+  else
+    return false;
   f.code = code;
   f.block = block;
   f.value = value;
@@ -37,8 +43,8 @@ bool ParseFault(const std::string& s, TFault& f) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: tarnel-instrument DESCRIPTION.ini (--pty | --tcp [PORT]) [--fault KIND:CODE:BLOCK[:VALUE]]...\n");
+  std::fprintf(
+      stderr, "usage: tarnel-instrument DESCRIPTION.ini (--pty | --tcp [PORT]) [--fault KIND:CODE:BLOCK[:VALUE]]...\n");
   return 2;
 }
 
