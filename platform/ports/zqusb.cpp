@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "port_dynlib.h"
+#include "dynlib.h"
 
 namespace tarnel {
 
@@ -13,7 +13,7 @@ using TNoArg = int (*)();
 using TTransfer = int (*)(void*, int, std::int32_t*, int);
 
 struct TBinding {
-  TPortLibrary lib;
+  TLibHandle lib = nullptr;
   TNoArg init = nullptr, done = nullptr, init2 = nullptr, done2 = nullptr, version = nullptr;
   TTransfer write = nullptr, read = nullptr, write2 = nullptr, read2 = nullptr;
   int driver_version = 0;
@@ -32,10 +32,15 @@ TBinding& B() {
 }
 
 template <class F>
-F Lookup(const TPortLibrary& lib, const char* name) {
-  void* p = lib.Symbol(name);
-  if (!p) p = lib.Symbol((std::string("_") + name).c_str());
+F Lookup(TLibHandle lib, const char* name) {
+  void* p = GetProcAddress(lib, name);
+  if (!p) p = GetProcAddress(lib, (std::string("_") + name).c_str());
   return reinterpret_cast<F>(p);
+}
+
+void Unload(TBinding& b) {
+  FreeLibrary(b.lib);
+  b.lib = nullptr;
 }
 
 bool IsFile(const std::string& p) {
@@ -49,12 +54,12 @@ void SetZQUSBLibraryPath(const std::string& path) { B().path = path; }
 
 int BindZQUSBDll() {
   TBinding& b = B();
-  b.lib.Unload();
+  Unload(b);
   b.Clear();
-  std::string file = b.path.empty() ? "./ZQUSBDll.so" : b.path;
-  if (b.path.empty() && !IsFile(file)) file = "./ZQUSBDll.dll";
+  const std::string file = b.path.empty() ? LibraryFilePath("./ZQUSBDll.dll").string() : b.path;
   if (!IsFile(file)) return 2;
-  if (!b.lib.Load(file)) return 1;
+  b.lib = LoadLibrary(file);
+  if (!b.lib) return 1;
   b.init = Lookup<TNoArg>(b.lib, "ZQUSBInit");
   b.done = Lookup<TNoArg>(b.lib, "ZQUSBDone");
   b.write = Lookup<TTransfer>(b.lib, "ZQUSBWrite");
@@ -68,10 +73,10 @@ int BindZQUSBDll() {
   return 0;
 }
 
-bool EnsureZQUSBBound() { return B().lib.Loaded() || BindZQUSBDll() == 0; }
+bool EnsureZQUSBBound() { return B().lib != nullptr || BindZQUSBDll() == 0; }
 
 void UnbindZQUSBDll() {
-  B().lib.Unload();
+  Unload(B());
   B().Clear();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Binding of the instrument maker's USB driver library, loaded at run time. The
-// Windows library is "ZQUSBDll.dll" in the current directory; here the same name
-// with ".so" is looked up first and the ".dll" name after it. The Windows binding
+// Binding of the instrument maker's USB driver library, loaded at run time:
+// "ZQUSBDll.dll" in the current directory, which the platform's library loader
+// finds as "ZQUSBDll.so". The Windows binding
 // also required "libusb0.dll" in the system folder; a Linux driver library brings
 // its own USB access, so that check has no counterpart.
 //
@@ -30,7 +30,7 @@ int USBWrite(void* buffer, int count, int timeout_ms);
 int USBRead(void* buffer, int count, int timeout_ms);
 
 // The file tried first (tests point it at the simulated driver library); an empty
-// path restores "./ZQUSBDll.so".
+// path restores "./ZQUSBDll.dll".
 void SetZQUSBLibraryPath(const std::string& path);
 
 }  // namespace tarnel

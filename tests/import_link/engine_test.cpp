@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "files/file_io.h"
+#include "clock.h"
 #include "link_rig.h"
 #include "link_ui.h"
 #include "link_util.h"
@@ -390,7 +391,11 @@ TEST(LinkUi, MessageBoxAndEventLoop) {
   EXPECT_EQ(ui.shown, "question");
   EXPECT_EQ(ui.last_type, lmtConfirmation);
   EXPECT_EQ(ui.last_buttons, 9);
+  LinkDelay(1);
+  EXPECT_EQ(ui.turns, 1);
+  const std::uint32_t start = GetTickCount();
   LinkDelay(5);
+  EXPECT_GE(TicksSince(start), 5u);
   EXPECT_GE(ui.turns, 2);
   SetLinkUi(nullptr);
 }
