@@ -1,5 +1,6 @@
 #include "link_protocol.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarnel {
@@ -67,6 +68,30 @@ std::string BuildDataFrame(std::uint16_t frame_number, const std::uint8_t* paylo
   if (n) std::memcpy(p + 6, payload, n);
   SealFrame(p, f.size());
   return f;
+}
+
+std::vector<std::string> CutUploadFrames(const std::uint8_t* data, std::size_t length, std::size_t n) {
+  std::vector<std::string> frames;
+  if (n == 0) return frames;
+  std::vector<std::uint8_t> chunk(n);
+  for (std::size_t at = 0, i = 1; at < length; at += n, ++i) {
+    const std::size_t take = std::min(n, length - at);
+    std::fill(chunk.begin(), chunk.end(), 0);
+    std::memcpy(chunk.data(), data + at, take);
+    frames.push_back(BuildDataFrame(static_cast<std::uint16_t>(i), chunk.data(), n));
+  }
+  return frames;
+}
+
+bool ClearMemoryConfirmed(const TLinkReplyHeader& reply, const TLinkDeviceInfo& info) {
+  return reply.ReplyCode() == 0 && reply.Flag() == 0 &&
+         static_cast<std::int32_t>(reply.BlockCount()) == info.MemMark() && reply.BlockSize() == info.MemTag();
+}
+
+bool MemoryEmpty(const TLinkDeviceInfo& info) { return info.MemMark() == info.MemBase(); }
+
+bool ClearRecordConfirmed(const TLinkReplyHeader& reply, std::uint32_t record_id) {
+  return reply.ReplyCode() == 0 && reply.Flag() != 0xFF && reply.BlockCount() == (record_id & 0xFFFF);
 }
 
 bool IsReadableKind(std::int32_t kind) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnel {
 
@@ -113,6 +114,19 @@ std::int32_t LinkNumberOf(std::uint16_t number_high, std::uint16_t number_low);
 
 // An upload data frame: "ZQ#", frame number, 0, the payload, the checksum.
 std::string BuildDataFrame(std::uint16_t frame_number, const std::uint8_t* payload, std::size_t n);
+
+// The data of an upload cut into frames 1, 2, ... of n payload bytes each; the
+// last frame is filled up with zeros. Nothing for n = 0.
+std::vector<std::string> CutUploadFrames(const std::uint8_t* data, std::size_t length, std::size_t n);
+
+// The reply to clear memory (code 12) confirms it: code 0, flag 0, BlockCount equal
+// to MemMark and BlockSize equal to MemTag of the identification just made.
+bool ClearMemoryConfirmed(const TLinkReplyHeader& reply, const TLinkDeviceInfo& info);
+// After a confirmed clear: a fresh identification shows MemMark equal to MemBase.
+bool MemoryEmpty(const TLinkDeviceInfo& info);
+// The reply to clear record (code 13): code 0, flag not 0xFF, BlockCount equal to
+// the low word of the record id.
+bool ClearRecordConfirmed(const TLinkReplyHeader& reply, std::uint32_t record_id);
 
 // Kinds whose objects are downloaded as measurements.
 bool IsReadableKind(std::int32_t kind);

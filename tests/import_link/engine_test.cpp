@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "files/file_io.h"
 #include "clock.h"
+#include "files/file_io.h"
 #include "link_rig.h"
 #include "link_ui.h"
 #include "link_util.h"

@@ -74,6 +74,47 @@ TEST(BuildDataFrame, CarriesNumberPayloadAndSum) {
   EXPECT_TRUE(CheckReply(f.data(), f.size()));
 }
 
+TEST(CutUploadFrames, LastFrameCarriesTheRestFirst) {
+  std::uint8_t data[100];
+  for (int i = 0; i < 100; ++i) data[i] = static_cast<std::uint8_t>(i + 1);
+  const auto frames = CutUploadFrames(data, 100, 64);
+  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_EQ(frames[1].size(), 6u + 64 + 2);
+  EXPECT_EQ(GetLe16(reinterpret_cast<const std::uint8_t*>(frames[1].data()) + 3), 2);
+  EXPECT_EQ(static_cast<std::uint8_t>(frames[1][6]), 65);
+  EXPECT_EQ(static_cast<std::uint8_t>(frames[1][6 + 35]), 100);
+  EXPECT_EQ(frames[1][6 + 36], 0);
+  for (const auto& f : frames) EXPECT_TRUE(CheckReply(f.data(), f.size()));
+  EXPECT_EQ(CutUploadFrames(data, 64, 64).size(), 1u);
+  EXPECT_TRUE(CutUploadFrames(data, 100, 0).empty());
+}
+
+TEST(ClearChecks, MemoryAndRecord) {
+  TLinkDeviceInfo info;
+  PutLe32(&info.b[27], 300);  // MemMark
+  PutLe16(&info.b[31], 9);    // MemTag
+  PutLe16(&info.b[35], 300);  // MemBase
+  TLinkReplyHeader r;
+  PutLe16(&r.b[6], 300);
+  PutLe16(&r.b[8], 9);
+  EXPECT_TRUE(ClearMemoryConfirmed(r, info));
+  EXPECT_TRUE(MemoryEmpty(info));
+  r.b[5] = 1;
+  EXPECT_FALSE(ClearMemoryConfirmed(r, info));
+  r.b[5] = 0;
+  PutLe16(&r.b[8], 8);
+  EXPECT_FALSE(ClearMemoryConfirmed(r, info));
+
+  TLinkReplyHeader c;
+  PutLe16(&c.b[6], 0x0005);
+  EXPECT_TRUE(ClearRecordConfirmed(c, 0x00070005));
+  c.b[5] = 0xFF;
+  EXPECT_FALSE(ClearRecordConfirmed(c, 0x00070005));
+  c.b[5] = 0;
+  PutLe16(&c.b[3], 1);
+  EXPECT_FALSE(ClearRecordConfirmed(c, 0x00070005));
+}
+
 TEST(IsReadableKind, Table) {
   for (int k : {0, 2, 3, 7, 11, 12, 18, 19, 22, 25, 28}) EXPECT_TRUE(IsReadableKind(k)) << k;
   for (int k : {1, 4, 5, 8, 9, 10, 14, 21, 29}) EXPECT_FALSE(IsReadableKind(k)) << k;
