@@ -1,7 +1,6 @@
 #include "instrument.h"
 
 #include <arpa/inet.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dynlib.h"
 #include "files/file_io.h"
 #include "files/inifile.h"
 
@@ -414,27 +414,27 @@ using TSetInt = void (*)(int);
 }  // namespace
 
 TUsbSim::TUsbSim(TInstrument& inst, const std::string& library_path) : inst_(inst) {
-  handle_ = dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  handle_ = LoadLibrary(library_path);
   if (!handle_) return;
-  if (auto set = reinterpret_cast<TSetExchange>(dlsym(handle_, "ZQSimSetExchange"))) set(&TUsbSim::Exchange, this);
+  if (auto set = reinterpret_cast<TSetExchange>(GetProcAddress(handle_, "ZQSimSetExchange"))) set(&TUsbSim::Exchange, this);
   SetUnpadded(false);
   SetInitResult(0);
 }
 
 TUsbSim::~TUsbSim() {
   if (!handle_) return;
-  if (auto set = reinterpret_cast<TSetExchange>(dlsym(handle_, "ZQSimSetExchange"))) set(nullptr, nullptr);
-  dlclose(handle_);
+  if (auto set = reinterpret_cast<TSetExchange>(GetProcAddress(handle_, "ZQSimSetExchange"))) set(nullptr, nullptr);
+  FreeLibrary(handle_);
 }
 
 void TUsbSim::SetUnpadded(bool unpadded) {
-  if (auto f = handle_ ? reinterpret_cast<TSetInt>(dlsym(handle_, "ZQSimSetUnpadded")) : nullptr) f(unpadded ? 1 : 0);
+  if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetUnpadded")) : nullptr) f(unpadded ? 1 : 0);
 }
 void TUsbSim::SetInitResult(int result) {
-  if (auto f = handle_ ? reinterpret_cast<TSetInt>(dlsym(handle_, "ZQSimSetInitResult")) : nullptr) f(result);
+  if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetInitResult")) : nullptr) f(result);
 }
 void TUsbSim::SetVersion(int version) {
-  if (auto f = handle_ ? reinterpret_cast<TSetInt>(dlsym(handle_, "ZQSimSetVersion")) : nullptr) f(version);
+  if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetVersion")) : nullptr) f(version);
 }
 
 int TUsbSim::Exchange(void* ctx, const unsigned char* frame, int len, unsigned char* reply, int cap) {
