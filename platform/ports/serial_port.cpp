@@ -125,12 +125,14 @@ bool TSerialPort::Open(const std::string& device, const TSerialSettings& s) {
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
   }
-  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cflag |= s.data_bits == 5 ? CS5 : s.data_bits == 6 ? CS6 : s.data_bits == 7 ? CS7 : CS8;
   if (s.stop_bits >= 2) t.c_cflag |= CSTOPB;
   if (s.parity == TSerialParity::Odd) t.c_cflag |= PARENB | PARODD;
   if (s.parity == TSerialParity::Even) t.c_cflag |= PARENB;
+  if (s.parity == TSerialParity::Mark) t.c_cflag |= PARENB | CMSPAR | PARODD;
+  if (s.parity == TSerialParity::Space) t.c_cflag |= PARENB | CMSPAR;
   if (s.flow == TSerialFlow::RtsCts) t.c_cflag |= CRTSCTS;
   if (s.flow == TSerialFlow::XonXoff) t.c_iflag |= IXON | IXOFF;
   t.c_cc[VMIN] = 0;
