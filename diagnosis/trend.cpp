@@ -1,0 +1,225 @@
+#include "trend.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "agregat.h"
+#include "forecast.h"
+#include "global_base.h"
+#include "number_format.h"
+#include "text_helpers.h"
+#include "zamer.h"
+
+namespace tarnel {
+namespace {
+
+// The forecast calendar over (day, month, year) triples.
+struct TDMY {
+  int D = 0, M = 0, Y = 0;
+};
+
+constexpr int kMonthStart[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+constexpr int kMonthEnd[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+
+int MonthStartOf(int m) { return m >= 1 && m <= 12 ? kMonthStart[m] : 0; }
+
+TDMY Split(std::string_view date) {
+  TDMY t;
+  SplitDateStr(date, t.D, t.M, t.Y);
+  return t;
+}
+
+int CompareDMY(const TDMY& a, const TDMY& b) {
+  if (a.Y != b.Y) return a.Y > b.Y ? 1 : -1;
+  if (a.M != b.M) return a.M > b.M ? 1 : -1;
+  if (a.D != b.D) return a.D > b.D ? 1 : -1;
+  return 0;
+}
+
+TDMY AddDaysDMY(TDMY t, int n) {
+  const long long number = MonthStartOf(t.M) + t.D + 365LL * t.Y + t.Y / 4;
+  const long long leap = (number / 365) / 4;
+  long long g = (number + n - 1 - leap) / 365;
+  const long long delta = g - t.Y;
+  long long r = n - 365 * delta - delta / 4 + MonthStartOf(t.M) + t.D;
+  if (r < 0) r = 365 - r;
+  if (r >= 365) r -= 365;
+  if (r > 365) {
+    ++g;
+    r -= 365;
+  }
+  TDMY out;
+  out.Y = static_cast<int>(g);
+  if (r <= 0 || r > 365) {
+    out.M = 12;
+    out.D = 31;
+    return out;
+  }
+  int m = 1;
+  while (r > kMonthEnd[m]) ++m;
+  out.M = m;
+  out.D = static_cast<int>(r) - kMonthStart[m];
+  return out;
+}
+
+std::string MakeDateStr(const TDMY& t) {
+  int y = t.Y;
+  if (y < 70) y += 2000;
+  if (y < 100) y += 1900;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, t.M % 100, t.D % 100);
+  return std::string(buf).substr(0, 8);
+}
+
+// The group's nominal period, 0 when the machine's group is unknown.
+std::int32_t GroupPeriod(const TAgregat& machine) {
+  const TGroupRec* g = GlobalBase ? GlobalBase->FindGroup(machine.GetGroupCode()) : nullptr;
+  return g ? g->NominalPeriod.Get() : 0;
+}
+
+// The parameter k (1..4) of point p in a main section, over the point's norm.
+Extended TrendParam(const TZamerRec& z, int p, int k, Extended norm) {
+  const Extended v = Real48ToExtended(z.Value(p, 1)), pp = Real48ToExtended(z.Value(p, 2)),
+                 o = Real48ToExtended(z.Value(p, 3));
+  if (k == 4) return std::sqrt(v * v + pp * pp + o * o) / (norm * 1.58L);
+  return (k == 1 ? v : k == 2 ? pp : o) / norm;
+}
+
+// (-b + sqrt(d)) / 2a, or 1.5 where the computation faults.
+Extended UpperRoot(Extended a, Extended b, Extended d) {
+  if (a == 0) return 1.5L;
+  const Extended t = (-b + std::sqrt(d)) / (2 * a);
+  return std::isfinite(t) ? t : 1.5L;
+}
+
+}  // namespace
+
+Extended ParabolaValue(Extended a, Extended b, Extended c, Extended t) { return a * t * t + b * t + c; }
+
+std::vector<Extended> TrendGrid(Extended from, Extended step, Extended limit) {
+  std::vector<Extended> out;
+  for (Extended x = RoundToReal48(from); x <= limit && out.size() < 1000; x = RoundToReal48(x + step)) out.push_back(x);
+  return out;
+}
+
+std::vector<TZamer*> SelectTrendZamers(TAgregat& machine) {
+  std::vector<TZamer*> list;
+  for (int i = machine.ZamerCount() - 1; i >= 0 && list.size() < kTrendMaxZamers; --i) {
+    TZamer* z = machine.GetZamer(i);
+    if (z->IsArchived()) break;
+    list.push_back(z);
+  }
+  if (!list.empty()) {
+    const std::int32_t period = machine.GetInt433();
+    const TDMY newest = Split(list.front()->GetDate());
+    TDMY date1 = AddDaysDMY(newest, -period);
+    const TDMY date2 = AddDaysDMY(newest, -static_cast<int>(DelphiRound(static_cast<Extended>(period) / 2)));
+    const TDMY ret = Split(machine.GetRepairEndDateText());
+    if (CompareDMY(ret, date1) > 0) date1 = ret;
+    machine.SetRepairEndDate2(MakeDateStr(date1));
+    for (std::size_t k = list.size(); k-- > 0;) {
+      const TDMY d = Split(list[k]->GetDate());
+      if (CompareDMY(d, date2) > 0) {
+        machine.SetRepairEndDate2(MakeDateStr(date2));
+      } else if (CompareDMY(d, date1) > 0) {
+        machine.SetRepairEndDate2(list[k]->GetDate());
+      } else {
+        continue;
+      }
+      list.resize(k + 1);
+      break;
+    }
+  }
+  if (list.size() < 2) list.clear();
+  return list;
+}
+
+bool CalcTrend(TAgregat& machine, const std::vector<TZamer*>& zamers, TTrendFit& fit) {
+  const int n = static_cast<int>(std::min<std::size_t>(zamers.size(), kTrendMaxZamers));
+  const std::string base = machine.GetRepairEndDate2Text();
+  for (int i = 1; i <= n; ++i)
+    fit.Days[static_cast<std::size_t>(n - i)] = DateStrDaysBetween(zamers[static_cast<std::size_t>(i - 1)]->GetDate(), base);
+  if (machine.GetInt387() == 0) machine.SetInt387(GroupPeriod(machine));
+  if (n < 3) return false;
+  std::int32_t period = machine.GetInt433();
+  if (period <= 0) period = GroupPeriod(machine);
+  if (period <= 0) return false;
+
+  // Times in periods and the weight shared by every measurement.
+  std::array<Extended, kTrendMaxZamers + 1> t{};
+  for (int i = 1; i <= n; ++i) t[i] = RoundToReal48(static_cast<Extended>(fit.Days[static_cast<std::size_t>(n - i)]) / period);
+  const Extended w = fit.Weights[static_cast<std::size_t>(kTrendMaxZamers - n)];
+  Extended sum_wt2 = 0;
+  for (int i = 1; i <= n; ++i) sum_wt2 += w * t[i] * t[i];
+  const int points = machine.PointCount();
+  const Extended model_c = machine.GetReal401();
+  const std::vector<Extended> b_grid = TrendGrid(-0.025L, 0.025L, 0.2L);
+
+  for (int p = 1; p <= points; ++p) {
+    const Extended norm = machine.GetPointNorm(p);
+    for (int k = 1; k <= kTrendParams; ++k) {
+      std::array<Extended, kTrendMaxZamers + 1> y{};
+      for (int i = 1; i <= n; ++i)
+        y[i] = RoundToReal48(TrendParam(zamers[static_cast<std::size_t>(i - 1)]->Section1(), p, k, norm));
+      Extended& ca = fit.CoefA[p][k];
+      Extended& cb = fit.CoefB[p][k];
+      Extended& cc = fit.CoefC[p][k];
+      Extended& t1 = fit.T1[p][k];
+
+      // Grid search around the machine's model constant; ties keep the earlier pair.
+      Extended best = kTrendNever;
+      for (const Extended c : TrendGrid(model_c - 0.05L, 0.025L, model_c + 0.05L))
+        for (const Extended b : b_grid) {
+          Extended num = 0;
+          for (int i = 1; i <= n; ++i) num += w * (y[i] - b * t[i] - c);
+          const Extended a = sum_wt2 != 0 ? num / sum_wt2 : 0;
+          Extended e = 0;
+          for (int i = 1; i <= n; ++i) {
+            const Extended r = y[i] - ParabolaValue(a, b, c, t[i]);
+            e += w * r * r;
+          }
+          if (e < best) {
+            best = e;
+            ca = RoundToReal48(a);
+            cb = b;
+            cc = c;
+          }
+        }
+
+      if (ca < 0) ca = 0;
+      if (ca == 0 && cb < 0) cb = 0;
+      if (ca != 0) {
+        const Extended d = cb * cb - 4 * ca * (cc - 1);
+        // A curve that stays above the norm has passed it already: no time left.
+        const Extended root = d > 0 ? UpperRoot(ca, cb, d) : 0;
+        t1 = RoundToReal48(root > 0 ? root : 0);
+      }
+      if (static_cast<Extended>(fit.Days[static_cast<std::size_t>(n - 1)]) > period * t1 || ca == 0) {
+        Extended mean = 0;
+        for (int i = 1; i <= n; ++i) mean += y[i];
+        ca = 0;
+        cb = 0;
+        cc = RoundToReal48(mean / n);
+        t1 = kTrendNever;
+      }
+      if (ca == 0 && cb == 0) ca = RoundToReal48(0.05L);
+    }
+  }
+
+  for (int p = 1; p <= points; ++p)
+    for (int k = 1; k <= kTrendParams; ++k) {
+      const Extended a = fit.CoefA[p][k], b = fit.CoefB[p][k], c = fit.CoefC[p][k];
+      Extended& t1 = fit.T1[p][k];
+      if (t1 == kTrendNever) {
+        const Extended d = b * b - 4 * a * (c - 1);
+        if (d >= 0) t1 = RoundToReal48(UpperRoot(a, b, d));
+      }
+      if (t1 > 1.5L) t1 = 1.5L;
+      const Extended d = b * b - 4 * a * (c - 0.625L);
+      fit.T0625[p][k] = d < 0 ? 0 : RoundToReal48(UpperRoot(a, b, d));
+    }
+  return true;
+}
+
+}  // namespace tarnel
