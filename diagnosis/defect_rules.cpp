@@ -12,10 +12,10 @@ Extended Cap1(Extended x) { return x > 1 ? 1 : x; }
 
 class TRuleRun {
  public:
-  TRuleRun(const TDiagLevels& lv, const TDiagScheme& s, const TPointFeatures& f, TDefectTables& t)
-      : lv_(lv), s_(s), f_(f), t_(t), n_(s.PointCount) {}
+  TRuleRun(const TDiagLevels& lv, const TDiagScheme& s, const TPointFeatures* f, TDefectTables& t)
+      : lv_(lv), s_(s), f_(*f), t_(t), n_(s.PointCount) {}
 
-  void Run(bool group_800) {
+  void Score(bool group_800) {
     for (int p = 1; p <= n_; ++p) {
       t_.Grade[p].fill(0);
       for (auto& w : t_.W[p]) w.fill(0);
@@ -33,6 +33,8 @@ class TRuleRun {
     Defect12();
     Defect13();
     Defect6();
+  }
+  void Levels() {
     Residuals();
     Convert();
   }
@@ -383,9 +385,20 @@ class TRuleRun {
 
 }  // namespace
 
+void ScoreDefects(const TDiagLevels& levels, const TDiagScheme& s, const TPointFeatures& f,
+                  const std::string& group_code, TDefectTables& t) {
+  TRuleRun(levels, s, &f, t).Score(group_code == "800");
+}
+
+void ConvertDefectWeights(const TDiagLevels& levels, const TDiagScheme& s, TDefectTables& t) {
+  static const TPointFeatures kUnused{};
+  TRuleRun(levels, s, &kUnused, t).Levels();
+}
+
 void ApplyDefectRules(const TDiagLevels& levels, const TDiagScheme& s, const TPointFeatures& f,
                       const std::string& group_code, TDefectTables& t) {
-  TRuleRun(levels, s, f, t).Run(group_code == "800");
+  ScoreDefects(levels, s, f, group_code, t);
+  ConvertDefectWeights(levels, s, t);
 }
 
 }  // namespace tarnel

@@ -20,7 +20,13 @@ struct TDefectTables {
 };
 
 // group_code is the machine's type group (defect 2 is examined for "800" only).
+// The whole stage: ScoreDefects, then ConvertDefectWeights.
 void ApplyDefectRules(const TDiagLevels& levels, const TDiagScheme& s, const TPointFeatures& f,
                       const std::string& group_code, TDefectTables& t);
+// The rules of defects 1 to 13: grades and free scores.
+void ScoreDefects(const TDiagLevels& levels, const TDiagScheme& s, const TPointFeatures& f,
+                  const std::string& group_code, TDefectTables& t);
+// The residual parts 14 and 15, the normalisation and the conversion to mm/s.
+void ConvertDefectWeights(const TDiagLevels& levels, const TDiagScheme& s, TDefectTables& t);
 
 }  // namespace tarnel
