@@ -144,21 +144,19 @@ void FundDiagFull(const TAgregat& machine, const std::vector<int>& pts, const TZ
       ratio = base * (b[V][n] / a[V][n]) / (k + 0.3L);
     else
       ratio = b[V][n] != 0 ? 100 : base / (k + 0.3L);
-    const Extended raw = ratio * mean * 15;
-    Extended percent;
-    if (raw > 100) {
-      percent = 100;
-    } else {
-      const Extended p = (raw - 20) * 100 / 80;
-      percent = p < 20 ? 0 : p;
-    }
-    r.Points[static_cast<std::size_t>(n - 1)].Percent = R48(percent);
+    r.Points[static_cast<std::size_t>(n - 1)].Percent = R48(FundPercentOfRaw(ratio * mean * 15));
   }
   r.Count = static_cast<std::uint8_t>(count);
   r.Simplified = 0;
 }
 
 }  // namespace
+
+Extended FundPercentOfRaw(Extended raw) {
+  if (raw > 100) return 100;
+  const Extended p = (raw - 20) * 100 / 80;
+  return p < 20 ? 0 : p;
+}
 
 int FundProfileCode(const Extended* x, int count, int n) {
   auto at = [&](int i) { return x[i - 1]; };

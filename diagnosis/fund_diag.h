@@ -47,6 +47,10 @@ void DiagnoseFund(const TZamer& zamer, std::unique_ptr<TFundDiagResult>& result)
 void DiagnoseFund(const TAgregat& machine, const TNssArray* type, const TZamerRec& main, const TZamerRec& second,
                   std::unique_ptr<TFundDiagResult>& result);
 
+// The percent of a raw figure: 100 above 100, else rescaled from 20..100 to 0..100
+// and 0 below 20 after the rescaling.
+Extended FundPercentOfRaw(Extended raw);
+
 // The profile code of entry n (1-based) of a series: 4 peak, 3 rising, 2 falling,
 // 1 trough or flat.
 int FundProfileCode(const Extended* x, int count, int n);
