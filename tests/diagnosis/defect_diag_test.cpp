@@ -1,14 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
 #include "diag_support.h"
-#include "global_base.h"
-#include "lang_texts.h"
 #include "zamer.h"
 
 namespace tarnel::test {
@@ -132,42 +126,7 @@ TEST(DefectDiag, MachinesBeyondTheTablesGiveNoResult) {
 
 // --- the road through the plant tree -------------------------------------------------
 
-class DiagnoseZamerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("tarnel_diag_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_ / "lang");
-    LanguageDir = "lang";
-    TNssRec type;
-    type.SetKey("001");
-    type.SetCode("1");
-    type.SetGroup("100");
-    type.SetScheme(0, "04n44502043456f0011r1033");
-    type.SetScheme(1, "2 1122 dEP z11m22. a1122.");
-    TGroupRec g{};
-    g.Code.Set("100");
-    g.Name.Set("Pumps");
-    g.NominalPeriod.Set(120);
-    TNaimRec e{};
-    e.Code.Set("E");
-    e.Name.Set("Motor");
-    Write(kNssFileName, RefTableBytes(std::vector<TNssRec>{type}));
-    Write(kGroupFileName, RefTableBytes(std::vector<TGroupRec>{g}));
-    Write(kNaimFileName, RefTableBytes(std::vector<TNaimRec>{e}));
-    base_ = std::make_unique<TGlobalBase>(dir_.string(), nullptr);
-    GlobalBase = base_.get();
-  }
-  void TearDown() override {
-    base_.reset();
-    GlobalBase = nullptr;
-    std::filesystem::remove_all(dir_);
-  }
-  void Write(const char* name, const std::string& bytes) {
-    std::ofstream(dir_ / "lang" / name, std::ios::binary) << bytes;
-  }
-  std::filesystem::path dir_;
-  std::unique_ptr<TGlobalBase> base_;
-};
+using DiagnoseZamerTest = TBaseFixture;
 
 TEST_F(DiagnoseZamerTest, DiagnosesTheMeasurementOfItsMachine) {
   TMachineSpec spec;
