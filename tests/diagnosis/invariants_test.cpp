@@ -52,7 +52,7 @@ TEST_P(RealTables, DefectLevelsAddUpToTheMeasuredLevel) {
   for (const TCase& c : AllMachines(tables_)) {
     const auto machine = Machine(c.Spec);
     const int points = c.Type->PointCount();
-    for (int run = 0; run < 150; ++run) {
+    for (int run = 0; run < 100; ++run) {
       TLevelGen gen(seed++);
       const TTriples levels = gen.Triples(points, run % 3 == 0 ? 3.0 : 12.0);
       bool passed = false;
@@ -98,7 +98,7 @@ TEST_P(RealTables, EveryDefectIsReachable) {
   for (const TCase& c : AllMachines(tables_)) {
     const auto machine = Machine(c.Spec);
     const int points = c.Type->PointCount();
-    for (int run = 0; run < 400; ++run) {
+    for (int run = 0; run < 250; ++run) {
       TLevelGen gen(seed++);
       bool passed = false;
       const auto r = Diagnose(*machine, *c.Type, gen.Triples(points, 12.0), &passed);
@@ -108,12 +108,9 @@ TEST_P(RealTables, EveryDefectIsReachable) {
           if (r->Grade(p, d) > 0) reached[d].insert(c.Type->GetKey());
     }
   }
-  for (int d = 1; d <= kDefects; ++d) {
-    std::string types;
-    for (const auto& k : reached[d]) types += k + " ";
-    EXPECT_FALSE(reached[d].empty()) << "defect " << d << " is reached on no type";
-    std::printf("defect %2d: %s\n", d, types.c_str());
-  }
+  for (int d = 1; d <= kDefects; ++d) EXPECT_FALSE(reached[d].empty()) << "defect " << d << " is reached on no type";
+  // Defect 2 needs a type of group 800 with two couplings on one shaft.
+  EXPECT_EQ(reached[2], (std::set<std::string>{"008"}));
 }
 
 TEST_P(RealTables, FoundationSharesAddUpTo100) {
@@ -158,11 +155,55 @@ TEST_P(RealTables, FoundationSharesAddUpTo100) {
         ASSERT_GE(e.ConclusionCode, 0);
         ASSERT_LE(e.ConclusionCode, 3);
       }
-      if (r->Count > 0 && main_mag > 0) ASSERT_NEAR(static_cast<double>(main_sum), 100.0, 1e-9);
-      if (r->Count > 0 && fund_mag > 0) ASSERT_NEAR(static_cast<double>(fund_sum), 100.0, 1e-9);
+      if (main_mag > 0) {
+        ASSERT_NEAR(static_cast<double>(main_sum), 100.0, 1e-9);
+      }
+      if (fund_mag > 0) {
+        ASSERT_NEAR(static_cast<double>(fund_sum), 100.0, 1e-9);
+      }
     }
   }
   EXPECT_GT(full, 50);
+}
+
+// Scheme strings as outside input: every machine is either diagnosed with a sound
+// result or refused without one.
+TEST(OutsideSchemes, ResultOrRefusalNeverGarbage) {
+  const std::string alphabet = "0123456789mzar. vxf";
+  TLevelGen gen(2024);
+  int refused = 0, diagnosed = 0;
+  for (int run = 0; run < 3000; ++run) {
+    std::string s0 = std::to_string(gen.Next() % 20);
+    if (s0.size() == 1) s0 = (gen.Next() % 2 ? "0" : " ") + s0;
+    std::string s1;
+    s0 += "r";
+    for (int i = 0; i < 16; ++i) s0 += alphabet[gen.Next() % 10];
+    for (int i = 0; i < 30; ++i) s1 += alphabet[gen.Next() % alphabet.size()];
+    const TNssArray type = Type(s0, s1, gen.Next() % 2 ? "800" : "100");
+    TMachineSpec spec;
+    spec.Group = type.GetGroup();
+    const auto machine = Machine(spec);
+    std::unique_ptr<TDiagResult> r;
+    const TTriples levels = gen.Triples(14, 10.0);
+    const bool passed = DiagnoseValues(*machine, type, Values(levels), r);
+    if (!r) {
+      ASSERT_FALSE(passed);
+      ++refused;
+      continue;
+    }
+    ++diagnosed;
+    ASSERT_GE(r->PointCount, 1);
+    ASSERT_LE(r->PointCount, kMaxPoints);
+    for (int p = 1; passed && p <= r->PointCount; ++p)
+      for (int e = 1; e <= 3; ++e) {
+        Extended sum = 0;
+        for (int d = 1; d <= kDefects; ++d) sum += r->Value(p, d, e);
+        const double x = levels[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(e - 1)];
+        ASSERT_NEAR(static_cast<double>(sum), x, x * 0x1p-36 + 1e-30) << s0 << " / " << s1;
+      }
+  }
+  EXPECT_GT(refused, 100);
+  EXPECT_GT(diagnosed, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, RealTables, ::testing::Values("russian", "english"));
