@@ -117,7 +117,8 @@ Extended Determinant3(const TMatrix3& m) {
 TMatrix3 ReplaceMatrixColumn(const TMatrix3& m, const TVector3& v, int j) {
   TMatrix3 out = m;
   if (j >= 1 && j <= 3)
-    for (int i = 0; i < 3; ++i) out[static_cast<std::size_t>(i)][static_cast<std::size_t>(j - 1)] = v[static_cast<std::size_t>(i)];
+    for (int i = 0; i < 3; ++i)
+      out[static_cast<std::size_t>(i)][static_cast<std::size_t>(j - 1)] = v[static_cast<std::size_t>(i)];
   return out;
 }
 

@@ -81,10 +81,14 @@ void CalcPointFeatures(const TDiagLevels& lv, const TDiagScheme& s, TPointFeatur
     return CourseCode(prev, value(p), next);
   };
   for (int p = 1; p <= n; ++p) {
-    f.TrendV[p] = course(p, [&](int q) { return lv[q][1]; }, front[1], rear[1]);
-    f.TrendP[p] = course(p, [&](int q) { return lv[q][2]; }, front[2], rear[2]);
-    f.TrendO[p] = course(p, [&](int q) { return lv[q][3]; }, front[3], rear[3]);
-    f.TrendMag[p] = course(p, [&](int q) { return f.Magnitude[q]; }, front[0], rear[0]);
+    f.TrendV[p] = course(
+        p, [&](int q) { return lv[q][1]; }, front[1], rear[1]);
+    f.TrendP[p] = course(
+        p, [&](int q) { return lv[q][2]; }, front[2], rear[2]);
+    f.TrendO[p] = course(
+        p, [&](int q) { return lv[q][3]; }, front[3], rear[3]);
+    f.TrendMag[p] = course(
+        p, [&](int q) { return f.Magnitude[q]; }, front[0], rear[0]);
   }
 
   // 5. Magnitude relative to the largest one.

@@ -139,7 +139,8 @@ bool CalcTrend(TAgregat& machine, const std::vector<TZamer*>& zamers, TTrendFit&
   const int n = static_cast<int>(std::min<std::size_t>(zamers.size(), kTrendMaxZamers));
   const std::string base = machine.GetRepairEndDate2Text();
   for (int i = 1; i <= n; ++i)
-    fit.Days[static_cast<std::size_t>(n - i)] = DateStrDaysBetween(zamers[static_cast<std::size_t>(i - 1)]->GetDate(), base);
+    fit.Days[static_cast<std::size_t>(n - i)] =
+        DateStrDaysBetween(zamers[static_cast<std::size_t>(i - 1)]->GetDate(), base);
   if (machine.GetInt387() == 0) machine.SetInt387(GroupPeriod(machine));
   if (n < 3) return false;
   std::int32_t period = machine.GetInt433();
@@ -148,7 +149,8 @@ bool CalcTrend(TAgregat& machine, const std::vector<TZamer*>& zamers, TTrendFit&
 
   // Times in periods and the weight shared by every measurement.
   std::array<Extended, kTrendMaxZamers + 1> t{};
-  for (int i = 1; i <= n; ++i) t[i] = RoundToReal48(static_cast<Extended>(fit.Days[static_cast<std::size_t>(n - i)]) / period);
+  for (int i = 1; i <= n; ++i)
+    t[i] = RoundToReal48(static_cast<Extended>(fit.Days[static_cast<std::size_t>(n - i)]) / period);
   const Extended w = fit.Weights[static_cast<std::size_t>(kTrendMaxZamers - n)];
   Extended sum_wt2 = 0;
   for (int i = 1; i <= n; ++i) sum_wt2 += w * t[i] * t[i];

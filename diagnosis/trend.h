@@ -15,15 +15,15 @@ namespace tarnel {
 class TAgregat;
 class TZamer;
 
-constexpr int kTrendParams = 4;       // V, P, O over the norm; magnitude over 1.58 norms
+constexpr int kTrendParams = 4;  // V, P, O over the norm; magnitude over 1.58 norms
 constexpr int kTrendMaxZamers = 6;
 constexpr Extended kTrendNever = 2147483647;  // a level that is never reached
 
 struct TTrendFit {
   using TPerPoint = std::array<std::array<Extended, kTrendParams + 1>, kMaxPoints + 1>;  // [1..14][1..4]
 
-  std::array<Extended, kTrendMaxZamers> Weights{};  // set by the holder, none 0
-  std::array<std::int32_t, kTrendMaxZamers> Days{};  // offsets from the base date, oldest first
+  std::array<Extended, kTrendMaxZamers> Weights{};     // set by the holder, none 0
+  std::array<std::int32_t, kTrendMaxZamers> Days{};    // offsets from the base date, oldest first
   TPerPoint CoefB{}, CoefC{}, CoefA{}, T1{}, T0625{};  // 48-bit values
 };
 

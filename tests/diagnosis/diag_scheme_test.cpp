@@ -41,8 +41,9 @@ TEST(DiagScheme, ShaftsCouplingsAndSupportsOfFourPoints) {
   EXPECT_EQ(s->ShaftAxis[1], 'X');
   EXPECT_EQ(s->ShaftAxis[2], 'X');
   m.ShaftFund = "YN";
-  EXPECT_EQ(Build(Type("04n44502043456f0000r1033", "2 1122 v dEP z11m22. a1122."), TSchemeProblem::None, m)->ShaftAxis[2],
-            'Y');
+  EXPECT_EQ(
+      Build(Type("04n44502043456f0000r1033", "2 1122 v dEP z11m22. a1122."), TSchemeProblem::None, m)->ShaftAxis[2],
+      'Y');
 }
 
 TEST(DiagScheme, SectionScanEdgeCases) {
@@ -114,12 +115,9 @@ TEST(DiagScheme, SchemesBeyondTheTablesAreRefused) {
     std::string S0, S1;
     TSchemeProblem Problem;
   } cases[] = {
-      {"15r", "1 1. a1.", TSchemeProblem::PointCount},
-      {"00r", "1 1. a1.", TSchemeProblem::PointCount},
-      {"x4r", "1 1. a1.", TSchemeProblem::PointCount},
-      {"  r", "1 1. a1.", TSchemeProblem::PointCount},
-      {"03r111", "1 111 z114. a111.", TSchemeProblem::Shaft},
-      {"03r111", "1 111 z111. a117.", TSchemeProblem::Support},
+      {"15r", "1 1. a1.", TSchemeProblem::PointCount},        {"00r", "1 1. a1.", TSchemeProblem::PointCount},
+      {"x4r", "1 1. a1.", TSchemeProblem::PointCount},        {"  r", "1 1. a1.", TSchemeProblem::PointCount},
+      {"03r111", "1 111 z114. a111.", TSchemeProblem::Shaft}, {"03r111", "1 111 z111. a117.", TSchemeProblem::Support},
   };
   for (const auto& c : cases) Build(Type(c.S0, c.S1), c.Problem);
   // A digit beyond the last point is never read.

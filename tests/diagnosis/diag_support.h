@@ -13,9 +13,9 @@
 #include <fstream>
 
 #include "agregat.h"
+#include "defect_diag.h"
 #include "global_base.h"
 #include "lang_texts.h"
-#include "defect_diag.h"
 #include "ref_tables.h"
 #include "tpf_records.h"
 
@@ -113,7 +113,7 @@ class TBaseFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("tarnel_diag_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_ / "lang");
     LanguageDir = "lang";
     TNssRec type;

@@ -27,8 +27,13 @@ TEST_F(ParamCodes, NamesOfTheKinds) {
     std::int32_t Code;
     const char* Name;
   } cases[] = {
-      {64 + 4 * 5 + 1, "M 5V"}, {256 + 4 * 14 + 3, "F14O"}, {512 + 4 * 1 + 2, "T 1P"}, {128 + 4 * 12, " t12"},
-      {128 + 4 * 3, " t 3"},    {192 + 4 * 4, "Fx4"},       {768, "Time"},
+      {64 + 4 * 5 + 1, "M 5V"},
+      {256 + 4 * 14 + 3, "F14O"},
+      {512 + 4 * 1 + 2, "T 1P"},
+      {128 + 4 * 12, " t12"},
+      {128 + 4 * 3, " t 3"},
+      {192 + 4 * 4, "Fx4"},
+      {768, "Time"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParamCodeToName(nullptr, c.Code), c.Name) << c.Code;

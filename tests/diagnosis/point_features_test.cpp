@@ -65,8 +65,8 @@ TEST(PointFeatures, VerticalToHorizontalBand) {
     const char* Fund;
     int Abnormal, High;
   } cases[] = {
-      {1.0, " N", 0, 0}, {0.69, " N", 1, 0}, {1.01, " N", 1, 1},
-      {0.84, "YN", 1, 0}, {0.86, "YN", 0, 0}, {1.14, "YN", 0, 0}, {1.16, "YN", 1, 1},
+      {1.0, " N", 0, 0},  {0.69, " N", 1, 0}, {1.01, " N", 1, 1}, {0.84, "YN", 1, 0},
+      {0.86, "YN", 0, 0}, {1.14, "YN", 0, 0}, {1.16, "YN", 1, 1},
   };
   for (const auto& c : cases) {
     TMachineSpec m;

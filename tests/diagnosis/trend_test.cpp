@@ -100,8 +100,7 @@ TEST_F(TrendTest, SelectionStopsAtArchivedMeasurementsAndAtSix) {
   EXPECT_TRUE(SelectTrendZamers(*m).empty());
   for (const char* d : {"20240301", "20240401", "20240501", "20240601", "20240701", "20240801", "20240901"})
     Add(*m, d, {1, 1, 1});
-  EXPECT_EQ(Dates(SelectTrendZamers(*m)),
-            (S{"20240901", "20240801", "20240701", "20240601", "20240501", "20240401"}));
+  EXPECT_EQ(Dates(SelectTrendZamers(*m)), (S{"20240901", "20240801", "20240701", "20240601", "20240501", "20240401"}));
   // A repair after the newest measurement: that one is archived, nothing qualifies.
   auto m2 = NewMachine();
   Add(*m2, "20240101", {1, 1, 1});
