@@ -143,7 +143,9 @@ TEST(DefectRules, Defect6ReplacesEverythingAtALoosenessPoint) {
   EXPECT_EQ(r->Tables.Grade[4][6], 2);
   for (int e = 1; e <= 3; ++e) EXPECT_NEAR(W(*r, 4, 6, e), 1.0, 1e-11);
   for (int d = 1; d <= 13; ++d) {
-    if (d != 6) EXPECT_EQ(r->Tables.Grade[4][d], 0) << d;
+    if (d != 6) {
+      EXPECT_EQ(r->Tables.Grade[4][d], 0) << d;
+    }
   }
   r = Score(FourPoints("1014"), {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {2, 1, 1}});
   EXPECT_EQ(r->Tables.Grade[4][6], 1);
