@@ -14,42 +14,43 @@
 namespace tarnel {
 namespace {
 
-// The forecast calendar over (day, month, year) triples.
-struct TDMY {
+// The forecast calendar over (day, month, year) triples, as the date helpers of the
+// forecast unit count.
+struct TTrendDay {
   int D = 0, M = 0, Y = 0;
 };
 
-constexpr int kMonthStart[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-constexpr int kMonthEnd[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+constexpr int kTrendMonthStart[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+constexpr int kTrendMonthEnd[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
 
-int MonthStartOf(int m) { return m >= 1 && m <= 12 ? kMonthStart[m] : 0; }
+int TrendMonthStart(int m) { return m >= 1 && m <= 12 ? kTrendMonthStart[m] : 0; }
 
-TDMY Split(std::string_view date) {
-  TDMY t;
+TTrendDay SplitTrendDay(std::string_view date) {
+  TTrendDay t;
   SplitDateStr(date, t.D, t.M, t.Y);
   return t;
 }
 
-int CompareDMY(const TDMY& a, const TDMY& b) {
+int CompareTrendDays(const TTrendDay& a, const TTrendDay& b) {
   if (a.Y != b.Y) return a.Y > b.Y ? 1 : -1;
   if (a.M != b.M) return a.M > b.M ? 1 : -1;
   if (a.D != b.D) return a.D > b.D ? 1 : -1;
   return 0;
 }
 
-TDMY AddDaysDMY(TDMY t, int n) {
-  const long long number = MonthStartOf(t.M) + t.D + 365LL * t.Y + t.Y / 4;
+TTrendDay AddTrendDays(TTrendDay t, int n) {
+  const long long number = TrendMonthStart(t.M) + t.D + 365LL * t.Y + t.Y / 4;
   const long long leap = (number / 365) / 4;
   long long g = (number + n - 1 - leap) / 365;
   const long long delta = g - t.Y;
-  long long r = n - 365 * delta - delta / 4 + MonthStartOf(t.M) + t.D;
+  long long r = n - 365 * delta - delta / 4 + TrendMonthStart(t.M) + t.D;
   if (r < 0) r = 365 - r;
   if (r >= 365) r -= 365;
   if (r > 365) {
     ++g;
     r -= 365;
   }
-  TDMY out;
+  TTrendDay out;
   out.Y = static_cast<int>(g);
   if (r <= 0 || r > 365) {
     out.M = 12;
@@ -57,13 +58,13 @@ TDMY AddDaysDMY(TDMY t, int n) {
     return out;
   }
   int m = 1;
-  while (r > kMonthEnd[m]) ++m;
+  while (r > kTrendMonthEnd[m]) ++m;
   out.M = m;
-  out.D = static_cast<int>(r) - kMonthStart[m];
+  out.D = static_cast<int>(r) - kTrendMonthStart[m];
   return out;
 }
 
-std::string MakeDateStr(const TDMY& t) {
+std::string TrendDayText(const TTrendDay& t) {
   int y = t.Y;
   if (y < 70) y += 2000;
   if (y < 100) y += 1900;
@@ -71,6 +72,9 @@ std::string MakeDateStr(const TDMY& t) {
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, t.M % 100, t.D % 100);
   return std::string(buf).substr(0, 8);
 }
+
+// a t^2 + b t + c.
+Extended TrendValue(Extended a, Extended b, Extended c, Extended t) { return a * t * t + b * t + c; }
 
 // The group's nominal period, 0 when the machine's group is unknown.
 std::int32_t GroupPeriod(const TAgregat& machine) {
@@ -95,8 +99,6 @@ Extended UpperRoot(Extended a, Extended b, Extended d) {
 
 }  // namespace
 
-Extended ParabolaValue(Extended a, Extended b, Extended c, Extended t) { return a * t * t + b * t + c; }
-
 std::vector<Extended> TrendGrid(Extended from, Extended step, Extended limit) {
   std::vector<Extended> out;
   for (Extended x = RoundToReal48(from); x <= limit && out.size() < 1000; x = RoundToReal48(x + step)) out.push_back(x);
@@ -112,17 +114,17 @@ std::vector<TZamer*> SelectTrendZamers(TAgregat& machine) {
   }
   if (!list.empty()) {
     const std::int32_t period = machine.GetInt433();
-    const TDMY newest = Split(list.front()->GetDate());
-    TDMY date1 = AddDaysDMY(newest, -period);
-    const TDMY date2 = AddDaysDMY(newest, -static_cast<int>(DelphiRound(static_cast<Extended>(period) / 2)));
-    const TDMY ret = Split(machine.GetRepairEndDateText());
-    if (CompareDMY(ret, date1) > 0) date1 = ret;
-    machine.SetRepairEndDate2(MakeDateStr(date1));
+    const TTrendDay newest = SplitTrendDay(list.front()->GetDate());
+    TTrendDay date1 = AddTrendDays(newest, -period);
+    const TTrendDay date2 = AddTrendDays(newest, -static_cast<int>(DelphiRound(static_cast<Extended>(period) / 2)));
+    const TTrendDay ret = SplitTrendDay(machine.GetRepairEndDateText());
+    if (CompareTrendDays(ret, date1) > 0) date1 = ret;
+    machine.SetRepairEndDate2(TrendDayText(date1));
     for (std::size_t k = list.size(); k-- > 0;) {
-      const TDMY d = Split(list[k]->GetDate());
-      if (CompareDMY(d, date2) > 0) {
-        machine.SetRepairEndDate2(MakeDateStr(date2));
-      } else if (CompareDMY(d, date1) > 0) {
+      const TTrendDay d = SplitTrendDay(list[k]->GetDate());
+      if (CompareTrendDays(d, date2) > 0) {
+        machine.SetRepairEndDate2(TrendDayText(date2));
+      } else if (CompareTrendDays(d, date1) > 0) {
         machine.SetRepairEndDate2(list[k]->GetDate());
       } else {
         continue;
@@ -178,7 +180,7 @@ bool CalcTrend(TAgregat& machine, const std::vector<TZamer*>& zamers, TTrendFit&
           const Extended a = sum_wt2 != 0 ? num / sum_wt2 : 0;
           Extended e = 0;
           for (int i = 1; i <= n; ++i) {
-            const Extended r = y[i] - ParabolaValue(a, b, c, t[i]);
+            const Extended r = y[i] - TrendValue(a, b, c, t[i]);
             e += w * r * r;
           }
           if (e < best) {

@@ -37,9 +37,6 @@ std::vector<TZamer*> SelectTrendZamers(TAgregat& machine);
 // nominal period of at least one day.
 bool CalcTrend(TAgregat& machine, const std::vector<TZamer*>& zamers, TTrendFit& fit);
 
-// a t^2 + b t + c.
-Extended ParabolaValue(Extended a, Extended b, Extended c, Extended t);
-
 // The grid of the trend search: starting at from, steps rounded to 48-bit reals,
 // while the value stays at most the limit (compared in extended precision).
 std::vector<Extended> TrendGrid(Extended from, Extended step, Extended limit);

@@ -118,7 +118,7 @@ TEST_F(TrendTest, ExactQuadraticDataIsFoundOnTheGrid) {
   for (const int day : {90, 60, 30, 0}) {
     const std::string date = DateStrAddDays("20240101", static_cast<std::int16_t>(day));
     const Extended t = day / 100.0L;
-    const double level = static_cast<double>(4.5L * ParabolaValue(a, b, c, t));
+    const double level = static_cast<double>(4.5L * (a * t * t + b * t + c));
     list.push_back(Add(*m, date, {level, 1, 1}));
   }
   TTrendFit fit;
