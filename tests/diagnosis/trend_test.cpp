@@ -101,6 +101,14 @@ TEST_F(TrendTest, SelectionStopsAtArchivedMeasurementsAndAtSix) {
   for (const char* d : {"20240301", "20240401", "20240501", "20240601", "20240701", "20240801", "20240901"})
     Add(*m, d, {1, 1, 1});
   EXPECT_EQ(Dates(SelectTrendZamers(*m)), (S{"20240901", "20240801", "20240701", "20240601", "20240501", "20240401"}));
+  // Many measurements: the selection starts at the newest.
+  auto many = NewMachine();
+  std::string date = "19950101";
+  for (int i = 0; i < 300; ++i) {
+    Add(*many, date, {1, 1, 1});
+    date = DateStrAddDays(date, 20);
+  }
+  EXPECT_EQ(SelectTrendZamers(*many).front()->GetDate(), DateStrSubDays(date, 20));
   // A repair after the newest measurement: that one is archived, nothing qualifies.
   auto m2 = NewMachine();
   Add(*m2, "20240101", {1, 1, 1});
@@ -119,7 +127,9 @@ TEST_F(TrendTest, ExactQuadraticDataIsFoundOnTheGrid) {
     const std::string date = DateStrAddDays("20240101", static_cast<std::int16_t>(day));
     const Extended t = day / 100.0L;
     const double level = static_cast<double>(4.5L * (a * t * t + b * t + c));
-    list.push_back(Add(*m, date, {level, 1, 1}));
+    // P grows slowly: its root lies beyond 1.5 periods.
+    const double slow = static_cast<double>(4.5L * (0.05L * t * t + b * t + c));
+    list.push_back(Add(*m, date, {level, slow, 1}));
   }
   TTrendFit fit;
   fit.Weights.fill(1);
@@ -134,6 +144,8 @@ TEST_F(TrendTest, ExactQuadraticDataIsFoundOnTheGrid) {
     const double d2 = static_cast<double>(b * b - 4 * a * (c - 0.625L));
     EXPECT_NEAR(static_cast<double>(fit.T0625[p][1]), (-static_cast<double>(b) + std::sqrt(d2)) / 0.8, 1e-9);
   }
+  EXPECT_NEAR(static_cast<double>(fit.CoefA[1][2]), 0.05, 1e-9);
+  EXPECT_EQ(fit.T1[1][2], 1.5L);
   // Points 5..14 of the four-point type are not written.
   EXPECT_EQ(fit.CoefC[5][1], 0);
 }
