@@ -52,7 +52,7 @@ TEST(DefectDiag, SinglePointSplitsIntoTheTwoResiduals) {
   for (int d = 1; d <= 13; ++d) EXPECT_EQ(r->Grade(1, d), 0);
   // A sliding point: 10 % and 90 %; with a norm of 0.7 and 0.9 mm/s the defect-14
   // levels stay below 0.1 and lose their grade.
-  TMachineSpec m;
+  TMachineFixture m;
   m.PointKinds = std::string(14, 'S');
   m.NormClasses = std::string(14, '1');
   r = Diagnose(*Machine(m), kOnePoint, {{0.9, 0.9, 0.9}}, &passed);
@@ -64,7 +64,7 @@ TEST(DefectDiag, SinglePointSplitsIntoTheTwoResiduals) {
 }
 
 TEST(DefectDiag, WeakDefect5MovesIntoDefect15OnItsShaft) {
-  TMachineSpec m;
+  TMachineFixture m;
   const TTriples lv{{0.4, 0.4, 0.4}, {1.2, 1.2, 1.2}, {0.4, 0.4, 0.4}, {3.5, 1, 1}};
   // The levels before the step, from the rule stage alone.
   TDiagScheme s;
@@ -96,7 +96,7 @@ TEST(DefectDiag, WeakDefect5MovesIntoDefect15OnItsShaft) {
 TEST(DefectDiag, WeakDefectsBeyond3LoseTheirGradesButKeepTheirLevels) {
   // Defect 7 at point 1 (norm 28) with levels far below 0.1 mm/s; point 2 (norm 0.7)
   // passes the gate.
-  TMachineSpec m;
+  TMachineFixture m;
   m.NormClasses = "01" + std::string(12, '5');
   bool passed = false;
   auto r = Diagnose(*Machine(m), kFourPoints, {{0.3, 0.35, 0.25}, {0.45, 0.1, 0.1}, {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}},
@@ -129,9 +129,9 @@ TEST(DefectDiag, MachinesBeyondTheTablesGiveNoResult) {
 using DiagnoseZamerTest = TBaseFixture;
 
 TEST_F(DiagnoseZamerTest, DiagnosesTheMeasurementOfItsMachine) {
-  TMachineSpec spec;
-  spec.TypeKey = "001";
-  auto machine = Machine(spec);
+  TMachineFixture fixture;
+  fixture.TypeKey = "001";
+  auto machine = Machine(fixture);
   TZamerImage image;
   image.Sec1 = Values({{4, 2, 1}, {4, 2, 1}, {4, 2, 1}, {4, 2, 1}});
   const auto z = TZamer::Create(nullptr, image, machine.get());
@@ -140,8 +140,8 @@ TEST_F(DiagnoseZamerTest, DiagnosesTheMeasurementOfItsMachine) {
   EXPECT_EQ(r->PointCount, 4);
   EXPECT_EQ(Grades(*r, 1), (std::vector<int>{0, 1, 1, 0}));
   // A machine whose type is not in the tables.
-  spec.TypeKey = "999";
-  auto stray = Machine(spec);
+  fixture.TypeKey = "999";
+  auto stray = Machine(fixture);
   const auto z2 = TZamer::Create(nullptr, image, stray.get());
   EXPECT_FALSE(DiagnoseZamer(*z2, r));
   EXPECT_FALSE(r);

@@ -22,13 +22,13 @@ struct TRun {
 };
 
 // The rule scores of the measurement, before the residual parts.
-std::unique_ptr<TRun> Score(const TNssArray& type, const TTriples& levels, const TMachineSpec& spec = {}) {
+std::unique_ptr<TRun> Score(const TNssArray& type, const TTriples& levels, const TMachineFixture& fixture = {}) {
   auto run = std::make_unique<TRun>();
-  const auto machine = Machine(spec);
+  const auto machine = Machine(fixture);
   EXPECT_EQ(BuildDiagScheme(*machine, type, run->Scheme), TSchemeProblem::None);
   const TDiagLevels lv = Levels(levels);
   CalcPointFeatures(lv, run->Scheme, run->Features);
-  ScoreDefects(lv, run->Scheme, run->Features, spec.Group, run->Tables);
+  ScoreDefects(lv, run->Scheme, run->Features, fixture.Group, run->Tables);
   return run;
 }
 
@@ -68,7 +68,7 @@ TEST(DefectRules, Defect1GradesTheCouplingByTheDominantDirection) {
 TEST(DefectRules, Defect1OnAVerticalShaftUsesTheShiftedBand) {
   // V/P = 1.1 is high with k = 0 but inside 0.85 .. 1.15 with k = 0.15.
   const TTriples lv{{2.2, 2, 1}, {2.2, 2, 1}, {2.2, 2, 1}, {2.2, 2, 1}};
-  TMachineSpec m;
+  TMachineFixture m;
   EXPECT_EQ(GradesOf(*Score(FourPoints("1033"), lv, m), 1), (G{0, 1, 1, 0}));
   m.ShaftFund = "YN";
   EXPECT_EQ(GradesOf(*Score(FourPoints("1033"), lv, m), 1), (G{0, 0, 0, 0}));
@@ -79,7 +79,7 @@ TEST(DefectRules, Defect2TakesOverDefect1OnATurbineShaftLine) {
   // the chain 3-4-5-6 only two abnormal points.
   const TNssArray type = Type("06n33404063456f111111r101011", "2 111122 dTG z11m11m11. a112233.", "800");
   const TTriples lv{{4, 2, 1}, {4, 2, 1}, {4, 2, 1}, {4, 2, 1}, {3, 3, 1}, {3, 3, 1}};
-  TMachineSpec m;
+  TMachineFixture m;
   EXPECT_EQ(GradesOf(*Score(type, lv, m), 1), (G{0, 1, 1, 0, 0, 0}));
   EXPECT_EQ(GradesOf(*Score(type, lv, m), 2), (G{0, 0, 0, 0, 0, 0}));
   m.Group = "800";
@@ -201,7 +201,7 @@ TEST(DefectRules, Defects9And12ByPointKind) {
   EXPECT_NEAR(W(*r, 1, 9, 1), 1.0, 1e-11);
   EXPECT_NEAR(W(*r, 1, 9, 2), 0.4, 1e-11);
   EXPECT_NEAR(W(*r, 1, 9, 3), 0.3, 1e-11);
-  TMachineSpec sliding;
+  TMachineFixture sliding;
   sliding.PointKinds = std::string(14, 'S');
   r = Score(FourPoints("1111"), {{4, 3, 3}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, sliding);
   EXPECT_EQ(GradesOf(*r, 9), (G{0, 0, 0, 0}));

@@ -9,16 +9,16 @@ namespace {
 using I = std::vector<int>;
 
 std::unique_ptr<TDiagScheme> Build(const TNssArray& type, TSchemeProblem expect = TSchemeProblem::None,
-                                   const TMachineSpec& spec = {}) {
+                                   const TMachineFixture& fixture = {}) {
   auto s = std::make_unique<TDiagScheme>();
-  EXPECT_EQ(BuildDiagScheme(*Machine(spec), type, *s), expect);
+  EXPECT_EQ(BuildDiagScheme(*Machine(fixture), type, *s), expect);
   return s;
 }
 
 I Slice(const TDiagScheme::TPointInts& a, int n) { return I(a.begin() + 1, a.begin() + 1 + n); }
 
 TEST(DiagScheme, ShaftsCouplingsAndSupportsOfFourPoints) {
-  TMachineSpec m;
+  TMachineFixture m;
   m.PointKinds = "KSKS" + std::string(10, 'K');
   const auto s = Build(Type("04n44502043456f0000r1033", "2 1122 v dEP z11m22. a1122."), TSchemeProblem::None, m);
   EXPECT_EQ(s->PointCount, 4);
@@ -83,7 +83,7 @@ TEST(DiagScheme, RuleCodesWithoutLetterAndNonDigits) {
 }
 
 TEST(DiagScheme, NormsOfTheNormClasses) {
-  TMachineSpec m;
+  TMachineFixture m;
   m.NormClasses = "1234567890x   ";
   const auto s = Build(Type("14r", "1 z11111111111111. a11111111111111."), TSchemeProblem::None, m);
   const double expected[] = {0.7, 1.1, 1.8, 2.8, 4.5, 7.1, 11.2, 14.1, 18.0, 28.0, 7.1};

@@ -31,7 +31,7 @@ inline TNssArray Type(const std::string& s0, const std::string& s1, const std::s
   return TNssArray(r);
 }
 
-struct TMachineSpec {
+struct TMachineFixture {
   std::string NormClasses = std::string(14, '5');  // 4.5 mm/s
   std::string PointKinds = std::string(14, 'K');
   std::string ShaftFund = " N";
@@ -41,7 +41,7 @@ struct TMachineSpec {
   Extended ModelC = 0.3L;
 };
 
-inline std::unique_ptr<TAgregat> Machine(const TMachineSpec& m = {}) {
+inline std::unique_ptr<TAgregat> Machine(const TMachineFixture& m = {}) {
   TMachineRec rec{};
   rec.Key.Set("001");
   rec.GroupCode.Set(m.Group);

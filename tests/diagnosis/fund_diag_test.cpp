@@ -36,7 +36,7 @@ TEST(FundDiag, CheckFundDataCodes) {
   EXPECT_EQ(CheckFundData(*m, &t, Values(full), Values({{1, 0, 1}, {1, 1, 1}, {1, 1, 1}, {0, 1, 1}})), 3);
   // A vertical shaft on a type with a shaft direction: refused with complete data,
   // the simplified diagnosis otherwise.
-  TMachineSpec vertical;
+  TMachineFixture vertical;
   vertical.ShaftFund = "YN";
   const auto mv = Machine(vertical);
   const TNssArray tv = FundType("1101", true);
@@ -46,7 +46,7 @@ TEST(FundDiag, CheckFundDataCodes) {
 }
 
 TEST(FundDiag, NoResultWhereNothingCanBeComputed) {
-  TMachineSpec vertical;
+  TMachineFixture vertical;
   vertical.ShaftFund = "YN";
   const TNssArray tv = FundType("11", true);
   const TTriples a{{1, 1, 1}, {1, 1, 1}};
@@ -71,7 +71,7 @@ TEST(FundDiag, TypeWithoutFoundationPointsGivesAnEmptyFullResult) {
 
 TEST(FundDiag, SimplifiedResultGivesTheVRatios) {
   // Foundation letter "O": k = 0.7.
-  TMachineSpec m;
+  TMachineFixture m;
   m.ShaftFund = " O";
   const auto r = Fund(*Machine(m), FundType("0111"), {{9, 9, 9}, {2, 1, 1}, {0, 1, 1}, {0, 1, 1}},
                       {{0, 0, 0}, {3, 0, 1}, {5, 1, 1}, {1e-30, 1, 1}});

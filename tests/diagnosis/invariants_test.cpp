@@ -17,7 +17,7 @@ const std::filesystem::path kTables = TARNEL_REFTABLES_DIR;
 
 struct TCase {
   const TNssArray* Type;
-  TMachineSpec Spec;
+  TMachineFixture Fixture;
 };
 
 // Every type of both languages, with rolling and sliding points and, where the type
@@ -28,7 +28,7 @@ std::vector<TCase> AllMachines(const TRefTables& tables) {
     for (const char kind : {'K', 'S'})
       for (const std::string shaft : {" ", "X", "Y"}) {
         if (shaft != " " && !t->HasShaftDir()) continue;
-        TMachineSpec m;
+        TMachineFixture m;
         m.Group = t->GetGroup();
         m.PointKinds = std::string(14, kind);
         m.PointKinds[1] = kind == 'K' ? 'S' : 'K';
@@ -50,7 +50,7 @@ TEST_P(RealTables, DefectLevelsAddUpToTheMeasuredLevel) {
   int diagnosed = 0, gated = 0;
   std::uint64_t seed = 1;
   for (const TCase& c : AllMachines(tables_)) {
-    const auto machine = Machine(c.Spec);
+    const auto machine = Machine(c.Fixture);
     const int points = c.Type->PointCount();
     for (int run = 0; run < 100; ++run) {
       TLevelGen gen(seed++);
@@ -96,7 +96,7 @@ TEST_P(RealTables, EveryDefectIsReachable) {
   std::map<int, std::set<std::string>> reached;  // defect -> type keys
   std::uint64_t seed = 7;
   for (const TCase& c : AllMachines(tables_)) {
-    const auto machine = Machine(c.Spec);
+    const auto machine = Machine(c.Fixture);
     const int points = c.Type->PointCount();
     for (int run = 0; run < 250; ++run) {
       TLevelGen gen(seed++);
@@ -117,7 +117,7 @@ TEST_P(RealTables, FoundationSharesAddUpTo100) {
   std::uint64_t seed = 99;
   int full = 0;
   for (const TCase& c : AllMachines(tables_)) {
-    const auto machine = Machine(c.Spec);
+    const auto machine = Machine(c.Fixture);
     const int points = c.Type->PointCount();
     for (int run = 0; run < 60; ++run) {
       TLevelGen gen(seed++);
@@ -135,7 +135,7 @@ TEST_P(RealTables, FoundationSharesAddUpTo100) {
       if (!r) {
         // Only the simplified evaluation of a vertical shaft declines.
         ASSERT_EQ(code, 2);
-        ASSERT_NE(c.Spec.ShaftFund.find('Y'), std::string::npos);
+        ASSERT_NE(c.Fixture.ShaftFund.find('Y'), std::string::npos);
         continue;
       }
       ASSERT_LE(r->Count, points);
@@ -180,9 +180,9 @@ TEST(OutsideSchemes, ResultOrRefusalNeverGarbage) {
     for (int i = 0; i < 16; ++i) s0 += alphabet[gen.Next() % 10];
     for (int i = 0; i < 30; ++i) s1 += alphabet[gen.Next() % alphabet.size()];
     const TNssArray type = Type(s0, s1, gen.Next() % 2 ? "800" : "100");
-    TMachineSpec spec;
-    spec.Group = type.GetGroup();
-    const auto machine = Machine(spec);
+    TMachineFixture fixture;
+    fixture.Group = type.GetGroup();
+    const auto machine = Machine(fixture);
     std::unique_ptr<TDiagResult> r;
     const TTriples levels = gen.Triples(14, 10.0);
     const bool passed = DiagnoseValues(*machine, type, Values(levels), r);

@@ -13,10 +13,10 @@ struct TFeat {
 };
 
 std::unique_ptr<TFeat> Features(const TTriples& lv, const std::string& s1 = "2 1122 z11m22. a1122.",
-                                const TMachineSpec& spec = {}) {
+                                const TMachineFixture& fixture = {}) {
   auto r = std::make_unique<TFeat>();
   const std::string s0 = (lv.size() < 10 ? "0" : "") + std::to_string(lv.size()) + "r";
-  EXPECT_EQ(BuildDiagScheme(*Machine(spec), Type(s0, s1), r->Scheme), TSchemeProblem::None);
+  EXPECT_EQ(BuildDiagScheme(*Machine(fixture), Type(s0, s1), r->Scheme), TSchemeProblem::None);
   CalcPointFeatures(Levels(lv), r->Scheme, r->F);
   return r;
 }
@@ -69,7 +69,7 @@ TEST(PointFeatures, VerticalToHorizontalBand) {
       {0.86, "YN", 0, 0}, {1.14, "YN", 0, 0}, {1.16, "YN", 1, 1},
   };
   for (const auto& c : cases) {
-    TMachineSpec m;
+    TMachineFixture m;
     m.ShaftFund = c.Fund;
     const auto r = Features({{c.V, 1, 1}, {1, 1, 1}}, "1 11 z11. a11.", m);
     EXPECT_EQ(r->F.VPAbnormal[1], c.Abnormal) << c.V << c.Fund;
@@ -97,7 +97,7 @@ TEST(PointFeatures, CouplingFlags) {
 }
 
 TEST(PointFeatures, WorstRatioAndAxialDominance) {
-  TMachineSpec m;
+  TMachineFixture m;
   m.NormClasses = "15" + std::string(12, '5');
   const auto r = Features({{0.7, 0.1, 0.5}, {2, 2, 4}}, "1 11 z11. a11.", m);
   EXPECT_EQ(r->F.WorstRatio, 1);  // 0.7 mm/s at a point of norm 0.7

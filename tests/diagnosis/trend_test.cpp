@@ -34,11 +34,11 @@ class TrendTest : public TBaseFixture {
  protected:
   // A machine of type 001 (four points, norms 4.5) with a nominal period of 100 days.
   std::unique_ptr<TAgregat> NewMachine(std::int32_t period = 100, Extended model_c = 0.3L) {
-    TMachineSpec spec;
-    spec.TypeKey = "001";
-    spec.NominalPeriod = period;
-    spec.ModelC = model_c;
-    return Machine(spec);
+    TMachineFixture fixture;
+    fixture.TypeKey = "001";
+    fixture.NominalPeriod = period;
+    fixture.ModelC = model_c;
+    return Machine(fixture);
   }
   // A measurement of the same levels at every point.
   TZamer* Add(TAgregat& m, const std::string& date, std::array<double, 3> level, bool archived = false) {
@@ -197,11 +197,11 @@ TEST_F(TrendTest, NominalPeriodZeroTakesTheGroupsPeriod) {
       EXPECT_TRUE(std::isfinite(static_cast<double>(fit.CoefA[p][k])));
     }
   // Without a group the fit is not made.
-  TMachineSpec spec;
-  spec.TypeKey = "001";
-  spec.NominalPeriod = 0;
-  spec.Group = "999";
-  auto orphan = Machine(spec);
+  TMachineFixture fixture;
+  fixture.TypeKey = "001";
+  fixture.NominalPeriod = 0;
+  fixture.Group = "999";
+  auto orphan = Machine(fixture);
   std::vector<TZamer*> list2;
   for (const char* d : {"20240301", "20240201", "20240101"}) list2.push_back(Add(*orphan, d, {1, 1, 1}));
   EXPECT_FALSE(CalcTrend(*orphan, list2, fit));
