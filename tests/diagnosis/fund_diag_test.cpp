@@ -4,6 +4,7 @@
 
 #include "diag_support.h"
 #include "fund_diag.h"
+#include "zamer.h"
 
 namespace tarnel::test {
 namespace {
@@ -145,6 +146,32 @@ TEST(FundDiag, ProfileCodesAndPercentScale) {
   EXPECT_EQ(FundPercentOfRaw(35.9L), 0);
   EXPECT_EQ(FundPercentOfRaw(36), 20);
   EXPECT_EQ(FundPercentOfRaw(50), 37.5L);
+}
+
+}  // namespace
+}  // namespace tarnel::test
+
+namespace tarnel::test {
+namespace {
+
+using FundDiagRoad = TBaseFixture;
+
+TEST_F(FundDiagRoad, DiagnosesTheMeasurementOfItsMachine) {
+  TMachineFixture fixture;
+  fixture.TypeKey = "001";  // foundation points 3 and 4
+  auto machine = Machine(fixture);
+  TZamerImage image;
+  image.Sec1 = Values({{1, 1, 1}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}});
+  image.Sec2 = Values({{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 0, 1}});
+  const auto z = TZamer::Create(nullptr, image, machine.get());
+  EXPECT_EQ(CheckFundData(*z), 2);
+  std::unique_ptr<TFundDiagResult> r;
+  DiagnoseFund(*z, r);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Simplified, 1);
+  EXPECT_EQ(r->Count, 2);
+  EXPECT_EQ(r->Points[0].PointNo, 3);
+  EXPECT_NEAR(static_cast<double>(r->Points[1].VRatio), 1.0 / 3 / 0.55, 1e-10);
 }
 
 }  // namespace
