@@ -1,0 +1,376 @@
+#include "report_form.h"
+
+#include <algorithm>
+
+#include "lang_texts.h"
+#include "text_helpers.h"
+#include "ui_host.h"
+
+namespace tarnel {
+
+TQRLabel* TQRBand::AddLabel(TPageFont font, TPageAlign align) {
+  FLabels.push_back(std::make_unique<TQRLabel>());
+  TQRLabel* l = FLabels.back().get();
+  l->Font = font;
+  l->Alignment = align;
+  FRows.push_back({{l}, {}, nullptr});
+  return l;
+}
+
+TQRSysData* TQRBand::AddSysData() {
+  FSysData.push_back(std::make_unique<TQRSysData>());
+  FRows.push_back({{}, {}, FSysData.back().get()});
+  return FSysData.back().get();
+}
+
+TQRMemo* TQRBand::AddMemo(bool beside_last) {
+  FMemos.push_back(std::make_unique<TQRMemo>());
+  TQRMemo* m = FMemos.back().get();
+  if (beside_last && !FRows.empty() && !FRows.back().Memos.empty())
+    FRows.back().Memos.push_back(m);
+  else
+    FRows.push_back({{}, {m}, nullptr});
+  return m;
+}
+
+TQRBand* TQRBand::AddChildBand() {
+  auto child = std::make_unique<TQRBand>(TQRBandType::Child);
+  child->FChild = std::move(FChild);
+  FChild = std::move(child);
+  return FChild.get();
+}
+
+TQRBand* TQuickRep::AddBand(TQRBandType type) {
+  Bands.push_back(std::make_unique<TQRBand>(type));
+  return Bands.back().get();
+}
+
+namespace {
+
+// The lines a memo prints: wrapped at blanks within its width, or cut to its height.
+std::vector<std::string> MemoLines(const TQRMemo& m, int columns) {
+  const int width = m.Width > 0 ? m.Width : std::max(1, columns - m.Left);
+  std::vector<std::string> out;
+  for (const std::string& line : m.Lines) {
+    if (!m.WordWrap || static_cast<int>(line.size()) <= width) {
+      out.push_back(line);
+      continue;
+    }
+    std::string_view rest = line;
+    while (static_cast<int>(rest.size()) > width) {
+      std::size_t cut = rest.substr(0, width + 1).find_last_of(' ');
+      if (cut == std::string_view::npos || cut == 0) cut = width;
+      out.emplace_back(rest.substr(0, cut));
+      rest.remove_prefix(cut);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    if (!rest.empty()) out.emplace_back(rest);
+  }
+  if (!m.AutoStretch) out.resize(std::max(0, m.Height), std::string());
+  return out;
+}
+
+int MemoColumn(const TQRMemo& m, const std::string& text, int columns) {
+  const int width = m.Width > 0 ? m.Width : std::max(1, columns - m.Left);
+  const int len = static_cast<int>(text.size());
+  switch (m.Alignment) {
+    case TPageAlign::Center: return m.Left + std::max(0, (width - len) / 2);
+    case TPageAlign::Right: return m.Left + std::max(0, width - len);
+    default: return m.Left;
+  }
+}
+
+class TLayout {
+ public:
+  TLayout(const TQuickRep& rep, TQRPrinter& out) : R(rep), P(out), Columns(rep.Page.Columns()) {
+    double footer = 0;
+    for (const TQRBand::TRow& row : R.PageFooter.Rows()) footer += RowHeight(row);
+    FooterTop = R.Page.PrintableBottom() - std::max(footer, R.PageFooter.Height);
+  }
+
+  void Run() {
+    NewPage();
+    for (const auto& band : R.Bands)
+      for (const TQRBand* b = band.get(); b; b = b->ChildBand()) PrintBand(*b);
+    FinishPage();
+  }
+
+ private:
+  double RowHeight(const TQRBand::TRow& row) const {
+    if (row.SysData) return PageLineHeight(TPageFont::PageNumber);
+    double h = 0;
+    for (const TQRLabel* l : row.Labels)
+      if (!l->Caption.empty()) h = std::max(h, PageLineHeight(l->Font));
+    std::size_t lines = 0;
+    for (const TQRMemo* m : row.Memos) lines = std::max(lines, MemoLines(*m, Columns).size());
+    return std::max(h, static_cast<double>(lines) * PageLineHeight(TPageFont::Body));
+  }
+
+  void NewPage() {
+    P.Pages.emplace_back();
+    Y = R.Page.Top();
+    for (const TQRBand::TRow& row : R.PageHeader.Rows()) PrintRow(row, false);
+    Y = std::max(Y, R.Page.Top() + R.PageHeader.Height);
+    BodyTop = Y;
+  }
+
+  void FinishPage() {
+    Y = FooterTop;
+    for (const TQRBand::TRow& row : R.PageFooter.Rows()) PrintRow(row, false);
+  }
+
+  void BreakPage() {
+    FinishPage();
+    NewPage();
+  }
+
+  bool Fits(double h) const { return Y + h <= FooterTop + 1e-6; }
+  // A new page when h does not fit, unless the page has nothing of the body yet.
+  void Room(double h, bool breaks) {
+    if (breaks && !Fits(h) && Y > BodyTop + 1e-6) BreakPage();
+  }
+
+  void PrintBand(const TQRBand& b) {
+    if (!b.Enabled) return;
+    if (b.ForceNewPage && Y > BodyTop + 1e-6) BreakPage();
+    const double start = Y;
+    const std::size_t start_page = P.Pages.size();
+    for (const TQRBand::TRow& row : b.Rows()) PrintRow(row, true);
+    if (P.Pages.size() == start_page && Y < start + b.Height) Y = std::min(start + b.Height, FooterTop);
+  }
+
+  void PrintRow(const TQRBand::TRow& row, bool breaks) {
+    if (row.SysData) {
+      TPageRun run{0, TPageFont::PageNumber, row.SysData->Alignment, row.SysData->Text + std::to_string(P.Pages.size())};
+      Emit({run}, PageLineHeight(TPageFont::PageNumber));
+      return;
+    }
+    if (!row.Labels.empty()) {
+      std::vector<TPageRun> runs;
+      double h = 0;
+      for (const TQRLabel* l : row.Labels) {
+        if (l->Caption.empty()) continue;
+        runs.push_back({l->Left, l->Font, l->Alignment, l->Caption});
+        h = std::max(h, PageLineHeight(l->Font));
+      }
+      if (!runs.empty()) {
+        Room(h, breaks);
+        Emit(std::move(runs), h);
+      }
+    }
+    if (row.Memos.empty()) return;
+    std::vector<std::vector<std::string>> lines;
+    std::size_t count = 0;
+    for (const TQRMemo* m : row.Memos) {
+      lines.push_back(MemoLines(*m, Columns));
+      count = std::max(count, lines.back().size());
+    }
+    const double h = PageLineHeight(TPageFont::Body);
+    // Frames of the framed memos: the first line on this page, per memo.
+    std::vector<double> frame_top(row.Memos.size(), -1);
+    auto close_frames = [&] {
+      for (std::size_t i = 0; i < row.Memos.size(); ++i) {
+        const TQRMemo& m = *row.Memos[i];
+        if (!m.Frame || frame_top[i] < 0) continue;
+        P.Pages.back().Frames.push_back({frame_top[i], Y - frame_top[i], m.Left,
+                                         m.Width > 0 ? m.Width : std::max(1, Columns - m.Left)});
+        frame_top[i] = -1;
+      }
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+      if (breaks && !Fits(h) && Y > BodyTop + 1e-6) {
+        close_frames();
+        BreakPage();
+      }
+      std::vector<TPageRun> runs;
+      for (std::size_t i = 0; i < row.Memos.size(); ++i) {
+        const TQRMemo& m = *row.Memos[i];
+        if (m.Frame && frame_top[i] < 0 && k < lines[i].size()) frame_top[i] = Y;
+        if (k >= lines[i].size() || lines[i][k].empty()) continue;
+        runs.push_back({MemoColumn(m, lines[i][k], Columns), m.Bold ? TPageFont::BodyBold : TPageFont::Body,
+                        TPageAlign::Left, lines[i][k]});
+      }
+      Emit(std::move(runs), h);
+      for (std::size_t i = 0; i < row.Memos.size(); ++i)
+        if (k + 1 == lines[i].size() && frame_top[i] >= 0) {
+          P.Pages.back().Frames.push_back({frame_top[i], Y - frame_top[i], row.Memos[i]->Left,
+                                           row.Memos[i]->Width > 0 ? row.Memos[i]->Width
+                                                                   : std::max(1, Columns - row.Memos[i]->Left)});
+          frame_top[i] = -1;
+        }
+    }
+    close_frames();
+  }
+
+  void Emit(std::vector<TPageRun> runs, double h) {
+    if (!runs.empty()) P.Pages.back().Lines.push_back({Y, std::move(runs)});
+    Y += h;
+  }
+
+  const TQuickRep& R;
+  TQRPrinter& P;
+  const int Columns;
+  double FooterTop = 0;
+  double BodyTop = 0;
+  double Y = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TQRPrinter> TQuickRep::Prepare() const {
+  auto p = std::make_unique<TQRPrinter>();
+  p->Title = ReportTitle;
+  p->Page = Page;
+  TLayout(*this, *p).Run();
+  return p;
+}
+
+TQRTemplate::TQRTemplate() {
+  QRSysData1 = QuickRep1.PageFooter.AddSysData();
+  QRSysData1->Text = AnsiToOemStr(LangText(6, 9));
+}
+
+void TQRTemplate::BuildStandardHeader(TQRLabel*& title, TQRMemo*& captions, TQRMemo*& values, int value_lines) {
+  TQRBand& h = QuickRep1.PageHeader;
+  ProductTitle = h.AddLabel(TPageFont::ProductTitle);
+  ProductTitle->Caption = "Tarnel";
+  title = h.AddLabel(TPageFont::Title, TPageAlign::Center);
+  const int half = QuickRep1.Page.Columns() / 2;
+  captions = h.AddMemo();
+  captions->Width = half - 1;
+  values = h.AddMemo(true);
+  values->Left = half;
+  values->Bold = true;
+  if (value_lines > 0) {
+    for (TQRMemo* m : {captions, values}) {
+      m->AutoStretch = false;
+      m->Height = value_lines;
+    }
+  }
+}
+
+TQRBand* TQRTemplate::FindBand(const TQRMemo* memo) const {
+  auto holds = [memo](const TQRBand* b) {
+    for (const TQRBand::TRow& row : b->Rows())
+      if (std::find(row.Memos.begin(), row.Memos.end(), memo) != row.Memos.end()) return true;
+    return false;
+  };
+  for (const auto& band : QuickRep1.Bands)
+    for (TQRBand* b = band.get(); b; b = b->ChildBand())
+      if (holds(b)) return b;
+  return nullptr;
+}
+
+void TQRTemplate::BeginReportMemo(TQRMemo* memo) {
+  FCurrentMemo = memo;
+  FContinuations = 0;
+}
+
+void TQRTemplate::AddReportMemoLine(std::string_view s) {
+  if (!FCurrentMemo) return;
+  const std::size_t n = FCurrentMemo->Lines.size();
+  if ((FContinuations == 0 && n >= 45) || n >= 55) {
+    FCurrentMemo = NewReportMemoPage(FCurrentMemo);
+    ++FContinuations;
+  }
+  // A line is a counted string.
+  FCurrentMemo->Lines.emplace_back(s.substr(0, 255));
+}
+
+TQRMemo* TQRTemplate::NewReportMemoPage(TQRMemo* memo) {
+  TQRBand* band = FindBand(memo);
+  if (!band) band = QuickRep1.AddBand(TQRBandType::Detail);
+  TQRBand* child = band->AddChildBand();
+  child->ForceNewPage = true;
+  TQRMemo* m = child->AddMemo();
+  m->Bold = memo->Bold;
+  FCurrentMemo = m;
+  return m;
+}
+
+TReportForm::TReportForm() {
+  TQRBand& h = QuickRep1.PageHeader;
+  QRLabel4 = ProductTitle = h.AddLabel(TPageFont::ProductTitle);
+  ProductTitle->Caption = "Tarnel";
+  const int half = QuickRep1.Page.Columns() / 2;
+  QRMemo1 = h.AddMemo();
+  QRMemo1->Width = half - 1;
+  QRMemo2 = h.AddMemo(true);
+  QRMemo2->Left = half;
+  QRMemo2->Bold = true;
+  SummaryBand1 = QuickRep1.AddBand(TQRBandType::Summary);
+  QRLabel3 = SummaryBand1->AddLabel(TPageFont::Title, TPageAlign::Center);
+  QRMemo6 = SummaryBand1->AddMemo();
+  QRMemo6->Width = half - 1;
+  QRMemo7 = SummaryBand1->AddMemo(true);
+  QRMemo7->Left = half;
+  QRMemo7->Bold = true;
+  ChildBand2 = SummaryBand1->AddChildBand();
+  QRMemo4 = ChildBand2->AddMemo();
+  ChildBand3 = ChildBand2->AddChildBand();
+  QRLabel1 = ChildBand3->AddLabel(TPageFont::Title, TPageAlign::Center);
+  QRMemo3 = ChildBand3->AddMemo();
+  QRMemo3->Width = half - 1;
+  QRMemo5 = ChildBand3->AddMemo(true);
+  QRMemo5->Left = half;
+  QRMemo5->Bold = true;
+}
+
+namespace {
+// The narrow framed memo's design-time text.
+void DesignDigits(TQRMemo* m) {
+  m->Frame = true;
+  m->Width = 10;
+  m->Left = 1;
+  m->Lines = {"1", "2", "3", "4", "5", "6", "7"};
+}
+}  // namespace
+
+TDiagQR::TDiagQR() {
+  BuildStandardHeader(QRLabel1, QRMemo1, QRMemo2);
+  QRLabel3 = ProductTitle;
+  DetailBand1 = QuickRep1.AddBand(TQRBandType::Detail);
+  QRMemo4 = DetailBand1->AddMemo();
+  DesignDigits(QRMemo4);
+  SummaryBand1 = QuickRep1.AddBand(TQRBandType::Summary);
+  QRMemo3 = SummaryBand1->AddMemo();
+}
+
+TZQRForm::TZQRForm() {
+  BuildStandardHeader(QRLabel4, QRMemo1, QRMemo2);
+  QRLabel3 = ProductTitle;
+  QRMemo1->WordWrap = true;
+  QRMemo2->WordWrap = true;
+  DetailBand1 = QuickRep1.AddBand(TQRBandType::Detail);
+  QRMemo3 = DetailBand1->AddMemo();
+}
+
+TDiagQR2::TDiagQR2() {
+  BuildStandardHeader(QRLabel4, QRMemo1, QRMemo2);
+  QRLabel3 = ProductTitle;
+  DetailBand1 = QuickRep1.AddBand(TQRBandType::Detail);
+  QRMemo8 = DetailBand1->AddMemo();
+  DesignDigits(QRMemo8);
+  QRMemo4 = DetailBand1->AddMemo();
+  SummaryBand1 = QuickRep1.AddBand(TQRBandType::Summary);
+  SummaryBand1->ForceNewPage = true;
+  QRLabel1 = SummaryBand1->AddLabel(TPageFont::Title, TPageAlign::Center);
+  const int half = QuickRep1.Page.Columns() / 2;
+  QRMemo3 = SummaryBand1->AddMemo();
+  QRMemo3->Width = half - 1;
+  QRMemo5 = SummaryBand1->AddMemo(true);
+  QRMemo5->Left = half;
+  QRMemo5->Bold = true;
+}
+
+TQRLForm::TQRLForm() {
+  QuickRep1.Page.LeftMm = 20.0;
+  BuildStandardHeader(QRLabel4, QRMemo2, QRMemo3, 2);
+  QRLabel3 = ProductTitle;
+  DetailBand1 = QuickRep1.AddBand(TQRBandType::Detail);
+  QRMemo1 = DetailBand1->AddMemo();
+}
+
+void ShowTemplateNotCreated() { LangMessageDlg(LangText(1, 65), mtError, mbOK | mbHelp, 78); }
+
+}  // namespace tarnel

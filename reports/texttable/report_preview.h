@@ -1,0 +1,27 @@
+#pragma once
+// ShowReportPreview hands a prepared report and its template to a new preview
+// window, shown without waiting. The program installs the window maker; without
+// one (the batch mode, the tests) the report is dropped.
+#include <memory>
+
+#include "report_form.h"
+#include "report_pages.h"
+
+namespace tarnel {
+
+class TReportPreviewHost {
+ public:
+  virtual ~TReportPreviewHost() = default;
+  // The preview owns both from here on; form may be null (a loaded report file).
+  virtual void ShowReportPreview(std::unique_ptr<TQRPrinter> printer, std::unique_ptr<TQRTemplate> form) = 0;
+};
+
+TReportPreviewHost* ReportPreviewHost();
+void SetReportPreviewHost(TReportPreviewHost* host);
+
+void ShowReportPreview(std::unique_ptr<TQRPrinter> printer, std::unique_ptr<TQRTemplate> form);
+
+// Step 5 of every preview writer: the report title, Prepare, and the preview.
+void PrepareAndShowReport(std::unique_ptr<TQRTemplate> form, const std::string& title);
+
+}  // namespace tarnel

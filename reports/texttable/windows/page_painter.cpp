@@ -1,0 +1,101 @@
+#include "page_painter.h"
+
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <algorithm>
+
+#include "terminal_font.h"
+
+namespace tarnel {
+
+QFont ReportPageFont(TPageFont font, const QPaintDevice* device) {
+  const bool mono = font == TPageFont::Body || font == TPageFont::BodyBold;
+  QFont f(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+  if (mono) {
+    f.setStyleHint(QFont::TypeWriter, QFont::PreferMatch);
+    f.setFixedPitch(true);
+  }
+  f.setKerning(false);
+  // One world unit is one point whatever the device's density.
+  const double dpi = device ? device->logicalDpiY() : 72.0;
+  f.setPointSizeF(PageFontSize(font) * 72.0 / dpi);
+  f.setBold(font == TPageFont::BodyBold || font == TPageFont::Title);
+  f.setItalic(font == TPageFont::PageNumber);
+  if (mono) {
+    // The column grid of the layout: every character cell exactly kBodyCharWidth wide.
+    const QFontMetricsF fm(f, device);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, kBodyCharWidth - fm.horizontalAdvance(QLatin1Char('M')));
+  }
+  return f;
+}
+
+namespace {
+QColor FontColor(TPageFont font) {
+  switch (font) {
+    case TPageFont::ProductTitle: return QColor(0x80, 0x00, 0x80);
+    case TPageFont::PageNumber: return QColor(0x00, 0x00, 0xFF);
+    default: return Qt::black;
+  }
+}
+}  // namespace
+
+void PaintReportPage(QPainter& painter, const TReportPage& page, const TPageSetup& setup) {
+  const QPaintDevice* device = painter.device();
+  QFont fonts[kPageFontCount];
+  double ascent[kPageFontCount];
+  for (int i = 0; i < kPageFontCount; ++i) {
+    fonts[i] = ReportPageFont(static_cast<TPageFont>(i), device);
+    ascent[i] = QFontMetricsF(fonts[i], device).ascent();
+  }
+  const double left = setup.Left();
+  const double width = setup.PrintableWidth();
+  for (const TPageLine& line : page.Lines) {
+    for (const TPageRun& run : line.Runs) {
+      const int fi = static_cast<int>(run.Font);
+      painter.setFont(fonts[fi]);
+      painter.setPen(FontColor(run.Font));
+      const QString text = OemToQString(run.Text);
+      const double base = line.Top + ascent[fi];
+      double x = left + run.Column * kBodyCharWidth;
+      if (run.Align != TPageAlign::Left) {
+        const double w = QFontMetricsF(fonts[fi], device).horizontalAdvance(text);
+        x = run.Align == TPageAlign::Center ? left + (width - w) / 2 : left + width - w;
+      }
+      painter.drawText(QPointF(x, base), text);
+    }
+  }
+  painter.setPen(QPen(Qt::black, 0.75));
+  painter.setBrush(Qt::NoBrush);
+  for (const TPageFrame& f : page.Frames)
+    painter.drawRect(QRectF(left + f.Column * kBodyCharWidth - 2, f.Top - 1, f.Width * kBodyCharWidth + 4, f.Height + 2));
+}
+
+bool PrintReport(const TQRPrinter& report, QPrinter& printer) {
+  printer.setFullPage(true);
+  printer.setPageSize(QPageSize(QSizeF(report.Page.PaperWidthMm, report.Page.PaperHeightMm), QPageSize::Millimeter));
+  printer.setPageOrientation(report.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setDocName(AnsiToQString(report.Title));
+  const int count = report.PageCount();
+  const int first = std::clamp(report.FirstPage, 1, std::max(1, count));
+  const int last = report.LastPage > 0 ? std::min(report.LastPage, count) : count;
+  int copies = std::max(1, report.Copies);
+  printer.setCopyCount(copies);
+  if (printer.supportsMultipleCopies()) copies = 1;
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  const double scale = printer.resolution() / 72.0;
+  bool started = false;
+  for (int c = 0; c < copies; ++c)
+    for (int i = first; i <= last; ++i) {
+      if (started) printer.newPage();
+      started = true;
+      painter.resetTransform();
+      painter.scale(scale, scale);
+      PaintReportPage(painter, report.Pages[i - 1], report.Page);
+    }
+  return painter.end();
+}
+
+}  // namespace tarnel

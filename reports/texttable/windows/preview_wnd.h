@@ -1,0 +1,107 @@
+#pragma once
+// The report preview window: one prepared report, paged, zoomed, printed and saved
+// as a report file (".qrp") or as code-page-866 text (".txt"). It owns the report
+// and its template and frees both when it closes. Held arrow and page keys act
+// every 100 ms while they are down.
+#include <QAbstractScrollArea>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <set>
+
+#include "report_form.h"
+#include "report_pages.h"
+#include "report_preview.h"
+
+class QMenu;
+class QPrinter;
+class QToolButton;
+
+namespace tarnel {
+
+// The page view: one page at a zoom, scrolled.
+class TQRPreview : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  enum class TZoomMode { Percent, FitPage, PageWidth };
+  explicit TQRPreview(QWidget* parent = nullptr);
+
+  void SetReport(const TQRPrinter* report);
+  int PageNumber() const { return FPageNumber; }
+  void SetPageNumber(int page);
+  int Zoom() const { return FZoom; }
+  void SetZoom(int percent);
+  void ZoomToFit();
+  void ZoomToWidth();
+  // Fit and width modes follow the size of the view.
+  void RecalcZoom();
+  // The page's size in pixels at the current zoom.
+  QSize PagePixels() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  double PixelsPerPoint(int zoom) const;
+  void UpdateScrollBars();
+
+  const TQRPrinter* FReport = nullptr;
+  int FPageNumber = 1;
+  int FZoom = 100;
+  TZoomMode FMode = TZoomMode::Percent;
+};
+
+class TPreviewWnd : public QWidget {
+  Q_OBJECT
+ public:
+  TPreviewWnd(std::unique_ptr<TQRPrinter> printer, std::unique_ptr<TQRTemplate> form, QWidget* parent = nullptr);
+  ~TPreviewWnd() override;
+
+  TQRPrinter* Report() const { return FPrinter.get(); }
+  TQRPreview* Preview;
+  QToolButton *sbZoomToFit, *sbZoomTo100, *sbZoomToWidth;
+  QToolButton *sbFirstPage, *sbPrevPage, *sbNextPage, *sbLastPage;
+  QToolButton *sbPrntSetup, *sbPrint, *sbSave;
+  QMenu* PopupActionBarEx1;
+  QTimer Timer1;
+
+  void UpdateButtons();
+  void sbZoomClick(int tag);
+  void sbGoToClick(int tag);
+  // One tick of the held-key poll.
+  void Timer1Timer();
+  void sbPrintSetupClick();
+  void sbPrintClick();
+  void sbSaveClick();
+  // Prints the page range and copies of the report on a printer set up by the caller.
+  bool Print(QPrinter& printer);
+  // Filter 1 writes the report file, filter 2 the text; a name without an extension
+  // gets ".qrp" or ".txt". The name written, empty on failure.
+  QString SaveReportAs(const QString& name, int filter_index);
+  static QString SaveDialogFilter();
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  bool HandleKey(QKeyEvent* e, bool press);
+  std::unique_ptr<TQRPrinter> FPrinter;
+  std::unique_ptr<TQRTemplate> FForm;
+  std::set<int> FHeldKeys;
+};
+
+// The program's ShowReportPreview: a new preview window, maximised, not modal.
+class TQtReportPreviewHost : public TReportPreviewHost {
+ public:
+  void ShowReportPreview(std::unique_ptr<TQRPrinter> printer, std::unique_ptr<TQRTemplate> form) override;
+};
+
+// Opens a saved report file in a new preview window; nullptr when it cannot be read.
+TPreviewWnd* OpenReportFile(const QString& path);
+
+}  // namespace tarnel

@@ -1,0 +1,26 @@
+#pragma once
+// The Word writers of the report kinds. Until the document builder is wired in,
+// each reports that Word cannot be started (language text 1/62, help context 73)
+// and makes no document.
+#include <string>
+
+#include "report_kinds.h"
+
+namespace tarnel {
+
+void WordPassportReport(TAgregat* agregat);
+void WordZamerAssessReport(TZamer* zamer);
+void WordDefectDiagReport(const TDiagResult* result, TZamer* zamer);
+void WordFundDiagReport(const TFundDiagResult* result, TZamer* zamer);
+void WordRemontQualityReport(TZamer* before, TZamer* after, TRemont* remont);
+bool WordZamerDeadlinesReport(TAgregatList list, bool is_workshop, TDateValue limit_date);
+bool WordRemontDeadlinesReport(TAgregatList list, bool is_workshop, TDateValue limit_date);
+bool WordMachineStatesReport(int mode, TAgregatList list, bool is_workshop, TDateValue first_date,
+                             TDateValue last_date, TDateValue date);
+void WordRepairServicesReport(const std::string& service_name, TZavod* zavod);
+bool WordMachineListReport(TAgregatList list, bool is_workshop, TDateValue first_date, TDateValue last_date);
+
+// Attaches to Word for one report; false after its message when Word cannot be reached.
+bool OpenWordReport();
+
+}  // namespace tarnel
