@@ -61,11 +61,11 @@ class TWriter {
     U16(v & 0xFFFF);
     U16(v >> 16);
   }
-  void F32(double v) {
-    const float f = static_cast<float>(v);
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    U32(u);
+  void F64(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, 8);
+    U32(static_cast<std::uint32_t>(u));
+    U32(static_cast<std::uint32_t>(u >> 32));
   }
   void Str(std::string_view s) {
     U16(static_cast<unsigned>(s.size()));
@@ -93,10 +93,11 @@ class TReader {
     const std::uint32_t lo = U16();
     return lo | (std::uint32_t{U16()} << 16);
   }
-  double F32() {
-    const std::uint32_t u = U32();
-    float f;
-    std::memcpy(&f, &u, 4);
+  double F64() {
+    const std::uint64_t lo = U32();
+    const std::uint64_t u = lo | (std::uint64_t{U32()} << 32);
+    double f;
+    std::memcpy(&f, &u, 8);
     if (!std::isfinite(f)) return Fail();
     return f;
   }
@@ -135,7 +136,7 @@ std::string TQRPrinter::SaveToString() const {
   for (const TReportPage& page : Pages) {
     w.U16(static_cast<unsigned>(page.Lines.size()));
     for (const TPageLine& line : page.Lines) {
-      w.F32(line.Top);
+      w.F64(line.Top);
       w.U16(static_cast<unsigned>(line.Runs.size()));
       for (const TPageRun& r : line.Runs) {
         w.U16(static_cast<unsigned>(r.Column));
@@ -146,8 +147,8 @@ std::string TQRPrinter::SaveToString() const {
     }
     w.U16(static_cast<unsigned>(page.Frames.size()));
     for (const TPageFrame& f : page.Frames) {
-      w.F32(f.Top);
-      w.F32(f.Height);
+      w.F64(f.Top);
+      w.F64(f.Height);
       w.U16(static_cast<unsigned>(f.Column));
       w.U16(static_cast<unsigned>(f.Width));
     }
@@ -174,10 +175,10 @@ std::optional<TQRPrinter> TQRPrinter::LoadFromString(std::string_view data) {
   p.Pages.resize(pages);
   for (TReportPage& page : p.Pages) {
     const unsigned lines = r.U16();
-    if (!r.Ok() || lines > r.Left() / 6) return std::nullopt;
+    if (!r.Ok() || lines > r.Left() / 10) return std::nullopt;
     page.Lines.resize(lines);
     for (TPageLine& line : page.Lines) {
-      line.Top = r.F32();
+      line.Top = r.F64();
       const unsigned runs = r.U16();
       if (!r.Ok() || runs > r.Left() / 6) return std::nullopt;
       line.Runs.resize(runs);
@@ -192,11 +193,11 @@ std::optional<TQRPrinter> TQRPrinter::LoadFromString(std::string_view data) {
       }
     }
     const unsigned frames = r.U16();
-    if (!r.Ok() || frames > r.Left() / 12) return std::nullopt;
+    if (!r.Ok() || frames > r.Left() / 20) return std::nullopt;
     page.Frames.resize(frames);
     for (TPageFrame& f : page.Frames) {
-      f.Top = r.F32();
-      f.Height = r.F32();
+      f.Top = r.F64();
+      f.Height = r.F64();
       f.Column = static_cast<int>(r.U16());
       f.Width = static_cast<int>(r.U16());
     }

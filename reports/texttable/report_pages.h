@@ -9,9 +9,9 @@
 //   title (u16 length, Windows-1251 bytes)
 //   paper width, paper height, left, top, right, bottom margin: u16 tenths of a mm
 //   u32 page count, then per page:
-//     u16 line count, per line: f32 top, u16 run count,
+//     u16 line count, per line: f64 top, u16 run count,
 //       per run: u16 column, u8 font, u8 alignment, u16 length, bytes (code page 866)
-//     u16 frame count, per frame: f32 top, f32 height, u16 column, u16 width
+//     u16 frame count, per frame: f64 top, f64 height, u16 column, u16 width
 // Every count and length is checked against the rest of the file when loaded.
 //
 // The ".txt" export: the lines of every page in order, each a line of the column

@@ -1,0 +1,246 @@
+#include "report_form.h"
+
+#include <gtest/gtest.h>
+
+#include "lang_texts.h"
+#include "report_support.h"
+#include "text_helpers.h"
+
+namespace tarnel {
+namespace {
+
+using test::Ansi;
+using test::Oem;
+
+class ReportForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLangTexts();
+    SetLangText(6, 9, Ansi("Стр. "));
+    SetLangText(1, 65, Ansi("Шаблон не создан"));
+  }
+  void TearDown() override { ResetLangTexts(); }
+};
+
+// Every line of a page's body memo runs, in page order.
+std::vector<std::string> BodyTexts(const TQRPrinter& p, int page) {
+  std::vector<std::string> out;
+  for (const TPageLine& l : p.Pages[page].Lines)
+    for (const TPageRun& r : l.Runs)
+      if (r.Font == TPageFont::Body && r.Text.rfind("line ", 0) == 0) out.push_back(r.Text);
+  return out;
+}
+
+TEST_F(ReportForm, AddReportMemoLineBreaksAfter45ThenEvery55Lines) {
+  TZQRForm form;
+  form.BeginReportMemo(form.QRMemo3);
+  for (int i = 1; i <= 45; ++i) form.AddReportMemoLine("line " + std::to_string(i));
+  EXPECT_EQ(form.CurrentMemo(), form.QRMemo3);
+  EXPECT_EQ(form.ContinuationPages(), 0);
+  form.AddReportMemoLine("line 46");
+  TQRMemo* second = form.CurrentMemo();
+  EXPECT_NE(second, form.QRMemo3);
+  EXPECT_EQ(form.ContinuationPages(), 1);
+  for (int i = 47; i <= 100; ++i) form.AddReportMemoLine("line " + std::to_string(i));
+  EXPECT_EQ(form.CurrentMemo(), second);  // 55 lines: 46..100
+  form.AddReportMemoLine("line 101");
+  EXPECT_EQ(form.ContinuationPages(), 2);
+
+  // The continuations chain child bands that start new pages, each with a plain memo.
+  TQRBand* child = form.DetailBand1->ChildBand();
+  ASSERT_NE(child, nullptr);
+  EXPECT_TRUE(child->ForceNewPage);
+  ASSERT_NE(child->ChildBand(), nullptr);
+  EXPECT_TRUE(child->ChildBand()->ForceNewPage);
+  EXPECT_EQ(child->Rows().front().Memos.front(), second);
+  EXPECT_EQ(second->Left, 0);
+  EXPECT_TRUE(second->AutoStretch);
+  EXPECT_FALSE(second->WordWrap);
+
+  const auto p = form.QuickRep1.Prepare();
+  ASSERT_EQ(p->PageCount(), 3);
+  const auto first = BodyTexts(*p, 0), mid = BodyTexts(*p, 1), last = BodyTexts(*p, 2);
+  ASSERT_EQ(first.size(), 45u);
+  ASSERT_EQ(mid.size(), 55u);
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(first.back(), "line 45");
+  EXPECT_EQ(mid.front(), "line 46");
+  EXPECT_EQ(last.front(), "line 101");
+}
+
+TEST_F(ReportForm, ContinuationKeepsTheFontOfTheMemo) {
+  TDiagQR2 form;
+  form.QRMemo5->Lines.clear();
+  TQRMemo* next = form.NewReportMemoPage(form.QRMemo5);
+  EXPECT_TRUE(next->Bold);
+  EXPECT_EQ(form.CurrentMemo(), next);
+  EXPECT_EQ(form.SummaryBand1->ChildBand()->Rows().front().Memos.front(), next);
+}
+
+TEST_F(ReportForm, NewPageOfABandThatHasAChildComesBeforeThatChild) {
+  TReportForm form;
+  TQRMemo* next = form.NewReportMemoPage(form.QRMemo6);
+  TQRBand* child = form.SummaryBand1->ChildBand();
+  EXPECT_EQ(child->Rows().front().Memos.front(), next);
+  EXPECT_EQ(child->ChildBand(), form.ChildBand2);
+  EXPECT_EQ(form.ChildBand2->ChildBand(), form.ChildBand3);
+}
+
+TEST_F(ReportForm, LongMemoContinuesBelowThePageHeaderOfEveryPage) {
+  TZQRForm form;
+  form.QRLabel4->Caption = AnsiToOemStr(Ansi("Оценка замера"));
+  form.QRMemo1->Lines = {AnsiToOemStr(Ansi("Завод:")), AnsiToOemStr(Ansi("Цех:"))};
+  form.QRMemo2->Lines = {AnsiToOemStr(Ansi("Северный")), AnsiToOemStr(Ansi("Насосный"))};
+  for (int i = 1; i <= 150; ++i) form.QRMemo3->Lines.push_back("line " + std::to_string(i));
+  const auto p = form.QuickRep1.Prepare();
+  ASSERT_GE(p->PageCount(), 3);
+  int total = 0;
+  const int columns = p->Page.Columns();
+  for (int pg = 0; pg < p->PageCount(); ++pg) {
+    const TReportPage& page = p->Pages[pg];
+    // Page header: product title, title, captions with their bold values.
+    ASSERT_GE(page.Lines.size(), 5u);
+    EXPECT_EQ(page.Lines[0].Runs[0].Text, "Tarnel");
+    EXPECT_EQ(page.Lines[0].Runs[0].Font, TPageFont::ProductTitle);
+    EXPECT_EQ(page.Lines[1].Runs[0].Align, TPageAlign::Center);
+    ASSERT_EQ(page.Lines[2].Runs.size(), 2u);
+    EXPECT_EQ(page.Lines[2].Runs[1].Font, TPageFont::BodyBold);
+    EXPECT_EQ(page.Lines[2].Runs[1].Column, columns / 2);
+    EXPECT_EQ(page.LineText(3, columns), PadRight(Oem("Цех:"), columns / 2) + Oem("Насосный"));
+    // Page footer: the prefix and the page number at the bottom right.
+    const TPageLine& foot = page.Lines.back();
+    EXPECT_EQ(foot.Runs[0].Text, Oem("Стр. ") + std::to_string(pg + 1));
+    EXPECT_EQ(foot.Runs[0].Align, TPageAlign::Right);
+    EXPECT_NEAR(foot.Top + PageLineHeight(TPageFont::PageNumber), p->Page.PrintableBottom(), 0.01);
+    // Nothing runs into the footer or off the page.
+    for (std::size_t i = 0; i + 1 < page.Lines.size(); ++i)
+      EXPECT_LE(page.Lines[i].Top + PageLineHeight(TPageFont::Body), foot.Top + 0.01);
+    const auto body = BodyTexts(*p, pg);
+    if (pg + 1 < p->PageCount()) {
+      EXPECT_GE(body.size(), 50u);
+    }
+    for (const std::string& s : body) EXPECT_EQ(s, "line " + std::to_string(++total));
+  }
+  EXPECT_EQ(total, 150);
+}
+
+TEST_F(ReportForm, EmptyReportPrintsOnePageWithHeaderAndFooter) {
+  TZQRForm form;
+  const auto p = form.QuickRep1.Prepare();
+  ASSERT_EQ(p->PageCount(), 1);
+  EXPECT_EQ(p->Pages[0].Lines.front().Runs[0].Text, "Tarnel");
+  EXPECT_EQ(p->Pages[0].Lines.back().Runs[0].Text, Oem("Стр. 1"));
+}
+
+TEST_F(ReportForm, ForcedNewPageOnlyWhenThePageHasBody) {
+  TDiagQR2 form;  // its summary band starts a new page
+  form.QRMemo8->Lines = {"scheme"};
+  form.QRMemo4->Lines = {"values"};
+  form.QRLabel1->Caption = "params";
+  form.QRMemo3->Lines = {"name"};
+  form.QRMemo5->Lines = {"value"};
+  auto p = form.QuickRep1.Prepare();
+  ASSERT_EQ(p->PageCount(), 2);
+  EXPECT_EQ(p->Pages[1].LineText(p->Pages[1].Lines.size() - 2, p->Page.Columns()).substr(0, 4), "name");
+  // The framed memo gets its frame on the page.
+  ASSERT_EQ(p->Pages[0].Frames.size(), 1u);
+  EXPECT_NEAR(p->Pages[0].Frames[0].Height, PageLineHeight(TPageFont::Body), 0.01);
+
+  // Not due: the summary no longer starts a page and prints nothing.
+  form.QRLabel1->Caption.clear();
+  form.QRMemo3->Lines.clear();
+  form.QRMemo5->Lines.clear();
+  form.SummaryBand1->ForceNewPage = false;
+  form.SummaryBand1->Height = 0;
+  p = form.QuickRep1.Prepare();
+  EXPECT_EQ(p->PageCount(), 1);
+}
+
+TEST_F(ReportForm, PassportBandsPrintInChainOrder) {
+  TReportForm form;
+  form.QRLabel3->Caption = "repairs";
+  form.QRMemo6->Lines = {"r1"};
+  form.QRMemo7->Lines = {"d1"};
+  form.QRMemo4->Lines = {"table"};
+  form.QRLabel1->Caption = "conclusion";
+  form.QRMemo3->Lines = {"left"};
+  form.QRMemo5->Lines = {"right"};
+  form.ChildBand2->ForceNewPage = true;
+  const auto p = form.QuickRep1.Prepare();
+  ASSERT_EQ(p->PageCount(), 2);
+  const int c = p->Page.Columns();
+  std::vector<std::string> page1, page2;
+  for (std::size_t i = 0; i < p->Pages[0].Lines.size(); ++i) page1.push_back(p->Pages[0].LineText(i, c));
+  for (std::size_t i = 0; i < p->Pages[1].Lines.size(); ++i) page2.push_back(p->Pages[1].LineText(i, c));
+  EXPECT_NE(std::find(page1.begin(), page1.end(), PadRight("r1", c / 2) + "d1"), page1.end());
+  ASSERT_GE(page2.size(), 5u);
+  EXPECT_EQ(page2[1], "table");
+  EXPECT_EQ(page2[2], std::string((c - 10) / 2, ' ') + "conclusion");
+  EXPECT_EQ(page2[3], PadRight("left", c / 2) + "right");
+}
+
+TEST_F(ReportForm, HeaderMemosWrapOrClipAsTheTemplateSays) {
+  TZQRForm z;
+  const std::string long_caption = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj";  // 49 characters
+  z.QRMemo1->Lines = {long_caption};
+  auto p = z.QuickRep1.Prepare();
+  const int c = p->Page.Columns();
+  EXPECT_EQ(p->Pages[0].LineText(1, c), "aaaa bbbb cccc dddd eeee ffff gggg hhhh");
+  EXPECT_EQ(p->Pages[0].LineText(2, c), "iiii jjjj");
+
+  TQRLForm l;  // two lines high, 20 mm left margin
+  l.QRMemo2->Lines = {"a", "b", "c"};
+  l.QRMemo1->Lines = {"body"};
+  p = l.QuickRep1.Prepare();
+  EXPECT_EQ(p->Page.LeftMm, 20.0);
+  EXPECT_EQ(p->Pages[0].LineText(1, c), "a");
+  EXPECT_EQ(p->Pages[0].LineText(2, c), "b");
+  EXPECT_EQ(p->Pages[0].LineText(3, c), "body");
+}
+
+TEST_F(ReportForm, BoxDrawingBytesSurviveConversionPagesFileAndText) {
+  TZQRForm form;
+  const std::vector<std::string> table = test::SampleTableLines(3);
+  // A rule line alone and a row converted as a whole: the 866 box bytes stand.
+  EXPECT_EQ(static_cast<unsigned char>(table[0][0]), 0xDA);
+  EXPECT_EQ(table[3].substr(0, 1), "\xB3");
+  EXPECT_NE(table[3].find(Oem("Насос питательный 1")), std::string::npos);
+  form.BeginReportMemo(form.QRMemo3);
+  for (const std::string& s : table) form.AddReportMemoLine(s);
+  const auto p = form.QuickRep1.Prepare();
+  const std::string text = p->ExportText();
+  for (const std::string& s : table) EXPECT_NE(text.find(s + "\r\n"), std::string::npos) << OemToAnsiStr(s);
+  const auto back = TQRPrinter::LoadFromString(p->SaveToString());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Pages, p->Pages);
+}
+
+TEST_F(ReportForm, TemplateThatCannotBeCreatedShowsItsMessage) {
+  struct TBroken : TZQRForm {
+    TBroken() { throw std::runtime_error("no"); }
+  };
+  test::TScriptedHost host;
+  EXPECT_EQ(CreateReportTemplate<TBroken>(), nullptr);
+  ASSERT_EQ(host.shown.size(), 1u);
+  EXPECT_EQ(host.shown[0].Text, Ansi("Шаблон не создан"));
+  EXPECT_EQ(host.shown[0].Kind, mtError);
+  EXPECT_EQ(host.shown[0].Buttons, mbOK | mbHelp);
+  EXPECT_EQ(host.shown[0].HelpContext, 78);
+  EXPECT_NE(CreateReportTemplate<TZQRForm>(), nullptr);
+  EXPECT_EQ(host.shown.size(), 1u);
+}
+
+TEST_F(ReportForm, PrepareAndShowHandsPagesAndFormToThePreview) {
+  test::TCatchPreview preview;
+  auto form = std::make_unique<TZQRForm>();
+  form->QRMemo3->Lines = {"x"};
+  TZQRForm* raw = form.get();
+  PrepareAndShowReport(std::move(form), Ansi("Оценка"));
+  ASSERT_TRUE(preview.printer);
+  EXPECT_EQ(preview.form.get(), raw);
+  EXPECT_EQ(preview.printer->Title, Ansi("Оценка"));
+  EXPECT_EQ(preview.printer->PageCount(), 1);
+}
+
+}  // namespace
+}  // namespace tarnel

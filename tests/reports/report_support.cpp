@@ -1,0 +1,30 @@
+#include "report_support.h"
+
+#include "report_form.h"
+#include "text_helpers.h"
+
+namespace tarnel::test {
+
+std::vector<std::string> SampleTableLines(int rows) {
+  using namespace box;
+  auto rule = [](char l, char m, char r) {
+    return std::string(1, l) + std::string(8, H) + m + std::string(30, H) + m + std::string(10, H) + r;
+  };
+  std::vector<std::string> out;
+  out.push_back(rule(TopLeft, TopTee, TopRight));
+  out.push_back(V + AnsiToOemStr(PadRight(Ansi(" №"), 8)) + V + AnsiToOemStr(PadRight(Ansi(" Агрегат"), 30)) + V +
+                AnsiToOemStr(PadRight(Ansi(" V, мм/с"), 10)) + V);
+  out.push_back(rule(LeftTee, Cross, RightTee));
+  for (int i = 1; i <= rows; ++i) {
+    const std::string num = std::to_string(i);
+    const std::string cell = Ansi(" Насос питательный ") + num;
+    const std::string value = " " + std::to_string(i % 10) + "," + std::to_string(i % 7);
+    // The whole row through the conversion: the vertical rules survive it.
+    out.push_back(AnsiToOemStr(std::string(1, V) + PadRight(" " + num, 8) + V + PadRight(cell, 30) + V +
+                               PadRight(value, 10) + V));
+  }
+  out.push_back(rule(BottomLeft, BottomTee, BottomRight));
+  return out;
+}
+
+}  // namespace tarnel::test

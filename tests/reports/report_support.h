@@ -1,0 +1,57 @@
+#pragma once
+// Helpers of the report tests: Windows-1251 and code page 866 text from UTF-8, a
+// scripted user interface, and a host that catches the reports sent to the preview.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report_preview.h"
+#include "text/codepage.h"
+#include "ui_host.h"
+
+namespace tarnel::test {
+
+inline std::string Ansi(const char* utf8) { return Utf8ToCp1251(utf8); }
+inline std::string Oem(const char* utf8) { return Utf8ToCp866(utf8); }
+
+struct TShown {
+  std::string Text;
+  std::uint8_t Kind;
+  std::uint16_t Buttons;
+  std::int32_t HelpContext;
+};
+
+class TScriptedHost : public TUiHost {
+ public:
+  TScriptedHost() { SetUiHost(this); }
+  ~TScriptedHost() override { SetUiHost(nullptr); }
+  std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons, std::int32_t help,
+                          std::int32_t) override {
+    shown.push_back({text, kind, buttons, help});
+    return mrOk;
+  }
+  void BusyCursor(bool on) override {
+    busy += on ? 1 : -1;
+    max_busy = std::max(max_busy, busy);
+  }
+  std::vector<TShown> shown;
+  int busy = 0;
+  int max_busy = 0;
+};
+
+class TCatchPreview : public TReportPreviewHost {
+ public:
+  TCatchPreview() { SetReportPreviewHost(this); }
+  ~TCatchPreview() override { SetReportPreviewHost(nullptr); }
+  void ShowReportPreview(std::unique_ptr<TQRPrinter> p, std::unique_ptr<TQRTemplate> f) override {
+    printer = std::move(p);
+    form = std::move(f);
+  }
+  std::unique_ptr<TQRPrinter> printer;
+  std::unique_ptr<TQRTemplate> form;
+};
+
+// A table of rows, lines of box drawing with Cyrillic cells, rows numbered from 1.
+std::vector<std::string> SampleTableLines(int rows);
+
+}  // namespace tarnel::test
