@@ -85,25 +85,25 @@ class TBusy {
 
 using K = TReportKind;
 constexpr std::array<TReportStarterInfo, 19> kStarters{{
-    {K::Passport, true, true},        // ViewPasport
-    {K::ZamerAssess, true, true},     // OcZamer
-    {K::RemontQuality, true, false},  // VRemKach
-    {K::ZamerDeadlines, true, true},  // ViewSrZam
-    {K::RemontDeadlines, true, true}, // ViewSrRem
-    {K::MachineStates, true, true},   // ViewATAgrs
-    {K::MachineStates, true, true},   // GetStateOnDate
-    {K::RepairServices, true, true},  // VRSOtch
-    {K::MachineList, true, true},     // GetMachinesList
-    {K::ZamerAssess, true, true},     // ZamerFormOc
-    {K::RemontQuality, true, false},  // ZamerFormCmp
-    {K::DefectDiag, true, true},      // ShowDiagOtch
-    {K::FundDiag, true, true},        // OutFDOtch
-    {K::Passport, false, false},      // OldPassport
-    {K::ZamerAssess, false, false},   // OldOcZam
-    {K::RemontQuality, false, false}, // OldKachRem
-    {K::ZamerDeadlines, false, false},// OldVSRZam
-    {K::RemontDeadlines, false, false},// OldVSRRem
-    {K::MachineStates, false, false}, // OldViewCTA
+    {K::Passport, true, true},           // ViewPasport
+    {K::ZamerAssess, true, true},        // OcZamer
+    {K::RemontQuality, true, false},     // VRemKach
+    {K::ZamerDeadlines, true, true},     // ViewSrZam
+    {K::RemontDeadlines, true, true},    // ViewSrRem
+    {K::MachineStates, true, true},      // ViewATAgrs
+    {K::MachineStates, true, true},      // GetStateOnDate
+    {K::RepairServices, true, true},     // VRSOtch
+    {K::MachineList, true, true},        // GetMachinesList
+    {K::ZamerAssess, true, true},        // ZamerFormOc
+    {K::RemontQuality, true, false},     // ZamerFormCmp
+    {K::DefectDiag, true, true},         // ShowDiagOtch
+    {K::FundDiag, true, true},           // OutFDOtch
+    {K::Passport, false, false},         // OldPassport
+    {K::ZamerAssess, false, false},      // OldOcZam
+    {K::RemontQuality, false, false},    // OldKachRem
+    {K::ZamerDeadlines, false, false},   // OldVSRZam
+    {K::RemontDeadlines, false, false},  // OldVSRRem
+    {K::MachineStates, false, false},    // OldViewCTA
 }};
 
 }  // namespace

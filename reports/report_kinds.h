@@ -85,9 +85,9 @@ struct TMachineListArgs {
 };
 
 // The alternatives in the order of TReportKind.
-using TReportArgs = std::variant<TPassportArgs, TZamerAssessArgs, TDefectDiagArgs, TFundDiagArgs, TRemontQualityArgs,
-                                 TZamerDeadlinesArgs, TRemontDeadlinesArgs, TMachineStatesArgs, TRepairServicesArgs,
-                                 TMachineListArgs>;
+using TReportArgs =
+    std::variant<TPassportArgs, TZamerAssessArgs, TDefectDiagArgs, TFundDiagArgs, TRemontQualityArgs,
+                 TZamerDeadlinesArgs, TRemontDeadlinesArgs, TMachineStatesArgs, TRepairServicesArgs, TMachineListArgs>;
 
 inline TReportKind KindOf(const TReportArgs& args) { return static_cast<TReportKind>(args.index()); }
 // Both deadline kinds, machine states and machine list say whether they found anything.

@@ -20,7 +20,9 @@ void QRFundDiagReport(const TFundDiagResult*, TZamer*) { ShowTemplateNotCreated(
 void QRRemontQualityReport(TZamer*, TZamer*, TRemont*) { ShowTemplateNotCreated(); }
 bool QRZamerDeadlinesReport(TAgregatList list, bool, TDateValue) { return ListReport(list); }
 bool QRRemontDeadlinesReport(TAgregatList list, bool, TDateValue) { return ListReport(list); }
-bool QRMachineStatesReport(int, TAgregatList list, bool, TDateValue, TDateValue, TDateValue) { return ListReport(list); }
+bool QRMachineStatesReport(int, TAgregatList list, bool, TDateValue, TDateValue, TDateValue) {
+  return ListReport(list);
+}
 void QRRepairServicesReport(const std::string&, TZavod*) { ShowTemplateNotCreated(); }
 bool QRMachineListReport(TAgregatList list, bool, TDateValue, TDateValue) { return ListReport(list); }
 

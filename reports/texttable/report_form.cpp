@@ -74,9 +74,12 @@ int MemoColumn(const TQRMemo& m, const std::string& text, int columns) {
   const int width = m.Width > 0 ? m.Width : std::max(1, columns - m.Left);
   const int len = static_cast<int>(text.size());
   switch (m.Alignment) {
-    case TPageAlign::Center: return m.Left + std::max(0, (width - len) / 2);
-    case TPageAlign::Right: return m.Left + std::max(0, width - len);
-    default: return m.Left;
+    case TPageAlign::Center:
+      return m.Left + std::max(0, (width - len) / 2);
+    case TPageAlign::Right:
+      return m.Left + std::max(0, width - len);
+    default:
+      return m.Left;
   }
 }
 
@@ -110,6 +113,8 @@ class TLayout {
     P.Pages.emplace_back();
     Y = R.Page.Top();
     for (const TQRBand::TRow& row : R.PageHeader.Rows()) PrintRow(row, false);
+    // Half a line of air under the header, as the templates' header bands have.
+    if (!R.PageHeader.Rows().empty()) Y += PageLineHeight(TPageFont::Body) / 2;
     Y = std::max(Y, R.Page.Top() + R.PageHeader.Height);
     BodyTop = Y;
   }
@@ -141,7 +146,8 @@ class TLayout {
 
   void PrintRow(const TQRBand::TRow& row, bool breaks) {
     if (row.SysData) {
-      TPageRun run{0, TPageFont::PageNumber, row.SysData->Alignment, row.SysData->Text + std::to_string(P.Pages.size())};
+      TPageRun run{0, TPageFont::PageNumber, row.SysData->Alignment,
+                   row.SysData->Text + std::to_string(P.Pages.size())};
       Emit({run}, PageLineHeight(TPageFont::PageNumber));
       return;
     }
@@ -168,18 +174,17 @@ class TLayout {
     const double h = PageLineHeight(TPageFont::Body);
     // Frames of the framed memos: the first line on this page, per memo.
     std::vector<double> frame_top(row.Memos.size(), -1);
-    auto close_frames = [&] {
-      for (std::size_t i = 0; i < row.Memos.size(); ++i) {
-        const TQRMemo& m = *row.Memos[i];
-        if (!m.Frame || frame_top[i] < 0) continue;
-        P.Pages.back().Frames.push_back({frame_top[i], Y - frame_top[i], m.Left,
-                                         m.Width > 0 ? m.Width : std::max(1, Columns - m.Left)});
-        frame_top[i] = -1;
-      }
+    // A framed memo's frame ends with its last line or with the page.
+    auto close_frame = [&](std::size_t i) {
+      const TQRMemo& m = *row.Memos[i];
+      if (!m.Frame || frame_top[i] < 0) return;
+      P.Pages.back().Frames.push_back(
+          {frame_top[i], Y - frame_top[i], m.Left, m.Width > 0 ? m.Width : std::max(1, Columns - m.Left)});
+      frame_top[i] = -1;
     };
     for (std::size_t k = 0; k < count; ++k) {
       if (breaks && !Fits(h) && Y > BodyTop + 1e-6) {
-        close_frames();
+        for (std::size_t i = 0; i < row.Memos.size(); ++i) close_frame(i);
         BreakPage();
       }
       std::vector<TPageRun> runs;
@@ -192,14 +197,8 @@ class TLayout {
       }
       Emit(std::move(runs), h);
       for (std::size_t i = 0; i < row.Memos.size(); ++i)
-        if (k + 1 == lines[i].size() && frame_top[i] >= 0) {
-          P.Pages.back().Frames.push_back({frame_top[i], Y - frame_top[i], row.Memos[i]->Left,
-                                           row.Memos[i]->Width > 0 ? row.Memos[i]->Width
-                                                                   : std::max(1, Columns - row.Memos[i]->Left)});
-          frame_top[i] = -1;
-        }
+        if (k + 1 == lines[i].size()) close_frame(i);
     }
-    close_frames();
   }
 
   void Emit(std::vector<TPageRun> runs, double h) {

@@ -42,7 +42,7 @@ struct TQRMemo {
   int Width = 0;                   // columns; 0 = to the right margin
   bool Bold = false;
   bool Frame = false;
-  bool WordWrap = false;   // long lines break at blanks within Width
+  bool WordWrap = false;    // long lines break at blanks within Width
   bool AutoStretch = true;  // grows with its lines; otherwise Height lines at most
   int Height = 0;
   TPageAlign Alignment = TPageAlign::Left;

@@ -9,20 +9,27 @@ namespace tarnel {
 
 double PageFontSize(TPageFont font) {
   switch (font) {
-    case TPageFont::ProductTitle: return 16.0;
-    case TPageFont::Title: return 14.0;
-    default: return 10.0;
+    case TPageFont::ProductTitle:
+      return 16.0;
+    case TPageFont::Title:
+      return 14.0;
+    default:
+      return 10.0;
   }
 }
 
 double PageLineHeight(TPageFont font) {
   switch (font) {
-    case TPageFont::ProductTitle: return 20.0;
-    case TPageFont::Title: return 18.0;
-    case TPageFont::PageNumber: return 13.0;
+    case TPageFont::ProductTitle:
+      return 20.0;
+    case TPageFont::Title:
+      return 18.0;
+    case TPageFont::PageNumber:
+      return 13.0;
     // A little under the monospaced face's full height, so that the vertical
     // box-drawing lines of consecutive lines join.
-    default: return 11.3;
+    default:
+      return 11.3;
   }
 }
 

@@ -15,8 +15,8 @@ void WordFundDiagReport(const TFundDiagResult* result, TZamer* zamer);
 void WordRemontQualityReport(TZamer* before, TZamer* after, TRemont* remont);
 bool WordZamerDeadlinesReport(TAgregatList list, bool is_workshop, TDateValue limit_date);
 bool WordRemontDeadlinesReport(TAgregatList list, bool is_workshop, TDateValue limit_date);
-bool WordMachineStatesReport(int mode, TAgregatList list, bool is_workshop, TDateValue first_date,
-                             TDateValue last_date, TDateValue date);
+bool WordMachineStatesReport(int mode, TAgregatList list, bool is_workshop, TDateValue first_date, TDateValue last_date,
+                             TDateValue date);
 void WordRepairServicesReport(const std::string& service_name, TZavod* zavod);
 bool WordMachineListReport(TAgregatList list, bool is_workshop, TDateValue first_date, TDateValue last_date);
 

@@ -269,6 +269,10 @@ TEST_F(PreviewWnd, SampleLongReportToPdf) {
   ASSERT_TRUE(wnd->Print(printer));
   EXPECT_EQ(PdfPages(path), wnd->Report()->PageCount());
   EXPECT_GT(QFile(path).size(), 1000);
+  wnd->resize(800, 1000);
+  wnd->sbZoomToWidth->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(wnd->grab().save(QStringLiteral(TARNEL_TEST_OUTPUT "/sample_preview.png")));
 }
 
 TEST_F(PreviewWnd, QtHostShowsTheReportInANewWindow) {

@@ -99,8 +99,8 @@ TEST_F(ReportKinds, BooleanKindWithNothingToReportWarns) {
 }
 
 TEST_F(ReportKinds, RepairQualityWithoutBothMeasurementsDoesNothing) {
-  for (const TRemontQualityArgs& a : {TRemontQualityArgs{nullptr, kZamer, nullptr},
-                                      TRemontQualityArgs{kZamer, nullptr, nullptr}}) {
+  for (const TRemontQualityArgs& a :
+       {TRemontQualityArgs{nullptr, kZamer, nullptr}, TRemontQualityArgs{kZamer, nullptr, nullptr}}) {
     EXPECT_TRUE(StartReport(TReportStarter::VRemKach, a, false));
     EXPECT_TRUE(StartReport(TReportStarter::ZamerFormCmp, a, true));
   }

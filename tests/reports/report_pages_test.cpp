@@ -16,8 +16,9 @@ TQRPrinter SamplePrinter() {
   p.Page.LeftMm = 20.0;
   TReportPage a;
   a.Lines.push_back({28.3, {{0, TPageFont::ProductTitle, TPageAlign::Left, "Tarnel"}}});
-  a.Lines.push_back({50.0, {{0, TPageFont::Body, TPageAlign::Left, test::Oem("Завод:")},
-                            {42, TPageFont::BodyBold, TPageAlign::Left, test::Oem("Северный")}}});
+  a.Lines.push_back({50.0,
+                     {{0, TPageFont::Body, TPageAlign::Left, test::Oem("Завод:")},
+                      {42, TPageFont::BodyBold, TPageAlign::Left, test::Oem("Северный")}}});
   a.Lines.push_back({61.3, {{3, TPageFont::Body, TPageAlign::Left, "\xDA\xC4\xC4\xBF"}}});
   a.Lines.push_back({800.0, {{0, TPageFont::PageNumber, TPageAlign::Right, "p 1"}}});
   a.Frames.push_back({61.3, 11.3, 3, 4});

@@ -34,9 +34,12 @@ QFont ReportPageFont(TPageFont font, const QPaintDevice* device) {
 namespace {
 QColor FontColor(TPageFont font) {
   switch (font) {
-    case TPageFont::ProductTitle: return QColor(0x80, 0x00, 0x80);
-    case TPageFont::PageNumber: return QColor(0x00, 0x00, 0xFF);
-    default: return Qt::black;
+    case TPageFont::ProductTitle:
+      return QColor(0x80, 0x00, 0x80);
+    case TPageFont::PageNumber:
+      return QColor(0x00, 0x00, 0xFF);
+    default:
+      return Qt::black;
   }
 }
 }  // namespace
@@ -69,7 +72,8 @@ void PaintReportPage(QPainter& painter, const TReportPage& page, const TPageSetu
   painter.setPen(QPen(Qt::black, 0.75));
   painter.setBrush(Qt::NoBrush);
   for (const TPageFrame& f : page.Frames)
-    painter.drawRect(QRectF(left + f.Column * kBodyCharWidth - 2, f.Top - 1, f.Width * kBodyCharWidth + 4, f.Height + 2));
+    painter.drawRect(
+        QRectF(left + f.Column * kBodyCharWidth - 2, f.Top - 1, f.Width * kBodyCharWidth + 4, f.Height + 2));
 }
 
 bool PrintReport(const TQRPrinter& report, QPrinter& printer) {

@@ -243,8 +243,8 @@ void TPreviewWnd::sbGoToClick(int tag) {
 
 void TPreviewWnd::Timer1Timer() {
   // The last held key in this order wins.
-  static constexpr int kOrder[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_PageDown,
-                                   Qt::Key_PageUp};
+  static constexpr int kOrder[] = {Qt::Key_Up,    Qt::Key_Down,     Qt::Key_Left,
+                                   Qt::Key_Right, Qt::Key_PageDown, Qt::Key_PageUp};
   int key = 0;
   for (int k : kOrder)
     if (FHeldKeys.count(k)) key = k;
