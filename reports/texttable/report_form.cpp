@@ -234,18 +234,22 @@ void TQRTemplate::BuildStandardHeader(TQRLabel*& title, TQRMemo*& captions, TQRM
   ProductTitle = h.AddLabel(TPageFont::ProductTitle);
   ProductTitle->Caption = "Tarnel";
   title = h.AddLabel(TPageFont::Title, TPageAlign::Center);
-  const int half = QuickRep1.Page.Columns() / 2;
-  captions = h.AddMemo();
-  captions->Width = half - 1;
-  values = h.AddMemo(true);
-  values->Left = half;
-  values->Bold = true;
+  AddMemoPair(h, captions, values);
   if (value_lines > 0) {
     for (TQRMemo* m : {captions, values}) {
       m->AutoStretch = false;
       m->Height = value_lines;
     }
   }
+}
+
+void TQRTemplate::AddMemoPair(TQRBand& band, TQRMemo*& left, TQRMemo*& right) {
+  const int half = QuickRep1.Page.Columns() / 2;
+  left = band.AddMemo();
+  left->Width = half - 1;
+  right = band.AddMemo(true);
+  right->Left = half;
+  right->Bold = true;
 }
 
 TQRBand* TQRTemplate::FindBand(const TQRMemo* memo) const {
@@ -291,28 +295,15 @@ TReportForm::TReportForm() {
   TQRBand& h = QuickRep1.PageHeader;
   QRLabel4 = ProductTitle = h.AddLabel(TPageFont::ProductTitle);
   ProductTitle->Caption = "Tarnel";
-  const int half = QuickRep1.Page.Columns() / 2;
-  QRMemo1 = h.AddMemo();
-  QRMemo1->Width = half - 1;
-  QRMemo2 = h.AddMemo(true);
-  QRMemo2->Left = half;
-  QRMemo2->Bold = true;
+  AddMemoPair(h, QRMemo1, QRMemo2);
   SummaryBand1 = QuickRep1.AddBand(TQRBandType::Summary);
   QRLabel3 = SummaryBand1->AddLabel(TPageFont::Title, TPageAlign::Center);
-  QRMemo6 = SummaryBand1->AddMemo();
-  QRMemo6->Width = half - 1;
-  QRMemo7 = SummaryBand1->AddMemo(true);
-  QRMemo7->Left = half;
-  QRMemo7->Bold = true;
+  AddMemoPair(*SummaryBand1, QRMemo6, QRMemo7);
   ChildBand2 = SummaryBand1->AddChildBand();
   QRMemo4 = ChildBand2->AddMemo();
   ChildBand3 = ChildBand2->AddChildBand();
   QRLabel1 = ChildBand3->AddLabel(TPageFont::Title, TPageAlign::Center);
-  QRMemo3 = ChildBand3->AddMemo();
-  QRMemo3->Width = half - 1;
-  QRMemo5 = ChildBand3->AddMemo(true);
-  QRMemo5->Left = half;
-  QRMemo5->Bold = true;
+  AddMemoPair(*ChildBand3, QRMemo3, QRMemo5);
 }
 
 namespace {
@@ -354,12 +345,7 @@ TDiagQR2::TDiagQR2() {
   SummaryBand1 = QuickRep1.AddBand(TQRBandType::Summary);
   SummaryBand1->ForceNewPage = true;
   QRLabel1 = SummaryBand1->AddLabel(TPageFont::Title, TPageAlign::Center);
-  const int half = QuickRep1.Page.Columns() / 2;
-  QRMemo3 = SummaryBand1->AddMemo();
-  QRMemo3->Width = half - 1;
-  QRMemo5 = SummaryBand1->AddMemo(true);
-  QRMemo5->Left = half;
-  QRMemo5->Bold = true;
+  AddMemoPair(*SummaryBand1, QRMemo3, QRMemo5);
 }
 
 TQRLForm::TQRLForm() {

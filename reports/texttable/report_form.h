@@ -134,6 +134,8 @@ class TQRTemplate {
   // The header block of every template but the machine list's: product title, title
   // label, and the caption and value memos side by side.
   void BuildStandardHeader(TQRLabel*& title, TQRMemo*& captions, TQRMemo*& values, int value_lines = 0);
+  // Two memos side by side, each half the page wide; the right one bold.
+  void AddMemoPair(TQRBand& band, TQRMemo*& left, TQRMemo*& right);
 
  private:
   TQRBand* FindBand(const TQRMemo* memo) const;
