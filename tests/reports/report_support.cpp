@@ -28,3 +28,6 @@ std::vector<std::string> SampleTableLines(int rows) {
 }
 
 }  // namespace tarnel::test
+
+// Fontconfig keeps its caches to the end of the process; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
