@@ -1,5 +1,6 @@
 #include "report_pages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -176,6 +177,10 @@ std::optional<TQRPrinter> TQRPrinter::LoadFromString(std::string_view data) {
   p.Page.TopMm = r.Tenths();
   p.Page.RightMm = r.Tenths();
   p.Page.BottomMm = r.Tenths();
+  // A paper without room inside its margins would break every scale computed from it.
+  if (p.Page.PaperWidthMm < 10 || p.Page.PaperHeightMm < 10 || p.Page.LeftMm + p.Page.RightMm >= p.Page.PaperWidthMm ||
+      p.Page.TopMm + p.Page.BottomMm >= p.Page.PaperHeightMm)
+    return std::nullopt;
   const std::uint32_t pages = r.U32();
   // Each page takes at least four bytes; a count beyond that is a damaged file.
   if (!r.Ok() || pages > r.Left() / 4) return std::nullopt;

@@ -61,6 +61,9 @@ TEST(ReportPages, DamagedReportFilesAreRefused) {
   const std::size_t font_at = 5 + 1 + 2 + 13 + 12 + 4 + 2 + 8 + 2 + 2;
   ASSERT_EQ(bad_font[font_at], static_cast<char>(TPageFont::ProductTitle));
   bad_font[font_at] = 9;
+  std::string no_room = good;
+  no_room[5 + 1 + 2 + 13 + 4] = '\xFF';  // left margin 6553.5 mm
+  no_room[5 + 1 + 2 + 13 + 5] = '\xFF';
   std::string huge_count = good;
   huge_count[5 + 1 + 2 + 13 + 12 + 3] = '\x7F';
   const TCase cases[] = {
@@ -70,6 +73,7 @@ TEST(ReportPages, DamagedReportFilesAreRefused) {
       {"cut short", good.substr(0, good.size() - 1)},
       {"trailing bytes", good + "x"},
       {"unknown font", bad_font},
+      {"margins wider than the paper", no_room},
       {"page count past the end", huge_count},
   };
   for (const TCase& c : cases) EXPECT_FALSE(TQRPrinter::LoadFromString(c.data)) << c.what;
