@@ -16,6 +16,31 @@ bool IsBooleanKind(TReportKind kind) {
 
 namespace {
 
+// The entries of one writer, kind by kind.
+struct TWriterEntries {
+  void (*Passport)(TAgregat*);
+  void (*ZamerAssess)(TZamer*);
+  void (*DefectDiag)(const TDiagResult*, TZamer*);
+  void (*FundDiag)(const TFundDiagResult*, TZamer*);
+  void (*RemontQuality)(TZamer*, TZamer*, TRemont*);
+  bool (*ZamerDeadlines)(TAgregatList, bool, TDateValue);
+  bool (*RemontDeadlines)(TAgregatList, bool, TDateValue);
+  bool (*MachineStates)(int, TAgregatList, bool, TDateValue, TDateValue, TDateValue);
+  void (*RepairServices)(const std::string&, TZavod*);
+  bool (*MachineList)(TAgregatList, bool, TDateValue, TDateValue);
+};
+
+constexpr TWriterEntries kWordEntries{
+    WordPassportReport,       WordZamerAssessReport,    WordDefectDiagReport,      WordFundDiagReport,
+    WordRemontQualityReport,  WordZamerDeadlinesReport, WordRemontDeadlinesReport, WordMachineStatesReport,
+    WordRepairServicesReport, WordMachineListReport,
+};
+constexpr TWriterEntries kPreviewEntries{
+    QRPassportReport,       QRZamerAssessReport,    QRDefectDiagReport,      QRFundDiagReport,
+    QRRemontQualityReport,  QRZamerDeadlinesReport, QRRemontDeadlinesReport, QRMachineStatesReport,
+    QRRepairServicesReport, QRMachineListReport,
+};
+
 template <class... F>
 struct TOverload : F... {
   using F::operator()...;
@@ -23,46 +48,21 @@ struct TOverload : F... {
 template <class... F>
 TOverload(F...) -> TOverload<F...>;
 
-bool RunWord(TReportArgs& args) {
+bool Run(const TWriterEntries& w, TReportArgs& args) {
   return std::visit(
       TOverload{
-          [](TPassportArgs& a) { return WordPassportReport(a.Agregat), true; },
-          [](TZamerAssessArgs& a) { return WordZamerAssessReport(a.Zamer), true; },
-          [](TDefectDiagArgs& a) { return WordDefectDiagReport(a.Result, a.Zamer), true; },
-          [](TFundDiagArgs& a) { return WordFundDiagReport(a.Result, a.Zamer), true; },
-          [](TRemontQualityArgs& a) { return WordRemontQualityReport(a.Before, a.After, a.Remont), true; },
-          [](TZamerDeadlinesArgs& a) { return WordZamerDeadlinesReport(std::move(a.List), a.IsWorkshop, a.LimitDate); },
-          [](TRemontDeadlinesArgs& a) {
-            return WordRemontDeadlinesReport(std::move(a.List), a.IsWorkshop, a.LimitDate);
+          [&](TPassportArgs& a) { return w.Passport(a.Agregat), true; },
+          [&](TZamerAssessArgs& a) { return w.ZamerAssess(a.Zamer), true; },
+          [&](TDefectDiagArgs& a) { return w.DefectDiag(a.Result, a.Zamer), true; },
+          [&](TFundDiagArgs& a) { return w.FundDiag(a.Result, a.Zamer), true; },
+          [&](TRemontQualityArgs& a) { return w.RemontQuality(a.Before, a.After, a.Remont), true; },
+          [&](TZamerDeadlinesArgs& a) { return w.ZamerDeadlines(std::move(a.List), a.IsWorkshop, a.LimitDate); },
+          [&](TRemontDeadlinesArgs& a) { return w.RemontDeadlines(std::move(a.List), a.IsWorkshop, a.LimitDate); },
+          [&](TMachineStatesArgs& a) {
+            return w.MachineStates(a.Mode, std::move(a.List), a.IsWorkshop, a.FirstDate, a.LastDate, a.Date);
           },
-          [](TMachineStatesArgs& a) {
-            return WordMachineStatesReport(a.Mode, std::move(a.List), a.IsWorkshop, a.FirstDate, a.LastDate, a.Date);
-          },
-          [](TRepairServicesArgs& a) { return WordRepairServicesReport(a.ServiceName, a.Zavod), true; },
-          [](TMachineListArgs& a) {
-            return WordMachineListReport(std::move(a.List), a.IsWorkshop, a.FirstDate, a.LastDate);
-          },
-      },
-      args);
-}
-
-bool RunPreview(TReportArgs& args) {
-  return std::visit(
-      TOverload{
-          [](TPassportArgs& a) { return QRPassportReport(a.Agregat), true; },
-          [](TZamerAssessArgs& a) { return QRZamerAssessReport(a.Zamer), true; },
-          [](TDefectDiagArgs& a) { return QRDefectDiagReport(a.Result, a.Zamer), true; },
-          [](TFundDiagArgs& a) { return QRFundDiagReport(a.Result, a.Zamer), true; },
-          [](TRemontQualityArgs& a) { return QRRemontQualityReport(a.Before, a.After, a.Remont), true; },
-          [](TZamerDeadlinesArgs& a) { return QRZamerDeadlinesReport(std::move(a.List), a.IsWorkshop, a.LimitDate); },
-          [](TRemontDeadlinesArgs& a) { return QRRemontDeadlinesReport(std::move(a.List), a.IsWorkshop, a.LimitDate); },
-          [](TMachineStatesArgs& a) {
-            return QRMachineStatesReport(a.Mode, std::move(a.List), a.IsWorkshop, a.FirstDate, a.LastDate, a.Date);
-          },
-          [](TRepairServicesArgs& a) { return QRRepairServicesReport(a.ServiceName, a.Zavod), true; },
-          [](TMachineListArgs& a) {
-            return QRMachineListReport(std::move(a.List), a.IsWorkshop, a.FirstDate, a.LastDate);
-          },
+          [&](TRepairServicesArgs& a) { return w.RepairServices(a.ServiceName, a.Zavod), true; },
+          [&](TMachineListArgs& a) { return w.MachineList(std::move(a.List), a.IsWorkshop, a.FirstDate, a.LastDate); },
       },
       args);
 }
@@ -109,7 +109,7 @@ constexpr std::array<TReportStarterInfo, 19> kStarters{{
 }  // namespace
 
 bool RunReportWriter(TReportWriter writer, TReportArgs args) {
-  return writer == TReportWriter::Word ? RunWord(args) : RunPreview(args);
+  return Run(writer == TReportWriter::Word ? kWordEntries : kPreviewEntries, args);
 }
 
 const TReportStarterInfo& ReportStarterInfo(TReportStarter starter) {
