@@ -174,12 +174,14 @@ class TLayout {
     const double h = PageLineHeight(TPageFont::Body);
     // Frames of the framed memos: the first line on this page, per memo.
     std::vector<double> frame_top(row.Memos.size(), -1);
-    // A framed memo's frame ends with its last line or with the page.
+    // A framed memo's frame ends with its last line or with the page, and widens
+    // to its longest line.
     auto close_frame = [&](std::size_t i) {
       const TQRMemo& m = *row.Memos[i];
       if (!m.Frame || frame_top[i] < 0) return;
-      P.Pages.back().Frames.push_back(
-          {frame_top[i], Y - frame_top[i], m.Left, m.Width > 0 ? m.Width : std::max(1, Columns - m.Left)});
+      int width = m.Width > 0 ? m.Width : std::max(1, Columns - m.Left);
+      for (const std::string& line : lines[i]) width = std::max(width, static_cast<int>(line.size()));
+      P.Pages.back().Frames.push_back({frame_top[i], Y - frame_top[i], m.Left, width});
       frame_top[i] = -1;
     };
     for (std::size_t k = 0; k < count; ++k) {
@@ -301,6 +303,7 @@ TReportForm::TReportForm() {
   AddMemoPair(*SummaryBand1, QRMemo6, QRMemo7);
   ChildBand2 = SummaryBand1->AddChildBand();
   QRMemo4 = ChildBand2->AddMemo();
+  BeginReportMemo(QRMemo4);
   ChildBand3 = ChildBand2->AddChildBand();
   QRLabel1 = ChildBand3->AddLabel(TPageFont::Title, TPageAlign::Center);
   AddMemoPair(*ChildBand3, QRMemo3, QRMemo5);
@@ -324,6 +327,7 @@ TDiagQR::TDiagQR() {
   DesignDigits(QRMemo4);
   SummaryBand1 = QuickRep1.AddBand(TQRBandType::Summary);
   QRMemo3 = SummaryBand1->AddMemo();
+  BeginReportMemo(QRMemo3);
 }
 
 TZQRForm::TZQRForm() {
@@ -333,6 +337,7 @@ TZQRForm::TZQRForm() {
   QRMemo2->WordWrap = true;
   DetailBand1 = QuickRep1.AddBand(TQRBandType::Detail);
   QRMemo3 = DetailBand1->AddMemo();
+  BeginReportMemo(QRMemo3);
 }
 
 TDiagQR2::TDiagQR2() {
@@ -342,6 +347,7 @@ TDiagQR2::TDiagQR2() {
   QRMemo8 = DetailBand1->AddMemo();
   DesignDigits(QRMemo8);
   QRMemo4 = DetailBand1->AddMemo();
+  BeginReportMemo(QRMemo4);
   SummaryBand1 = QuickRep1.AddBand(TQRBandType::Summary);
   SummaryBand1->ForceNewPage = true;
   QRLabel1 = SummaryBand1->AddLabel(TPageFont::Title, TPageAlign::Center);
@@ -354,6 +360,7 @@ TQRLForm::TQRLForm() {
   QRLabel3 = ProductTitle;
   DetailBand1 = QuickRep1.AddBand(TQRBandType::Detail);
   QRMemo1 = DetailBand1->AddMemo();
+  BeginReportMemo(QRMemo1);
 }
 
 void ShowTemplateNotCreated() { LangMessageDlg(LangText(1, 65), mtError, mbOK | mbHelp, 78); }

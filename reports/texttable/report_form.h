@@ -119,6 +119,7 @@ class TQRTemplate {
   TQRSysData* QRSysData1 = nullptr;  // page number, in the page footer
 
   // Starts the paging of a memo: it becomes the current memo, no continuation page yet.
+  // A template starts with its body memo.
   void BeginReportMemo(TQRMemo* memo);
   // Appends S (code page 866) to the current memo; the first memo takes 45 lines,
   // every continuation 55, before a new page begins.

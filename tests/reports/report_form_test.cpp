@@ -33,7 +33,7 @@ std::vector<std::string> BodyTexts(const TQRPrinter& p, int page) {
 
 TEST_F(ReportForm, AddReportMemoLineBreaksAfter45ThenEvery55Lines) {
   TZQRForm form;
-  form.BeginReportMemo(form.QRMemo3);
+  EXPECT_EQ(form.CurrentMemo(), form.QRMemo3);
   for (int i = 1; i <= 45; ++i) form.AddReportMemoLine("line " + std::to_string(i));
   EXPECT_EQ(form.CurrentMemo(), form.QRMemo3);
   EXPECT_EQ(form.ContinuationPages(), 0);
@@ -142,9 +142,12 @@ TEST_F(ReportForm, ForcedNewPageOnlyWhenThePageHasBody) {
   auto p = form.QuickRep1.Prepare();
   ASSERT_EQ(p->PageCount(), 2);
   EXPECT_EQ(p->Pages[1].LineText(p->Pages[1].Lines.size() - 2, p->Page.Columns()).substr(0, 4), "name");
-  // The framed memo gets its frame on the page.
+  // The framed memo gets its frame on the page, as wide as its longest line.
   ASSERT_EQ(p->Pages[0].Frames.size(), 1u);
   EXPECT_NEAR(p->Pages[0].Frames[0].Height, PageLineHeight(TPageFont::Body), 0.01);
+  EXPECT_EQ(p->Pages[0].Frames[0].Width, form.QRMemo8->Width);
+  form.QRMemo8->Lines = {"scheme", std::string(50, box::H)};
+  EXPECT_EQ(form.QuickRep1.Prepare()->Pages[0].Frames[0].Width, 50);
 
   // Not due: the summary no longer starts a page and prints nothing.
   form.QRLabel1->Caption.clear();
