@@ -1,10 +1,18 @@
 #include "forecast.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "agregat.h"
 #include "date_key.h"
 #include "lang_texts.h"
+#include "number_format.h"
+#include "text_helpers.h"
 
 namespace tarnel {
 
@@ -14,7 +22,20 @@ namespace {
 
 TCalcForecastFn g_forecast = nullptr;
 
-constexpr int kMonthStart[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+constexpr int kMonthStart[14] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+constexpr Extended kNever = 2147483647;
+
+// Every real the forecast keeps is a 48-bit real.
+Extended R(Extended x) { return RoundToReal48(x); }
+
+// Round to an integer, halves to even; what no 32-bit integer holds saturates.
+std::int64_t RoundI(Extended x) {
+  if (std::isnan(x)) return 0;
+  constexpr Extended lim = 2147483647.0L;
+  return DelphiRound(std::clamp(x, -lim, lim));
+}
+
+Extended ParabolaValue(Extended a, Extended b, Extended c, Extended t) { return a * t * t + b * t + c; }
 
 int Digits(std::string_view s, std::size_t at, std::size_t n) {
   int v = 0;
@@ -25,9 +46,11 @@ int Digits(std::string_view s, std::size_t at, std::size_t n) {
   return v;
 }
 
-std::int32_t DayNumber(int d, int m, int y) {
-  const int month = m >= 1 && m <= 12 ? m : 1;
-  return kMonthStart[month] + d + 365 * y + y / 4;
+std::int32_t YearStart(std::int32_t y) { return 1 + 365 * y + y / 4; }
+
+const std::array<Extended, 6>& Weights() {
+  static const std::array<Extended, 6> w = {R(0.4L), R(0.5L), R(0.6L), R(0.7L), R(0.9L), R(1.1L)};
+  return w;
 }
 
 }  // namespace
@@ -35,8 +58,25 @@ std::int32_t DayNumber(int d, int m, int y) {
 void SetCalcForecast(TCalcForecastFn fn) { g_forecast = fn; }
 
 void CalcForecast(const std::vector<TZamerRec>& newest_first) {
-  if (g_forecast) g_forecast(newest_first);
+  if (g_forecast)
+    g_forecast(newest_first);
+  else
+    RunForecast(newest_first);
 }
+
+// --- calendar ------------------------------------------------------------------------
+
+std::string MakeDateStr(int day, int month, int year, std::size_t width) {
+  if (year < 70)
+    year += 2000;
+  else if (year < 100)
+    year += 1900;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", year % 10000, month % 100, day % 100);
+  return std::string(buf).substr(0, width);
+}
+
+std::string MakeDateStr(const TDMY& t) { return MakeDateStr(t.Day, t.Month, t.Year); }
 
 void SplitDateStr(std::string_view date, int& day, int& month, int& year) {
   day = Digits(date, 6, 2);
@@ -45,15 +85,365 @@ void SplitDateStr(std::string_view date, int& day, int& month, int& year) {
   year = yy >= 70 ? 1900 + yy : 2000 + yy;
 }
 
+TDMY SplitDateStr(std::string_view date) {
+  TDMY t;
+  SplitDateStr(date, t.Day, t.Month, t.Year);
+  return t;
+}
+
+int CompareDMY(const TDMY& a, const TDMY& b) {
+  if (a.Year != b.Year) return a.Year > b.Year ? 1 : -1;
+  if (a.Month != b.Month) return a.Month > b.Month ? 1 : -1;
+  if (a.Day != b.Day) return a.Day > b.Day ? 1 : -1;
+  return 0;
+}
+
+std::string EditDateToDateStr(std::string_view display, std::size_t width) {
+  std::string s(display.substr(0, std::min<std::size_t>(display.size(), 8)));
+  s.resize(8, ' ');
+  const bool month_first = !LangShortDateFormat.empty() && (LangShortDateFormat[0] == 'm' || LangShortDateFormat[0] == 'M');
+  const std::string first = s.substr(0, 2), second = s.substr(3, 2), yy = s.substr(6, 2);
+  std::string year = "    ";
+  if (std::isdigit(static_cast<unsigned char>(yy[0])) && std::isdigit(static_cast<unsigned char>(yy[1])))
+    year = (std::stoi(yy) >= 70 ? "19" : "20") + yy;
+  const std::string out = year + (month_first ? first + second : second + first);
+  return out.substr(0, width);
+}
+
+TDMY SplitEditDate(std::string_view display) { return SplitDateStr(EditDateToDateStr(display)); }
+
+std::int32_t DayNumber(int d, int m, int y) {
+  const int month = m >= 1 && m <= 12 ? m : 1;
+  return kMonthStart[month] + d + 365 * y + y / 4;
+}
+
 std::int32_t DayDistance(int d1, int m1, int y1, int d2, int m2, int y2) {
   return std::abs(DayNumber(d1, m1, y1) - DayNumber(d2, m2, y2));
 }
 
+std::int32_t DayDistance(const TDMY& a, const TDMY& b) {
+  return DayDistance(a.Day, a.Month, a.Year, b.Day, b.Month, b.Year);
+}
+
 std::uint16_t DateStrDayDistance(std::string_view a, std::string_view b) {
-  int d1, m1, y1, d2, m2, y2;
-  SplitDateStr(a, d1, m1, y1);
-  SplitDateStr(b, d2, m2, y2);
-  return static_cast<std::uint16_t>(DayDistance(d1, m1, y1, d2, m2, y2));
+  return static_cast<std::uint16_t>(DayDistance(SplitDateStr(a), SplitDateStr(b)));
+}
+
+void AddDaysDMY(int& day, int& month, int& year, std::int64_t n) {
+  if (year < 0 || year > 9999) return;
+  const std::int64_t target = static_cast<std::int64_t>(DayNumber(day, month, year)) + n;
+  if (target < YearStart(0) || target > YearStart(10000) - 1) return;
+  auto t = static_cast<std::int32_t>(target);
+  std::int32_t y = static_cast<std::int32_t>((static_cast<std::int64_t>(t) - 1) * 4 / 1461);
+  while (y > 0 && YearStart(y) > t) --y;
+  while (YearStart(y + 1) <= t) ++y;
+  std::int32_t doy = t - YearStart(y) + 1;
+  if (doy > 365) {
+    // The extra day number before a year after a div-4 year belongs to no date.
+    if (n > 0) {
+      ++y;
+      doy = 1;
+    } else {
+      doy = 365;
+    }
+  }
+  if (y > 9999) return;
+  int m = 1;
+  while (m < 12 && doy > kMonthStart[m + 1]) ++m;
+  day = doy - kMonthStart[m];
+  month = m;
+  year = y;
+}
+
+TDMY AddDaysDMY(TDMY t, std::int64_t n) {
+  AddDaysDMY(t.Day, t.Month, t.Year, n);
+  return t;
+}
+
+// --- growth model --------------------------------------------------------------------
+
+Extended ParabolaRoot(Extended a, Extended b, Extended c, Extended level) {
+  if (a == 0) return 0;
+  const Extended disc = b * b - 4 * a * (c - level);
+  if (disc < 0) return 0;
+  return (std::sqrt(disc) - b) / (2 * a);
+}
+
+Extended LineRiseTime(Extended x1, Extended y1, Extended x2, Extended y2, Extended delta) {
+  Extended dx = R(x2 - x1);
+  if (dx == 0) dx = R(0.01L);
+  Extended k = R((y2 - y1) / dx);
+  if (k == 0) k = R(0.01L);
+  return delta / k;
+}
+
+std::vector<Extended> ForecastGrid(Extended from, Extended step, Extended limit) {
+  std::vector<Extended> values;
+  for (Extended v = R(from); v <= limit && values.size() < 1000; v = R(v + step)) values.push_back(v);
+  return values;
+}
+
+Extended FitPointTrend(Extended& a, Extended& b, Extended& c, int n, const Extended* X, const Extended* Y,
+                       Extended& D, Extended P, Extended Q) {
+  if (n <= 0) return 0;
+  Extended T = 0;
+  if (n == 1) {
+    const Extended e = R((Y[0] - ParabolaValue(a, b, c, X[0])) * 0.2L);
+    c = R(std::clamp(R(c + e), R(0.05L), R(0.5L)));
+    b = R(std::clamp(R(b - 0.3L * e), R(-0.05L), R(0.2L)));
+    a = R(1 - b - c);
+    const Extended t0 = R(ParabolaRoot(a, b, c, Y[0]));
+    D = R(X[0] + 1 - t0);
+    const Extended t1 = R(ParabolaRoot(a, b, c, Y[0] + 0.03L));
+    T = (t0 == 0 || t1 == 0) ? R(0.03L * P) : R((t1 - t0) * P);
+    return T;
+  }
+  if (n == 2) {
+    Extended xm = R((X[0] + X[1]) / 2);
+    const Extended ym = R((Y[0] + Y[1]) / 2);
+    const Extended e = R((ym - ParabolaValue(a, b, c, xm)) * 0.3L);
+    c = R(std::clamp(R(c + e), R(0.05L), R(0.5L)));
+    if (xm == 0) xm = R(0.01L);
+    b = R(std::clamp(R((ym - c) / xm), R(-0.05L), R(0.2L)));
+    a = R(1 - b - c);
+    const Extended t0 = R(ParabolaRoot(a, b, c, Y[1]));
+    D = R(X[1] + 1 - t0);
+    const Extended t1 = R(ParabolaRoot(a, b, c, Y[1] + 0.07L));
+    const Extended T1 = (t0 == 0 || t1 == 0) ? R(0.07L * P) : R((t1 - t0) * P);
+    Extended T2 = R(LineRiseTime(X[0], Y[0], X[1], Y[1], 0.07L) * P);
+    if (T2 <= 0) T2 = T1;
+    return std::min(T1, T2);
+  }
+  // Grid search around the machine's model constant.
+  const Extended C = c;
+  const Extended w = Weights()[static_cast<std::size_t>(std::clamp(6 - n, 0, 5))];
+  Extended best = kNever;
+  for (const Extended cc : ForecastGrid(std::max(R(C - 0.05L), R(0.05L)), 0.025L, C + 0.05L)) {
+    for (const Extended bb : ForecastGrid(-0.025L, 0.025L, 0.2L)) {
+      Extended num = 0, den = 0;
+      for (int k = 0; k < n; ++k) {
+        num = R(num + w * (Y[k] - bb * X[k] - cc));
+        den = R(den + w * X[k] * X[k]);
+      }
+      const Extended aa = R(num / den);
+      Extended E = 0;
+      for (int k = 0; k < n; ++k) {
+        const Extended r = Y[k] - ParabolaValue(aa, bb, cc, X[k]);
+        E = R(E + w * r * r);
+      }
+      if (E < best) {
+        best = E;
+        a = aa;
+        b = bb;
+        c = cc;
+      }
+    }
+  }
+  if (a < 0) a = 0;
+  if (a == 0 && b < 0) b = 0;
+  if (a != 0) {
+    const Extended disc = b * b - 4 * a * (c - 1);
+    if (disc > 0) D = R((std::sqrt(disc) - b) / (2 * a));
+  } else if (b != 0) {
+    D = R((1 - c) / b);
+  } else {
+    D = R(X[n - 1] + 1);
+  }
+  const Extended t0 = R(ParabolaRoot(a, b, c, Y[n - 1]) * D * Q);
+  const Extended t1 = R(ParabolaRoot(a, b, c, Y[n - 1] + 0.07L) * D * Q);
+  const Extended T1 = (t0 == 0 || t1 == 0) ? R(0.1L * P) : R(t1 - t0);
+  Extended T2 = R(LineRiseTime(X[n - 2], Y[n - 2], X[n - 1], Y[n - 1], 0.1L) * D * Q);
+  if (T2 <= 0) T2 = T1;
+  Extended T3 = R(LineRiseTime(X[n - 3], Y[n - 3], X[n - 2], Y[n - 2], 0.1L) * D * Q);
+  if (T3 <= 0) T3 = std::min(T1, T2);
+  return std::min({T1, T2, T3});
+}
+
+// --- the forecast --------------------------------------------------------------------
+
+void RunForecast(const std::vector<TZamerRec>& block) {
+  TMachineRec* rec = ForecastContext.Rec;
+  if (!rec) return;
+  TMachineRec& Rm = *rec;
+  const TGroupRec& G = ForecastContext.Group;
+  int n = static_cast<int>(std::min<std::size_t>(block.size(), 6));
+
+  const std::string states(Rm.States.chars.data(), kMaxPoints);
+  const bool alarm = Rm.States.Get().find(static_cast<char>(kStateBad)) != std::string::npos;
+  Extended minT = kNever;
+  if (Rm.Period.Get() == 0) Rm.Period.Set(G.NominalPeriod.Get());
+  // Every division by the nominal period comes after its fallback.
+  if (Rm.NominalPeriod.Get() == 0) Rm.NominalPeriod.Set(G.NominalPeriod.Get());
+  const std::int32_t P = Rm.NominalPeriod.Get();
+
+  TDMY newest{}, window_start = SplitDateStr(Rm.WindowStart.Get());
+  if (n > 0) {
+    newest = SplitDateStr(block[0].Date.Get());
+    TDMY W = AddDaysDMY(newest, -static_cast<std::int64_t>(P));
+    const TDMY ret = SplitDateStr(Rm.ReturnDate.Get());
+    if (CompareDMY(ret, W) > 0) W = ret;
+    const TDMY H = AddDaysDMY(newest, -RoundI(static_cast<Extended>(P) * 0.5L));
+    window_start = W;
+    for (int k = n; k >= 1; --k) {
+      const TDMY d = SplitDateStr(block[static_cast<std::size_t>(k - 1)].Date.Get());
+      const bool after_h = CompareDMY(d, H) > 0;
+      if (after_h || CompareDMY(d, W) > 0) {
+        n = k;
+        window_start = after_h ? H : d;
+        break;
+      }
+    }
+    Rm.WindowStart.Set(MakeDateStr(window_start));
+  }
+
+  if (n == 0) {
+    Rm.ModelA = G.ModelA;
+    Rm.ModelB = G.ModelB;
+    Rm.ModelC = G.ModelC;
+    Rm.WindowStart = Rm.ReturnDate;
+    Rm.Period.Set(P);
+    Rm.PeriodRatio = ExtendedToReal48(1.0L);
+    Rm.ForecastDate.Set(MakeDateStr(AddDaysDMY(SplitDateStr(Rm.ReturnDate.Get()), P)));
+    Rm.WorkDaysSinceReturn.Set(0);
+    Rm.WorkPercent.Set(0);
+    Rm.NextZamerDate.Set(MakeDateStr(AddDaysDMY(SplitDateStr(TodayStored()), 1)));
+    return;
+  }
+
+  if (Rm.Period.Get() > 2.5L * P) Rm.Period.Set(static_cast<std::int32_t>(RoundI(2.5L * P)));
+  const Extended Q = Rm.Period.Get();
+
+  const int p = std::clamp(Digits(ForecastContext.Scheme0, 0, 2), 0, kMaxPoints);
+  std::array<Extended, kMaxPoints + 1> vnorm{};
+  for (int i = 1; i <= p; ++i) vnorm[static_cast<std::size_t>(i)] = R(NormClassLimit(Rm.NormClasses.chars[static_cast<std::size_t>(i - 1)]) * 1.58L);
+
+  std::array<Extended, 6> X{};
+  std::array<std::array<Extended, 6>, kMaxPoints + 1> Y{};
+  std::int64_t idle = 0;
+  for (int k = 1; k <= n; ++k) {
+    const TZamerRec& z = block[static_cast<std::size_t>(k - 1)];
+    const TDMY dk = SplitDateStr(z.Date.Get());
+    const std::size_t at = static_cast<std::size_t>(n - k);
+    if (k == 1) {
+      X[at] = R(DayDistance(dk, window_start) / Q);
+    } else {
+      const TZamerRec& later = block[static_cast<std::size_t>(k - 2)];
+      const Extended g = DayDistance(dk, SplitDateStr(later.Date.Get()));
+      const Extended o = later.OnPercent.Get();
+      idle += RoundI(g - g * o / 100);
+      X[at] = R((DayDistance(dk, window_start) + idle) / Q);
+    }
+    for (int i = 1; i <= p; ++i) {
+      Extended sq = 0;
+      for (int d = 1; d <= kDirections; ++d) {
+        const Extended v = Real48ToExtended(z.Value(i, d));
+        sq += v * v;
+      }
+      Extended y = R(std::sqrt(sq) / vnorm[static_cast<std::size_t>(i)]);
+      if (y == 0) y = R(0.1L);
+      Y[static_cast<std::size_t>(i)][at] = y;
+    }
+  }
+
+  std::string percents(42, ' ');
+  std::array<Extended, kMaxPoints + 1> A{}, B{}, C{}, Dp{};
+  std::array<bool, kMaxPoints + 1> takes_part{};
+  for (int i = 1; i <= p; ++i) {
+    const auto ui = static_cast<std::size_t>(i);
+    const auto letter = static_cast<std::uint8_t>(states[ui - 1]);
+    if (letter == kStateBad) {
+      percents.replace((ui - 1) * 3, 3, "  0");
+      minT = 1;
+      continue;
+    }
+    takes_part[ui] = true;
+    Extended a, b, c;
+    if (n > 2) {
+      a = Real48ToExtended(Rm.ModelA);
+      b = Real48ToExtended(Rm.ModelB);
+      c = Real48ToExtended(Rm.ModelC);
+    } else {
+      a = Real48ToExtended(G.ModelA);
+      b = Real48ToExtended(G.ModelB);
+      c = Real48ToExtended(G.ModelC);
+    }
+    Extended D = 1;
+    Extended T = FitPointTrend(a, b, c, n, X.data(), Y[ui].data(), D, P, Q);
+    if (T < 1) T = 1;
+    if (!alarm && T < minT) minT = T;
+    Extended pct;
+    if (n > 2) {
+      pct = a == 0 ? 99 : R((D - X[static_cast<std::size_t>(n - 1)]) / D * 100);
+    } else {
+      const Extended s = b * b - 4 * a * (c - Y[ui][static_cast<std::size_t>(n - 1)]);
+      if (s >= 0) {
+        if (a == 0) a = R(0.01L);
+        pct = R((1 - (std::sqrt(s) - b) / (2 * a)) * 100);
+      } else {
+        pct = 99;
+      }
+    }
+    if (std::isnan(pct)) pct = 0;
+    std::int64_t whole = RoundI(std::clamp(pct, Extended(0), Extended(100)));
+    if ((letter == kStateGood || letter == kStateAcceptable) && whole < 1) whole = 1;
+    percents.replace((ui - 1) * 3, 3, IntToStrWidth(static_cast<std::int32_t>(whole), 3));
+    A[ui] = a;
+    B[ui] = b;
+    C[ui] = c;
+    Dp[ui] = D;
+  }
+  Rm.PointPercents.Set(percents);
+
+  if (alarm) {
+    const TDMY f = AddDaysDMY(newest, 1);
+    Rm.ForecastDate.Set(MakeDateStr(f));
+    Rm.Period.Set(DayDistance(f, window_start));
+    Rm.PeriodRatio = ExtendedToReal48(static_cast<Extended>(Rm.Period.Get()) / P);
+    minT = 1;
+  } else {
+    std::array<bool, kMaxPoints + 1> taken{};
+    int count = 0;
+    Extended Tf = 0, D1 = 0, sa = 0, sb = 0, sc = 0;
+    static constexpr Extended kShare[4] = {0, 0.15L, 0.10L, 0.05L};
+    for (int round = 0; round < std::min(p, 4); ++round) {
+      int pick = 0;
+      for (int i = 1; i <= p; ++i)
+        if (takes_part[static_cast<std::size_t>(i)] && !taken[static_cast<std::size_t>(i)] &&
+            (pick == 0 || Dp[static_cast<std::size_t>(i)] < Dp[static_cast<std::size_t>(pick)]))
+          pick = i;
+      if (pick == 0) break;
+      const auto up = static_cast<std::size_t>(pick);
+      taken[up] = true;
+      if (count == 0) {
+        Tf = Dp[up];
+        D1 = Dp[up];
+      } else if (n > 2) {
+        Tf = R(Tf + (Dp[up] - D1) * kShare[count]);
+      }
+      sa = R(sa + A[up]);
+      sb = R(sb + B[up]);
+      sc = R(sc + C[up]);
+      ++count;
+    }
+    if (count > 0) {
+      sa = R(sa / count);
+      sb = R(sb / count);
+      sc = R(sc / count);
+      TDMY F = AddDaysDMY(window_start, RoundI(Tf * Q));
+      if (CompareDMY(F, newest) < 0) F = AddDaysDMY(newest, 1);
+      const TDMY last = AddDaysDMY(newest, RoundI(2.5L * P));
+      if (CompareDMY(F, last) >= 0) F = last;
+      Rm.Period.Set(DayDistance(F, window_start));
+      Rm.ForecastDate.Set(MakeDateStr(AddDaysDMY(window_start, Rm.Period.Get())));
+      Rm.PeriodRatio = ExtendedToReal48(static_cast<Extended>(Rm.Period.Get()) / P);
+      Rm.ModelA = ExtendedToReal48(sa == 0 ? 0.1L : sa);
+      Rm.ModelB = ExtendedToReal48(sb);
+      Rm.ModelC = ExtendedToReal48(sc);
+    }
+  }
+
+  if (RoundI(minT) < 1) minT = 1;
+  Rm.NextZamerDate.Set(MakeDateStr(AddDaysDMY(newest, RoundI(minT))));
 }
 
 void ResetAfterRemont(TMachineRec& r, const TRemontRec& repair) {

@@ -1,12 +1,13 @@
 #pragma once
-// What the machine unit's recalculation needs of the forecast unit: its context, its
-// calendar of date texts, the reset after a repair and the forecast itself, which is
-// bound through a hook.
+// The forecast unit: its own small calendar of date texts and (day, month, year)
+// triples, the vibration growth model of each measuring point of a machine unit, the
+// forecast written into the machine's passport, and the reset after a repair.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "real48.h"
 #include "ref_tables.h"
 #include "tpf_records.h"
 
@@ -21,16 +22,55 @@ struct TForecastContext {
 extern TForecastContext ForecastContext;
 
 // The forecast over the newest current main sections (at most 6, newest first); it
-// writes the machine record of the context. Until the forecast is bound nothing runs.
+// writes the machine record of the context. The hook lets tests watch the calls;
+// a null hook puts the forecast itself back.
 using TCalcForecastFn = void (*)(const std::vector<TZamerRec>& newest_first);
 void SetCalcForecast(TCalcForecastFn fn);
 void CalcForecast(const std::vector<TZamerRec>& newest_first);
+// The forecast itself, whatever hook is set.
+void RunForecast(const std::vector<TZamerRec>& newest_first);
 
-// The forecast calendar: the year from characters 3-4 (70..99 19xx, else 20xx),
-// February always 28 days, leap days only through year div 4.
+// --- the calendar ---------------------------------------------------------------
+// Day numbers count 365 days a year plus one day per year div 4, February always
+// has 28 days; the year of a date text comes from characters 3-4 only (70..99 19xx,
+// else 20xx).
+struct TDMY {
+  int Day = 0, Month = 0, Year = 0;
+  friend bool operator==(const TDMY&, const TDMY&) = default;
+};
+
+std::string MakeDateStr(int day, int month, int year, std::size_t width = 8);
 void SplitDateStr(std::string_view date, int& day, int& month, int& year);
+TDMY SplitDateStr(std::string_view date);
+std::string MakeDateStr(const TDMY& t);
+int CompareDMY(const TDMY& a, const TDMY& b);
+// A display date of two-digit fields in the order of the language's short format.
+std::string EditDateToDateStr(std::string_view display, std::size_t width = 8);
+TDMY SplitEditDate(std::string_view display);
+std::int32_t DayNumber(int d, int m, int y);
 std::int32_t DayDistance(int d1, int m1, int y1, int d2, int m2, int y2);
+std::int32_t DayDistance(const TDMY& a, const TDMY& b);
 std::uint16_t DateStrDayDistance(std::string_view a, std::string_view b);
+// The triple n days later (n may be negative); the inverse of DayDistance. The one
+// day number at the start of a year after a div-4 year that no date carries is
+// stepped over in the direction of travel. A result outside the years 0..9999
+// leaves the triple unchanged.
+void AddDaysDMY(int& day, int& month, int& year, std::int64_t n);
+TDMY AddDaysDMY(TDMY t, std::int64_t n);
+
+// --- the growth model -------------------------------------------------------------
+// (sqrt(b^2 - 4a(c - level)) - b) / 2a; 0 when a = 0 or the discriminant is negative.
+Extended ParabolaRoot(Extended a, Extended b, Extended c, Extended level);
+// delta / k with k the slope from (x1, y1) to (x2, y2); a zero run or slope counts 0.01.
+Extended LineRiseTime(Extended x1, Extended y1, Extended x2, Extended y2, Extended delta);
+// One point's model adapted to its n levels Y at positions X (chronological); D the
+// position at which it reaches the norm. P the nominal period, Q the adapted one.
+// Returns the days in which the level grows by a set step.
+Extended FitPointTrend(Extended& a, Extended& b, Extended& c, int n, const Extended* X, const Extended* Y,
+                       Extended& D, Extended P, Extended Q);
+// The values of a grid axis: from, then steps rounded to 48-bit reals while the value
+// stays at most the limit in extended precision.
+std::vector<Extended> ForecastGrid(Extended from, Extended step, Extended limit);
 
 // The passport after a repair: all good, the operating period starting at its date.
 void ResetAfterRemont(TMachineRec& r, const TRemontRec& repair);

@@ -53,11 +53,15 @@ void TGlobalBase::LoadZavods() {
   BuildNode(nullptr);
 }
 
-bool TGlobalBase::SaveAll(bool force) {
+bool TGlobalBase::SaveAll(bool force, std::vector<TZavod*>* failed) {
   bool ok = true;
   for (auto& z : FZavods) {
     if (force) z->SetModified(true);
-    if (ok) ok = z->Save();
+    // A plant that cannot be written does not keep the others from being saved.
+    if (!z->Save()) {
+      ok = false;
+      if (failed) failed->push_back(z.get());
+    }
   }
   return ok;
 }

@@ -22,8 +22,10 @@ class TGlobalBase : public TTreeObject {
 
   // The start-up scan of the data directory.
   void LoadZavods();
-  // Saves every plant (force marks all modified first); stops at the first failure.
-  bool SaveAll(bool force);
+  // Saves every plant (force marks all modified first); false when one could not be
+  // saved, which then stays modified and is listed in failed. A failure does not stop
+  // the other plants from being saved.
+  bool SaveAll(bool force, std::vector<TZavod*>* failed = nullptr);
   bool NewZavod(TTreeNode* node, const std::string& name);
   bool RemoveZavod(TZavod* zavod);
   TZavod* GetZavod(int index) const;

@@ -122,6 +122,8 @@ TMeasurement* TMachine::FindZamerAtDate(TDateValue date) const {
 }
 
 int TMachine::FindDateIndex(bool is_measurement, TDateValue date) const {
+  // Children mostly arrive in date order (the loader).
+  if (FItems.empty() || FItems.back()->GetDateValue() < date) return static_cast<int>(FItems.size());
   for (std::size_t i = 0; i < FItems.size(); ++i) {
     const TDatedClass* c = FItems[i].get();
     const TDateValue d = c->GetDateValue();

@@ -102,10 +102,19 @@ void TRemont::SetZamers(TZamer* before, TZamer* after) {
   }
   if (sum_before == 0) sum_before = RoundToReal48(0.001L);
   const Extended q = sum_after / sum_before;
-  std::string percent = q > 10 ? "999" : IntToStrWidth(static_cast<std::int32_t>(DelphiRound(q * 100)), 3);
+  // A ratio whose percent needs four digits (exactly 10) is stored as the largest
+  // three-digit value, never cut to a smaller one.
+  const std::int64_t whole = q > 10 ? 999 : std::min<std::int64_t>(DelphiRound(q * 100), 999);
+  const std::string percent = IntToStrWidth(static_cast<std::int32_t>(whole), 3);
   const std::uint8_t letter = rmax >= 1 ? kStateBad : rmax >= 0.625L ? kStateAcceptable : kStateGood;
   FRec.Quality.Set((std::string(1, static_cast<char>(letter)) + percent).substr(0, 4));
   if (FNodeBuilt && FNode) SetNodeImage(FNode, kRemontImage + GetQualityState());
+}
+
+int TRemont::GetAfterPercent() const {
+  if (!FZamerBefore || !FZamerAfter) return 0;
+  const Extended m = FZamerAfter->MaxRelativeLevel();
+  return m > 10 ? 999 : static_cast<int>(DelphiRound(m * 100));
 }
 
 }  // namespace tarnel

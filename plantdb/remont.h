@@ -31,6 +31,8 @@ class TRemont : public TRepair {
   void ClearQuality();
   std::string GetQuality() const { return FRec.Quality.Get(); }
   int GetQualityPercent() const;
+  // The after-measurement's worst level in percent of the norm; 0 without both links.
+  int GetAfterPercent() const;
   TZamer* ZamerBefore() const { return FZamerBefore; }
   TZamer* ZamerAfter() const { return FZamerAfter; }
   const TRemontRec& Record() const { return FRec; }

@@ -66,6 +66,75 @@ bool IsKnownSignature(std::string_view signature) {
   return std::find(kTpfSignatures.begin(), kTpfSignatures.end(), signature) != kTpfSignatures.end();
 }
 
+namespace {
+
+int SignatureRow(std::string_view signature) {
+  for (std::size_t i = 0; i < kTpfSignatures.size(); ++i)
+    if (signature == kTpfSignatures[i]) return static_cast<int>(i);
+  return -1;
+}
+
+void Resize(std::string& record, std::size_t size) { record.resize(size, '\0'); }
+
+// "A201" machine record to "A202": the workshop name grows from 10 to 39 characters.
+void WidenZehName(std::string& r) {
+  Resize(r, 414);
+  const std::size_t len = std::min<std::size_t>(static_cast<std::uint8_t>(r[5]), 10);
+  std::string name = TrimBoth(r.substr(6, len));
+  name.resize(39, ' ');
+  std::string out = r.substr(0, 5);
+  out += static_cast<char>(39);
+  out += name;
+  out += r.substr(16, 398);
+  r = std::move(out);
+}
+
+// "A202" machine record to "A201": the workshop name cut back to 10 characters.
+void NarrowZehName(std::string& r) {
+  Resize(r, 443);
+  const std::size_t len = std::min<std::size_t>(static_cast<std::uint8_t>(r[5]), 39);
+  std::string name = TrimBoth(r.substr(6, len)).substr(0, 10);
+  std::string field(11, '\0');
+  field[0] = static_cast<char>(name.size());
+  name.resize(10, ' ');
+  field.replace(1, 10, name);
+  r = r.substr(0, 5) + field + r.substr(45, 398);
+}
+
+}  // namespace
+
+void UpgradeTpfRecord(TTpfKind kind, std::string_view signature, std::string& record) {
+  const int row = SignatureRow(signature);
+  if (row < 0 || row == 3) return;
+  switch (kind) {
+    case TTpfKind::Machines:
+      if (row == 0) Resize(record, 414);
+      if (row <= 1) WidenZehName(record);
+      Resize(record, sizeof(TMachineRec));
+      break;
+    case TTpfKind::Measurements:
+    case TTpfKind::Archive:
+      if (row <= 1) Resize(record, 438);
+      Resize(record, sizeof(TZamerRec));
+      break;
+    case TTpfKind::Repairs:
+      Resize(record, sizeof(TRemontRec));
+      break;
+    default:
+      break;
+  }
+}
+
+void DowngradeTpfRecord(TTpfKind kind, std::string_view signature, std::string& record) {
+  const int row = SignatureRow(signature);
+  if (row < 0 || row == 3 || kind > TTpfKind::Repairs) return;
+  if (kind == TTpfKind::Machines && row <= 1) {
+    Resize(record, 443);
+    NarrowZehName(record);
+  }
+  Resize(record, TpfRecSize(signature, kind));
+}
+
 TMachineRec NewMachineRec(const TNewMachineValues& v) {
   TMachineRec r;
   for (TDateField* d : {&r.StartDate, &r.Reserved240, &r.FirstZamerDate, &r.PrevZamerDate, &r.LastZamerDate,

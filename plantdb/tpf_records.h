@@ -207,6 +207,12 @@ constexpr std::array<const char*, 4> kTpfSignatures = {"A101", "A201", "A202", "
 constexpr const char* kCurrentSignature = "A222";
 std::size_t TpfRecSize(std::string_view signature, TTpfKind kind);
 bool IsKnownSignature(std::string_view signature);
+// Brings one record of a plant file of the given signature to the "A222" layout in
+// place; "A222", unknown signatures and the reference-table kinds stay as they are.
+void UpgradeTpfRecord(TTpfKind kind, std::string_view signature, std::string& record);
+// The reverse step, for the fixture builder: an "A222" record cut back to an older
+// layout (what that layout cannot hold is lost).
+void DowngradeTpfRecord(TTpfKind kind, std::string_view signature, std::string& record);
 
 // A new machine record as the add-machine road starts it. Texts are code page 866.
 struct TNewMachineValues {

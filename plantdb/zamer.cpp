@@ -4,8 +4,17 @@
 
 #include "agregat.h"
 #include "ref_tables.h"
+#include "zavod.h"
 
 namespace tarnel {
+namespace {
+
+const TZamerRec& BlankSection() {
+  static const TZamerRec blank{};
+  return blank;
+}
+
+}  // namespace
 
 TZamer::TZamer(TTreeView* view, TAgregat* machine) : TMeasurement(view, machine) {}
 
@@ -18,8 +27,8 @@ std::unique_ptr<TZamer> TZamer::CreateNew(TTreeView* view, const TNewZamerHeader
                          sec2, sec3);
   z->FHasSec2 = sec2;
   z->FHasSec3 = sec3;
-  if (sec2) z->FSec2 = NewZamerSection(z->FSec1, kMarkerFoundation);
-  if (sec3) z->FSec3 = NewZamerSection(z->FSec1, kMarkerExcess);
+  if (sec2) z->FSec2 = std::make_unique<TZamerRec>(NewZamerSection(z->FSec1, kMarkerFoundation));
+  if (sec3) z->FSec3 = std::make_unique<TZamerRec>(NewZamerSection(z->FSec1, kMarkerExcess));
   z->BuildInitialNode(parent);
   return z;
 }
@@ -27,15 +36,18 @@ std::unique_ptr<TZamer> TZamer::CreateNew(TTreeView* view, const TNewZamerHeader
 std::unique_ptr<TZamer> TZamer::Create(TTreeView* view, const TZamerImage& image, TAgregat* machine) {
   std::unique_ptr<TZamer> z(new TZamer(view, machine));
   z->FSec1 = image.Sec1;
-  z->FSec2 = image.Sec2;
-  z->FSec3 = image.Sec3;
   z->FArchived = image.Archived;
   z->FHasExtra = image.Sec1.HasParams != 0;
   z->FHasSec2 = image.Sec1.HasFoundationSection();
   z->FHasSec3 = image.Sec1.HasExcessSection();
+  if (z->FHasSec2) z->FSec2 = std::make_unique<TZamerRec>(image.Sec2);
+  if (z->FHasSec3) z->FSec3 = std::make_unique<TZamerRec>(image.Sec3);
   z->UpdateImage();
   return z;
 }
+
+const TZamerRec& TZamer::Section2() const { return FSec2 ? *FSec2 : BlankSection(); }
+const TZamerRec& TZamer::Section3() const { return FSec3 ? *FSec3 : BlankSection(); }
 
 void TZamer::UpdateImage() {
   if (FNodeBuilt && FNode) SetNodeImage(FNode, kZamerImage + GetState());
@@ -62,8 +74,67 @@ int TZamer::GetState() const {
 
 void TZamer::SetKey(const std::string& key) {
   FSec1.Key.Set(key);
-  FSec2.Key.Set(key);
-  FSec3.Key.Set(key);
+  if (FSec2) FSec2->Key.Set(key);
+  if (FSec3) FSec3->Key.Set(key);
+}
+
+void TZamer::SetMarker() {
+  const char m = FHasSec2 && FHasSec3 ? kMarkerBoth : FHasSec2 ? kMarkerSecond : FHasSec3 ? kMarkerThird : kMarkerNoMore;
+  FSec1.Marker.Set(std::string(1, m));
+}
+
+void TZamer::MarkModified() const {
+  if (TZavod* z = GetZavod()) z->SetModified();
+}
+
+void TZamer::AddSection2() {
+  FHasSec2 = true;
+  SetMarker();
+  FSec2 = std::make_unique<TZamerRec>(NewZamerSection(FSec1, kMarkerFoundation));
+  UpdateCaption();
+  MarkModified();
+}
+
+void TZamer::AddSection3() {
+  FHasSec3 = true;
+  SetMarker();
+  FSec3 = std::make_unique<TZamerRec>(NewZamerSection(FSec1, kMarkerExcess));
+  UpdateCaption();
+  MarkModified();
+}
+
+void TZamer::AddExtraBlock() {
+  FHasExtra = true;
+  FSec1.HasParams = 1;
+  TZamerParams& p = FSec1.Params;
+  for (TReal48* v : {&p.InletTemp, &p.OutletTemp, &p.OilTemp, &p.InletPressure, &p.OutletPressure, &p.Flow,
+                     &p.MotorPower, &p.MotorCurrent, &p.Voltage, &p.RotorSpeed})
+    *v = TReal48{};
+  p.BearingTemp.fill(TReal48{});
+  MarkModified();
+}
+
+bool TZamer::Update(TAgregat* machine, const TZamerValues& values, const TZamerValues& values2,
+                    const TZamerValues& values3, const TZamerParams& params, const std::string& comment, bool force) {
+  struct TMarkOnExit {
+    const TZamer* z;
+    ~TMarkOnExit() { z->MarkModified(); }
+  } mark{this};
+  const int points = machine ? machine->PointCount() : 0;
+  bool changed = false;
+  for (int i = 0; i < points * kDirections; ++i)
+    if (!(FSec1.Values[static_cast<std::size_t>(i)] == values[static_cast<std::size_t>(i)])) changed = true;
+  if (force || changed) {
+    FSec1.Values = values;
+    UpdateImage();
+    if (machine) machine->RecalcState();
+  }
+  FSec1.Comment.Set(comment.substr(0, std::min<std::size_t>(comment.size(), 22)));
+  if (FHasSec2 && FSec2) FSec2->Values = values2;
+  if (FHasSec3 && FSec3) FSec3->Values = values3;
+  if (FHasExtra) FSec1.Params = params;
+  UpdateCaption();
+  return true;
 }
 
 }  // namespace tarnel

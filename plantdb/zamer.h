@@ -1,5 +1,6 @@
 #pragma once
 // A vibration measurement: one to three record sections and the archived flag.
+#include <array>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,9 @@ struct TZamerImage {
   TZamerRec Sec1, Sec2, Sec3;
 };
 
+// The 252-byte value block of a section: 14 points by 3 directions.
+using TZamerValues = std::array<TReal48, kMaxPoints * kDirections>;
+
 class TZamer : public TMeasurement {
  public:
   // A new measurement with its node under the parent (the machine's node).
@@ -45,18 +49,40 @@ class TZamer : public TMeasurement {
   std::string GetDate() const override { return FSec1.Date.Get(); }
   TDateValue GetDateValue() const override { return ParseDateKey(GetDate()); }
 
+  TZamerValues GetValues() const { return FSec1.Values; }
+  TZamerValues GetValues2() const { return Section2().Values; }
+  TZamerValues GetValues3() const { return Section3().Values; }
+  TZamerParams GetExtra() const { return FSec1.Params; }
+
   const TZamerRec& Section1() const { return FSec1; }
-  const TZamerRec& Section2() const { return FSec2; }
-  const TZamerRec& Section3() const { return FSec3; }
+  // Blank records while the measurement has no such section.
+  const TZamerRec& Section2() const;
+  const TZamerRec& Section3() const;
   // The machine key in every section (a moved machine).
   void SetKey(const std::string& key);
   // The largest main value of the type's points over the point norm.
   Extended MaxRelativeLevel() const;
 
+  // A foundation (second) or excess (third) section with zero values.
+  void AddSection2();
+  void AddSection3();
+  // The process-parameter block, its process values and bearing temperatures zero.
+  void AddExtraBlock();
+  // The store step of the measurement view: new values of the sections present, the
+  // parameter block when the measurement has one, the comment (code page 866, as
+  // stored). Recalculates the machine when a value of its points changed or force is
+  // set. The plant is marked modified, also when a step fails.
+  bool Update(TAgregat* machine, const TZamerValues& values, const TZamerValues& values2,
+              const TZamerValues& values3, const TZamerParams& params, const std::string& comment, bool force);
+
  private:
   TZamer(TTreeView* view, TAgregat* machine);
+  void SetMarker();
+  void MarkModified() const;
 
-  TZamerRec FSec1, FSec2, FSec3;
+  TZamerRec FSec1;
+  // Further sections only where the measurement has them: most have none.
+  std::unique_ptr<TZamerRec> FSec2, FSec3;
   bool FArchived = false;
   bool FHasSec2 = false;
   bool FHasSec3 = false;

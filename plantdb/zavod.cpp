@@ -105,7 +105,7 @@ std::string TZavod::NewAgregatKey() const {
   char key[8];
   for (int n = 1; n <= 999; ++n) {
     std::snprintf(key, sizeof key, "%03d", n);
-    if (!FindAgregat(key)) return key;
+    if (!FindAgregat(key) && !FCarried.UsesKey(key)) return key;
   }
   return "000";
 }

@@ -14,16 +14,60 @@ class TZeh;
 class TAgregat;
 class TRemont;
 
+// Records of the plant files that the loader could not place in the tree (a machine
+// whose type, group or element the reference tables do not know, measurements and
+// repairs of such or of no machine, a second measurement or repair on a date). They
+// are kept as read, in the "A222" layout, and written back at every save, so that
+// nothing on disk is lost because this installation cannot show it.
+struct TCarriedRecords {
+  std::vector<std::string> Machines;  // p01.tpf records
+  std::vector<std::string> Current;   // vb.tpf: a measurement's one to three records
+  std::vector<std::string> Archive;   // arch_vb.tpf, likewise
+  std::vector<std::string> Repairs;   // remont.tpf records
+  bool Empty() const { return Machines.empty() && Current.empty() && Archive.empty() && Repairs.empty(); }
+  // A machine key used by any carried record (a new machine must not take it).
+  bool UsesKey(std::string_view key) const;
+};
+
+// The file contents of a plant as a save writes them.
+struct TZavodFileImages {
+  std::string Machines, Current, Archive, Repairs;
+  std::string EmptyShops;  // empty: the file is not to exist
+};
+
+// The file operations of a save, replaceable by tests.
+class TPlantFileOps {
+ public:
+  virtual ~TPlantFileOps() = default;
+  // The contents written to a temporary file beside the path, synced and renamed
+  // over it (ReplaceFile).
+  virtual bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
+  // A rename within one directory, the directory synced after it.
+  virtual bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+  // True when the file is gone (also when it never existed).
+  virtual bool RemoveFile(const std::filesystem::path& path);
+};
+// Null puts back the real file system.
+void SetPlantFileOps(TPlantFileOps* ops);
+TPlantFileOps& PlantFileOps();
+
 class TZavod : public TTreeObject {
  public:
   // An empty plant object for an existing directory: no files touched, no node.
   TZavod(std::string name, TTreeView* view);
   ~TZavod() override;
 
-  // The file side (plant file store).
+  // The file side (plant file store). Load fills the plant from its files; Save
+  // writes it when modified, all files or none (the old files stay on a failure);
+  // DeleteFiles is true when the plant's files are gone.
   virtual bool Load();
   virtual bool DeleteFiles();
   virtual bool Save();
+  // What a save writes.
+  TZavodFileImages FileImages() const;
+  const TCarriedRecords& Carried() const { return FCarried; }
+  // The signature the files had at load; "A222" for a new plant.
+  const std::string& LoadedSignature() const { return FSignature; }
   // A new, empty plant directory with its node; null when it fails.
   static std::unique_ptr<TZavod> CreateNew(const std::string& name, TTreeNode* parent, TTreeView* view);
   bool Rename(const std::string& new_name);
@@ -59,6 +103,11 @@ class TZavod : public TTreeObject {
  protected:
   void RekeyZeh(TZeh* zeh, const std::string& new_key);
   friend class TZeh;
+  // The load from a directory; old_data: the read-only plant of another installation.
+  void LoadFrom(const std::filesystem::path& dir, bool old_data);
+
+  TCarriedRecords FCarried;
+  std::string FSignature = "A222";
 
   std::vector<std::pair<std::string, std::unique_ptr<TZeh>>> FZehs;  // by key, case-insensitive
   std::string FName;
@@ -67,6 +116,27 @@ class TZavod : public TTreeObject {
  private:
   std::size_t KeyPosition(std::string_view key, bool& found) const;
 };
+
+// A plant read from another installation's directory by its full path; never written.
+class TIZavod : public TZavod {
+ public:
+  TIZavod(const std::filesystem::path& full_path, TTreeView* view);
+  bool Load() override;
+  bool Save() override;
+  bool DeleteFiles() override;
+  const std::filesystem::path& GetPath() const { return FPath; }
+
+ private:
+  std::filesystem::path FPath;
+};
+
+// False when the path is the directory of a plant of the base (the old-data import
+// refuses those), true otherwise.
+bool IsOutsideBase(const std::filesystem::path& path);
+
+// A plant name that cannot be a directory of the data directory: empty, dots only,
+// holding a separator, a colon or a NUL.
+bool IsBadPlantName(std::string_view name);
 
 // Plant names are Windows-1251 in memory and UTF-8 on the Linux file system.
 std::filesystem::path ZavodDirPath(const std::string& data_dir, const std::string& name);

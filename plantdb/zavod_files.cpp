@@ -1,36 +1,150 @@
-// The plant directory on disk: the check, a new directory and its removal. Loading
-// and saving the plant files come with the plant file store; until then a plant
-// loads empty and a modified plant reports that it could not be saved.
+// The plant file store: recognising a plant directory, loading its files into the
+// tree, saving, creating, renaming and deleting it, and the read-only plant of
+// another installation.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <system_error>
+#include <unordered_map>
 
+#include "agregat.h"
+#include "files/file_io.h"
 #include "global_base.h"
+#include "lang_texts.h"
 #include "ref_tables.h"
+#include "remont.h"
+#include "text/compare.h"
 #include "text_helpers.h"
 #include "tpf_records.h"
+#include "ui_host.h"
+#include "zamer.h"
 #include "zavod.h"
+#include "zeh.h"
 
 namespace tarnel {
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr const char* kPlantFiles[4] = {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf"};
 constexpr const char* kEmptyShopsFile = "empshops.dat";
+const std::string kAfterEveryDate(8, 'A');
 
-bool IsBadPlantName(const std::string& name) {
-  if (name.empty() || name.find_first_of("\\/:") != std::string::npos) return true;
-  return name.find_first_not_of('.') == std::string::npos;
+TPlantFileOps g_default_ops;
+TPlantFileOps* g_ops = nullptr;
+
+std::string DataDir() { return GlobalBase ? GlobalBase->GetDataDir() : ProgramDir; }
+
+// The records of one plant file, upgraded to the "A222" layout as they are taken.
+class TTpfReader {
+ public:
+  TTpfReader(const fs::path& dir, const char* name, TTpfKind kind) : kind_(kind) {
+    if (auto data = ReadWholeFile(FindFileNoCase(dir, name))) data_ = std::move(*data);
+    if (data_.size() >= 4) signature_ = data_.substr(0, 4);
+    size_ = TpfRecSize(signature_, kind);
+    at_ = 4;
+  }
+  const std::string& Signature() const { return signature_; }
+  // The next full record; false at the end (a trailing piece is no record).
+  bool Next(std::string& rec) {
+    if (data_.size() < at_ || data_.size() - at_ < size_) return false;
+    rec.assign(data_, at_, size_);
+    at_ += size_;
+    UpgradeTpfRecord(kind_, signature_, rec);
+    return true;
+  }
+
+ private:
+  TTpfKind kind_;
+  std::string data_, signature_;
+  std::size_t size_ = 0, at_ = 4;
+};
+
+bool IsDeleted(const std::string& rec) { return !rec.empty() && rec[0] == kDeletedMark; }
+
+std::string RecordKey(const std::string& rec) {
+  const std::size_t len = std::min<std::size_t>(static_cast<std::uint8_t>(rec[1]), 3);
+  return rec.substr(2, len);
+}
+
+// The machines of the plant by key; the first of a key in workshop order wins, as
+// TZavod::FindAgregat finds it.
+class TKeyIndex {
+ public:
+  explicit TKeyIndex(const std::vector<TAgregat*>& machines) {
+    for (TAgregat* a : machines) map_.emplace(a->GetKey(), a);
+  }
+  TAgregat* Find(const std::string& key) {
+    if (key != last_key_) {
+      auto it = map_.find(key);
+      last_ = it == map_.end() ? nullptr : it->second;
+      last_key_ = key;
+    }
+    return last_;
+  }
+
+ private:
+  std::unordered_map<std::string, TAgregat*> map_;
+  std::string last_key_ = std::string(1, '\0');
+  TAgregat* last_ = nullptr;
+};
+
+void StageCleanup(const std::vector<fs::path>& staged) {
+  for (const fs::path& p : staged) PlantFileOps().RemoveFile(p);
 }
 
 }  // namespace
 
+// --- file operations -----------------------------------------------------------------
+
+bool TPlantFileOps::ReplaceFile(const fs::path& path, std::string_view contents) {
+  return tarnel::ReplaceFile(path, contents);
+}
+
+bool TPlantFileOps::RenameFile(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec) return false;
+  const int dfd = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool TPlantFileOps::RemoveFile(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  return !ec && !fs::exists(fs::symlink_status(path, ec));
+}
+
+void SetPlantFileOps(TPlantFileOps* ops) { g_ops = ops; }
+TPlantFileOps& PlantFileOps() { return g_ops ? *g_ops : g_default_ops; }
+
+bool TCarriedRecords::UsesKey(std::string_view key) const {
+  for (const auto* list : {&Machines, &Current, &Archive, &Repairs})
+    for (const std::string& r : *list)
+      if (r.size() > 4 && RecordKey(r) == key) return true;
+  return false;
+}
+
+bool IsBadPlantName(std::string_view name) {
+  if (name.empty() || name.find_first_of(std::string_view("\\/:\0", 4)) != std::string_view::npos) return true;
+  return name.find_first_not_of('.') == std::string_view::npos;
+}
+
+// --- the plant-directory check -------------------------------------------------------
+
 std::uint8_t CheckZavodFiles(const std::string& base_dir, const std::string& name) {
-  const std::filesystem::path dir = ZavodDirPath(base_dir, name);
+  const fs::path dir = ZavodDirPath(base_dir, name);
   bool read_error = false;
   std::string signature;
   for (int i = 0; i < 4; ++i) {
-    const std::filesystem::path path = FindFileNoCase(dir, kPlantFiles[i]);
+    const fs::path path = FindFileNoCase(dir, kPlantFiles[i]);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return 0;
+    if (!fs::exists(path, ec)) return 0;
     // Opened for reading and writing: a read-only plant file counts as unreadable.
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     if (!f) {
@@ -50,38 +164,346 @@ std::uint8_t CheckZavodFiles(const std::string& base_dir, const std::string& nam
   return read_error ? kZavodDirReadError : kZavodDirIsPlant;
 }
 
-bool TZavod::Load() { return true; }
+// --- loading -------------------------------------------------------------------------
 
-bool TZavod::Save() { return !FModified; }
-
-bool TZavod::Rename(const std::string& new_name) {
-  (void)new_name;
-  return false;
-}
-
-bool TZavod::DeleteFiles() {
-  const std::filesystem::path dir = Dir();
-  std::error_code ec;
-  for (const char* f : kPlantFiles) std::filesystem::remove(FindFileNoCase(dir, f), ec);
-  std::filesystem::remove(FindFileNoCase(dir, kEmptyShopsFile), ec);
-  std::filesystem::remove(dir, ec);  // only when empty
+bool TZavod::Load() {
+  LoadFrom(Dir(), false);
   return true;
 }
 
+void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
+  // 1. Machine units.
+  TTpfReader machines(dir, kPlantFiles[0], TTpfKind::Machines);
+  FSignature = machines.Signature();
+  std::vector<TAgregat*> load_list;
+  int dropped = 0;
+  std::string rec;
+  while (machines.Next(rec)) {
+    TMachineRec m = RecordFromBytes<TMachineRec>(rec);
+    StateLettersToOem(m);
+    if (m.Deleted == static_cast<std::uint8_t>(kDeletedMark)) continue;
+    const TNssArray* type = GlobalBase ? GlobalBase->FindNss(m.TypeKey.Get()) : nullptr;
+    bool known = type && GlobalBase->FindGroup(m.GroupCode.Get());
+    if (known) {
+      const int elements = std::clamp(type->ElementCount(), 0, kMaxElements);
+      for (int k = 0; k < elements && known; ++k)
+        known = GlobalBase->FindNaim(m.Elements[static_cast<std::size_t>(k)].chars[0]) != nullptr;
+    }
+    if (!known) {
+      ++dropped;
+      FCarried.Machines.push_back(RecordToBytes(m));
+      continue;
+    }
+    const std::string zeh_name = OemToAnsiStr(m.ZehName.Get());
+    TZeh* zeh = FindZeh(zeh_name);
+    if (!zeh) {
+      auto created = std::make_unique<TZeh>(zeh_name, this, FTreeView);
+      zeh = created.get();
+      AddZeh(std::move(created));
+    }
+    if (!type->HasShaftDir() && m.ShaftFund.chars[0] != ' ') m.ShaftFund.chars[0] = ' ';
+    auto machine = TAgregat::Create(m, zeh, FTreeView);
+    load_list.push_back(machine.get());
+    zeh->AppendAgregat(std::move(machine));
+  }
+  TKeyIndex index(GetAllAgregats());
+
+  // 2. Measurements, the archived ones first.
+  for (const bool archived : {true, false}) {
+    TTpfReader file(dir, archived ? kPlantFiles[2] : kPlantFiles[1],
+                    archived ? TTpfKind::Archive : TTpfKind::Measurements);
+    auto& carried = archived ? FCarried.Archive : FCarried.Current;
+    std::string main_rec, sec;
+    while (file.Next(main_rec)) {
+      TZamerImage image;
+      image.Archived = archived;
+      image.Sec1 = RecordFromBytes<TZamerRec>(main_rec);
+      std::string raw = main_rec;
+      bool full = true;
+      if (image.Sec1.HasFoundationSection()) {
+        full = file.Next(sec);
+        if (full) {
+          image.Sec2 = RecordFromBytes<TZamerRec>(sec);
+          raw += sec;
+        }
+      }
+      if (full && image.Sec1.HasExcessSection()) {
+        full = file.Next(sec);
+        if (full) {
+          image.Sec3 = RecordFromBytes<TZamerRec>(sec);
+          raw += sec;
+        }
+      }
+      if (!full || IsDeleted(main_rec)) continue;
+      TAgregat* machine = index.Find(RecordKey(main_rec));
+      if (!machine || machine->FindDateIndex(true, ParseDateKey(image.Sec1.Date.Get())) < 0) {
+        carried.push_back(std::move(raw));
+        continue;
+      }
+      std::unique_ptr<TMeasurement> z = TZamer::Create(FTreeView, image, machine);
+      if (!machine->AddZamer(z)) carried.push_back(std::move(raw));
+    }
+  }
+
+  // 3. Repairs.
+  {
+    TTpfReader file(dir, kPlantFiles[3], TTpfKind::Repairs);
+    while (file.Next(rec)) {
+      if (IsDeleted(rec)) continue;
+      TAgregat* machine = index.Find(RecordKey(rec));
+      const TRemontRec r = RecordFromBytes<TRemontRec>(rec);
+      if (!machine || machine->FindDateIndex(false, ParseDateKey(r.Date.Get())) < 0) {
+        FCarried.Repairs.push_back(rec);
+        continue;
+      }
+      machine->AddRemont(TRemont::Create(FTreeView, r, machine));
+    }
+  }
+
+  // 4. Each repair linked to the measurements on either side of it.
+  for (TAgregat* a : load_list) {
+    std::vector<TRemont*> remonts;
+    std::vector<std::pair<std::string, TZamer*>> zamers;
+    for (int k = 0; k < a->ItemCount(); ++k) {
+      TDatedClass* item = a->GetItem(k);
+      if (auto* r = dynamic_cast<TRemont*>(item)) remonts.push_back(r);
+      if (auto* z = dynamic_cast<TZamer*>(item)) zamers.emplace_back(z->GetDate(), z);
+    }
+    for (std::size_t i = 0; i < remonts.size(); ++i) {
+      TRemont* r = remonts[i];
+      const std::string date = r->GetDate();
+      const std::string prev = i > 0 ? remonts[i - 1]->GetDate() : std::string();
+      const std::string next = i + 1 < remonts.size() ? remonts[i + 1]->GetDate() : kAfterEveryDate;
+      TZamer* before = nullptr;
+      TZamer* after = nullptr;
+      for (const auto& [d, z] : zamers) {
+        const bool in_before = (old_data ? prev < d : prev <= d) && d < date;
+        if (in_before) before = z;
+        if (!after && date <= d && d < next) after = z;
+      }
+      r->SetZamers(before, after);
+    }
+  }
+
+  // 5. Derived data.
+  for (TAgregat* a : load_list) {
+    a->SetLoaded(true);
+    if (old_data) continue;
+    if (FSignature == "A101")
+      a->Refresh();
+    else
+      a->RecalcPointStates();
+  }
+
+  // 6. Workshops without machines.
+  if (auto text = ReadWholeFile(FindFileNoCase(dir, kEmptyShopsFile))) {
+    std::size_t from = 0;
+    while (from < text->size()) {
+      std::size_t end = text->find('\n', from);
+      if (end == std::string::npos) end = text->size();
+      std::string line = text->substr(from, end - from);
+      from = end + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (TrimBlanks(line, 3).empty()) continue;
+      const std::string name = TrimToWidth(line, kZehNameWidth);
+      if (!FindZeh(name)) AddZeh(std::make_unique<TZeh>(name, this, FTreeView));
+    }
+  }
+
+  // 7. Old versions are written back in the current one; records left aside are
+  // carried as they are and do not call for a save.
+  FModified = !old_data && FSignature != kCurrentSignature;
+
+  // 8.
+  if (dropped > 0) {
+    LangMessageDlg(LangText(1, 47) + std::to_string(dropped) + LangText(1, 48) + FName + LangText(1, 49), mtError,
+                   mbOK | mbHelp, 35);
+    if (!old_data)
+      if (TUiHost* host = UiHost()) host->ProcessMessages();
+  }
+}
+
+// --- saving --------------------------------------------------------------------------
+
+TZavodFileImages TZavod::FileImages() const {
+  TZavodFileImages f;
+  for (std::string* s : {&f.Machines, &f.Current, &f.Archive, &f.Repairs}) s->assign(kCurrentSignature);
+  for (const auto& e : FZehs) {
+    const TZeh* zeh = e.second.get();
+    if (zeh->AgregatCount() == 0) f.EmptyShops += zeh->GetRawName() + "\r\n";
+    for (int i = 0; i < zeh->AgregatCount(); ++i) {
+      const TAgregat* a = zeh->GetAgregat(i);
+      f.Machines += RecordToBytes(a->Record());
+      for (int k = 0; k < a->ItemCount(); ++k) {
+        const TDatedClass* item = a->GetItem(k);
+        if (const auto* z = dynamic_cast<const TZamer*>(item)) {
+          std::string& out = z->IsArchived() ? f.Archive : f.Current;
+          out += RecordToBytes(z->Section1());
+          if (z->HasSection2()) out += RecordToBytes(z->Section2());
+          if (z->HasSection3()) out += RecordToBytes(z->Section3());
+        } else if (const auto* r = dynamic_cast<const TRemont*>(item)) {
+          f.Repairs += RecordToBytes(r->Record());
+        }
+      }
+    }
+  }
+  for (const std::string& r : FCarried.Machines) f.Machines += r;
+  for (const std::string& r : FCarried.Current) f.Current += r;
+  for (const std::string& r : FCarried.Archive) f.Archive += r;
+  for (const std::string& r : FCarried.Repairs) f.Repairs += r;
+  return f;
+}
+
+bool TZavod::Save() {
+  if (!FModified) return true;
+  try {
+    const fs::path dir = Dir();
+    const TZavodFileImages images = FileImages();
+    struct TPart {
+      const char* name;
+      const std::string* contents;
+    };
+    std::vector<TPart> parts = {{kPlantFiles[0], &images.Machines},
+                                {kPlantFiles[2], &images.Archive},
+                                {kPlantFiles[1], &images.Current},
+                                {kPlantFiles[3], &images.Repairs}};
+    if (!images.EmptyShops.empty()) parts.push_back({kEmptyShopsFile, &images.EmptyShops});
+    // Every file is staged (written, synced) before any old one is replaced, so a
+    // failure leaves the plant as it was on disk.
+    TPlantFileOps& ops = PlantFileOps();
+    std::vector<fs::path> staged;
+    for (const TPart& p : parts) {
+      const fs::path temp = dir / ("." + std::string(p.name) + ".new");
+      if (!ops.ReplaceFile(temp, *p.contents)) {
+        StageCleanup(staged);
+        return false;
+      }
+      staged.push_back(temp);
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (!ops.RenameFile(staged[i], FindFileNoCase(dir, parts[i].name))) {
+        StageCleanup(std::vector<fs::path>(staged.begin() + static_cast<std::ptrdiff_t>(i), staged.end()));
+        return false;
+      }
+    }
+    if (images.EmptyShops.empty()) {
+      const fs::path shops = FindFileNoCase(dir, kEmptyShopsFile);
+      std::error_code ec;
+      if (fs::exists(shops, ec) && !ops.RemoveFile(shops)) return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  FModified = false;
+  return true;
+}
+
+// --- create, rename, delete ----------------------------------------------------------
+
 std::unique_ptr<TZavod> TZavod::CreateNew(const std::string& name, TTreeNode* parent, TTreeView* view) {
   if (IsBadPlantName(name)) return nullptr;
-  const std::string data_dir = GlobalBase ? GlobalBase->GetDataDir() : ProgramDir;
-  const std::filesystem::path dir = ZavodDirPath(data_dir, name);
+  const std::string data_dir = DataDir();
+  const fs::path dir = ZavodDirPath(data_dir, name);
   std::error_code ec;
-  if (!std::filesystem::create_directory(dir, ec) && !std::filesystem::is_directory(dir, ec)) return nullptr;
+  const bool made = fs::create_directory(dir, ec);
+  if (!made && !fs::is_directory(dir, ec)) return nullptr;
   if (CheckZavodFiles(data_dir, name) != 0) return nullptr;
+  std::vector<fs::path> written;
   for (const char* f : kPlantFiles) {
-    std::ofstream out(dir / f, std::ios::binary | std::ios::trunc);
-    if (!(out << kCurrentSignature) || !(out.flush())) return nullptr;
+    const fs::path path = FindFileNoCase(dir, f);
+    if (!PlantFileOps().ReplaceFile(path, kCurrentSignature)) {
+      for (const fs::path& p : written) PlantFileOps().RemoveFile(p);
+      if (made) fs::remove(dir, ec);
+      return nullptr;
+    }
+    written.push_back(path);
   }
   auto zavod = std::make_unique<TZavod>(name, view);
   zavod->BuildNode(parent);
   return zavod;
+}
+
+bool TZavod::Rename(const std::string& new_name_in) {
+  TBusyCursor busy;
+  const std::string new_name = ShortStr(TrimBlanks(new_name_in, 3));
+  if (IsBadPlantName(new_name)) return false;
+  const std::string data_dir = DataDir();
+  const fs::path old_dir = Dir();
+  const fs::path new_dir = ZavodDirPath(data_dir, new_name);
+  std::error_code ec;
+  const bool made = fs::create_directory(new_dir, ec);
+  if (!made && !fs::is_directory(new_dir, ec)) return false;
+  if (CheckZavodFiles(data_dir, new_name) != 0 || fs::equivalent(old_dir, new_dir, ec)) {
+    fs::remove(new_dir, ec);  // only when empty
+    return false;
+  }
+  std::vector<std::pair<fs::path, fs::path>> moved;
+  std::vector<const char*> names(std::begin(kPlantFiles), std::end(kPlantFiles));
+  names.push_back(kEmptyShopsFile);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const fs::path from = FindFileNoCase(old_dir, names[i]);
+    if (i == 4 && !fs::exists(from, ec)) break;
+    const fs::path to = new_dir / from.filename();
+    fs::rename(from, to, ec);
+    if (ec) {
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) fs::rename(it->second, it->first, ec);
+      fs::remove(new_dir, ec);
+      return false;
+    }
+    moved.emplace_back(from, to);
+  }
+  fs::remove(old_dir, ec);
+  FName = new_name;
+  if (FNodeBuilt) RebuildNode();
+  return true;
+}
+
+bool TZavod::DeleteFiles() {
+  const fs::path dir = Dir();
+  bool gone = true;
+  for (const char* f : kPlantFiles) gone = PlantFileOps().RemoveFile(FindFileNoCase(dir, f)) && gone;
+  gone = PlantFileOps().RemoveFile(FindFileNoCase(dir, kEmptyShopsFile)) && gone;
+  std::error_code ec;
+  for (const char* f : {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf", "empshops.dat"})
+    fs::remove(dir / ("." + std::string(f) + ".new"), ec);  // left by an interrupted save
+  fs::remove(dir, ec);  // only when empty
+  return gone;
+}
+
+// --- the plant of another installation -----------------------------------------------
+
+TIZavod::TIZavod(const fs::path& full_path, TTreeView* view)
+    : TZavod(ZavodNameFromDir(full_path.has_filename() ? full_path : full_path.parent_path()), view),
+      FPath(full_path) {}
+
+bool TIZavod::Load() {
+  const bool sorted = KeepTreeSorted;
+  KeepTreeSorted = false;
+  LoadFrom(FPath, true);
+  KeepTreeSorted = sorted;
+  FModified = false;
+  return true;
+}
+
+bool TIZavod::Save() {
+  FModified = false;
+  return true;
+}
+
+bool TIZavod::DeleteFiles() { return true; }
+
+bool IsOutsideBase(const fs::path& path) {
+  if (!GlobalBase) return true;
+  std::error_code ec;
+  fs::path wanted = fs::weakly_canonical(path, ec);
+  if (ec) wanted = path.lexically_normal();
+  for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
+    const fs::path own = ZavodDirPath(GlobalBase->GetDataDir(), GlobalBase->GetZavod(i)->GetName());
+    fs::path canon = fs::weakly_canonical(own, ec);
+    if (ec) canon = own.lexically_normal();
+    if (canon == wanted) return false;
+  }
+  return true;
 }
 
 }  // namespace tarnel
