@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "forecast.h"
+#include "lang_texts.h"
+#include "plant_tree_support.h"
+
+namespace tarnel::test {
+namespace {
+
+TDMY D(int d, int m, int y) { return {d, m, y}; }
+
+TEST(ForecastCalendar, AddDaysCarriesTheYearAndInvertsTheDayDistance) {
+  struct Case {
+    TDMY From;
+    int N;
+    TDMY To;
+  } cases[] = {
+      {D(15, 3, 2005), 30, D(14, 4, 2005)},  {D(31, 12, 2004), 1, D(1, 1, 2005)},
+      {D(1, 1, 2005), -1, D(31, 12, 2004)},  {D(28, 2, 2004), 1, D(1, 3, 2004)},
+      {D(31, 12, 2007), 1, D(1, 1, 2008)},   {D(2, 1, 2008), -1, D(1, 1, 2008)},
+      {D(1, 1, 2008), -1, D(31, 12, 2007)},  {D(31, 12, 2003), 1, D(1, 1, 2004)},
+      {D(10, 6, 2024), 365, D(10, 6, 2025)}, {D(1, 3, 2024), -1, D(28, 2, 2024)},
+      {D(20, 5, 2024), 0, D(20, 5, 2024)},   {D(1, 1, 2024), 2147483647, D(1, 1, 2024)},  // out of range: unchanged
+  };
+  for (const Case& c : cases) {
+    const TDMY got = AddDaysDMY(c.From, c.N);
+    EXPECT_EQ(got, c.To) << c.From.Day << "." << c.From.Month << "." << c.From.Year << " + " << c.N << " gave "
+                         << got.Day << "." << got.Month << "." << got.Year;
+  }
+  // Every later date is reached from an earlier one by their distance.
+  const TDMY start = D(20, 11, 2006);
+  for (int n = 1; n < 1500; n += 7) {
+    const TDMY later = AddDaysDMY(start, n);
+    EXPECT_EQ(AddDaysDMY(start, DayDistance(start, later)), later) << n;
+    EXPECT_EQ(CompareDMY(later, start), 1);
+  }
+}
+
+TEST(ForecastCalendar, TextsAndTriples) {
+  EXPECT_EQ(DayDistance(D(28, 2, 2004), D(1, 3, 2004)), 1);
+  EXPECT_EQ(DayDistance(D(1, 1, 2004), D(1, 1, 2005)), 365);
+  EXPECT_EQ(DayDistance(D(1, 1, 2005), D(1, 1, 2004)), 365);
+  EXPECT_EQ(SplitDateStr("19691231"), D(31, 12, 2069));
+  EXPECT_EQ(SplitDateStr("20700102"), D(2, 1, 1970));
+  EXPECT_EQ(MakeDateStr(5, 3, 7), "20070305");
+  EXPECT_EQ(MakeDateStr(5, 3, 85), "19850305");
+  EXPECT_EQ(MakeDateStr(5, 3, 2007, 6), "200703");
+  EXPECT_EQ(CompareDMY(D(1, 2, 2005), D(31, 1, 2005)), 1);
+  EXPECT_EQ(CompareDMY(D(1, 2, 2004), D(1, 2, 2005)), -1);
+  EXPECT_EQ(CompareDMY(D(1, 2, 2004), D(1, 2, 2004)), 0);
+  EXPECT_EQ(DateStrDayDistance("20240301", "20240228"), 1);
+
+  const std::string saved = LangShortDateFormat;
+  LangShortDateFormat = "dd.MM.yy";
+  EXPECT_EQ(EditDateToDateStr("15.03.05"), "20050315");
+  EXPECT_EQ(EditDateToDateStr("15.03.85"), "19850315");
+  EXPECT_EQ(EditDateToDateStr("15.03.xx"), "    0315");
+  LangShortDateFormat = "MM/dd/yy";
+  EXPECT_EQ(EditDateToDateStr("03/15/05"), "20050315");
+  EXPECT_EQ(SplitEditDate("03/15/05"), D(15, 3, 2005));
+  LangShortDateFormat = saved;
+}
+
+TEST(ForecastModel, RootsAndRiseTimes) {
+  EXPECT_EQ(ParabolaRoot(0, 0.5L, 0.3L, 1), 0);  // a = 0 gives 0 even with a slope
+  EXPECT_EQ(ParabolaRoot(1, 0, 2, 1), 0);        // negative discriminant
+  EXPECT_NEAR(static_cast<double>(ParabolaRoot(0.6L, 0.1L, 0.3L, 1)), 1.0, 1e-12);
+  EXPECT_NEAR(static_cast<double>(LineRiseTime(0, 0.3L, 0.3L, 0.384L, 0.1L)), 0.1 / 0.28, 1e-9);
+  EXPECT_NEAR(static_cast<double>(LineRiseTime(1, 1, 1, 2, 0.1L)), 0.1 / 100, 1e-9);  // no run: 0.01
+  EXPECT_NEAR(static_cast<double>(LineRiseTime(0, 1, 1, 1, 0.1L)), 10, 1e-9);         // flat: slope 0.01
+}
+
+TEST(ForecastModel, GridStepsAreRealsComparedInExtendedPrecision) {
+  const auto bb = ForecastGrid(-0.025L, 0.025L, 0.2L);
+  ASSERT_EQ(bb.size(), 9u);
+  EXPECT_NEAR(static_cast<double>(bb.back()), 0.175, 1e-9);
+  for (Extended v : bb) EXPECT_EQ(v, RoundToReal48(v));
+  // The constant term takes four or five values, depending on the machine's constant.
+  std::set<std::size_t> counts;
+  for (int k = 0; k <= 40; ++k) {
+    const Extended C = RoundToReal48(0.2L + k * 0.0125L);
+    counts.insert(ForecastGrid(std::max(RoundToReal48(C - 0.05L), RoundToReal48(0.05L)), 0.025L, C + 0.05L).size());
+  }
+  EXPECT_EQ(counts, (std::set<std::size_t>{4, 5}));
+}
+
+TEST(ForecastModel, FitOfOneAndOfThreeMeasurements) {
+  // One level on the default model: the model stays, the norm is reached after one
+  // period, a rise of 0.03 takes the step between the two roots.
+  Extended a = 0.6L, b = 0.1L, c = 0.3L, D = 1;
+  const Extended x1[] = {0.5L}, y1[] = {0.5L};
+  const Extended T = FitPointTrend(a, b, c, 1, x1, y1, D, 100, 100);
+  EXPECT_NEAR(static_cast<double>(a), 0.6, 1e-9);
+  EXPECT_NEAR(static_cast<double>(D), 1.0, 1e-9);
+  EXPECT_NEAR(static_cast<double>(T), (std::sqrt(0.562) - 0.1) / 1.2 * 100 - 50, 1e-6);
+
+  // Three levels lying on a model of the grid: the search finds it.
+  a = 0.6L, b = 0.1L, c = 0.3L, D = 1;
+  const Extended x3[] = {0, 0.3L, 0.6L};
+  const Extended y3[] = {0.3L, 0.384L, 0.576L};
+  const Extended T3 = FitPointTrend(a, b, c, 3, x3, y3, D, 100, 100);
+  EXPECT_NEAR(static_cast<double>(a), 0.6, 1e-6);
+  EXPECT_NEAR(static_cast<double>(b), 0.1, 1e-6);
+  EXPECT_NEAR(static_cast<double>(c), 0.3, 1e-6);
+  EXPECT_NEAR(static_cast<double>(D), 1.0, 1e-6);
+  EXPECT_NEAR(static_cast<double>(T3), ((std::sqrt(0.8404) - 0.1) / 1.2 - 0.6) * 100, 1e-4);
+}
+
+// The forecast run straight on a machine record: group period 100 days, model
+// 0.6 t^2 + 0.1 t + 0.3, four points of norm class 5 (vector norm 4.5 x 1.58).
+class ForecastRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TLangDateFunctions f;
+    f.TodayStored = [] { return std::string("20240615"); };
+    f.TodayDisplay = [] { return std::string("no date!"); };
+    SetLangDateFunctions(f);
+    rec_ = TMachineRec{};
+    rec_.NominalPeriod.Set(100);
+    rec_.Period.Set(100);
+    rec_.ReturnDate.Set("20240101");
+    rec_.WindowStart.Set("20240101");
+    rec_.States.Set(std::string(4, static_cast<char>(kStateGood)) + std::string(10, ' '));
+    rec_.NormClasses.Set("5555" + std::string(10, ' '));
+    rec_.ModelA = ExtendedToReal48(0.6L);
+    rec_.ModelB = ExtendedToReal48(0.1L);
+    rec_.ModelC = ExtendedToReal48(0.3L);
+    ForecastContext.Rec = &rec_;
+    ForecastContext.Scheme0 = "04n44502043456f0000r1033";
+    ForecastContext.Group = MakeGroup("100", "Pumps", 100);
+  }
+  void TearDown() override {
+    ForecastContext = TForecastContext{};
+    ResetLangDateFunctions();
+  }
+  // A main section with level y (relative to the vector norm) at every point.
+  static TZamerRec Z(const std::string& date, Extended y, int on = 100) {
+    TZamerRec z = NewZamerRec("001", date, static_cast<std::int16_t>(on), false, false);
+    for (int p = 1; p <= 4; ++p) z.Value(p, 1) = ExtendedToReal48(y * 4.5L * 1.58L);
+    return z;
+  }
+  TMachineRec rec_;
+};
+
+TEST_F(ForecastRunTest, OneMeasurementHalfWayToTheNorm) {
+  RunForecast({Z("20240601", 0.5L)});
+  // Window: 50 days back from 1 June; one period from there reaches the norm.
+  EXPECT_EQ(rec_.WindowStart.Get(), "20240412");
+  EXPECT_EQ(rec_.ForecastDate.Get(), "20240721");
+  EXPECT_EQ(rec_.Period.Get(), 100);
+  EXPECT_EQ(Real48ToExtended(rec_.PeriodRatio), 1.0L);
+  EXPECT_EQ(rec_.PointPercents.Get(), " 50 50 50 50" + std::string(30, ' '));
+  EXPECT_EQ(rec_.NextZamerDate.Get(), "20240605");  // a rise of 0.03 in about 4 days
+  EXPECT_NEAR(static_cast<double>(Real48ToExtended(rec_.ModelA)), 0.6, 1e-6);
+}
+
+TEST_F(ForecastRunTest, ThreeMeasurementsOnTheModel) {
+  RunForecast({Z("20240430", 0.576L), Z("20240331", 0.384L), Z("20240301", 0.3L)});
+  EXPECT_EQ(rec_.WindowStart.Get(), "20240301");  // the oldest, after the window but not its half
+  EXPECT_EQ(rec_.ForecastDate.Get(), "20240609");
+  EXPECT_EQ(rec_.PointPercents.Get(), " 40 40 40 40" + std::string(30, ' '));
+  EXPECT_EQ(rec_.NextZamerDate.Get(), "20240508");
+  EXPECT_NEAR(static_cast<double>(Real48ToExtended(rec_.ModelB)), 0.1, 1e-6);
+}
+
+TEST_F(ForecastRunTest, AnInadmissiblePointBringsBothDatesToTheNextDay) {
+  rec_.States.chars[2] = static_cast<char>(kStateBad);
+  RunForecast({Z("20240601", 1.2L), Z("20240501", 0.9L)});
+  EXPECT_EQ(rec_.ForecastDate.Get(), "20240602");
+  EXPECT_EQ(rec_.NextZamerDate.Get(), "20240602");
+  EXPECT_EQ(rec_.PointPercents.Get().substr(6, 3), "  0");
+  EXPECT_EQ(rec_.Period.Get(), DateStrDayDistance("20240602", rec_.WindowStart.Get()));
+}
+
+TEST_F(ForecastRunTest, WithoutMeasurementsTheNextDateIsTheDayAfterTodayAsStored) {
+  RunForecast({});
+  EXPECT_EQ(rec_.NextZamerDate.Get(), "20240616");
+  EXPECT_EQ(rec_.ForecastDate.Get(), "20240411");  // the return date plus the nominal period
+  EXPECT_EQ(rec_.WindowStart.Get(), "20240101");
+  EXPECT_EQ(rec_.WorkPercent.Get(), 0);
+}
+
+TEST_F(ForecastRunTest, ANominalPeriodOfZeroTakesTheGroupsBeforeDividing) {
+  rec_.NominalPeriod.Set(0);
+  rec_.Period.Set(0);
+  rec_.States.chars[0] = static_cast<char>(kStateBad);
+  RunForecast({Z("20240601", 1.1L)});
+  EXPECT_EQ(rec_.NominalPeriod.Get(), 100);
+  const Extended ratio = Real48ToExtended(rec_.PeriodRatio);
+  EXPECT_TRUE(std::isfinite(static_cast<double>(ratio)));
+  EXPECT_EQ(ratio, RoundToReal48(static_cast<Extended>(rec_.Period.Get()) / 100));
+}
+
+TEST_F(ForecastRunTest, TheForecastStaysWithinTwoAndAHalfPeriodsAfterTheNewest) {
+  struct Case {
+    std::vector<double> Levels;  // newest first
+    std::vector<int> Gaps;       // days back from the newest
+    int On;
+  } cases[] = {
+      {{0.2}, {0}, 100},
+      {{0.1, 0.1}, {0, 30}, 100},
+      {{0.9, 0.3}, {0, 10}, 100},
+      {{0.3, 0.5, 0.7}, {0, 20, 45}, 100},
+      {{0.1, 0.1, 0.1, 0.1}, {0, 5, 10, 15}, 50},
+      {{0.95, 0.9, 0.85, 0.5, 0.3, 0.2}, {0, 3, 6, 9, 12, 15}, 100},
+      {{0.2, 0.25, 0.3, 0.35, 0.4, 0.45}, {0, 20, 40, 60, 80, 99}, 70},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::vector<TZamerRec> block;
+    for (std::size_t i = 0; i < c.Levels.size(); ++i)
+      block.push_back(Z(MakeDateStr(AddDaysDMY(D(1, 6, 2024), -c.Gaps[i])), c.Levels[i], c.On));
+    RunForecast(block);
+    const std::string f = rec_.ForecastDate.Get(), next = rec_.NextZamerDate.Get();
+    SCOPED_TRACE(c.Levels.size());
+    EXPECT_GE(f, "20240602");
+    EXPECT_LE(f, MakeDateStr(AddDaysDMY(D(1, 6, 2024), 250)));
+    EXPECT_GE(next, "20240602");
+    for (int p = 1; p <= 4; ++p) {
+      EXPECT_GE(rec_.PointPercent(p), 1);
+      EXPECT_LE(rec_.PointPercent(p), 100);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnel::test
