@@ -1,0 +1,489 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "files/file_io.h"
+#include "forecast.h"
+#include "plant_tree_support.h"
+#include "plantgen.h"
+
+namespace tarnel::test {
+namespace {
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+// Plant names of these fixtures fit the ten characters of the oldest versions.
+const char* const kWorks = R"(
+today 20250601
+plant Works
+shop Pumps
+machine 001 | type 001 | group 100 | name Pump P-1 | index P-1 | power 250 | speed 2980 2980 | classes 4455 | kinds KKSS | shaft X | elements E Motor; P Pump | start 20231101
+  zamer 20240115 | on 100 | comment first
+    v 1.2 1.0 0.6 / 1.4 1.1 0.7 / 2.0 1.8 1.1 / 2.2 1.9 1.2
+  zamer 20240410 | on 95
+    v 1.4 1.1 0.7 / 1.6 1.3 0.8 / 2.4 2.1 1.3 / 2.6 2.2 1.4
+  remont 20240820 | service RMC | text Bearings / Alignment
+  zamer 20240903 | on 100
+    v 1.1 0.9 0.5 / 1.2 1.0 0.6 / 1.6 1.4 0.9 / 1.8 1.5 1.0
+    f 0.5 0.4 0.3 / 0.5 0.4 0.3 / 0.6 0.5 0.3 / 0.7 0.5 0.4
+    e 9 9 9
+  zamer 20250120 | on 90
+    v 1.3 1.0 0.6 / 1.4 1.2 0.7 / 1.9 1.6 1.0 / 2.1 1.8 1.1
+machine 002 | type 002 | group 100 | name Pump P-2 | index P-2 | classes 5555 | kinds KKKK | elements E Motor; P Pump
+  zamer 20240301
+    v 2.1 1.8 1.0 / 2.3 2.0 1.1 / 2.8 2.4 1.5 / 3.0 2.6 1.6
+    e 1 2 3
+  zamer 20240615 | comment rising
+    v 4.6 2.2 1.3 / 2.9 2.5 1.4 / 3.5 3.0 1.8 / 3.8 3.2 2.0
+    f 0.8 0.6 0.4 / 0.9 0.7 0.4 / 1.1 0.8 0.5 / 1.2 0.9 0.6
+shop Насосная
+machine 003 | type 010 | group 100 | name Мотор | index М-3 | classes 33 | kinds KK | shaft Y | elements E Мотор
+  zamer 20250110
+    v 0.8 0.7 0.5 / 0.9 0.8 0.6
+shop Empty
+)";
+
+// Records this installation cannot place: a machine of an unknown type with its
+// children, children of a machine record that is not there, a second measurement
+// and a second repair on a taken date.
+const char* const kUnplaceable = R"(
+today 20250601
+plant Keeps
+shop Shop
+machine 001 | type 001 | group 100 | name Pump | index P-1 | classes 4455 | kinds KKKK | elements E Motor; P Pump
+  zamer 20240115
+    v 1 1 1 / 1 1 1 / 1 1 1 / 1 1 1
+  zamer 20240115 | comment twin
+    v 2 2 2
+  remont 20240301
+  remont 20240301 | text twin
+  zamer 20240401
+    v 1 1 1
+machine 002 | type 999 | group 100 | name Strange | index S-2 | classes 55 | elements E Motor
+  zamer 20240201
+    v 3 3 3
+    f 1 1 1
+  remont 20240210 | text unknown type
+  zamer 20240301
+    v 4 4 4
+machine 005 | type 001 | group 100 | name Gone | classes 4455 | elements E Motor; P Pump | orphan
+  zamer 20240505
+    v 5 5 5
+  remont 20240506
+machine 006 | type 001 | group 777 | name Group | classes 4455 | elements E Motor; P Pump
+machine 007 | type 001 | group 100 | name Element | classes 4455 | elements E Motor; Q Queer
+)";
+
+class ZavodFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = FreshTestDir("tarnel_files_");
+    saved_language_dir_ = LanguageDir;
+    LanguageDir = std::string(TARNEL_REFTABLES_DIR) + "/russian";
+    ResetLangTexts();
+    SetLangText(1, 47, "dropped ");
+    SetLangText(1, 48, " in ");
+    SetLangText(1, 49, ".");
+    TLangDateFunctions f;
+    f.TodayStored = [] { return std::string("20250601"); };
+    SetLangDateFunctions(f);
+    SetUiHost(&host_);
+    base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+    GlobalBase = base_.get();
+  }
+  void TearDown() override {
+    SetPlantFileOps(nullptr);
+    base_.reset();
+    GlobalBase = nullptr;
+    SetUiHost(nullptr);
+    ResetLangDateFunctions();
+    ResetLangTexts();
+    LanguageDir = saved_language_dir_;
+    KeepTreeSorted = true;
+    fs::remove_all(dir_);
+  }
+
+  static Files ReadDir(const fs::path& dir) {
+    Files files;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.is_regular_file()) files[e.path().filename().string()] = *ReadWholeFile(e.path());
+    return files;
+  }
+  Files Generate(const char* description, const std::string& version = kCurrentSignature,
+                 const fs::path& out = {}) {
+    plantgen::TBaseSpec spec = plantgen::ParseDescription(description);
+    spec.Plants[0].Version = version;
+    plantgen::WritePlant(spec.Plants[0], spec.Today, out.empty() ? dir_ : out);
+    return ReadDir(ZavodDirPath((out.empty() ? dir_ : out).string(), spec.Plants[0].Name));
+  }
+  std::unique_ptr<TZavod> Load(const std::string& name) {
+    auto z = std::make_unique<TZavod>(name, &view_);
+    z->Load();
+    return z;
+  }
+  static int ZamerCount(const TZavod& z) {
+    int n = 0;
+    for (TAgregat* a : z.GetAllAgregats()) n += a->ZamerCount();
+    return n;
+  }
+
+  fs::path dir_;
+  std::string saved_language_dir_;
+  TFakeView view_;
+  TScriptedHost host_;
+  std::unique_ptr<TGlobalBase> base_;
+};
+
+// What the loader must make of a plant of an older version: each record passed
+// through the upgrade chain, the files signed as current.
+Files UpgradedFiles(const Files& old_files) {
+  const std::pair<const char*, TTpfKind> kinds[] = {{"p01.tpf", TTpfKind::Machines},
+                                                    {"vb.tpf", TTpfKind::Measurements},
+                                                    {"arch_vb.tpf", TTpfKind::Archive},
+                                                    {"remont.tpf", TTpfKind::Repairs}};
+  Files out = old_files;
+  for (const auto& [name, kind] : kinds) {
+    const std::string& f = old_files.at(name);
+    const std::string sig = f.substr(0, 4);
+    const std::size_t size = TpfRecSize(sig, kind);
+    std::string file = kCurrentSignature;
+    for (std::size_t at = 4; at + size <= f.size(); at += size) {
+      std::string rec = f.substr(at, size);
+      UpgradeTpfRecord(kind, sig, rec);
+      file += rec;
+    }
+    out[name] = file;
+  }
+  return out;
+}
+
+TEST(TpfUpgrade, TheChainWidensTheWorkshopNameAndPadsEachRecord) {
+  std::string a201(414, '\0');
+  a201[1] = 3;
+  a201.replace(2, 3, "007");
+  a201[5] = 7;
+  a201.replace(6, 10, "  Shop1   ");
+  for (std::size_t i = 16; i < 414; ++i) a201[i] = static_cast<char>(i & 0x7F);
+  std::string rec = a201;
+  UpgradeTpfRecord(TTpfKind::Machines, "A201", rec);
+  ASSERT_EQ(rec.size(), 798u);
+  EXPECT_EQ(rec.substr(0, 5), a201.substr(0, 5));
+  EXPECT_EQ(static_cast<int>(rec[5]), 39);
+  EXPECT_EQ(rec.substr(6, 39), "Shop1" + std::string(34, ' '));
+  EXPECT_EQ(rec.substr(45, 398), a201.substr(16, 398));
+  EXPECT_EQ(rec.substr(443), std::string(355, '\0'));
+
+  std::string a101 = a201.substr(0, 410);
+  a101[5] = 99;  // a length beyond its field reads as the whole field
+  UpgradeTpfRecord(TTpfKind::Machines, "A101", a101);
+  EXPECT_EQ(a101.substr(6, 39), "Shop1" + std::string(34, ' '));
+  EXPECT_EQ(a101.substr(439, 4), std::string(4, '\0'));
+
+  struct Case {
+    TTpfKind Kind;
+    const char* Sig;
+    std::size_t From, To;
+  } cases[] = {{TTpfKind::Measurements, "A101", 293, 465}, {TTpfKind::Archive, "A202", 438, 465},
+               {TTpfKind::Repairs, "A202", 355, 365},      {TTpfKind::Repairs, "A222", 365, 365},
+               {TTpfKind::Measurements, "XXXX", 465, 465}, {TTpfKind::Groups, "A101", 48, 48}};
+  for (const Case& c : cases) {
+    std::string r(c.From, 'x');
+    UpgradeTpfRecord(c.Kind, c.Sig, r);
+    EXPECT_EQ(r.size(), c.To) << c.Sig;
+    EXPECT_EQ(r.substr(0, c.From), std::string(c.From, 'x'));
+  }
+}
+
+TEST_F(ZavodFilesTest, PlantDirectoryCheck) {
+  const Files good = Generate(kWorks);
+  const fs::path plant = dir_ / "Works";
+  EXPECT_EQ(CheckZavodFiles(dir_.string(), "Works"), kZavodDirIsPlant);
+  struct Case {
+    const char* File;
+    std::string Bytes;
+  } cases[] = {{"vb.tpf", "A202"}, {"p01.tpf", "A22"}, {"p01.tpf", "B222"}, {"remont.tpf", ""}};
+  for (const Case& c : cases) {
+    WriteFile(plant / c.File, c.Bytes);
+    EXPECT_EQ(CheckZavodFiles(dir_.string(), "Works"), 0) << c.File << " " << c.Bytes;
+    WriteFile(plant / c.File, good.at(c.File));
+  }
+  fs::remove(plant / "arch_vb.tpf");
+  EXPECT_EQ(CheckZavodFiles(dir_.string(), "Works"), 0);
+}
+
+TEST_F(ZavodFilesTest, EveryVersionLoadsAndSavesAsTheCurrentOne) {
+  const Files current = Generate(kWorks);
+  for (const char* version : {"A222", "A202", "A201", "A101"}) {
+    SCOPED_TRACE(version);
+    fs::remove_all(dir_ / "Works");
+    const Files old_files = Generate(kWorks, version);
+    ASSERT_EQ(old_files.at("vb.tpf").substr(0, 4), version);
+    auto z = Load("Works");
+    EXPECT_EQ(z->Modified(), std::string(version) != "A222");
+    ASSERT_EQ(z->GetAllAgregats().size(), 3u);
+    EXPECT_EQ(ZamerCount(*z), 7);
+    EXPECT_EQ(z->ZehCount(), 3);
+    TZeh* cyr = z->FindZeh(Utf8ToCp1251("Насосная"));
+    ASSERT_NE(cyr, nullptr);
+    EXPECT_EQ(cyr->GetAgregat(0)->GetAgrName(), Utf8ToCp1251("Мотор"));
+    const TAgregat* p1 = z->FindAgregat("001");
+    ASSERT_EQ(p1->ZamerCount(), 4);
+    const TZamer* both = p1->GetZamer(2);
+    EXPECT_TRUE(both->HasSection2() && both->HasSection3());
+    EXPECT_TRUE(both->IsArchived() == false && p1->GetZamer(0)->IsArchived());
+    EXPECT_EQ(both->Section3().Value(1, 1), ExtendedToReal48(9));
+    EXPECT_EQ(p1->GetRemont(0)->ZamerBefore(), p1->GetZamer(1));
+    EXPECT_EQ(p1->GetRemont(0)->ZamerAfter(), both);
+
+    z->SetModified();
+    ASSERT_TRUE(z->Save());
+    EXPECT_FALSE(z->Modified());
+    const Files saved = ReadDir(dir_ / "Works");
+    Files expected = std::string(version) == "A222" ? current : UpgradedFiles(old_files);
+    if (std::string(version) == "A101") {
+      // The oldest version has every machine's derived data computed anew at load.
+      for (const auto& [name, bytes] : expected) WriteFile(dir_ / "Expect" / name, bytes);
+      auto e = Load("Expect");
+      for (TAgregat* a : e->GetAllAgregats()) a->Refresh();
+      e->SetModified();
+      ASSERT_TRUE(e->Save());
+      expected = ReadDir(dir_ / "Expect");
+      fs::remove_all(dir_ / "Expect");
+      EXPECT_NE(expected.at("p01.tpf"), UpgradedFiles(old_files).at("p01.tpf"));
+    }
+    for (const auto& [name, bytes] : expected) EXPECT_TRUE(saved.at(name) == bytes) << name;
+    EXPECT_EQ(saved.size(), expected.size());
+  }
+}
+
+TEST_F(ZavodFilesTest, AnOldPlantIsRecomputedOnlyFromTheOldestVersion) {
+  Generate(kWorks, "A101");
+  auto recomputed = Load("Works");
+  fs::remove_all(dir_ / "Works");
+  Files a202 = Generate(kWorks, "A202");
+  // Spoil a derived date of machine 001 in place: A202 keeps it, A101 recomputes it.
+  a202["p01.tpf"].replace(4 + 330, 8, "20991231");  // characters of ForecastDate
+  WriteFile(dir_ / "Works" / "p01.tpf", a202["p01.tpf"]);
+  auto kept = Load("Works");
+  EXPECT_EQ(kept->FindAgregat("001")->GetForecastDateText(), "20991231");
+  EXPECT_NE(recomputed->FindAgregat("001")->GetForecastDateText(), "20991231");
+}
+
+TEST_F(ZavodFilesTest, UnplaceableRecordsAreCarriedThroughLoadAndSave) {
+  const Files files = Generate(kUnplaceable);
+  auto z = Load("Keeps");
+  EXPECT_FALSE(z->Modified());
+  ASSERT_EQ(z->GetAllAgregats().size(), 1u);
+  EXPECT_EQ(z->FindAgregat("001")->ZamerCount(), 2);
+  EXPECT_EQ(z->FindAgregat("001")->RemontCount(), 1);
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, "dropped 3 in Keeps.");
+  EXPECT_EQ(host_.shown[0].HelpContext, 35);
+  EXPECT_EQ(z->Carried().Machines.size(), 3u);
+  // A new machine does not take a key that carried records use.
+  EXPECT_EQ(z->NewAgregatKey(), "003");
+  z->SetModified();
+  ASSERT_TRUE(z->Save());
+  const Files saved = ReadDir(dir_ / "Keeps");
+  for (const auto& [name, bytes] : files) EXPECT_TRUE(saved.at(name) == bytes) << name;
+}
+
+TEST_F(ZavodFilesTest, DeletedRecordsAreSkippedWithTheirSections) {
+  Files files = Generate(kWorks);
+  // The measurement of 3 September 2024 (three records) is the first one of vb.tpf.
+  std::string& vb = files["vb.tpf"];
+  ASSERT_EQ(vb.substr(4 + 6, 8), "20240903");
+  vb[4] = kDeletedMark;
+  WriteFile(dir_ / "Works" / "vb.tpf", vb);
+  auto z = Load("Works");
+  EXPECT_EQ(ZamerCount(*z), 6);
+  EXPECT_EQ(z->FindAgregat("001")->GetZamer(2)->GetDate(), "20250120");
+}
+
+// A file system whose operations fail from the n-th call of a kind on.
+class TFailingOps : public TPlantFileOps {
+ public:
+  int fail_replace_at = -1, fail_rename_at = -1, fail_remove_at = -1;
+  std::string only_under;  // fail only below this directory
+  int replaces = 0, renames = 0, removes = 0;
+  bool Hit(const fs::path& p, int& counter, int at) {
+    if (!only_under.empty() && p.string().rfind(only_under, 0) != 0) return false;
+    return at >= 0 && counter++ >= at;
+  }
+  bool ReplaceFile(const fs::path& p, std::string_view c) override {
+    return !Hit(p, replaces, fail_replace_at) && TPlantFileOps::ReplaceFile(p, c);
+  }
+  bool RenameFile(const fs::path& f, const fs::path& t) override {
+    return !Hit(f, renames, fail_rename_at) && TPlantFileOps::RenameFile(f, t);
+  }
+  bool RemoveFile(const fs::path& p) override { return !Hit(p, removes, fail_remove_at) && TPlantFileOps::RemoveFile(p); }
+};
+
+TEST_F(ZavodFilesTest, ASaveThatFailsMidwayLeavesTheOldFiles) {
+  const Files before = Generate(kWorks);
+  struct Case {
+    int Replace, Rename;
+  } cases[] = {{0, -1}, {2, -1}, {4, -1}, {-1, 0}};
+  for (const Case& c : cases) {
+    auto z = Load("Works");
+    z->RemoveZeh(z->FindZeh("Pumps"));
+    TFailingOps ops;
+    ops.fail_replace_at = c.Replace;
+    ops.fail_rename_at = c.Rename;
+    SetPlantFileOps(&ops);
+    EXPECT_FALSE(z->Save());
+    EXPECT_TRUE(z->Modified());
+    SetPlantFileOps(nullptr);
+    EXPECT_EQ(ReadDir(dir_ / "Works"), before) << c.Replace << " " << c.Rename;  // no temporary left either
+  }
+  auto z = Load("Works");
+  z->RemoveZeh(z->FindZeh("Pumps"));
+  ASSERT_TRUE(z->Save());
+  EXPECT_EQ(Load("Works")->GetAllAgregats().size(), 1u);
+}
+
+TEST_F(ZavodFilesTest, SaveAllGoesOnAfterAFailingPlant) {
+  Generate(kWorks);
+  Generate(kUnplaceable);
+  base_->LoadZavods();
+  ASSERT_EQ(base_->ZavodCount(), 2);
+  TFailingOps ops;
+  ops.fail_replace_at = 0;
+  ops.only_under = (dir_ / "Keeps").string();
+  SetPlantFileOps(&ops);
+  std::vector<TZavod*> failed;
+  EXPECT_FALSE(base_->SaveAll(true, &failed));
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0]->GetName(), "Keeps");
+  EXPECT_TRUE(failed[0]->Modified());
+  for (int i = 0; i < 2; ++i) {
+    if (base_->GetZavod(i) != failed[0]) {
+      EXPECT_FALSE(base_->GetZavod(i)->Modified());
+    }
+  }
+}
+
+TEST_F(ZavodFilesTest, WorkshopsWithoutMachinesGoToTheirOwnFile) {
+  Generate(kWorks);
+  auto z = Load("Works");
+  ASSERT_NE(z->FindZeh("Empty"), nullptr);
+  EXPECT_EQ(z->FindZeh("Empty")->AgregatCount(), 0);
+  ASSERT_TRUE(z->NewZeh(Utf8ToCp1251("Новый")));
+  ASSERT_TRUE(z->Save());
+  EXPECT_EQ(*ReadWholeFile(dir_ / "Works" / "empshops.dat"),
+            "Empty" + std::string(34, ' ') + "\r\n" + Utf8ToCp1251("Новый") + std::string(34, ' ') + "\r\n");
+  z->RemoveZeh(z->FindZeh("Empty"));
+  z->RemoveZeh(z->FindZeh(Utf8ToCp1251("Новый")));
+  ASSERT_TRUE(z->Save());
+  EXPECT_FALSE(fs::exists(dir_ / "Works" / "empshops.dat"));
+}
+
+TEST_F(ZavodFilesTest, CreateRenameAndDelete) {
+  base_->BuildNode(nullptr);
+  ASSERT_TRUE(base_->NewZavod(base_->GetRootNode(), Utf8ToCp1251("Завод")));
+  TZavod* z = base_->GetZavod(0);
+  const fs::path made = dir_ / fs::path(u8"Завод");
+  EXPECT_EQ(ReadDir(made), (Files{{"p01.tpf", "A222"}, {"vb.tpf", "A222"}, {"arch_vb.tpf", "A222"},
+                                  {"remont.tpf", "A222"}}));
+  for (const char* bad : {"..", "...", "a/b", "..\\x", "c:d", "/tmp/x", ""})
+    EXPECT_FALSE(base_->NewZavod(base_->GetRootNode(), bad)) << bad;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // only the plant
+
+  ASSERT_TRUE(z->NewZeh("Shop"));
+  ASSERT_TRUE(z->Save());
+  Generate(kWorks);
+  for (const char* refused : {"Works", "../escape", "a/b", "  ..  "}) EXPECT_FALSE(z->Rename(refused)) << refused;
+  EXPECT_EQ(z->GetName(), Utf8ToCp1251("Завод"));
+  EXPECT_FALSE(fs::exists(dir_.parent_path() / "escape"));
+  EXPECT_EQ(CheckZavodFiles(dir_.string(), "Works"), kZavodDirIsPlant);
+
+  ASSERT_TRUE(z->Rename("  Plant B "));
+  EXPECT_EQ(z->GetName(), "Plant B");
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_TRUE(fs::exists(dir_ / "Plant B" / "empshops.dat"));
+  EXPECT_FALSE(z->Modified());
+
+  TFailingOps ops;
+  ops.fail_remove_at = 1;
+  SetPlantFileOps(&ops);
+  EXPECT_FALSE(base_->RemoveZavod(z));  // vb.tpf stays: the plant stays in the base
+  EXPECT_EQ(base_->ZavodCount(), 1);
+  SetPlantFileOps(nullptr);
+  EXPECT_TRUE(base_->RemoveZavod(z));
+  EXPECT_EQ(base_->ZavodCount(), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "Plant B"));
+}
+
+TEST_F(ZavodFilesTest, ThePlantOfAnotherInstallationIsNeverWritten) {
+  const char* description = R"(
+today 20250601
+plant Other
+shop S
+machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
+  zamer 20240101
+    v 1 1 1
+  remont 20240301
+  zamer 20240301
+    v 1 1 1
+  remont 20240501
+)";
+  const fs::path elsewhere = FreshTestDir("tarnel_other_");
+  const Files files = Generate(description, "A202", elsewhere);
+  TIZavod old(elsewhere / "Other", &view_);
+  old.Load();
+  EXPECT_EQ(old.GetName(), "Other");
+  EXPECT_FALSE(old.Modified());
+  const TAgregat* a = old.FindAgregat("001");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetRemont(1)->ZamerBefore(), nullptr);  // the measurement on the earlier repair's date is not a candidate
+  old.SetModified();
+  EXPECT_TRUE(old.Save());
+  EXPECT_TRUE(old.DeleteFiles());
+  EXPECT_EQ(ReadDir(elsewhere / "Other"), files);
+
+  // The same plant in the base takes that measurement as the one before.
+  Generate(description, "A202");
+  EXPECT_EQ(Load("Other")->FindAgregat("001")->GetRemont(1)->ZamerBefore()->GetDate(), "20240301");
+  base_->LoadZavods();
+  EXPECT_FALSE(IsOutsideBase(dir_ / "Other"));
+  EXPECT_TRUE(IsOutsideBase(elsewhere / "Other"));
+  fs::remove_all(elsewhere);
+}
+
+TEST_F(ZavodFilesTest, TheSampleBaseIsWhatItsDescriptionGives) {
+  const fs::path sample = TARNEL_SAMPLE_BASE;
+  const auto text = ReadWholeFile(sample / "sample_base.txt");
+  ASSERT_TRUE(text);
+  const plantgen::TBaseSpec spec = plantgen::ParseDescription(*text);
+  ASSERT_GE(spec.Plants.size(), 2u);
+  const fs::path out = dir_ / "regenerated";
+  plantgen::WriteBase(spec, LanguageDir, out);
+  std::size_t plants = 0;
+  for (const auto& e : fs::directory_iterator(sample)) {
+    if (!e.is_directory()) continue;
+    ++plants;
+    EXPECT_EQ(ReadDir(out / e.path().filename()), ReadDir(e.path())) << e.path().filename();
+  }
+  EXPECT_EQ(plants, spec.Plants.size());
+
+  // The committed base loads whole, and a forced save writes it back unchanged.
+  const fs::path data = dir_ / "data";
+  fs::copy(sample, data, fs::copy_options::recursive);
+  LanguageDir = std::string(TARNEL_REFTABLES_DIR) + "/russian";
+  GlobalBase = nullptr;
+  base_ = std::make_unique<TGlobalBase>(data.string(), &view_);
+  GlobalBase = base_.get();
+  base_->LoadZavods();
+  ASSERT_EQ(base_->ZavodCount(), static_cast<int>(plants));
+  EXPECT_TRUE(host_.shown.empty());
+  for (int i = 0; i < base_->ZavodCount(); ++i) EXPECT_FALSE(base_->GetZavod(i)->Modified());
+  ASSERT_TRUE(base_->SaveAll(true));
+  for (const auto& e : fs::directory_iterator(sample)) {
+    if (e.is_directory()) {
+      EXPECT_EQ(ReadDir(data / e.path().filename()), ReadDir(e.path()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnel::test
