@@ -94,6 +94,15 @@ void StageCleanup(const std::vector<fs::path>& staged) {
   for (const fs::path& p : staged) PlantFileOps().RemoveFile(p);
 }
 
+fs::path StagedPath(const fs::path& dir, const char* name) { return dir / ("." + std::string(name) + ".new"); }
+
+// Staged files an interrupted save may have left in the directory.
+void RemoveStaleStaged(const fs::path& dir) {
+  std::error_code ec;
+  for (const char* f : kPlantFiles) fs::remove(StagedPath(dir, f), ec);
+  fs::remove(StagedPath(dir, kEmptyShopsFile), ec);
+}
+
 }  // namespace
 
 // --- file operations -----------------------------------------------------------------
@@ -373,7 +382,7 @@ bool TZavod::Save() {
     TPlantFileOps& ops = PlantFileOps();
     std::vector<fs::path> staged;
     for (const TPart& p : parts) {
-      const fs::path temp = dir / ("." + std::string(p.name) + ".new");
+      const fs::path temp = StagedPath(dir, p.name);
       if (!ops.ReplaceFile(temp, *p.contents)) {
         StageCleanup(staged);
         return false;
@@ -452,6 +461,7 @@ bool TZavod::Rename(const std::string& new_name_in) {
     }
     moved.emplace_back(from, to);
   }
+  RemoveStaleStaged(old_dir);
   fs::remove(old_dir, ec);
   FName = new_name;
   if (FNodeBuilt) RebuildNode();
@@ -463,9 +473,8 @@ bool TZavod::DeleteFiles() {
   bool gone = true;
   for (const char* f : kPlantFiles) gone = PlantFileOps().RemoveFile(FindFileNoCase(dir, f)) && gone;
   gone = PlantFileOps().RemoveFile(FindFileNoCase(dir, kEmptyShopsFile)) && gone;
+  RemoveStaleStaged(dir);
   std::error_code ec;
-  for (const char* f : {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf", "empshops.dat"})
-    fs::remove(dir / ("." + std::string(f) + ".new"), ec);  // left by an interrupted save
   fs::remove(dir, ec);  // only when empty
   return gone;
 }
