@@ -87,21 +87,17 @@ void TZamer::MarkModified() const {
   if (TZavod* z = GetZavod()) z->SetModified();
 }
 
-void TZamer::AddSection2() {
-  FHasSec2 = true;
+void TZamer::AddSection(bool second) {
+  (second ? FHasSec2 : FHasSec3) = true;
   SetMarker();
-  FSec2 = std::make_unique<TZamerRec>(NewZamerSection(FSec1, kMarkerFoundation));
+  (second ? FSec2 : FSec3) =
+      std::make_unique<TZamerRec>(NewZamerSection(FSec1, second ? kMarkerFoundation : kMarkerExcess));
   UpdateCaption();
   MarkModified();
 }
 
-void TZamer::AddSection3() {
-  FHasSec3 = true;
-  SetMarker();
-  FSec3 = std::make_unique<TZamerRec>(NewZamerSection(FSec1, kMarkerExcess));
-  UpdateCaption();
-  MarkModified();
-}
+void TZamer::AddSection2() { AddSection(true); }
+void TZamer::AddSection3() { AddSection(false); }
 
 void TZamer::AddExtraBlock() {
   FHasExtra = true;

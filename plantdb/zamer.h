@@ -78,6 +78,7 @@ class TZamer : public TMeasurement {
  private:
   TZamer(TTreeView* view, TAgregat* machine);
   void SetMarker();
+  void AddSection(bool second);
   void MarkModified() const;
 
   TZamerRec FSec1;
