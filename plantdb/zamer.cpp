@@ -1,6 +1,7 @@
 #include "zamer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "agregat.h"
 #include "ref_tables.h"
@@ -13,6 +14,8 @@ const TZamerRec& BlankSection() {
   static const TZamerRec blank{};
   return blank;
 }
+
+bool IsBlank(const TZamerRec& r) { return std::memcmp(&r, &BlankSection(), sizeof r) == 0; }
 
 }  // namespace
 
@@ -40,8 +43,9 @@ std::unique_ptr<TZamer> TZamer::Create(TTreeView* view, const TZamerImage& image
   z->FHasExtra = image.Sec1.HasParams != 0;
   z->FHasSec2 = image.Sec1.HasFoundationSection();
   z->FHasSec3 = image.Sec1.HasExcessSection();
-  if (z->FHasSec2) z->FSec2 = std::make_unique<TZamerRec>(image.Sec2);
-  if (z->FHasSec3) z->FSec3 = std::make_unique<TZamerRec>(image.Sec3);
+  // An image section is kept when announced or when it holds anything at all.
+  if (z->FHasSec2 || !IsBlank(image.Sec2)) z->FSec2 = std::make_unique<TZamerRec>(image.Sec2);
+  if (z->FHasSec3 || !IsBlank(image.Sec3)) z->FSec3 = std::make_unique<TZamerRec>(image.Sec3);
   z->UpdateImage();
   return z;
 }
