@@ -101,7 +101,8 @@ int CompareDMY(const TDMY& a, const TDMY& b) {
 std::string EditDateToDateStr(std::string_view display, std::size_t width) {
   std::string s(display.substr(0, std::min<std::size_t>(display.size(), 8)));
   s.resize(8, ' ');
-  const bool month_first = !LangShortDateFormat.empty() && (LangShortDateFormat[0] == 'm' || LangShortDateFormat[0] == 'M');
+  const bool month_first =
+      !LangShortDateFormat.empty() && (LangShortDateFormat[0] == 'm' || LangShortDateFormat[0] == 'M');
   const std::string first = s.substr(0, 2), second = s.substr(3, 2), yy = s.substr(6, 2);
   std::string year = "    ";
   if (std::isdigit(static_cast<unsigned char>(yy[0])) && std::isdigit(static_cast<unsigned char>(yy[1])))
@@ -183,8 +184,8 @@ std::vector<Extended> ForecastGrid(Extended from, Extended step, Extended limit)
   return values;
 }
 
-Extended FitPointTrend(Extended& a, Extended& b, Extended& c, int n, const Extended* X, const Extended* Y,
-                       Extended& D, Extended P, Extended Q) {
+Extended FitPointTrend(Extended& a, Extended& b, Extended& c, int n, const Extended* X, const Extended* Y, Extended& D,
+                       Extended P, Extended Q) {
   if (n <= 0) return 0;
   Extended T = 0;
   if (n == 1) {
@@ -315,7 +316,9 @@ void RunForecast(const std::vector<TZamerRec>& block) {
 
   const int p = std::clamp(Digits(ForecastContext.Scheme0, 0, 2), 0, kMaxPoints);
   std::array<Extended, kMaxPoints + 1> vnorm{};
-  for (int i = 1; i <= p; ++i) vnorm[static_cast<std::size_t>(i)] = R(NormClassLimit(Rm.NormClasses.chars[static_cast<std::size_t>(i - 1)]) * 1.58L);
+  for (int i = 1; i <= p; ++i)
+    vnorm[static_cast<std::size_t>(i)] =
+        R(NormClassLimit(Rm.NormClasses.chars[static_cast<std::size_t>(i - 1)]) * 1.58L);
 
   std::array<Extended, 6> X{};
   std::array<std::array<Extended, 6>, kMaxPoints + 1> Y{};

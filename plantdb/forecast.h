@@ -66,8 +66,8 @@ Extended LineRiseTime(Extended x1, Extended y1, Extended x2, Extended y2, Extend
 // One point's model adapted to its n levels Y at positions X (chronological); D the
 // position at which it reaches the norm. P the nominal period, Q the adapted one.
 // Returns the days in which the level grows by a set step.
-Extended FitPointTrend(Extended& a, Extended& b, Extended& c, int n, const Extended* X, const Extended* Y,
-                       Extended& D, Extended P, Extended Q);
+Extended FitPointTrend(Extended& a, Extended& b, Extended& c, int n, const Extended* X, const Extended* Y, Extended& D,
+                       Extended P, Extended Q);
 // The values of a grid axis: from, then steps rounded to 48-bit reals while the value
 // stays at most the limit in extended precision.
 std::vector<Extended> ForecastGrid(Extended from, Extended step, Extended limit);

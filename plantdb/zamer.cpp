@@ -83,7 +83,10 @@ void TZamer::SetKey(const std::string& key) {
 }
 
 void TZamer::SetMarker() {
-  const char m = FHasSec2 && FHasSec3 ? kMarkerBoth : FHasSec2 ? kMarkerSecond : FHasSec3 ? kMarkerThird : kMarkerNoMore;
+  const char m = FHasSec2 && FHasSec3 ? kMarkerBoth
+                 : FHasSec2           ? kMarkerSecond
+                 : FHasSec3           ? kMarkerThird
+                                      : kMarkerNoMore;
   FSec1.Marker.Set(std::string(1, m));
 }
 

@@ -72,8 +72,8 @@ class TZamer : public TMeasurement {
   // parameter block when the measurement has one, the comment (code page 866, as
   // stored). Recalculates the machine when a value of its points changed or force is
   // set. The plant is marked modified, also when a step fails.
-  bool Update(TAgregat* machine, const TZamerValues& values, const TZamerValues& values2,
-              const TZamerValues& values3, const TZamerParams& params, const std::string& comment, bool force);
+  bool Update(TAgregat* machine, const TZamerValues& values, const TZamerValues& values2, const TZamerValues& values3,
+              const TZamerParams& params, const std::string& comment, bool force);
 
  private:
   TZamer(TTreeView* view, TAgregat* machine);

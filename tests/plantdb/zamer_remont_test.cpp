@@ -83,7 +83,7 @@ TEST_F(ZamerRemontTest, UpdateRecalculatesOnlyOnAChangeOfTheTypesPoints) {
   EXPECT_EQ(z->GetComment(), "note");
   EXPECT_EQ(z->GetValues2()[0], ExtendedToReal48(1.5L));
   EXPECT_EQ(z->GetValues3()[0], TReal48{});  // no third section: not stored
-  EXPECT_EQ(z->GetExtra().Flow, TReal48{});   // no parameter block: not stored
+  EXPECT_EQ(z->GetExtra().Flow, TReal48{});  // no parameter block: not stored
 
   TZamerValues beyond = Level(0);
   beyond[4 * 3] = ExtendedToReal48(7);  // point 5: the type has four
@@ -131,10 +131,22 @@ TEST_F(ZamerRemontTest, RepairQualityFromTheMeasurementsAround) {
     const char* Quality;
     int State, AfterPercent;
   } cases[] = {
-      {tenth, high, "\x8D" "999", 3, 125},  // ratio exactly 10: the largest percent that fits
-      {zero, fine, "\x95" "999", 1, 50},    // nothing before: the sum counts as 0.001
-      {tenth, fine, "\x95" "400", 1, 50},
-      {high, tenth, "\x95" " 10", 1, 12},  // 12.5 rounds to even
+      {tenth, high,
+       "\x8D"
+       "999",
+       3, 125},  // ratio exactly 10: the largest percent that fits
+      {zero, fine,
+       "\x95"
+       "999",
+       1, 50},  // nothing before: the sum counts as 0.001
+      {tenth, fine,
+       "\x95"
+       "400",
+       1, 50},
+      {high, tenth,
+       "\x95"
+       " 10",
+       1, 12},  // 12.5 rounds to even
       {nullptr, fine, "    ", 0, 0},
   };
   for (const Case& c : cases) {

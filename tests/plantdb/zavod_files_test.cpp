@@ -109,8 +109,7 @@ class ZavodFilesTest : public ::testing::Test {
       if (e.is_regular_file()) files[e.path().filename().string()] = *ReadWholeFile(e.path());
     return files;
   }
-  Files Generate(const char* description, const std::string& version = kCurrentSignature,
-                 const fs::path& out = {}) {
+  Files Generate(const char* description, const std::string& version = kCurrentSignature, const fs::path& out = {}) {
     plantgen::TBaseSpec spec = plantgen::ParseDescription(description);
     spec.Plants[0].Version = version;
     plantgen::WritePlant(spec.Plants[0], spec.Today, out.empty() ? dir_ : out);
@@ -316,7 +315,9 @@ class TFailingOps : public TPlantFileOps {
   bool RenameFile(const fs::path& f, const fs::path& t) override {
     return !Hit(f, renames, fail_rename_at) && TPlantFileOps::RenameFile(f, t);
   }
-  bool RemoveFile(const fs::path& p) override { return !Hit(p, removes, fail_remove_at) && TPlantFileOps::RemoveFile(p); }
+  bool RemoveFile(const fs::path& p) override {
+    return !Hit(p, removes, fail_remove_at) && TPlantFileOps::RemoveFile(p);
+  }
 };
 
 TEST_F(ZavodFilesTest, ASaveThatFailsMidwayLeavesTheOldFiles) {
@@ -383,8 +384,8 @@ TEST_F(ZavodFilesTest, CreateRenameAndDelete) {
   ASSERT_TRUE(base_->NewZavod(base_->GetRootNode(), Utf8ToCp1251("Завод")));
   TZavod* z = base_->GetZavod(0);
   const fs::path made = dir_ / fs::path(u8"Завод");
-  EXPECT_EQ(ReadDir(made), (Files{{"p01.tpf", "A222"}, {"vb.tpf", "A222"}, {"arch_vb.tpf", "A222"},
-                                  {"remont.tpf", "A222"}}));
+  EXPECT_EQ(ReadDir(made),
+            (Files{{"p01.tpf", "A222"}, {"vb.tpf", "A222"}, {"arch_vb.tpf", "A222"}, {"remont.tpf", "A222"}}));
   for (const char* bad : {"..", "...", "a/b", "..\\x", "c:d", "/tmp/x", ""})
     EXPECT_FALSE(base_->NewZavod(base_->GetRootNode(), bad)) << bad;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // only the plant
@@ -399,6 +400,7 @@ TEST_F(ZavodFilesTest, CreateRenameAndDelete) {
 
   ASSERT_TRUE(z->Rename("  Plant B "));
   EXPECT_EQ(z->GetName(), "Plant B");
+  EXPECT_EQ(z->GetNode()->Text(), "Plant B");
   EXPECT_FALSE(fs::exists(made));
   EXPECT_TRUE(fs::exists(dir_ / "Plant B" / "empshops.dat"));
   EXPECT_FALSE(z->Modified());
@@ -435,7 +437,8 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
   EXPECT_FALSE(old.Modified());
   const TAgregat* a = old.FindAgregat("001");
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->GetRemont(1)->ZamerBefore(), nullptr);  // the measurement on the earlier repair's date is not a candidate
+  EXPECT_EQ(a->GetRemont(1)->ZamerBefore(),
+            nullptr);  // the measurement on the earlier repair's date is not a candidate
   old.SetModified();
   EXPECT_TRUE(old.Save());
   EXPECT_TRUE(old.DeleteFiles());

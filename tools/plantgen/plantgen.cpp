@@ -77,9 +77,7 @@ std::vector<std::array<double, 3>> PointValues(const std::string& s, int line) {
   return points;
 }
 
-bool ValidDate(const std::string& d) {
-  return d.size() == 8 && d.find_first_not_of("0123456789") == std::string::npos;
-}
+bool ValidDate(const std::string& d) { return d.size() == 8 && d.find_first_not_of("0123456789") == std::string::npos; }
 
 // The segment "word value" split at its first blank.
 std::pair<std::string, std::string> Field(const std::string& seg) {
@@ -97,8 +95,8 @@ void FillValues(TZamerRec& rec, const std::vector<std::array<double, 3>>& values
 void FillParams(TZamerRec& rec, const std::vector<double>& params) {
   rec.HasParams = 1;
   TZamerParams& p = rec.Params;
-  TReal48* fields[] = {&p.InletTemp,      &p.OutletTemp, &p.OilTemp,      &p.InletPressure, &p.OutletPressure,
-                       &p.Flow,           &p.MotorPower, &p.MotorCurrent, &p.Voltage,       &p.RotorSpeed};
+  TReal48* fields[] = {&p.InletTemp, &p.OutletTemp, &p.OilTemp,      &p.InletPressure, &p.OutletPressure,
+                       &p.Flow,      &p.MotorPower, &p.MotorCurrent, &p.Voltage,       &p.RotorSpeed};
   for (std::size_t i = 0; i < params.size(); ++i) {
     if (i < 10)
       *fields[i] = ExtendedToReal48(params[i]);
@@ -177,7 +175,8 @@ TPassportData Passport(const TMachineSpec& m, const TZeh& zeh) {
   if (m.Period > 0) d.NominalPeriod = m.Period;
   d.PointCount = static_cast<std::uint8_t>(std::min<std::size_t>(m.Classes.size(), kMaxPoints));
   for (std::size_t p = 0; p < d.PointCount; ++p) {
-    d.Points[p].NormClass = static_cast<std::uint8_t>(m.Classes[p] >= '0' && m.Classes[p] <= '9' ? m.Classes[p] - '0' : 0);
+    d.Points[p].NormClass =
+        static_cast<std::uint8_t>(m.Classes[p] >= '0' && m.Classes[p] <= '9' ? m.Classes[p] - '0' : 0);
     d.Points[p].Kind = p < m.Kinds.size() && m.Kinds[p] == 'S' ? 1 : 0;
   }
   d.ElementCount = static_cast<std::uint8_t>(std::min<std::size_t>(m.Elements.size(), kMaxElements));
@@ -230,7 +229,8 @@ TBaseSpec ParseDescription(std::string_view text) {
       machine = nullptr;
       zamer = nullptr;
     } else if (kind == "machine") {
-      if (!shop || head.empty() || head.size() > 3) Fail(line_no, "a machine needs a shop and a key of 1 to 3 characters");
+      if (!shop || head.empty() || head.size() > 3)
+        Fail(line_no, "a machine needs a shop and a key of 1 to 3 characters");
       shop->Machines.push_back({});
       machine = &shop->Machines.back();
       zamer = nullptr;
@@ -239,21 +239,33 @@ TBaseSpec ParseDescription(std::string_view text) {
         const auto [name, value_utf8] = Field(segs[i]);
         const std::string value = Utf8ToCp1251(value_utf8);
         const auto w = Words(value);
-        if (name == "type") machine->Type = value;
-        else if (name == "group") machine->Group = value;
-        else if (name == "name") machine->Name = value;
-        else if (name == "index") machine->Index = value;
-        else if (name == "power") machine->Power = Int(value, line_no);
+        if (name == "type")
+          machine->Type = value;
+        else if (name == "group")
+          machine->Group = value;
+        else if (name == "name")
+          machine->Name = value;
+        else if (name == "index")
+          machine->Index = value;
+        else if (name == "power")
+          machine->Power = Int(value, line_no);
         else if (name == "speed" && w.size() == 2) {
           machine->EngineSpeed = Int(w[0], line_no);
           machine->MechSpeed = Int(w[1], line_no);
-        } else if (name == "classes") machine->Classes = value;
-        else if (name == "kinds") machine->Kinds = value;
-        else if (name == "shaft" && value.size() == 1) machine->Shaft = value[0];
-        else if (name == "fund" && value.size() == 1) machine->Fund = value[0];
-        else if (name == "period") machine->Period = Int(value, line_no);
-        else if (name == "start" && ValidDate(value)) machine->Start = value;
-        else if (name == "orphan") machine->Orphan = true;
+        } else if (name == "classes")
+          machine->Classes = value;
+        else if (name == "kinds")
+          machine->Kinds = value;
+        else if (name == "shaft" && value.size() == 1)
+          machine->Shaft = value[0];
+        else if (name == "fund" && value.size() == 1)
+          machine->Fund = value[0];
+        else if (name == "period")
+          machine->Period = Int(value, line_no);
+        else if (name == "start" && ValidDate(value))
+          machine->Start = value;
+        else if (name == "orphan")
+          machine->Orphan = true;
         else if (name == "elements") {
           for (const std::string& e : Split(value, ';')) {
             if (e.empty()) Fail(line_no, "an empty element");
@@ -270,9 +282,12 @@ TBaseSpec ParseDescription(std::string_view text) {
       zamer->Date = head;
       for (std::size_t i = 1; i < segs.size(); ++i) {
         const auto [name, value] = Field(segs[i]);
-        if (name == "on") zamer->OnPercent = Int(value, line_no);
-        else if (name == "comment") zamer->Comment = Utf8ToCp1251(value);
-        else Fail(line_no, "unknown measurement field: " + name);
+        if (name == "on")
+          zamer->OnPercent = Int(value, line_no);
+        else if (name == "comment")
+          zamer->Comment = Utf8ToCp1251(value);
+        else
+          Fail(line_no, "unknown measurement field: " + name);
       }
     } else if (kind == "v" || kind == "f" || kind == "e" || kind == "params") {
       if (!zamer) Fail(line_no, "values belong to a measurement");
@@ -298,10 +313,12 @@ TBaseSpec ParseDescription(std::string_view text) {
       zamer = nullptr;
       for (std::size_t i = 1; i < segs.size(); ++i) {
         const auto [name, value] = Field(segs[i]);
-        if (name == "service") r.Service = Utf8ToCp1251(value);
+        if (name == "service")
+          r.Service = Utf8ToCp1251(value);
         else if (name == "text")
           for (const std::string& l : Split(value, '/')) r.Lines.push_back(Utf8ToCp1251(l));
-        else Fail(line_no, "unknown repair field: " + name);
+        else
+          Fail(line_no, "unknown repair field: " + name);
       }
     } else {
       Fail(line_no, "unknown item: " + kind);
@@ -430,8 +447,8 @@ TBaseSpec SyntheticBase(int plants, int shops_per_plant, int machines_per_shop, 
     int points;
     const char* elements;
   };
-  static const TKind kinds[] = {{"001", "100", 4, "EP"}, {"002", "100", 4, "EP"}, {"003", "200", 4, "EF"},
-                                {"004", "200", 4, "ED"}, {"005", "300", 4, "EC"}, {"006", "300", 8, "ERC"},
+  static const TKind kinds[] = {{"001", "100", 4, "EP"},  {"002", "100", 4, "EP"}, {"003", "200", 4, "EF"},
+                                {"004", "200", 4, "ED"},  {"005", "300", 4, "EC"}, {"006", "300", 8, "ERC"},
                                 {"007", "400", 8, "ERM"}, {"008", "800", 6, "TG"}, {"009", "100", 4, "EP"},
                                 {"010", "100", 2, "E"}};
   std::uint32_t state = seed;
