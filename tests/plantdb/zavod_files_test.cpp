@@ -394,7 +394,9 @@ TEST_F(ZavodFilesTest, CreateRenameAndDelete) {
   ASSERT_TRUE(z->Save());
   Generate(kWorks);
   for (const char* refused : {"Works", "../escape", "a/b", "  ..  "}) EXPECT_FALSE(z->Rename(refused)) << refused;
+  EXPECT_FALSE(z->Rename(Utf8ToCp1251("Завод")));  // its present name
   EXPECT_EQ(z->GetName(), Utf8ToCp1251("Завод"));
+  EXPECT_TRUE(fs::exists(made / "p01.tpf"));
   EXPECT_FALSE(fs::exists(dir_.parent_path() / "escape"));
   EXPECT_EQ(CheckZavodFiles(dir_.string(), "Works"), kZavodDirIsPlant);
 
