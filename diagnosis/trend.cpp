@@ -14,65 +14,6 @@
 namespace tarnel {
 namespace {
 
-// The forecast calendar over (day, month, year) triples, as the date helpers of the
-// forecast unit count.
-struct TTrendDay {
-  int D = 0, M = 0, Y = 0;
-};
-
-constexpr int kTrendMonthStart[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-constexpr int kTrendMonthEnd[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
-
-int TrendMonthStart(int m) { return m >= 1 && m <= 12 ? kTrendMonthStart[m] : 0; }
-
-TTrendDay SplitTrendDay(std::string_view date) {
-  TTrendDay t;
-  SplitDateStr(date, t.D, t.M, t.Y);
-  return t;
-}
-
-int CompareTrendDays(const TTrendDay& a, const TTrendDay& b) {
-  if (a.Y != b.Y) return a.Y > b.Y ? 1 : -1;
-  if (a.M != b.M) return a.M > b.M ? 1 : -1;
-  if (a.D != b.D) return a.D > b.D ? 1 : -1;
-  return 0;
-}
-
-TTrendDay AddTrendDays(TTrendDay t, int n) {
-  const long long number = TrendMonthStart(t.M) + t.D + 365LL * t.Y + t.Y / 4;
-  const long long leap = (number / 365) / 4;
-  long long g = (number + n - 1 - leap) / 365;
-  const long long delta = g - t.Y;
-  long long r = n - 365 * delta - delta / 4 + TrendMonthStart(t.M) + t.D;
-  if (r < 0) r = 365 - r;
-  if (r >= 365) r -= 365;
-  if (r > 365) {
-    ++g;
-    r -= 365;
-  }
-  TTrendDay out;
-  out.Y = static_cast<int>(g);
-  if (r <= 0 || r > 365) {
-    out.M = 12;
-    out.D = 31;
-    return out;
-  }
-  int m = 1;
-  while (r > kTrendMonthEnd[m]) ++m;
-  out.M = m;
-  out.D = static_cast<int>(r) - kTrendMonthStart[m];
-  return out;
-}
-
-std::string TrendDayText(const TTrendDay& t) {
-  int y = t.Y;
-  if (y < 70) y += 2000;
-  if (y < 100) y += 1900;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, t.M % 100, t.D % 100);
-  return std::string(buf).substr(0, 8);
-}
-
 // a t^2 + b t + c.
 Extended TrendValue(Extended a, Extended b, Extended c, Extended t) { return a * t * t + b * t + c; }
 
@@ -114,17 +55,17 @@ std::vector<TZamer*> SelectTrendZamers(TAgregat& machine) {
   }
   if (!list.empty()) {
     const std::int32_t period = machine.GetInt433();
-    const TTrendDay newest = SplitTrendDay(list.front()->GetDate());
-    TTrendDay date1 = AddTrendDays(newest, -period);
-    const TTrendDay date2 = AddTrendDays(newest, -static_cast<int>(DelphiRound(static_cast<Extended>(period) / 2)));
-    const TTrendDay ret = SplitTrendDay(machine.GetRepairEndDateText());
-    if (CompareTrendDays(ret, date1) > 0) date1 = ret;
-    machine.SetRepairEndDate2(TrendDayText(date1));
+    const TDMY newest = SplitDateStr(list.front()->GetDate());
+    TDMY date1 = AddDaysDMY(newest, -period);
+    const TDMY date2 = AddDaysDMY(newest, -static_cast<int>(DelphiRound(static_cast<Extended>(period) / 2)));
+    const TDMY ret = SplitDateStr(machine.GetRepairEndDateText());
+    if (CompareDMY(ret, date1) > 0) date1 = ret;
+    machine.SetRepairEndDate2(MakeDateStr(date1));
     for (std::size_t k = list.size(); k-- > 0;) {
-      const TTrendDay d = SplitTrendDay(list[k]->GetDate());
-      if (CompareTrendDays(d, date2) > 0) {
-        machine.SetRepairEndDate2(TrendDayText(date2));
-      } else if (CompareTrendDays(d, date1) > 0) {
+      const TDMY d = SplitDateStr(list[k]->GetDate());
+      if (CompareDMY(d, date2) > 0) {
+        machine.SetRepairEndDate2(MakeDateStr(date2));
+      } else if (CompareDMY(d, date1) > 0) {
         machine.SetRepairEndDate2(list[k]->GetDate());
       } else {
         continue;
