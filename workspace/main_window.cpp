@@ -1,0 +1,391 @@
+#include "main_window.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSplashScreen>
+#include <QSystemTrayIcon>
+#include <cstdio>
+
+#include "global_base.h"
+#include "help.h"
+#include "help_hook.h"
+#include "lang_texts.h"
+#include "language_module.h"
+#include "program_state.h"
+#include "qt_tree_view.h"
+#include "qt_ui_host.h"
+#include "report_services.h"
+#include "terminal_font.h"
+#include "text_helpers.h"
+#include "tree_window.h"
+#include "ui_host.h"
+#include "window_services.h"
+
+namespace tarnel {
+namespace {
+
+QString Txt(int g, int i) { return AnsiToQString(LangText(g, i)); }
+
+std::filesystem::path IniPath() { return std::filesystem::path(ProgramDir) / kIniFileName; }
+
+QAction* Switch(QMenu* menu, std::function<void(bool)> on_toggle) {
+  QAction* a = menu->addAction(QString());
+  a->setCheckable(true);
+  QObject::connect(a, &QAction::triggered, menu, [on_toggle](bool checked) {
+    if (on_toggle) on_toggle(checked);
+  });
+  return a;
+}
+
+QPixmap SplashPixmap(const QString& text) {
+  QPixmap pm(360, 120);
+  pm.fill(QColor(60, 60, 110));
+  QPainter p(&pm);
+  p.setPen(Qt::white);
+  QFont f = p.font();
+  f.setPointSize(20);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, 10, 360, 60), Qt::AlignCenter, QStringLiteral("Tarnel"));
+  f.setPointSize(10);
+  f.setBold(false);
+  p.setFont(f);
+  p.drawText(QRect(0, 70, 360, 40), Qt::AlignCenter, text);
+  return pm;
+}
+
+}  // namespace
+
+TIdleHook::TIdleHook(std::function<void()> on_idle, QObject* parent) : QObject(parent), on_idle_(std::move(on_idle)) {
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
+    connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      if (running_) return;
+      running_ = true;
+      on_idle_();
+      running_ = false;
+    });
+}
+
+TTarnelMainForm::TTarnelMainForm(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("TTarnelMainForm"));
+  resize(544, 375);
+  mdi_ = new QMdiArea(this);
+  mdi_->viewport()->installEventFilter(this);
+  setCentralWidget(mdi_);
+  menuBar()->setContextMenuPolicy(Qt::PreventContextMenu);
+
+  file_menu_ = menuBar()->addMenu(QString());
+  language_ = file_menu_->addAction(QString(), this, [] {
+    if (WorkspaceWindows().LanguageDialog) WorkspaceWindows().LanguageDialog();
+  });
+  import_ = file_menu_->addAction(QString(), this, [] {
+    if (WorkspaceWindows().OldDataImport) WorkspaceWindows().OldDataImport();
+  });
+  language_->setEnabled(bool(WorkspaceWindows().LanguageDialog));
+  import_->setEnabled(bool(WorkspaceWindows().OldDataImport));
+
+  params_menu_ = menuBar()->addMenu(QString());
+  web_ = Switch(params_menu_, [this](bool on) {
+    InWebStyle = on;
+    if (child_) child_->View()->SetHotTrack(on);
+  });
+  save_on_idle_ = Switch(params_menu_, nullptr);
+  save_on_idle_->setVisible(false);
+  tray_action_ = Switch(params_menu_, [this](bool on) { ShowTray(on); });
+  confirm_ = Switch(params_menu_, [](bool on) { ConfirmOnExit = on; });
+  word_rep_ = Switch(params_menu_, [](bool on) { ReportsInWord = on; });
+  use_prev_ = Switch(params_menu_, nullptr);
+  params_menu_->addSeparator();
+  close_ = params_menu_->addAction(MenuImage(4), QString(), this, [this] { close(); });
+
+  help_menu_ = menuBar()->addMenu(QString());
+  help_ = help_menu_->addAction(MenuImage(7), QString(), this, [this] { HelpItemForUserClick(); });
+  help_menu_->addSeparator();
+  about_ = help_menu_->addAction(MenuImage(8), QString(), this, [] {
+    if (WorkspaceWindows().ShowAboutBox) WorkspaceWindows().ShowAboutBox();
+  });
+  about_->setEnabled(bool(WorkspaceWindows().ShowAboutBox));
+
+  tray_menu_ = new QMenu(this);
+  tray_menu_->addAction(help_);
+  show_hide_ = tray_menu_->addAction(QString(), this, [this] {
+    if (show_hide_->text() != Txt(3, 49)) showNormal();
+    else showMinimized();
+  });
+  tray_menu_->addSeparator();
+  tray_menu_->addAction(close_);
+  connect(tray_menu_, &QMenu::aboutToShow, this,
+          [this] { show_hide_->setText(isMinimized() ? Txt(3, 50) : Txt(3, 49)); });
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray_ = new QSystemTrayIcon(NodeImages()[14], this);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+      if (r != QSystemTrayIcon::DoubleClick) return;
+      showNormal();
+      raise();
+      activateWindow();
+    });
+  }
+
+  save_all_ = [] { return GlobalBase->SaveAll(false); };
+  FormCreate();
+}
+
+TTarnelMainForm::~TTarnelMainForm() {
+  delete idle_;
+  idle_ = nullptr;
+  FormDestroy();
+  if (child_) child_->FreeBase();
+}
+
+void TTarnelMainForm::FormCreate() {
+  EnableWindow(false);
+  const TIniFile ini(IniPath());
+  const TWindowPlacement p = ReadPlacement(ini, kMainSection);
+  if (p.Valid()) setGeometry(p.Left, p.Top, p.Width, p.Height);
+  if (p.Maximized) setWindowState(Qt::WindowMaximized);
+  const std::string language = ini.ReadString(kMainSection, "Language", TMainSettings{}.Language);
+
+  if (!LoadLanguage(ProgramDir, language)) return;  // the module showed its message
+  language_loaded_ = true;
+  if (!lock_.Acquire(std::filesystem::path(ProgramDir) / kLockFileName)) {
+    LangMessageDlg(LangText(1, 54), mtError, mbOK | mbHelp, 32);
+    return;
+  }
+  splash_ = new QSplashScreen(SplashPixmap(Txt(31, 6)));
+  splash_->show();
+  QCoreApplication::processEvents();
+
+  ReadSwitches(ini);
+  file_menu_->menuAction()->setVisible(false);
+  SetCaptions();
+  MDIHeightDeltas.assign(1, 0);
+  Started = true;
+}
+
+void TTarnelMainForm::ReadSwitches(const TIniFile& ini) {
+  const TMainSettings s = ReadMainSettings(ini);
+  web_->setChecked(s.InWebStyle);
+  InWebStyle = s.InWebStyle;
+  tray_action_->setChecked(s.ShowTrayIcon);
+  ShowTray(s.ShowTrayIcon);
+  ConfirmOnDelete = true;
+  confirm_->setChecked(s.ConfirmOnExit);
+  ConfirmOnExit = s.ConfirmOnExit;
+  word_rep_->setChecked(s.ReportsInWord);
+  use_prev_->setChecked(s.OnAdditionUsePrevData);
+  ReportsInWord = word_rep_->isChecked();
+}
+
+TMainSettings TTarnelMainForm::SwitchStates() const {
+  TMainSettings s;
+  s.InWebStyle = web_->isChecked();
+  s.ShowTrayIcon = tray_action_->isChecked();
+  s.ConfirmOnExit = confirm_->isChecked();
+  s.ReportsInWord = word_rep_->isChecked();
+  s.OnAdditionUsePrevData = use_prev_->isChecked();
+  return s;
+}
+
+void TTarnelMainForm::FormDestroy() {
+  TBusyCursor busy;
+  if (language_loaded_) {
+    ReleaseLanguageModule();
+    language_loaded_ = false;
+  }
+  lock_.Release();
+  if (Started) {
+    TIniFile ini(IniPath());
+    TWindowPlacement p;
+    const QRect g = isMaximized() ? normalGeometry() : geometry();
+    p = {g.left(), g.top(), g.width(), g.height(), isMaximized()};
+    WritePlacement(ini, kMainSection, p);
+    WriteMainSwitches(ini, SwitchStates());
+  }
+}
+
+bool TTarnelMainForm::CreateTreeWindow(TTreeDialogs* dialogs) {
+  child_ = new TChild(this, mdi_, dialogs);
+  mdi_->addSubWindow(child_);
+  if (!child_->LoadBase()) return false;
+  child_->show();
+  if (!child_->isMaximized() && child_->geometry().width() < 200) child_->setGeometry(0, 0, 360, 300);
+  idle_ = new TIdleHook([this] { AppIdle(); }, this);
+  return true;
+}
+
+void TTarnelMainForm::FreeSplash() {
+  delete splash_;
+  splash_ = nullptr;
+}
+
+void TTarnelMainForm::SetCaptions() {
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Tarnel"));
+  setWindowTitle(QStringLiteral("Tarnel"));
+  file_menu_->setTitle(Txt(27, 0));
+  language_->setText(Txt(3, 42));
+  import_->setText(Txt(27, 1));
+  params_menu_->setTitle(Txt(3, 39));
+  web_->setText(Txt(3, 40));
+  save_on_idle_->setText(Txt(3, 41));
+  tray_action_->setText(Txt(3, 43));
+  confirm_->setText(Txt(3, 45));
+  word_rep_->setText(Txt(3, 51));
+  use_prev_->setText(Txt(3, 53));
+  close_->setText(Txt(3, 3));
+  help_menu_->setTitle(Txt(3, 46));
+  help_->setText(Txt(3, 47));
+  about_->setText(Txt(3, 48));
+  if (tray_) tray_->setToolTip(QStringLiteral("Tarnel"));
+  SetHelpContext(this, 1);
+  SetHelpContext(menuBar(), 2);
+  for (QMenu* m : {file_menu_, params_menu_, help_menu_, tray_menu_}) SetHelpContext(m, 2);
+}
+
+void TTarnelMainForm::EnableWindow(bool enabled) {
+  for (QMenu* m : {file_menu_, params_menu_, help_menu_}) m->menuAction()->setEnabled(enabled);
+  if (tray_) {
+    tray_->setContextMenu(enabled ? tray_menu_ : nullptr);
+    if (!enabled) tray_->hide();
+  }
+}
+
+void TTarnelMainForm::ShowTray(bool on) {
+  if (tray_) tray_->setVisible(on);
+}
+
+void TTarnelMainForm::HelpItemForUserClick() { ShowHelpContents(AppHelpFile); }
+
+bool TTarnelMainForm::SaveAllPlants() { return save_all_ ? save_all_() : true; }
+
+void TTarnelMainForm::AppIdle() {
+  if (in_idle_ || Closing || !GlobalBase) return;
+  in_idle_ = true;
+  const bool ok = SaveAllPlants();
+  if (ok) {
+    ShowSaveError = true;  // a later failure is told again
+  } else if (ShowSaveError) {
+    ShowSaveError = false;
+    LangMessageDlg(LangText(1, 50), mtError, mbOK | mbHelp, 37);
+  }
+  in_idle_ = false;
+}
+
+void TTarnelMainForm::closeEvent(QCloseEvent* e) {
+  if (Closing) {
+    e->accept();
+    return;
+  }
+  if (isMinimized()) showNormal();
+  if (ConfirmOnExit && LangMessageDlg(LangText(1, 38), mtConfirmation, mbYes | mbNo | mbHelp, 64) != mrYes) {
+    e->ignore();
+    return;
+  }
+  in_idle_ = true;  // no idle save between the tries
+  while (GlobalBase) {
+    bool ok;
+    {
+      TBusyCursor busy;
+      ok = SaveAllPlants();
+    }
+    if (ok) break;
+    const std::int32_t answer =
+        LangMessageDlg(LangText(1, 51), mtError, mbCancel | mbRetry | mbIgnore | mbHelp, 38);
+    if (answer == mrIgnore) break;
+    if (answer != mrRetry) {
+      in_idle_ = false;
+      e->ignore();
+      return;
+    }
+  }
+  in_idle_ = false;
+  Closing = true;
+  {
+    TBusyCursor busy;
+    EnableWindow(false);
+    if (child_) {
+      child_->SavePlacement();
+      child_->FreeBase();
+    }
+  }
+  if (tray_) tray_->hide();
+  e->accept();
+}
+
+void TTarnelMainForm::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  if (Closing || !e->oldSize().isValid()) return;
+  const int delta = e->size().height() - e->oldSize().height();
+  for (auto& d : MDIHeightDeltas) d += delta;
+  ApplyMdiHeights();
+}
+
+void TTarnelMainForm::ApplyMdiHeights() {
+  if (Closing) return;
+  const QList<QMdiSubWindow*> children = mdi_->subWindowList(QMdiArea::CreationOrder);
+  for (int i = 0; i < children.size() && i < static_cast<int>(MDIHeightDeltas.size()); ++i) {
+    QMdiSubWindow* c = children[i];
+    auto& delta = MDIHeightDeltas[static_cast<std::size_t>(i)];
+    if (delta == 0 || c->isMinimized() || c->isMaximized()) continue;
+    const int h = std::max(delta + c->height(), c->minimumHeight());
+    delta = 0;
+    c->resize(c->width(), h);
+  }
+}
+
+bool TTarnelMainForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == mdi_->viewport() && e->type() == QEvent::ContextMenu) {
+    if (tray_menu_ && (!tray_ || tray_->contextMenu())) tray_menu_->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+// --- the program ------------------------------------------------------------------
+
+int RunTarnel(int argc, char** argv) {
+  InitProgramDir();
+  const bool batch = argc > 1;
+  if (batch && !BatchMode()) {
+    std::fprintf(stderr,
+                 "tarnel: the batch mode (reports from the command line) is not available in this build; "
+                 "start the program without parameters.\n");
+    return 2;
+  }
+  // The batch mode needs no display.
+  if (batch) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  TQtUiHost host;
+  SetUiHost(&host);
+  InstallQtHelp(&app);
+  int code = 0;
+  {
+    TTarnelMainForm main;
+    host.SetMainWindow(&main);
+    bool run = Started && main.CreateTreeWindow();
+    main.FreeSplash();
+    if (run) {
+      if (!batch) {
+        main.EnableWindow(true);
+        main.show();
+        code = app.exec();
+      } else {
+        BatchMode()();
+      }
+    } else {
+      code = 1;
+    }
+    host.SetMainWindow(nullptr);
+  }
+  SetUiHost(nullptr);
+  return code;
+}
+
+}  // namespace tarnel

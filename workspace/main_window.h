@@ -1,0 +1,114 @@
+#pragma once
+// The program's MDI frame: start-up (settings, language library, single-instance
+// lock, splash, switches), menus with the option switches, the tray icon, the heights
+// of the MDI children, the save of modified plants whenever the application is idle,
+// the close with its confirmation and save loop, and the clean-up.
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "lock_file.h"
+#include "main_settings.h"
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QSplashScreen;
+class QSystemTrayIcon;
+
+namespace tarnel {
+
+class TChild;
+class TIdleHook;
+class TTreeDialogs;
+
+class TTarnelMainForm : public QMainWindow {
+ public:
+  // Runs the start-up of the frame; Started tells whether it completed.
+  explicit TTarnelMainForm(QWidget* parent = nullptr);
+  ~TTarnelMainForm() override;
+
+  // The tree window with the plant base; false when the program must end.
+  bool CreateTreeWindow(TTreeDialogs* dialogs = nullptr);
+  void FreeSplash();
+  void EnableWindow(bool enabled);
+  void SetCaptions();
+  // The idle save (also run by the hook while modal dialogs wait).
+  void AppIdle();
+  // Replaces the save of every modified plant (tests).
+  void SetSaveAll(std::function<bool()> save) { save_all_ = std::move(save); }
+  void ApplyMdiHeights();
+  void HelpItemForUserClick();
+
+  TChild* Child() const { return child_; }
+  QMdiArea* MdiArea() const { return mdi_; }
+  QSplashScreen* Splash() const { return splash_; }
+  QSystemTrayIcon* TrayIcon() const { return tray_; }
+  QMenu* TrayMenu() const { return tray_menu_; }
+  QMenu* FileMenu() const { return file_menu_; }
+  QMenu* ParamsMenu() const { return params_menu_; }
+  QMenu* HelpMenu() const { return help_menu_; }
+  QAction* WebAction() const { return web_; }
+  QAction* TrayAction() const { return tray_action_; }
+  QAction* ConfirmOnExitAction() const { return confirm_; }
+  QAction* WordRepAction() const { return word_rep_; }
+  QAction* UsePrevDataAction() const { return use_prev_; }
+  QAction* ShowHideAction() const { return show_hide_; }
+  bool LockHeld() const { return lock_.Held(); }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void FormCreate();
+  void FormDestroy();
+  void ReadSwitches(const TIniFile& ini);
+  void ShowTray(bool on);
+  TMainSettings SwitchStates() const;
+  bool SaveAllPlants();
+
+  QMdiArea* mdi_ = nullptr;
+  TChild* child_ = nullptr;
+  QMenu* file_menu_ = nullptr;
+  QMenu* params_menu_ = nullptr;
+  QMenu* help_menu_ = nullptr;
+  QAction* language_ = nullptr;
+  QAction* import_ = nullptr;
+  QAction* web_ = nullptr;
+  QAction* save_on_idle_ = nullptr;
+  QAction* tray_action_ = nullptr;
+  QAction* confirm_ = nullptr;
+  QAction* word_rep_ = nullptr;
+  QAction* use_prev_ = nullptr;
+  QAction* close_ = nullptr;
+  QAction* help_ = nullptr;
+  QAction* about_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  QMenu* tray_menu_ = nullptr;
+  QAction* show_hide_ = nullptr;
+  QSplashScreen* splash_ = nullptr;
+  TIdleHook* idle_ = nullptr;
+  TLockFile lock_;
+  bool language_loaded_ = false;
+  bool in_idle_ = false;
+  std::function<bool()> save_all_;
+};
+
+// Calls the function whenever the event loop of this thread (the main loop or the
+// loop of a modal dialog) is about to wait for events; never inside itself.
+class TIdleHook : public QObject {
+ public:
+  TIdleHook(std::function<void()> on_idle, QObject* parent);
+
+ private:
+  std::function<void()> on_idle_;
+  bool running_ = false;
+};
+
+// The program: start-up, the message loop or the batch mode, and the end. The exit
+// code of the process.
+int RunTarnel(int argc, char** argv);
+
+}  // namespace tarnel

@@ -1,0 +1,145 @@
+#pragma once
+// The small modal dialogs of the tree window: the name query, the date-range, the
+// date-limit and the state-date queries, and the repair-services dialog. The commands
+// reach them through TTreeDialogs, which the program implements with these windows and
+// tests implement with scripted answers.
+#include <QDialog>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "date_key.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace tarnel {
+
+class TZavod;
+
+// Name query modes.
+enum : int { nqNewZavod = 0, nqNewZeh = 1, nqRenameZavod = 2, nqRenameZeh = 3 };
+
+class TTreeDialogs {
+ public:
+  virtual ~TTreeDialogs() = default;
+  // TTQDialog; true with OK and the text as entered (Windows code page).
+  virtual bool QueryName(int mode, const std::string& initial, std::string& name) = 0;
+  // TDDForm; dates 0 for empty edits.
+  virtual bool QueryDateRange(TDateValue& from, TDateValue& to) = 0;
+  // TDQForm with the caption; 0 for an empty edit.
+  virtual bool QueryDateLimit(bool measurements, const std::string& caption, TDateValue& limit) = 0;
+  // TSRDQForm.
+  virtual bool QueryStateDate(TDateValue& date) = 0;
+  // TVRSForm for the plant, which starts the report itself.
+  virtual void ShowRepairServices(TZavod& zavod) = 0;
+};
+
+// The dialogs of the program: each created, shown modally and freed per call.
+class TQtTreeDialogs : public TTreeDialogs {
+ public:
+  explicit TQtTreeDialogs(QWidget* parent) : parent_(parent) {}
+  bool QueryName(int mode, const std::string& initial, std::string& name) override;
+  bool QueryDateRange(TDateValue& from, TDateValue& to) override;
+  bool QueryDateLimit(bool measurements, const std::string& caption, TDateValue& limit) override;
+  bool QueryStateDate(TDateValue& date) override;
+  void ShowRepairServices(TZavod& zavod) override;
+
+ private:
+  QWidget* parent_;
+};
+
+// A masked edit for a date in the language's display form; blanks mark empty places.
+QLineEdit* NewDateEdit(QWidget* parent);
+// The edit text with its blank places (10 characters for the usual forms).
+std::string DateEditText(const QLineEdit* e);
+void SetDateEditText(QLineEdit* e, const std::string& display);
+// Exactly 10 characters whose day, month and year places are blanks.
+bool IsEmptyDateText(const std::string& text);
+// The display text as a date value; 0 when it is no date.
+TDateValue DisplayTextToDate(const std::string& text);
+// Today one year back in the display form; 29 February becomes 28 February.
+std::string YearAgoDisplay();
+
+class TTQDialog : public QDialog {
+ public:
+  TTQDialog(int mode, const std::string& initial, QWidget* parent = nullptr);
+  std::string Result() const;
+  QLineEdit* Edit() const { return edit_; }
+  QPushButton* OkButton() const { return ok_; }
+
+ private:
+  void EditChange();
+  QLabel* label_;
+  QLineEdit* edit_;
+  QPushButton* ok_;
+};
+
+class TDDForm : public QDialog {
+ public:
+  explicit TDDForm(QWidget* parent = nullptr);
+  TDateValue From() const { return from_; }
+  TDateValue To() const { return to_; }
+  QLineEdit* FromEdit() const { return edit1_; }
+  QLineEdit* ToEdit() const { return edit2_; }
+  QPushButton* OkButton() const { return ok_; }
+  void accept() override;
+
+ private:
+  void EditsChange();
+  QLineEdit* edit1_;
+  QLineEdit* edit2_;
+  QPushButton* ok_;
+  TDateValue from_ = 0, to_ = 0;
+};
+
+class TDQForm : public QDialog {
+ public:
+  TDQForm(bool measurements, const std::string& caption, QWidget* parent = nullptr);
+  TDateValue Limit() const { return limit_; }
+  QLineEdit* Edit() const { return edit_; }
+  QPushButton* OkButton() const { return ok_; }
+  void accept() override;
+
+ private:
+  void EditChange();
+  QLineEdit* edit_;
+  QPushButton* ok_;
+  TDateValue limit_ = 0;
+};
+
+class TSRDQForm : public QDialog {
+ public:
+  explicit TSRDQForm(QWidget* parent = nullptr);
+  TDateValue Date() const { return date_; }
+  QLineEdit* Edit() const { return edit_; }
+  QPushButton* OkButton() const { return ok_; }
+  void accept() override;
+
+ private:
+  QLineEdit* edit_;
+  QPushButton* ok_;
+  TDateValue date_ = 0;
+};
+
+class TVRSForm : public QDialog {
+ public:
+  TVRSForm(TZavod& zavod, QWidget* parent = nullptr);
+  QListWidget* List() const { return list_; }
+  QPushButton* ReportButton() const { return report_; }
+  void ReportClick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void UpdateReportButton();
+  TZavod& zavod_;
+  QListWidget* list_;
+  QPushButton* report_;
+  std::vector<std::string> services_;
+};
+
+}  // namespace tarnel

@@ -1,0 +1,181 @@
+#pragma once
+// The plant tree window: the whole plant base as one tree with lazily built branches,
+// one item set of commands per node kind copied into the tree's popup, the keys and
+// clicks that reach the commands, and the commands themselves.
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qt_tree_view.h"
+#include "tree_dialogs.h"
+
+class QMenu;
+class QAction;
+
+namespace tarnel {
+
+class TGlobalBase;
+class TTarnelMainForm;
+class TChild;
+
+// The last expand or collapse, in milliseconds of a monotonic clock; 0 when clicks
+// are allowed. Shared by every tree of the program.
+extern std::int64_t LastToggleTick;
+std::int64_t TickCount();
+// False within 150 ms after the end of an expand or collapse, and while closing.
+bool TreeClickAllowed();
+
+struct TMenuItem;
+using TTreeCommand = void (TChild::*)(const TMenuItem* sender);
+
+// One item of an item set.
+struct TMenuItem {
+  std::string Name;
+  int Group = -1, Index = -1;  // caption: language text, or the literal
+  std::string Literal;
+  int Image = -1;
+  bool Default = false;
+  int Tag = 0;
+  TTreeCommand Handler = nullptr;
+  bool Visible = true;
+  bool Enabled = true;
+  bool Separator() const { return Group < 0 && Literal.empty(); }
+  std::string Caption() const;
+};
+
+struct TItemSet {
+  std::string Name;
+  std::int32_t HelpContext = 0;
+  std::vector<TMenuItem> Items;
+  TMenuItem* Find(const std::string& name);
+};
+
+enum TItemSetKind { isRoot, isZavod, isZeh, isAgregat, isZamer, isRemont, isRepairGroup, isMeasurementGroup, isCount };
+
+// The tree widget of the window: its mouse, keys and context menu go to the window.
+class TPlantTree : public QTreeWidget {
+ public:
+  TPlantTree(TChild* owner, QWidget* parent);
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+ private:
+  TChild* owner_;
+};
+
+class TChild : public QMdiSubWindow {
+ public:
+  // main may be null (tests); dialogs: the factory of the query dialogs, or null for
+  // the program's own.
+  TChild(TTarnelMainForm* main, QWidget* parent, TTreeDialogs* dialogs = nullptr);
+  ~TChild() override;
+
+  // The start-up part: the plant base with its reference tables and plants. False
+  // after the message when the reference tables cannot be used.
+  bool LoadBase();
+  // The base, the group markers and every node go (the main window's close).
+  void FreeBase();
+  // Placement into section Child of Tarnel.ini.
+  void SavePlacement();
+
+  TGlobalBase* Base() const { return base_.get(); }
+  TPlantTree* Tree() const { return tree_; }
+  TQtTreeView* View() const { return view_.get(); }
+  QMenu* Popup() const { return popup_; }
+  const TItemSet& ItemSet(TItemSetKind kind) const { return sets_[kind]; }
+  TItemSet& ItemSet(TItemSetKind kind) { return sets_[kind]; }
+  void SetDialogs(TTreeDialogs* dialogs) { dialogs_ = dialogs; }
+
+  void UpdateTreeMenu(TTreeNode* node);
+  void ToggleTreeNode(TTreeNode* node, bool build);
+  TTreeNode* SelectedNode() const;
+  // The default action of the selected node (Enter, double click).
+  void DefaultAction();
+  // Runs the item of the set as if it were chosen from the popup.
+  void RunItem(TItemSetKind kind, const std::string& name);
+
+  // Commands.
+  void AddZavod(const TMenuItem* sender);
+  void ClearingBasesClick(const TMenuItem* sender);
+  void HelpClick(const TMenuItem* sender);
+  void About(const TMenuItem* sender);
+  void MainExit(const TMenuItem* sender);
+  void RenameZavodClick(const TMenuItem* sender);
+  void DelZavod(const TMenuItem* sender);
+  void AddZeh(const TMenuItem* sender);
+  void ViewRemSl(const TMenuItem* sender);
+  void ViewSrZam(const TMenuItem* sender);
+  void ViewSrRem(const TMenuItem* sender);
+  void GetMachinesList(const TMenuItem* sender);
+  void ViewATAgrs(const TMenuItem* sender);
+  void GetStateOnDate(const TMenuItem* sender);
+  void RenamZehClick(const TMenuItem* sender);
+  void DelZeh(const TMenuItem* sender);
+  void AddAgr(const TMenuItem* sender);
+  void PasteClick(const TMenuItem* sender);
+  void EditAgr(const TMenuItem* sender);
+  void DelAgregat(const TMenuItem* sender);
+  void AddZamer(const TMenuItem* sender);
+  void ImpZam(const TMenuItem* sender);
+  void DelArhZamers(const TMenuItem* sender);
+  void NewRemont(const TMenuItem* sender);
+  void ViewPasport(const TMenuItem* sender);
+  void CallZamers(const TMenuItem* sender);
+  void DelZamer(const TMenuItem* sender);
+  void OcZamer(const TMenuItem* sender);
+  void DiagClc(const TMenuItem* sender);
+  void FDiagClc(const TMenuItem* sender);
+  void CallViERForm(const TMenuItem* sender);
+  void DelRemont(const TMenuItem* sender);
+  void VRemKach(const TMenuItem* sender);
+
+  // Tree events.
+  void TreeMouseDown(const QPoint& pos);
+  void TreeMouseUp(const QPoint& pos);
+  void TreeDblClick();
+  // True when the key was taken.
+  bool TreeKeyDown(int key);
+  void TreeContextMenu(const QPoint& global);
+  bool HandlersDetached() const { return detached_ > 0; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void BuildItemSets();
+  void SetCaptions();
+  TNodeObject* SelectedData() const;
+  // The set's item, for the keys and clicks that stand for it.
+  const TMenuItem* Item(TItemSetKind kind, const std::string& name) const;
+  void UpdateAfter(bool update = true);
+  bool Confirm(const std::string& question, std::int32_t help);
+  void DeleteSelected();
+  void InsertChild();
+  void ListReport(const TMenuItem* sender, int kind);
+
+  TTarnelMainForm* main_;
+  TPlantTree* tree_;
+  std::unique_ptr<TQtTreeView> view_;
+  std::unique_ptr<TGlobalBase> base_;
+  std::unique_ptr<TTreeDialogs> own_dialogs_;
+  TTreeDialogs* dialogs_;
+  std::array<TItemSet, isCount> sets_;
+  QMenu* popup_;
+  std::vector<QAction*> slots_;
+  std::vector<const TMenuItem*> slot_items_;
+  std::int32_t popup_help_ = 0;
+  int detached_ = 0;
+};
+
+}  // namespace tarnel

@@ -1,0 +1,40 @@
+#pragma once
+// Windows of other parts of the program that the tree window and the main window
+// open. Each is installed by its owner; a command whose window is not installed is
+// offered disabled.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "date_key.h"
+
+namespace tarnel {
+
+class TAgregat;
+class TZamer;
+class TRemont;
+
+struct TNewRemontAnswer {
+  std::vector<std::string> Lines;
+  std::string Service;  // as typed; the caller trims and pads it
+  std::string DateText;  // display form
+};
+
+struct TWorkspaceWindows {
+  std::function<void()> ShowAboutBox;
+  std::function<void()> ClearingBases;
+  std::function<void()> LanguageDialog;
+  std::function<void()> OldDataImport;
+  // The add-repair dialog for the machine; true with OK.
+  std::function<bool(TAgregat&, TNewRemontAnswer&)> NewRemontDialog;
+  // The repair dialog, in view or edit mode.
+  std::function<void(TRemont&, bool edit)> ShowRepair;
+  // The defect-diagnosis window on the measurement, modally.
+  std::function<void(TZamer&)> DefectDiagnosis;
+  // The foundation checks, the diagnosis and its window on the measurement.
+  std::function<void(TZamer&)> FoundationDiagnosis;
+};
+
+TWorkspaceWindows& WorkspaceWindows();
+
+}  // namespace tarnel
