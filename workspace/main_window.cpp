@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QSplashScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <cstdio>
 
 #include "global_base.h"
@@ -375,6 +376,11 @@ int RunTarnel(int argc, char** argv) {
       if (!batch) {
         main.EnableWindow(true);
         main.show();
+        // The screenshot tool's hook: every branch open once the window shows.
+        if (qEnvironmentVariableIsSet("TARNEL_EXPAND_TREE"))
+          QTimer::singleShot(200, &main, [&main] {
+            if (main.Child()) main.Child()->ExpandAll();
+          });
         code = app.exec();
       } else {
         BatchMode()();

@@ -181,13 +181,18 @@ TDQForm::TDQForm(bool measurements, const std::string& caption, QWidget* parent)
 }
 
 void TDQForm::EditChange() {
+  ok_->setEnabled(IsNoLimit() || IsValidDisplayDate(DateEditText(edit_)));
+}
+
+// Empty places only: an impossible date is no "no limit".
+bool TDQForm::IsNoLimit() const {
   const std::string t = DateEditText(edit_);
-  ok_->setEnabled(IsBlankDateText(DisplayToStoredDate(t)) || IsValidDisplayDate(t));
+  return IsEmptyDateText(t) || (t.find_first_of("0123456789") == std::string::npos &&
+                                IsBlankDateText(DisplayToStoredDate(t)));
 }
 
 void TDQForm::accept() {
-  const std::string t = DateEditText(edit_);
-  limit_ = IsBlankDateText(DisplayToStoredDate(t)) ? 0 : DisplayTextToDate(t);
+  limit_ = IsNoLimit() ? 0 : DisplayTextToDate(DateEditText(edit_));
   QDialog::accept();
 }
 

@@ -105,6 +105,7 @@ class TDQForm : public QDialog {
 
  private:
   void EditChange();
+  bool IsNoLimit() const;
   QLineEdit* edit_;
   QPushButton* ok_;
   TDateValue limit_ = 0;

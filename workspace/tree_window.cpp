@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <chrono>
+#include <functional>
 
 #include "agregat.h"
 #include "global_base.h"
@@ -351,6 +352,18 @@ const TMenuItem* TChild::Item(TItemSetKind kind, const std::string& name) const 
   for (const auto& i : sets_[kind].Items)
     if (i.Name == name) return &i;
   return nullptr;
+}
+
+void TChild::ExpandAll() {
+  std::function<void(QTreeWidgetItem*)> expand = [&](QTreeWidgetItem* item) {
+    TQtTreeNode* node = NodeOf(item);
+    if (!node) return;
+    if (auto* obj = dynamic_cast<TTreeObject*>(node->Data())) obj->BuildChildren();
+    if (node->Count() > 0) view_->SetItemExpanded(node, true);
+    for (int i = 0; i < item->childCount(); ++i) expand(item->child(i));
+  };
+  TTreeUpdateGuard guard(view_.get());
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) expand(tree_->topLevelItem(i));
 }
 
 void TChild::RunItem(TItemSetKind kind, const std::string& name) {

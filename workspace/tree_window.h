@@ -101,6 +101,8 @@ class TChild : public QMdiSubWindow {
   TTreeNode* SelectedNode() const;
   // The default action of the selected node (Enter, double click).
   void DefaultAction();
+  // Builds and expands every branch (the screenshot tool).
+  void ExpandAll();
   // Runs the item of the set as if it were chosen from the popup.
   void RunItem(TItemSetKind kind, const std::string& name);
 

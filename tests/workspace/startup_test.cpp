@@ -1,0 +1,288 @@
+// Start-up, settings, the single-instance lock, the idle save and the close.
+#include <QAction>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMenu>
+#include <QSplashScreen>
+
+#include "files/file_io.h"
+#include "lock_file.h"
+#include "main_settings.h"
+#include "workspace_support.h"
+
+namespace tarnel::test {
+namespace {
+
+TEST(MainSettings, BooleanTextsReadAsTheFormStorageReadsThem) {
+  const fs::path dir = fs::temp_directory_path() / ("tarnel_ini_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  TIniFile ini(dir / "Tarnel.ini");
+  struct TCase {
+    const char* text;
+    bool def;
+    bool expected;
+  } cases[] = {{"TRUE", false, true}, {"yes", false, true}, {"Y", false, true},     {"FALSE", true, false},
+               {"No", true, false},   {"n", true, false},   {"1", false, false},    {"maybe", true, true},
+               {"", true, true}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ini.WriteString("Main", "Key", c.text));
+    EXPECT_EQ(ReadIniBoolText(ini, "Main", "Key", c.def), c.expected) << c.text;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(LockFile, ASecondHolderIsRefusedAndALeftoverFileIsTakenOver) {
+  const fs::path dir = fs::temp_directory_path() / ("tarnel_lock_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path path = dir / kLockFileName;
+  ASSERT_TRUE(ReplaceFile(path, ""));  // left by a crashed run
+  {
+    TLockFile first, second;
+    ASSERT_TRUE(first.Acquire(path));
+    EXPECT_FALSE(second.Acquire(path));
+    second.Release();  // holds nothing: the first copy's file stays
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(first.Held());
+  }
+  EXPECT_FALSE(fs::exists(path));
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  TLockFile locked_out;
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(locked_out.Acquire(path));  // a read-only directory
+  }
+  fs::permissions(dir, fs::perms::owner_all);
+  fs::remove_all(dir);
+}
+
+TEST_F(WorkspaceTest, StartWithoutIniTakesTheDefaultsAndWritesTheSixSwitchesAtTheEnd) {
+  Start();
+  EXPECT_TRUE(fs::exists(dir_ / "Tarnel.dat"));
+  EXPECT_TRUE(main_->LockHeld());
+  EXPECT_FALSE(main_->WebAction()->isChecked());
+  EXPECT_FALSE(main_->TrayAction()->isChecked());
+  EXPECT_TRUE(main_->ConfirmOnExitAction()->isChecked());
+  EXPECT_TRUE(main_->WordRepAction()->isChecked());
+  EXPECT_TRUE(main_->UsePrevDataAction()->isChecked());
+  EXPECT_TRUE(ConfirmOnExit && ReportsInWord && ConfirmOnDelete);
+  EXPECT_FALSE(main_->FileMenu()->menuAction()->isVisible());
+  EXPECT_EQ(main_->windowTitle(), QStringLiteral("Tarnel"));
+  EXPECT_EQ(main_->Splash(), nullptr);
+  ASSERT_NE(Root(), nullptr);
+  EXPECT_EQ(Root()->Text(), "Tarnel");
+  main_.reset();
+  EXPECT_FALSE(fs::exists(dir_ / "Tarnel.dat"));
+  const std::string ini = ReadWholeFile(dir_ / "Tarnel.ini").value_or("");
+  const std::string switches =
+      "OnAdditionUsePrevData=TRUE\r\nInWebStyle=FALSE\r\nSaveOnIdle=FALSE\r\nShowTrayIcon=FALSE\r\n"
+      "ConfirmOnExit=TRUE\r\nReportsInWord=TRUE\r\n";
+  EXPECT_NE(ini.find(switches), std::string::npos) << ini;
+  EXPECT_TRUE(host_.shown.empty());
+}
+
+TEST_F(WorkspaceTest, SwitchesAreReadFromTheirTexts) {
+  ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini",
+                          "[Main]\r\nInWebStyle=Y\r\nConfirmOnExit=NO\r\nReportsInWord=n\r\n"
+                          "OnAdditionUsePrevData=FALSE\r\n"));
+  Start();
+  EXPECT_TRUE(main_->WebAction()->isChecked());
+  EXPECT_TRUE(InWebStyle);
+  EXPECT_TRUE(Child()->View()->HotTrack());
+  EXPECT_FALSE(ConfirmOnExit);
+  EXPECT_FALSE(ReportsInWord);
+  EXPECT_FALSE(main_->UsePrevDataAction()->isChecked());
+}
+
+TEST_F(WorkspaceTest, ASecondCopyIsRefusedAndLeavesTheFirstCopysLockAndSettings) {
+  Start();
+  const std::string ini_before = ReadWholeFile(dir_ / "Tarnel.ini").value_or("");
+  Started = false;  // as in the second copy's own process
+  {
+    TTarnelMainForm second;
+    EXPECT_FALSE(Started);
+    EXPECT_FALSE(second.LockHeld());
+    ASSERT_EQ(host_.shown.size(), 1u);
+    EXPECT_EQ(host_.shown[0].Text, LangText(1, 54));
+    EXPECT_EQ(host_.shown[0].HelpContext, 32);
+    EXPECT_EQ(host_.shown[0].Kind, mtError);
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "Tarnel.dat"));
+  EXPECT_TRUE(main_->LockHeld());
+  EXPECT_EQ(ReadWholeFile(dir_ / "Tarnel.ini").value_or(""), ini_before);
+  TLockFile probe;
+  EXPECT_FALSE(probe.Acquire(dir_ / "Tarnel.dat"));
+  Started = true;
+}
+
+TEST_F(WorkspaceTest, AStartWithoutItsLanguageLibraryEndsWithoutWritingSettings) {
+  ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini", "[Main]\r\nLanguage=Missing.dll\r\n"));
+  {
+    TTarnelMainForm main;
+    EXPECT_FALSE(Started);
+    ASSERT_EQ(host_.shown.size(), 1u);
+    EXPECT_EQ(host_.shown[0].Text, kLanguageLoadError);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "Tarnel.dat"));
+  EXPECT_EQ(ReadWholeFile(dir_ / "Tarnel.ini").value_or(""), "[Main]\r\nLanguage=Missing.dll\r\n");
+}
+
+TEST_F(WorkspaceTest, BadReferenceTablesEndTheStartWithTheirMessage) {
+  ASSERT_TRUE(ReplaceFile(dir_ / "Russian" / "nss.tpf", "A101 broken"));
+  main_ = std::make_unique<TTarnelMainForm>();
+  ASSERT_TRUE(Started);
+  EXPECT_FALSE(main_->CreateTreeWindow(&dialogs_));
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 7));
+  EXPECT_EQ(host_.shown[0].HelpContext, 34);
+  EXPECT_FALSE(ConfirmOnExit);
+}
+
+TEST_F(WorkspaceTest, IdleSaveWritesModifiedPlantsAndTellsAFailureOncePerFailingStretch) {
+  Start();
+  StubSaves();
+  MakeMachine("Works", {}, {});
+  RunIdle();
+  EXPECT_TRUE(saved_.empty());  // nothing modified
+  TZeh* zeh = GlobalBase->GetZavod(0)->FindZeh("Shop");
+  Select(zeh);
+  dialogs_.names = {"Shop 2"};
+  Child()->RenamZehClick(nullptr);
+  RunIdle();
+  EXPECT_EQ(saved_, std::vector<std::string>{"Works"});
+  EXPECT_FALSE(GlobalBase->GetZavod(0)->Modified());
+
+  // Two failing idle moments: one message.
+  fail_saves_ = 2;
+  GlobalBase->GetZavod(0)->SetModified();
+  RunIdle();
+  RunIdle();
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 50));
+  EXPECT_EQ(host_.shown[0].HelpContext, 37);
+  RunIdle();  // now it succeeds
+  EXPECT_EQ(saved_.size(), 2u);
+  // A later failure after that success is told again.
+  fail_saves_ = 1;
+  GlobalBase->GetZavod(0)->SetModified();
+  RunIdle();
+  EXPECT_EQ(host_.shown.size(), 2u);
+}
+
+TEST_F(WorkspaceTest, IdleSaveRunsWhileAModalDialogWaits) {
+  Start();
+  StubSaves();
+  MakeMachine("Works", {}, {});
+  QDialog dialog(main_.get());
+  std::vector<std::string> saved_while_open;
+  QTimer::singleShot(10, &dialog, [] { GlobalBase->GetZavod(0)->SetModified(); });
+  QTimer::singleShot(120, &dialog, [&] {
+    saved_while_open = saved_;
+    dialog.reject();
+  });
+  dialog.exec();
+  EXPECT_EQ(saved_while_open, std::vector<std::string>{"Works"});
+  // Idle moments do not spin: a quiet loop saves a handful of times at most.
+  const int before = save_calls_;
+  RunIdle(100);
+  EXPECT_LE(save_calls_ - before, 5);
+}
+
+TEST_F(WorkspaceTest, IdleSaveThroughThePlantStoreReportsAPlantItCannotWrite) {
+  Start();
+  MakeMachine("Works", {}, {});
+  GlobalBase->GetZavod(0)->SetModified();
+  // Stand-in plant store: a modified plant cannot be written yet.
+  if (GlobalBase->GetZavod(0)->Save()) GTEST_SKIP() << "the plant store writes plants";
+  GlobalBase->GetZavod(0)->SetModified();
+  RunIdle();
+  RunIdle();
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].HelpContext, 37);
+  EXPECT_TRUE(GlobalBase->GetZavod(0)->Modified());
+}
+
+TEST_F(WorkspaceTest, CloseAsksFirstAndOffersCancelRetryIgnoreWhenTheSaveFails) {
+  Start();
+  StubSaves();
+  MakeMachine("Works", {}, {});
+  GlobalBase->GetZavod(0)->SetModified();
+
+  host_.answers = {mrNo};
+  EXPECT_FALSE(main_->close());
+  EXPECT_EQ(host_.shown.back().Text, LangText(1, 38));
+  EXPECT_EQ(host_.shown.back().HelpContext, 64);
+  EXPECT_EQ(save_calls_, 0);
+
+  // Save fails, Cancel: still running with everything in memory.
+  fail_saves_ = 100;
+  host_.shown.clear();
+  host_.answers = {mrYes, mrCancel};
+  EXPECT_FALSE(main_->close());
+  ASSERT_EQ(host_.shown.size(), 2u);
+  EXPECT_EQ(host_.shown[1].Text, LangText(1, 51));
+  EXPECT_EQ(host_.shown[1].Buttons, mbCancel | mbRetry | mbIgnore | mbHelp);
+  EXPECT_EQ(host_.shown[1].HelpContext, 38);
+  EXPECT_FALSE(Closing);
+  ASSERT_NE(GlobalBase, nullptr);
+  EXPECT_TRUE(GlobalBase->GetZavod(0)->Modified());
+
+  // Retry once more failing, then Retry succeeding: saved and closed.
+  fail_saves_ = 2;
+  save_calls_ = 0;
+  host_.answers = {mrYes, mrRetry, mrRetry};
+  EXPECT_TRUE(main_->close());
+  EXPECT_EQ(save_calls_, 3);
+  EXPECT_EQ(saved_, std::vector<std::string>{"Works"});
+  EXPECT_TRUE(Closing);
+  EXPECT_EQ(GlobalBase, nullptr);
+  EXPECT_EQ(MeasurementsGroup, nullptr);
+}
+
+TEST_F(WorkspaceTest, IgnoreClosesWithTheChangesLostAndNoConfirmationWhenSwitchedOff) {
+  Start();
+  StubSaves();
+  MakeMachine("Works", {}, {});
+  main_->ConfirmOnExitAction()->trigger();
+  EXPECT_FALSE(ConfirmOnExit);
+  fail_saves_ = 1;
+  host_.answers = {mrIgnore};
+  EXPECT_TRUE(main_->close());
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 51));
+  EXPECT_TRUE(saved_.empty());
+  main_.reset();
+  EXPECT_NE(ReadWholeFile(dir_ / "Tarnel.ini").value_or("").find("ConfirmOnExit=FALSE"), std::string::npos);
+}
+
+TEST_F(WorkspaceTest, ClosingWithNothingModifiedAndNoConfirmationShowsNoDialog) {
+  ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini", "[Main]\r\nConfirmOnExit=FALSE\r\n"));
+  Start();
+  EXPECT_TRUE(main_->close());
+  EXPECT_TRUE(host_.shown.empty());
+}
+
+TEST_F(WorkspaceTest, GrowingTheFrameGrowsTheTreeWindowAndAMinimizedOneOnItsRestore) {
+  Start();
+  main_->resize(800, 600);
+  RunIdle();
+  Child()->setGeometry(0, 0, 300, 300);
+  RunIdle();
+  main_->resize(800, 700);
+  RunIdle();
+  EXPECT_EQ(Child()->height(), 400);
+  Child()->showMinimized();
+  RunIdle();
+  main_->resize(800, 750);
+  RunIdle();
+  EXPECT_EQ(MDIHeightDeltas[0], 50);
+  Child()->showNormal();
+  RunIdle();
+  EXPECT_EQ(Child()->height(), 450);
+  EXPECT_EQ(MDIHeightDeltas[0], 0);
+  // Never below the minimum height.
+  main_->resize(800, 200);
+  RunIdle();
+  EXPECT_EQ(Child()->height(), 80);
+}
+
+}  // namespace
+}  // namespace tarnel::test

@@ -1,0 +1,114 @@
+// The query dialogs of the tree window.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "workspace_support.h"
+
+namespace tarnel::test {
+namespace {
+
+class TreeDialogsTest : public WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    Start();  // Russian dates: dd.mm.yyyy
+  }
+};
+
+TEST_F(TreeDialogsTest, NameQueryNeedsAVisibleNameAndLimitsWorkshopNames) {
+  TTQDialog plant(nqNewZavod, "ignored");
+  EXPECT_TRUE(plant.Edit()->text().isEmpty());
+  EXPECT_FALSE(plant.OkButton()->isEnabled());
+  QTest::keyClicks(plant.Edit(), "   ");
+  EXPECT_FALSE(plant.OkButton()->isEnabled());
+  QTest::keyClicks(plant.Edit(), "x");
+  EXPECT_TRUE(plant.OkButton()->isEnabled());
+  plant.Edit()->setText(QString(60, QLatin1Char('a')));
+  EXPECT_EQ(plant.Result().size(), 60u);
+  EXPECT_EQ(plant.windowTitle(), AnsiToQString(LangText(7, 0)));
+
+  TTQDialog shop(nqNewZeh, "");
+  QTest::keyClicks(shop.Edit(), QString(45, QLatin1Char('b')));
+  EXPECT_EQ(shop.Result().size(), 39u);
+
+  TTQDialog rename(nqRenameZeh, "Shop");
+  EXPECT_EQ(rename.Result(), "Shop");
+  EXPECT_TRUE(rename.OkButton()->isEnabled());
+}
+
+TEST_F(TreeDialogsTest, DateRangeTakesEmptyEditsAsNoLimitAndRefusesImpossibleDates) {
+  TDDForm d;
+  EXPECT_EQ(DateEditText(d.ToEdit()), TodayDisplay());
+  EXPECT_TRUE(d.OkButton()->isEnabled());
+  d.FromEdit()->clear();
+  d.ToEdit()->clear();
+  EXPECT_TRUE(IsEmptyDateText(DateEditText(d.FromEdit())));
+  EXPECT_TRUE(d.OkButton()->isEnabled());
+  d.accept();
+  EXPECT_EQ(d.From(), 0);
+  EXPECT_EQ(d.To(), 0);
+
+  TDDForm e;
+  SetDateEditText(e.FromEdit(), "31.02.2024");
+  EXPECT_FALSE(e.OkButton()->isEnabled());
+  SetDateEditText(e.FromEdit(), "29.02.2024");
+  EXPECT_TRUE(e.OkButton()->isEnabled());
+  e.accept();
+  EXPECT_EQ(e.From(), ParseDateKey("20240229"));
+}
+
+TEST_F(TreeDialogsTest, DateLimitLeftEmptyGivesNoLimit) {
+  TDQForm d(true, "caption");
+  EXPECT_TRUE(d.OkButton()->isEnabled());
+  d.accept();
+  EXPECT_EQ(d.Limit(), 0);
+  TDQForm e(false, "caption");
+  SetDateEditText(e.Edit(), "15.06.2024");
+  EXPECT_TRUE(e.OkButton()->isEnabled());
+  e.accept();
+  EXPECT_EQ(e.Limit(), ParseDateKey("20240615"));
+  SetDateEditText(e.Edit(), "45.06.2024");
+  EXPECT_FALSE(e.OkButton()->isEnabled());
+}
+
+TEST(TreeDialogDates, YearAgoOfALeapDayIsTheLastDayOfFebruary) {
+  TLangDateFunctions f;
+  f.TodayStored = [] { return std::string("20240229"); };
+  SetLangDateFunctions(f);
+  EXPECT_EQ(YearAgoDisplay(), StoredDateToDisplay("20230228"));
+  ResetLangDateFunctions();
+}
+
+TEST_F(TreeDialogsTest, RepairServicesReportNeedsASelectedLine) {
+  TRecordingWriter word("word");
+  SetReportWriters(&word, nullptr);
+  Root()->Select();
+  dialogs_.names = {"Works"};
+  Child()->AddZavod(nullptr);
+  TZavod* z = GlobalBase->GetZavod(0);
+  z->BuildChildren();
+  ASSERT_TRUE(z->NewZeh("Shop"));
+  TZeh* zeh = z->FindZeh("Shop");
+  SetMachineDialogs(&machine_dialogs_);
+  machine_dialogs_.add_data = Passport("Pump", "P-1");
+  zeh->NewAgregat();
+  TAgregat* a = zeh->GetAgregat(0);
+  auto r = Remont(a, "20240101");
+  r->SetService("Mech");
+  a->AddRemont(std::move(r));
+  TVRSForm d(*z);
+  ASSERT_EQ(d.List()->count(), 1);
+  EXPECT_FALSE(d.ReportButton()->isEnabled());
+  d.List()->setCurrentRow(0);
+  QTest::mouseClick(d.List()->viewport(), Qt::LeftButton, {}, d.List()->visualItemRect(d.List()->item(0)).center());
+  EXPECT_TRUE(d.ReportButton()->isEnabled());
+  EXPECT_TRUE(word.calls.empty());  // a single click reports only in web style
+  d.ReportButton()->click();
+  ASSERT_EQ(word.calls.size(), 1u);
+  EXPECT_EQ(word.calls[0].What.rfind("word services Mech", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tarnel::test

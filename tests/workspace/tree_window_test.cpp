@@ -1,0 +1,322 @@
+// The plant tree window: item sets per node kind, expanding, the click guard, keys,
+// and the commands that add, rename and delete objects or start the reports.
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include "import_services.h"
+#include "window_services.h"
+#include "workspace_support.h"
+
+namespace tarnel::test {
+namespace {
+
+// The visible popup slots: "caption|enabled|default" per item, separators as "-".
+std::vector<std::string> PopupItems(QMenu* popup) {
+  std::vector<std::string> items;
+  for (QAction* a : popup->actions()) {
+    if (!a->isVisible()) continue;
+    if (a->isSeparator()) {
+      items.push_back("-");
+      continue;
+    }
+    items.push_back(QStringToAnsi(a->text()) + (a->isEnabled() ? "" : " (off)") + (a->font().bold() ? " *" : ""));
+  }
+  return items;
+}
+
+std::string T(int g, int i, const char* marks = "") { return LangText(g, i) + marks; }
+
+class TreeWindowTest : public WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    Start();
+    StubSaves();
+  }
+  void TearDown() override {
+    WorkspaceWindows() = TWorkspaceWindows{};
+    SetImportServices(nullptr);
+    WorkspaceTest::TearDown();
+  }
+  std::vector<std::string> ItemsOf(TTreeObject* o) {
+    Select(o);
+    return PopupItems(Child()->Popup());
+  }
+  // The next idle moment, and the plants it wrote.
+  std::vector<std::string> SavedAtIdle() {
+    saved_.clear();
+    RunIdle();
+    return saved_;
+  }
+};
+
+TEST_F(TreeWindowTest, EachNodeKindOffersItsItemSetWithTheMissingWindowsDisabled) {
+  TAgregat* a = MakeMachine("Works", {"20240101", "20240301"}, {"20240201"});
+  TZavod* z = a->GetZavod();
+  EXPECT_EQ(ItemsOf(GlobalBase),
+            (std::vector<std::string>{T(3, 0, " *"), T(3, 4, " (off)"), "-", T(3, 1), T(3, 2, " (off)"), "-", T(3, 3)}));
+  // The repair service of the one repair is blank, so the plant has one.
+  EXPECT_EQ(ItemsOf(z), (std::vector<std::string>{T(3, 13), T(3, 5), "-", T(3, 6, " *"), "-", T(3, 7, " (off)"), "-",
+                                                  T(3, 8, " (off)"), T(3, 9, " (off)"), "-", T(3, 52, " (off)"),
+                                                  T(3, 10, " (off)"), T(3, 11, " (off)"), T(3, 12, " (off)"),
+                                                  T(32, 28, " (off)")}));
+  EXPECT_EQ(ItemsOf(a->GetZeh()),
+            (std::vector<std::string>{T(3, 21), T(3, 14), "-", T(3, 15, " (off) *"), "-", T(3, 16, " (off)"),
+                                      T(3, 17, " (off)"), "-", T(3, 52, " (off)"), T(3, 18, " (off)"),
+                                      T(3, 19, " (off)"), T(3, 20, " (off)"), T(32, 29, " (off)")}));
+  EXPECT_EQ(ItemsOf(a), (std::vector<std::string>{T(3, 22, " (off)"), T(3, 23), "-", T(3, 24, " (off) *"),
+                                                  T(3, 25, " (off)"), T(3, 55, " (off)"), T(3, 54, " (off)"),
+                                                  T(3, 56, " (off)"), T(3, 26), "-", T(3, 28, " (off)"), "-",
+                                                  T(3, 27, " (off)")}));
+  EXPECT_EQ(ItemsOf(a->GetZamer(0)), (std::vector<std::string>{T(3, 29, " (off) *"), T(3, 30, " (off)"), T(3, 31),
+                                                               "-", T(3, 32, " (off)"), T(3, 33, " (off)"),
+                                                               T(3, 34, " (off)")}));
+  EXPECT_EQ(ItemsOf(a->GetRemont(0)), (std::vector<std::string>{T(3, 35, " (off) *"), T(3, 36, " (off)"), T(3, 37),
+                                                                "-", T(3, 38, " (off)")}));
+}
+
+TEST_F(TreeWindowTest, InstalledWindowsAndWritersEnableTheirItemsUnderTheNodeRules) {
+  TRecordingWriter word("word"), preview("preview");
+  SetReportWriters(&word, &preview);
+  SetMachineDialogs(&machine_dialogs_);
+  WorkspaceWindows().ShowRepair = [](TRemont&, bool) {};
+  WorkspaceWindows().FoundationDiagnosis = [](TZamer&) {};
+  TAgregat* a = MakeMachine("Works", {"20240101", "20240301"}, {"20240201"});
+  SetMachineDialogs(&machine_dialogs_);
+  // The repair lies between two measurements: its quality report is offered.
+  EXPECT_EQ(ItemsOf(a->GetRemont(0)), (std::vector<std::string>{T(3, 35, " *"), T(3, 36), T(3, 37), "-", T(3, 38)}));
+  // No foundation section: its diagnosis stays off.
+  EXPECT_EQ(ItemsOf(a->GetZamer(0))[6], T(3, 34, " (off)"));
+  EXPECT_EQ(ItemsOf(a)[0], T(3, 22));
+
+  // Delete-archived: one repair after all measurements is off, before one is on.
+  TAgregat* b = MakeMachine("Second", {"20240301"}, {"20240101"});
+  EXPECT_EQ(ItemsOf(b)[8], T(3, 26, " (off)"));
+  TAgregat* c = MakeMachine("Third", {}, {"20240101", "20240201"});
+  EXPECT_EQ(ItemsOf(c)[8], T(3, 26));
+
+  // A plant without repairs has its repair-services item off.
+  Root()->Select();
+  dialogs_.names = {"Empty"};
+  Child()->AddZavod(nullptr);
+  TZavod* empty = GlobalBase->GetZavod(GlobalBase->ZavodCount() - 1);
+  EXPECT_EQ(ItemsOf(empty)[5], T(3, 7, " (off)"));
+  EXPECT_EQ(ItemsOf(a->GetZavod())[5], T(3, 7));
+}
+
+TEST_F(TreeWindowTest, AddRenameAndDeleteOfPlantsAndWorkshopsReachTheBaseAndItsFiles) {
+  Root()->Select();
+  dialogs_.names = {"Works"};
+  Child()->RunItem(isRoot, "n01");
+  ASSERT_EQ(GlobalBase->ZavodCount(), 1);
+  TZavod* z = GlobalBase->GetZavod(0);
+  EXPECT_TRUE(fs::is_directory(dir_ / "Works"));
+  EXPECT_EQ(z->GetNode()->Parent(), Root());
+  EXPECT_EQ(dialogs_.calls.back(), "name 0 ");
+
+  // A plant of the same name is refused with its message.
+  Root()->Select();
+  dialogs_.names = {"Works"};
+  Child()->AddZavod(nullptr);
+  EXPECT_EQ(GlobalBase->ZavodCount(), 1);
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 8));
+  EXPECT_EQ(host_.shown[0].HelpContext, 39);
+
+  Select(z);
+  dialogs_.names = {"Shop"};
+  Child()->RunItem(isZavod, "n13");
+  ASSERT_NE(z->FindZeh("Shop"), nullptr);
+  EXPECT_EQ(SavedAtIdle(), std::vector<std::string>{"Works"});
+  Select(z);
+  dialogs_.names = {" shop "};
+  Child()->AddZeh(nullptr);
+  EXPECT_EQ(host_.shown.back().Text, LangText(1, 9));
+
+  TZeh* zeh = z->FindZeh("Shop");
+  Select(zeh);
+  dialogs_.names = {"Hall"};
+  Child()->RunItem(isZeh, "n211");
+  EXPECT_EQ(dialogs_.calls.back(), "name 3 Shop");
+  EXPECT_NE(z->FindZeh("Hall"), nullptr);
+  EXPECT_EQ(SavedAtIdle(), std::vector<std::string>{"Works"});
+
+  // The plant's rename goes to the plant store with the blanks trimmed; a store that
+  // refuses it is told.
+  Select(z);
+  dialogs_.names = {"  Plant 2  "};
+  host_.shown.clear();
+  Child()->RunItem(isZavod, "n113");
+  EXPECT_EQ(dialogs_.calls.back(), "name 2 Works");
+  if (z->GetName() == "Plant 2") {
+    EXPECT_TRUE(host_.shown.empty());
+  } else {
+    ASSERT_EQ(host_.shown.size(), 1u);
+    EXPECT_EQ(host_.shown[0].Text, LangText(1, 61));
+    EXPECT_EQ(host_.shown[0].HelpContext, 70);
+  }
+
+  // Deletes ask first; No changes nothing.
+  zeh = z->FindZeh("Hall");
+  Select(zeh);
+  host_.shown.clear();
+  host_.answers = {mrNo};
+  Child()->RunItem(isZeh, "n21");
+  EXPECT_NE(z->FindZeh("Hall"), nullptr);
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 1) + "Hall?");
+  EXPECT_EQ(host_.shown[0].HelpContext, 65);
+  host_.answers = {mrYes};
+  Child()->RunItem(isZeh, "n21");
+  EXPECT_EQ(z->FindZeh("Hall"), nullptr);
+  EXPECT_EQ(SavedAtIdle(), std::vector<std::string>{z->GetName()});
+
+  Select(z);
+  host_.answers = {mrYes};
+  const fs::path plant_dir = z->Dir();
+  Child()->RunItem(isZavod, "n11");
+  EXPECT_EQ(GlobalBase->ZavodCount(), 0);
+  EXPECT_FALSE(fs::exists(plant_dir));
+  EXPECT_EQ(host_.shown.back().Text.rfind(LangText(1, 0), 0), 0u);
+}
+
+TEST_F(TreeWindowTest, DeletingMachinesMeasurementsAndRepairsMarksThePlant) {
+  TAgregat* a = MakeMachine("Works", {"20240101", "20240301"}, {"20240201"});
+  TZeh* zeh = a->GetZeh();
+  Select(a->GetZamer(1));
+  host_.answers = {mrYes};
+  Child()->RunItem(isZamer, "n43");
+  EXPECT_EQ(host_.shown.back().Text, LangText(1, 3) + StoredDateToShort("20240301") + "?");
+  EXPECT_EQ(a->ZamerCount(), 1);
+  EXPECT_EQ(SavedAtIdle(), std::vector<std::string>{"Works"});
+
+  Select(a->GetRemont(0));
+  host_.answers = {mrYes};
+  Child()->RunItem(isRemont, "n53");
+  EXPECT_EQ(host_.shown.back().Text, LangText(1, 4) + StoredDateToShort("20240201") + "?");
+  EXPECT_EQ(a->RemontCount(), 0);
+  EXPECT_EQ(SavedAtIdle(), std::vector<std::string>{"Works"});
+
+  // The Delete key on the machine, answered No, then Yes.
+  Select(a);
+  host_.answers = {mrNo};
+  QTest::keyClick(Child()->Tree(), Qt::Key_Delete);
+  EXPECT_EQ(zeh->AgregatCount(), 1);
+  EXPECT_EQ(host_.shown.back().Text, LangText(1, 2) + "Pump\r\nP-1?");
+  host_.answers = {mrYes};
+  QTest::keyClick(Child()->Tree(), Qt::Key_Delete);
+  EXPECT_EQ(zeh->AgregatCount(), 0);
+  EXPECT_EQ(SavedAtIdle(), std::vector<std::string>{"Works"});
+}
+
+TEST_F(TreeWindowTest, DeletingArchivedMeasurementsKeepsTheNewestRepairAndWhatFollowsIt) {
+  TAgregat* a = MakeMachine("Works", {"20240101", "20240301", "20240501"}, {"20240201", "20240401"});
+  Select(a);
+  host_.answers = {mrYes};
+  Child()->RunItem(isAgregat, "n36");
+  EXPECT_EQ(host_.shown.back().HelpContext, 43);
+  ASSERT_EQ(a->RemontCount(), 1);
+  EXPECT_EQ(a->GetRemont(0)->GetDate(), "20240401");
+  ASSERT_EQ(a->ZamerCount(), 1);
+  EXPECT_EQ(a->GetZamer(0)->GetDate(), "20240501");
+  EXPECT_TRUE(a->Loaded());
+  EXPECT_EQ(SavedAtIdle(), std::vector<std::string>{"Works"});
+}
+
+TEST_F(TreeWindowTest, ReportItemsTakeTheChosenWriterAndTellWhenNothingWasProduced) {
+  TRecordingWriter word("word"), preview("preview");
+  SetReportWriters(&word, &preview);
+  TAgregat* a = MakeMachine("Works", {"20240101"}, {});
+  Select(a->GetZavod());
+  dialogs_.date = 0;
+  Child()->RunItem(isZavod, "n17");
+  ASSERT_EQ(word.calls.size(), 1u);
+  EXPECT_EQ(word.calls[0].What, "word zamer deadlines");
+  EXPECT_EQ(word.calls[0].Machines, 1u);
+  EXPECT_FALSE(word.calls[0].Workshop);
+  EXPECT_EQ(word.calls[0].Dates, std::vector<TDateValue>{0});
+  EXPECT_EQ(dialogs_.calls.back(), "limit zamers " + LangText(17, 68));
+
+  main_->WordRepAction()->trigger();  // preview writer from now on
+  EXPECT_FALSE(ReportsInWord);
+  preview.result = false;
+  Select(a->GetZeh());
+  dialogs_.range_from = 45000;
+  dialogs_.range_to = 45100;
+  Child()->RunItem(isZeh, "n29");
+  ASSERT_EQ(preview.calls.size(), 1u);
+  EXPECT_EQ(preview.calls[0].What, "preview states 2");
+  EXPECT_TRUE(preview.calls[0].Workshop);
+  EXPECT_EQ(preview.calls[0].Dates, (std::vector<TDateValue>{45000, 45100, 0}));
+  ASSERT_FALSE(host_.shown.empty());
+  EXPECT_EQ(host_.shown.back().Text, LangText(1, 31));
+  EXPECT_EQ(host_.shown.back().Kind, mtWarning);
+  EXPECT_EQ(host_.shown.back().HelpContext, 42);
+
+  // The state on one date; a cancelled dialog calls nothing.
+  dialogs_.date = 45200;
+  Child()->RunItem(isZeh, "n214");
+  EXPECT_EQ(preview.calls.back().What, "preview states 0");
+  EXPECT_EQ(preview.calls.back().Dates, (std::vector<TDateValue>{0, 0, 45200}));
+  dialogs_.range_ok = false;
+  Child()->RunItem(isZeh, "GetDepListItem");
+  EXPECT_EQ(preview.calls.size(), 2u);
+
+  Select(a);
+  Child()->RunItem(isAgregat, "n38");
+  EXPECT_EQ(preview.calls.back().What, "preview passport");
+  // A stale item of another node kind does nothing.
+  Child()->RunItem(isZamer, "n45");
+  EXPECT_EQ(preview.calls.back().What, "preview passport");
+}
+
+TEST_F(TreeWindowTest, TogglingBuildsBranchesGuardsClicksAndMovesASelectionOutOfACollapsedBranch) {
+  TAgregat* a = MakeMachine("Works", {"20240101"}, {});
+  TZavod* z = a->GetZavod();
+  auto* plant_item = static_cast<TQtTreeNode*>(z->GetNode());
+  Child()->ToggleTreeNode(z->GetNode(), true);
+  EXPECT_TRUE(plant_item->isExpanded());
+  LastToggleTick = 0;
+  Select(a->GetZamer(0));
+  Child()->ToggleTreeNode(z->GetNode(), true);
+  EXPECT_FALSE(plant_item->isExpanded());
+  EXPECT_TRUE(z->GetNode()->Selected());
+  EXPECT_FALSE(TreeClickAllowed());
+  // A double click right after the toggle does nothing.
+  Select(GlobalBase);
+  dialogs_.calls.clear();
+  dialogs_.names = {"Never"};
+  Child()->TreeDblClick();
+  EXPECT_TRUE(dialogs_.calls.empty());
+  LastToggleTick = TickCount() - 151;
+  EXPECT_TRUE(TreeClickAllowed());
+  EXPECT_EQ(LastToggleTick, 0);
+}
+
+TEST_F(TreeWindowTest, KeysAndDoubleClicksRunTheDefaultActionOfNodesWithoutChildNodes) {
+  Root()->Select();
+  dialogs_.names = {"Works"};
+  QTest::keyClick(Child()->Tree(), Qt::Key_Insert);
+  ASSERT_EQ(GlobalBase->ZavodCount(), 1);
+  TZavod* z = GlobalBase->GetZavod(0);
+  Select(z);
+  dialogs_.names = {"Shop"};
+  Child()->TreeDblClick();  // no child nodes yet: a new workshop
+  EXPECT_NE(z->FindZeh("Shop"), nullptr);
+  // Delete on the root does nothing; Enter on a plant adds a workshop.
+  Root()->Select();
+  QTest::keyClick(Child()->Tree(), Qt::Key_Delete);
+  EXPECT_TRUE(host_.shown.empty());
+  Select(z);
+  ASSERT_GT(z->GetNode()->Count(), 0);
+  dialogs_.calls.clear();
+  Child()->TreeDblClick();  // child nodes exist: nothing
+  EXPECT_TRUE(dialogs_.calls.empty());
+  dialogs_.names = {"Hall"};
+  QTest::keyClick(Child()->Tree(), Qt::Key_Return);
+  EXPECT_NE(z->FindZeh("Hall"), nullptr);
+}
+
+}  // namespace
+}  // namespace tarnel::test

@@ -1,0 +1,231 @@
+#pragma once
+// A program directory in a temporary folder with the Russian language library and a
+// language directory over small reference tables; the program started on it with a
+// scripted user interface, scripted query dialogs and recording report writers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main_window.h"
+#include "plant_tree_support.h"
+#include "program_state.h"
+#include "language_module.h"
+#include "report_services.h"
+#include "terminal_font.h"
+#include "tree_dialogs.h"
+#include "tree_window.h"
+
+namespace tarnel::test {
+
+namespace fs = std::filesystem;
+
+class TScriptedTreeDialogs : public TTreeDialogs {
+ public:
+  bool QueryName(int mode, const std::string& initial, std::string& name) override {
+    calls.push_back("name " + std::to_string(mode) + " " + initial);
+    if (names.empty()) return false;
+    name = names.front();
+    names.pop_front();
+    return true;
+  }
+  bool QueryDateRange(TDateValue& from, TDateValue& to) override {
+    calls.push_back("range");
+    if (!range_ok) return false;
+    from = range_from;
+    to = range_to;
+    return true;
+  }
+  bool QueryDateLimit(bool measurements, const std::string& caption, TDateValue& limit) override {
+    calls.push_back(std::string("limit ") + (measurements ? "zamers " : "remonts ") + caption);
+    limit = date;
+    return date_ok;
+  }
+  bool QueryStateDate(TDateValue& d) override {
+    calls.push_back("state date");
+    d = date;
+    return date_ok;
+  }
+  void ShowRepairServices(TZavod&) override { calls.push_back("repair services"); }
+
+  std::deque<std::string> names;  // one answer per name query; none: Cancel
+  bool range_ok = true, date_ok = true;
+  TDateValue range_from = 0, range_to = 0, date = 0;
+  std::vector<std::string> calls;
+};
+
+class TRecordingWriter : public TReportWriter {
+ public:
+  explicit TRecordingWriter(std::string name) : name_(std::move(name)) {}
+  bool PassportReport(TAgregat&) override { return Log("passport"); }
+  bool ZamerAssessReport(TZamer&) override { return Log("assess"); }
+  bool RemontQualityReport(TZamer&, TZamer&, TRemont*) override { return Log("quality"); }
+  bool RepairServicesReport(const std::string& s, TZavod&) override { return Log("services " + s); }
+  bool ZamerDeadlinesReport(std::vector<TAgregat*> m, bool w, TDateValue l) override {
+    return Log("zamer deadlines", m, w, {l});
+  }
+  bool RemontDeadlinesReport(std::vector<TAgregat*> m, bool w, TDateValue l) override {
+    return Log("remont deadlines", m, w, {l});
+  }
+  bool MachineStatesReport(int mode, std::vector<TAgregat*> m, bool w, TDateValue f, TDateValue t,
+                           TDateValue s) override {
+    return Log("states " + std::to_string(mode), m, w, {f, t, s});
+  }
+  bool MachineListReport(std::vector<TAgregat*> m, bool w, TDateValue f, TDateValue t) override {
+    return Log("list", m, w, {f, t});
+  }
+  void DefectDiagReport(const TDiagResult&, TZamer&) override {}
+  void FundDiagReport(const TFundDiagResult&, TZamer&) override {}
+
+  struct TCall {
+    std::string What;
+    std::size_t Machines = 0;
+    bool Workshop = false;
+    std::vector<TDateValue> Dates;
+  };
+  std::vector<TCall> calls;
+  bool result = true;
+
+ private:
+  bool Log(const std::string& what, const std::vector<TAgregat*>& m = {}, bool w = false,
+           std::vector<TDateValue> d = {}) {
+    calls.push_back({name_ + " " + what, m.size(), w, std::move(d)});
+    return result;
+  }
+  std::string name_;
+};
+
+// Runs the event loop until it has been idle (waiting) for the time.
+inline void RunIdle(int ms = 30) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+class WorkspaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) app_ = std::make_unique<QApplication>(argc_, argv_);
+    dir_ = FreshTestDir("tarnel_ws_");
+    fs::create_symlink(fs::path(TARNEL_PROGRAM_DIR) / "Russian.so", dir_ / "Russian.so");
+    fs::create_directories(dir_ / "Russian");
+    fs::copy_file(fs::path(TARNEL_PROGRAM_DIR) / "Russian" / "Tarnel.html", dir_ / "Russian" / "Tarnel.html");
+    WriteSmallTables(dir_ / "Russian");
+    ProgramDir = dir_.string();
+    ResetProgramState();
+    LastToggleTick = 0;
+    SetUiHost(&host_);
+  }
+  void TearDown() override {
+    main_.reset();
+    SetUiHost(nullptr);
+    SetMachineDialogs(nullptr);
+    SetReportWriters(nullptr, nullptr);
+    ResetProgramState();
+    ResetLangTexts();
+    KeepTreeSorted = true;
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // The frame and the tree window, as the program entry makes them.
+  void Start() {
+    main_ = std::make_unique<TTarnelMainForm>();
+    ASSERT_TRUE(Started);
+    ASSERT_TRUE(main_->CreateTreeWindow(&dialogs_));
+    main_->FreeSplash();
+    main_->EnableWindow(true);
+    main_->show();
+  }
+  // The save of every modified plant as a file store would do it: the names of the
+  // plants written, in order; a failure while fail_saves is above zero.
+  void StubSaves() {
+    main_->SetSaveAll([this] {
+      ++save_calls_;
+      if (fail_saves_ > 0) {
+        --fail_saves_;
+        return false;
+      }
+      for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
+        TZavod* z = GlobalBase->GetZavod(i);
+        if (!z->Modified()) continue;
+        saved_.push_back(z->GetName());
+        z->SetModified(false);
+      }
+      return true;
+    });
+  }
+  TChild* Child() const { return main_->Child(); }
+  TTreeNode* Root() const { return GlobalBase->GetRootNode(); }
+  void Select(TTreeObject* o) {
+    ASSERT_NE(o->GetNode(), nullptr);
+    o->GetNode()->Select();
+  }
+  // A plant with a workshop "Shop" holding a machine with the measurements and repairs
+  // given by date, every node built.
+  TAgregat* MakeMachine(const std::string& plant, const std::vector<std::string>& zamers,
+                        const std::vector<std::string>& remonts) {
+    Root()->Select();
+    dialogs_.names = {plant};
+    Child()->AddZavod(nullptr);
+    TZavod* z = nullptr;
+    for (int i = 0; i < GlobalBase->ZavodCount(); ++i)
+      if (GlobalBase->GetZavod(i)->GetName() == plant) z = GlobalBase->GetZavod(i);
+    EXPECT_NE(z, nullptr);
+    z->BuildChildren();
+    EXPECT_TRUE(z->NewZeh("Shop"));
+    TZeh* zeh = z->FindZeh("Shop");
+    zeh->BuildChildren();
+    SetMachineDialogs(&machine_dialogs_);
+    machine_dialogs_.add_data = Passport("Pump", "P-1");
+    zeh->NewAgregat();
+    SetMachineDialogs(nullptr);
+    TAgregat* a = zeh->GetAgregat(zeh->AgregatCount() - 1);
+    a->BuildChildren();
+    for (const auto& d : zamers) {
+      auto m = Zamer(a, d, 1.0);
+      EXPECT_TRUE(a->AddZamer(m));
+    }
+    for (const auto& d : remonts) a->AddRemont(Remont(a, d));
+    z->SetModified(false);
+    return a;
+  }
+  static TPassportData Passport(const std::string& name, const std::string& tech) {
+    TPassportData d;
+    d.GroupCode = "100";
+    d.TypeKey = "001";
+    d.AgrName = name;
+    d.TechIndex = tech;
+    d.NominalPeriod = 100;
+    d.ModelA = ExtendedToReal48(0.6L);
+    d.ModelB = ExtendedToReal48(0.1L);
+    d.ModelC = ExtendedToReal48(0.3L);
+    d.PointCount = 4;
+    d.ElementCount = 2;
+    d.Elements[0] = {'E', "Motor"};
+    d.Elements[1] = {'P', "Pump"};
+    for (auto& p : d.Points) p = {0, 5};
+    return d;
+  }
+
+  int argc_ = 1;
+  char arg0_[8] = "tarnel";
+  char* argv_[2] = {arg0_, nullptr};
+  std::unique_ptr<QApplication> app_;
+  fs::path dir_;
+  TScriptedHost host_;
+  TScriptedTreeDialogs dialogs_;
+  TScriptedDialogs machine_dialogs_;
+  std::unique_ptr<TTarnelMainForm> main_;
+  int save_calls_ = 0;
+  int fail_saves_ = 0;
+  std::vector<std::string> saved_;
+};
+
+}  // namespace tarnel::test
