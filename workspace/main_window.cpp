@@ -202,6 +202,7 @@ void TTarnelMainForm::FormDestroy() {
     language_loaded_ = false;
   }
   lock_.Release();
+  if (child_) child_->SavePlacement();
   if (Started) {
     TIniFile ini(IniPath());
     TWindowPlacement p;
@@ -214,7 +215,9 @@ void TTarnelMainForm::FormDestroy() {
 
 bool TTarnelMainForm::CreateTreeWindow(TTreeDialogs* dialogs) {
   child_ = new TChild(this, mdi_, dialogs);
-  mdi_->addSubWindow(child_);
+  // The tree window stays for the whole run: no close box.
+  mdi_->addSubWindow(child_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                 Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
   if (!child_->LoadBase()) return false;
   child_->show();
   if (!child_->isMaximized() && child_->geometry().width() < 200) child_->setGeometry(0, 0, 360, 300);
@@ -311,10 +314,7 @@ void TTarnelMainForm::closeEvent(QCloseEvent* e) {
   {
     TBusyCursor busy;
     EnableWindow(false);
-    if (child_) {
-      child_->SavePlacement();
-      child_->FreeBase();
-    }
+    if (child_) child_->FreeBase();
   }
   if (tray_) tray_->hide();
   e->accept();

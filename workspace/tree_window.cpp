@@ -200,7 +200,7 @@ TChild::TChild(TTarnelMainForm* main, QWidget* parent, TTreeDialogs* dialogs)
   setObjectName(QStringLiteral("TChild"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   setMinimumSize(80, 80);
-  setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+  setWindowIcon(NodeImages()[14]);
   tree_ = new TPlantTree(this, this);
   setWidget(tree_);
   view_ = std::make_unique<TQtTreeView>(tree_, NodeImages());

@@ -286,3 +286,23 @@ TEST_F(WorkspaceTest, GrowingTheFrameGrowsTheTreeWindowAndAMinimizedOneOnItsRest
 
 }  // namespace
 }  // namespace tarnel::test
+
+namespace tarnel::test {
+namespace {
+
+TEST(ProgramEntry, ParametersWithoutTheBatchModeEndAtOnceWithAMessageOnStderr) {
+  ASSERT_EQ(BatchMode(), nullptr);
+  char prog[] = "tarnel", param[] = "-R:1";
+  char* argv[] = {prog, param, nullptr};
+  const std::string program_dir = ProgramDir;
+  ::testing::internal::CaptureStderr();
+  const int code = RunTarnel(2, argv);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ProgramDir = program_dir;
+  EXPECT_NE(code, 0);
+  EXPECT_NE(err.find("batch mode"), std::string::npos);
+  EXPECT_FALSE(Started);
+}
+
+}  // namespace
+}  // namespace tarnel::test
