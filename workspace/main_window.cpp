@@ -140,6 +140,7 @@ TTarnelMainForm::TTarnelMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TTarnelMainForm::~TTarnelMainForm() {
+  FreeSplash();
   delete idle_;
   idle_ = nullptr;
   FormDestroy();

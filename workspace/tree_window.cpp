@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "agregat.h"
+#include "fund_diag.h"
 #include "global_base.h"
 #include "help_hook.h"
 #include "import_services.h"
@@ -105,7 +106,7 @@ bool Available(TTreeCommand h) {
   if (h == &TChild::NewRemont) return bool(w.NewRemontDialog);
   if (h == &TChild::CallViERForm) return bool(w.ShowRepair);
   if (h == &TChild::DiagClc) return bool(w.DefectDiagnosis);
-  if (h == &TChild::FDiagClc) return bool(w.FoundationDiagnosis);
+  if (h == &TChild::FDiagClc) return bool(w.FoundationWindow);
   return true;
 }
 
@@ -897,7 +898,27 @@ void TChild::DiagClc(const TMenuItem*) {
 void TChild::FDiagClc(const TMenuItem*) {
   auto* z = dynamic_cast<TZamer*>(SelectedData());
   if (!z) return;
-  if (WorkspaceWindows().FoundationDiagnosis) WorkspaceWindows().FoundationDiagnosis(*z);
+  if (!WorkspaceWindows().FoundationWindow) return;
+  switch (CheckFundData(*z)) {
+    case 3:
+      LangMessageDlg(LangText(1, 44), mtError, mbOK | mbHelp, 48);
+      return;
+    case 4:
+      LangMessageDlg(LangText(1, 43), mtError, mbOK | mbHelp, 47);
+      return;
+    case 2:
+      if (LangMessageDlg(LangText(1, 45), mtInformation, mbOK | mbCancel | mbHelp, 49) == mrCancel) return;
+      break;
+    default:
+      break;
+  }
+  std::unique_ptr<TFundDiagResult> result;
+  DiagnoseFund(*z, result);
+  if (!result) {
+    LangMessageDlg(LangText(1, 12), mtError, mbOK | mbHelp, 46);
+    return;
+  }
+  WorkspaceWindows().FoundationWindow(*z, std::move(result));
   UpdateAfter();
 }
 

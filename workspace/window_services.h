@@ -3,6 +3,7 @@
 // open. Each is installed by its owner; a command whose window is not installed is
 // offered disabled.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace tarnel {
 class TAgregat;
 class TZamer;
 class TRemont;
+struct TFundDiagResult;
 
 struct TNewRemontAnswer {
   std::vector<std::string> Lines;
@@ -31,8 +33,9 @@ struct TWorkspaceWindows {
   std::function<void(TRemont&, bool edit)> ShowRepair;
   // The defect-diagnosis window on the measurement, modally.
   std::function<void(TZamer&)> DefectDiagnosis;
-  // The foundation checks, the diagnosis and its window on the measurement.
-  std::function<void(TZamer&)> FoundationDiagnosis;
+  // The foundation-diagnosis window on the measurement and its result, which the
+  // window owns; shown modally.
+  std::function<void(TZamer&, std::unique_ptr<TFundDiagResult>)> FoundationWindow;
 };
 
 TWorkspaceWindows& WorkspaceWindows();

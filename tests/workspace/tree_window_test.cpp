@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "fund_diag.h"
 #include "import_services.h"
 #include "window_services.h"
 #include "workspace_support.h"
@@ -81,7 +82,7 @@ TEST_F(TreeWindowTest, InstalledWindowsAndWritersEnableTheirItemsUnderTheNodeRul
   SetReportWriters(&word, &preview);
   SetMachineDialogs(&machine_dialogs_);
   WorkspaceWindows().ShowRepair = [](TRemont&, bool) {};
-  WorkspaceWindows().FoundationDiagnosis = [](TZamer&) {};
+  WorkspaceWindows().FoundationWindow = [](TZamer&, std::unique_ptr<TFundDiagResult>) {};
   TAgregat* a = MakeMachine("Works", {"20240101", "20240301"}, {"20240201"});
   SetMachineDialogs(&machine_dialogs_);
   // The repair lies between two measurements: its quality report is offered.
