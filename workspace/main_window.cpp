@@ -218,7 +218,7 @@ bool TTarnelMainForm::CreateTreeWindow(TTreeDialogs* dialogs) {
   child_ = new TChild(this, mdi_, dialogs);
   // The tree window stays for the whole run: no close box.
   mdi_->addSubWindow(child_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                 Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
+                                 Qt::WindowMinMaxButtonsHint);
   if (!child_->LoadBase()) return false;
   child_->show();
   if (!child_->isMaximized() && child_->geometry().width() < 200) child_->setGeometry(0, 0, 360, 300);

@@ -306,3 +306,23 @@ TEST(ProgramEntry, ParametersWithoutTheBatchModeEndAtOnceWithAMessageOnStderr) {
 
 }  // namespace
 }  // namespace tarnel::test
+
+namespace tarnel::test {
+namespace {
+
+TEST_F(WorkspaceTest, TrayMenuShowHideItemFollowsTheWindowState) {
+  Start();
+  QMetaObject::invokeMethod(main_->TrayMenu(), "aboutToShow");
+  EXPECT_EQ(main_->ShowHideAction()->text(), AnsiToQString(LangText(3, 49)));
+  main_->showMinimized();
+  QMetaObject::invokeMethod(main_->TrayMenu(), "aboutToShow");
+  EXPECT_EQ(main_->ShowHideAction()->text(), AnsiToQString(LangText(3, 50)));
+  main_->ShowHideAction()->trigger();
+  EXPECT_FALSE(main_->isMinimized());
+  // Menus are off while the window is disabled.
+  main_->EnableWindow(false);
+  EXPECT_FALSE(main_->ParamsMenu()->menuAction()->isEnabled());
+}
+
+}  // namespace
+}  // namespace tarnel::test
