@@ -143,7 +143,8 @@ void TPlantTree::mousePressEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   owner_->TreeMouseDown(pos);
   QTreeWidgetItem* item = nullptr;
-  if (e->button() == Qt::LeftButton && IsBranchHit(this, pos, &item)) owner_->ToggleTreeNode(NodeOf(item), true);
+  if (e->button() == Qt::LeftButton && IsBranchHit(this, pos, &item) && TreeClickAllowed())
+    owner_->ToggleTreeNode(NodeOf(item), true);
 }
 
 void TPlantTree::mouseMoveEvent(QMouseEvent* e) {
@@ -164,7 +165,7 @@ void TPlantTree::mouseDoubleClickEvent(QMouseEvent* e) {
   if (owner_->HandlersDetached() || e->button() != Qt::LeftButton) return;
   QTreeWidgetItem* item = nullptr;
   if (IsBranchHit(this, e->position().toPoint(), &item)) {
-    owner_->ToggleTreeNode(NodeOf(item), true);
+    if (TreeClickAllowed()) owner_->ToggleTreeNode(NodeOf(item), true);
     return;
   }
   owner_->TreeDblClick();

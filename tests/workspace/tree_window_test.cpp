@@ -295,6 +295,66 @@ TEST_F(TreeWindowTest, TogglingBuildsBranchesGuardsClicksAndMovesASelectionOutOf
   EXPECT_EQ(LastToggleTick, 0);
 }
 
+TEST_F(TreeWindowTest, ASecondClickOnTheExpandMarkWithin150msIsIgnored) {
+  TAgregat* a = MakeMachine("Works", {"20240101"}, {});
+  auto* item = static_cast<TQtTreeNode*>(a->GetZavod()->GetNode());
+  TPlantTree* tree = Child()->Tree();
+  Child()->ToggleTreeNode(Root(), true);
+  LastToggleTick = 0;
+  const QRect r = tree->visualItemRect(item);
+  const QPoint mark(r.left() - tree->indentation() / 2, r.center().y());
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, mark);
+  EXPECT_TRUE(item->isExpanded());
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, mark);
+  EXPECT_TRUE(item->isExpanded());
+  LastToggleTick = TickCount() - 200;
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, mark);
+  EXPECT_FALSE(item->isExpanded());
+}
+
+class TFakeImports : public TImportServices {
+ public:
+  std::unique_ptr<TImportCollector> CreateCollector() override { return std::make_unique<TImportCollector>(); }
+  bool ShowCollector(TImportCollector& c) override {
+    TImportRecord r;
+    r.Number = 7;
+    r.Day = 5;
+    r.Month = 3;
+    r.Year = 24;
+    r.Name.Set("Route A");
+    c.Records.push_back(r);
+    r.Number = 8;
+    r.Name.Set("");
+    c.Records.push_back(r);
+    return true;
+  }
+  bool ImportFromDrassoQuenby(TImportCollector&) override { return false; }
+  int ImportFromLinkDevices(const std::string&, TImportCollector&) override { return -69; }
+  bool ImportFromBelvar(const std::string&, TImportCollector&) override { return false; }
+  QWidget* CreateImportList(QWidget*, std::unique_ptr<TImportCollector> c, const std::vector<std::string>& l) override {
+    kept = std::move(c);
+    lines = l;
+    return nullptr;
+  }
+  std::unique_ptr<TImportCollector> kept;
+  std::vector<std::string> lines;
+};
+
+TEST_F(TreeWindowTest, ImportsFillTheImportListOrEndQuietlyOnFailure) {
+  TFakeImports imports;
+  SetImportServices(&imports);
+  TAgregat* a = MakeMachine("Works", {}, {});
+  Select(a);
+  Child()->RunItem(isAgregat, "n311");  // the instruments: a failure
+  EXPECT_EQ(imports.kept, nullptr);
+  Child()->RunItem(isAgregat, "n35");
+  ASSERT_NE(imports.kept, nullptr);
+  EXPECT_EQ(imports.kept->Records.size(), 2u);
+  const std::string date = StoredDateToDisplay("20240305");
+  EXPECT_EQ(imports.lines, (std::vector<std::string>{LangText(22, 14) + "7" + LangText(22, 13) + date + " (Route A)",
+                                                     LangText(22, 14) + "8" + LangText(22, 13) + date}));
+}
+
 TEST_F(TreeWindowTest, KeysAndDoubleClicksRunTheDefaultActionOfNodesWithoutChildNodes) {
   Root()->Select();
   dialogs_.names = {"Works"};
