@@ -186,18 +186,31 @@ TEST_F(WorkspaceTest, IdleSaveRunsWhileAModalDialogWaits) {
   EXPECT_LE(save_calls_ - before, 5);
 }
 
-TEST_F(WorkspaceTest, IdleSaveThroughThePlantStoreReportsAPlantItCannotWrite) {
+TEST_F(WorkspaceTest, IdleSaveThroughThePlantStoreWritesTheFilesOrTellsItCannot) {
   Start();
-  MakeMachine("Works", {}, {});
-  GlobalBase->GetZavod(0)->SetModified();
-  // Stand-in plant store: a modified plant cannot be written yet.
-  if (GlobalBase->GetZavod(0)->Save()) GTEST_SKIP() << "the plant store writes plants";
-  GlobalBase->GetZavod(0)->SetModified();
+  Root()->Select();
+  dialogs_.names = {"Works"};
+  Child()->AddZavod(nullptr);
+  TZavod* z = GlobalBase->GetZavod(0);
+  Select(z);
+  dialogs_.names = {"Empty shop"};
+  Child()->AddZeh(nullptr);
+  ASSERT_TRUE(z->Modified());
   RunIdle();
   RunIdle();
-  ASSERT_EQ(host_.shown.size(), 1u);
-  EXPECT_EQ(host_.shown[0].HelpContext, 37);
-  EXPECT_TRUE(GlobalBase->GetZavod(0)->Modified());
+  if (host_.shown.empty()) {
+    // A plant store that writes: the workshop without machines is in its plant files.
+    EXPECT_FALSE(z->Modified());
+    bool found = false;
+    for (const auto& f : fs::directory_iterator(dir_ / "Works"))
+      if (ReadWholeFile(f.path()).value_or("").find("Empty shop") != std::string::npos) found = true;
+    EXPECT_TRUE(found);
+  } else {
+    // The stand-in store cannot write a modified plant: one message, the plant stays marked.
+    ASSERT_EQ(host_.shown.size(), 1u);
+    EXPECT_EQ(host_.shown[0].HelpContext, 37);
+    EXPECT_TRUE(z->Modified());
+  }
 }
 
 TEST_F(WorkspaceTest, CloseAsksFirstAndOffersCancelRetryIgnoreWhenTheSaveFails) {
