@@ -118,8 +118,10 @@ TTarnelMainForm::TTarnelMainForm(QWidget* parent) : QMainWindow(parent) {
   tray_menu_ = new QMenu(this);
   tray_menu_->addAction(help_);
   show_hide_ = tray_menu_->addAction(QString(), this, [this] {
-    if (show_hide_->text() != Txt(3, 49)) showNormal();
-    else showMinimized();
+    if (show_hide_->text() != Txt(3, 49))
+      showNormal();
+    else
+      showMinimized();
   });
   tray_menu_->addSeparator();
   tray_menu_->addAction(close_);
@@ -217,8 +219,8 @@ void TTarnelMainForm::FormDestroy() {
 bool TTarnelMainForm::CreateTreeWindow(TTreeDialogs* dialogs) {
   child_ = new TChild(this, mdi_, dialogs);
   // The tree window stays for the whole run: no close box.
-  mdi_->addSubWindow(child_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                 Qt::WindowMinMaxButtonsHint);
+  mdi_->addSubWindow(child_,
+                     Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
   if (!child_->LoadBase()) return false;
   child_->show();
   if (!child_->isMaximized() && child_->geometry().width() < 200) child_->setGeometry(0, 0, 360, 300);
@@ -301,8 +303,7 @@ void TTarnelMainForm::closeEvent(QCloseEvent* e) {
       ok = SaveAllPlants();
     }
     if (ok) break;
-    const std::int32_t answer =
-        LangMessageDlg(LangText(1, 51), mtError, mbCancel | mbRetry | mbIgnore | mbHelp, 38);
+    const std::int32_t answer = LangMessageDlg(LangText(1, 51), mtError, mbCancel | mbRetry | mbIgnore | mbHelp, 38);
     if (answer == mrIgnore) break;
     if (answer != mrRetry) {
       in_idle_ = false;
@@ -344,7 +345,8 @@ void TTarnelMainForm::ApplyMdiHeights() {
 
 bool TTarnelMainForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == mdi_->viewport() && e->type() == QEvent::ContextMenu) {
-    if (tray_menu_ && (!tray_ || tray_->contextMenu())) tray_menu_->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
+    if (tray_menu_ && (!tray_ || tray_->contextMenu()))
+      tray_menu_->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
     return true;
   }
   return QMainWindow::eventFilter(watched, e);

@@ -1,9 +1,9 @@
 #include "qt_tree_view.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
-#include <QApplication>
 
 #include "terminal_font.h"
 
@@ -146,37 +146,47 @@ QIcon Painted(TShape shape, QColor fill, QColor mark = Qt::transparent) {
 std::vector<QIcon> NodeImages() {
   const QColor none(190, 190, 190), good(40, 170, 60), fair(230, 190, 30), bad(210, 50, 40);
   return {
-      Painted(kSquare, QColor(90, 130, 200)),     // 0 plant
-      Painted(kGear, QColor(150, 120, 80)),       // 1 workshop
-      Painted(kDiamond, none),                    // 2 machine, no state
-      Painted(kDiamond, good),                    // 3
-      Painted(kDiamond, fair),                    // 4
-      Painted(kDiamond, bad),                     // 5
-      Painted(kDisk, none),                       // 6 measurement, no state
-      Painted(kDisk, good),                       // 7
-      Painted(kDisk, fair),                       // 8
-      Painted(kDisk, bad),                        // 9
-      Painted(kPage, QColor(235, 235, 235)),      // 10 repair, not rated
+      Painted(kSquare, QColor(90, 130, 200)),       // 0 plant
+      Painted(kGear, QColor(150, 120, 80)),         // 1 workshop
+      Painted(kDiamond, none),                      // 2 machine, no state
+      Painted(kDiamond, good),                      // 3
+      Painted(kDiamond, fair),                      // 4
+      Painted(kDiamond, bad),                       // 5
+      Painted(kDisk, none),                         // 6 measurement, no state
+      Painted(kDisk, good),                         // 7
+      Painted(kDisk, fair),                         // 8
+      Painted(kDisk, bad),                          // 9
+      Painted(kPage, QColor(235, 235, 235)),        // 10 repair, not rated
       Painted(kPage, QColor(235, 235, 235), good),  // 11
       Painted(kPage, QColor(235, 235, 235), fair),  // 12
       Painted(kPage, QColor(235, 235, 235), bad),   // 13
-      Painted(kSquare, QColor(60, 60, 110)),      // 14 root
+      Painted(kSquare, QColor(60, 60, 110)),        // 14 root
   };
 }
 
 QIcon MenuImage(int index) {
   QStyle* s = QApplication::style();
   switch (index) {
-    case 4: return s->standardIcon(QStyle::SP_DialogCloseButton);
-    case 7: return s->standardIcon(QStyle::SP_DialogHelpButton);
-    case 8: return s->standardIcon(QStyle::SP_MessageBoxInformation);
-    case 9: return s->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case 10: return Painted(kCross, QColor(60, 160, 70));
-    case 11: return s->standardIcon(QStyle::SP_TrashIcon);
-    case 12: return s->standardIcon(QStyle::SP_FileDialogContentsView);
-    case 15: return s->standardIcon(QStyle::SP_MessageBoxWarning);
-    case 16: return s->standardIcon(QStyle::SP_FileDialogContentsView);
-    default: return {};
+    case 4:
+      return s->standardIcon(QStyle::SP_DialogCloseButton);
+    case 7:
+      return s->standardIcon(QStyle::SP_DialogHelpButton);
+    case 8:
+      return s->standardIcon(QStyle::SP_MessageBoxInformation);
+    case 9:
+      return s->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case 10:
+      return Painted(kCross, QColor(60, 160, 70));
+    case 11:
+      return s->standardIcon(QStyle::SP_TrashIcon);
+    case 12:
+      return s->standardIcon(QStyle::SP_FileDialogContentsView);
+    case 15:
+      return s->standardIcon(QStyle::SP_MessageBoxWarning);
+    case 16:
+      return s->standardIcon(QStyle::SP_FileDialogContentsView);
+    default:
+      return {};
   }
 }
 

@@ -32,8 +32,7 @@ class TReportWriter {
   // Mode 0: the state on state_date; modes 1..3 over from..to.
   virtual bool MachineStatesReport(int mode, std::vector<TAgregat*> machines, bool is_workshop, TDateValue from,
                                    TDateValue to, TDateValue state_date) = 0;
-  virtual bool MachineListReport(std::vector<TAgregat*> machines, bool is_workshop, TDateValue from,
-                                 TDateValue to) = 0;
+  virtual bool MachineListReport(std::vector<TAgregat*> machines, bool is_workshop, TDateValue from, TDateValue to) = 0;
   // The diagnosis windows' reports; neither frees nor changes its arguments.
   virtual void DefectDiagReport(const TDiagResult& result, TZamer& zamer) = 0;
   virtual void FundDiagReport(const TFundDiagResult& result, TZamer& zamer) = 0;

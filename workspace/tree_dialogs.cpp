@@ -75,9 +75,9 @@ TDateValue DisplayTextToDate(const std::string& text) {
 }
 
 std::string YearAgoDisplay() {
-  std::string stored = TodayStored();
-  if (stored.size() != 8) return TodayDisplay();
-  const int year = std::stoi(stored.substr(0, 4)) - 1;
+  const std::string stored = TodayStored();
+  if (!IsValidDateStr(stored)) return TodayDisplay();
+  const int year = (stored[0] - '0') * 1000 + (stored[1] - '0') * 100 + (stored[2] - '0') * 10 + (stored[3] - '0') - 1;
   std::string md = stored.substr(4);
   if (md == "0229") md = "0228";
   char buf[16];
@@ -180,15 +180,13 @@ TDQForm::TDQForm(bool measurements, const std::string& caption, QWidget* parent)
   edit_->selectAll();
 }
 
-void TDQForm::EditChange() {
-  ok_->setEnabled(IsNoLimit() || IsValidDisplayDate(DateEditText(edit_)));
-}
+void TDQForm::EditChange() { ok_->setEnabled(IsNoLimit() || IsValidDisplayDate(DateEditText(edit_))); }
 
 // Empty places only: an impossible date is no "no limit".
 bool TDQForm::IsNoLimit() const {
   const std::string t = DateEditText(edit_);
-  return IsEmptyDateText(t) || (t.find_first_of("0123456789") == std::string::npos &&
-                                IsBlankDateText(DisplayToStoredDate(t)));
+  return IsEmptyDateText(t) ||
+         (t.find_first_of("0123456789") == std::string::npos && IsBlankDateText(DisplayToStoredDate(t)));
 }
 
 void TDQForm::accept() {
@@ -206,8 +204,7 @@ TSRDQForm::TSRDQForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(edit_);
   ok_ = AddButtons(this, layout);
   SetDateEditText(edit_, TodayDisplay());
-  connect(edit_, &QLineEdit::textChanged, this,
-          [this] { ok_->setEnabled(IsValidDisplayDate(DateEditText(edit_))); });
+  connect(edit_, &QLineEdit::textChanged, this, [this] { ok_->setEnabled(IsValidDisplayDate(DateEditText(edit_))); });
 }
 
 void TSRDQForm::accept() {
@@ -246,7 +243,9 @@ TVRSForm::TVRSForm(TZavod& zavod, QWidget* parent) : QDialog(parent), zavod_(zav
   report_->setEnabled(false);
 }
 
-void TVRSForm::UpdateReportButton() { report_->setEnabled(list_->currentRow() >= 0 && !list_->selectedItems().empty()); }
+void TVRSForm::UpdateReportButton() {
+  report_->setEnabled(list_->currentRow() >= 0 && !list_->selectedItems().empty());
+}
 
 bool TVRSForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == list_ && e->type() == QEvent::KeyRelease) UpdateReportButton();

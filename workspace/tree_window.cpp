@@ -96,9 +96,9 @@ bool Available(TTreeCommand h) {
   const TWorkspaceWindows& w = WorkspaceWindows();
   if (h == &TChild::ClearingBasesClick) return bool(w.ClearingBases);
   if (h == &TChild::About) return bool(w.ShowAboutBox);
-  if (h == &TChild::ViewRemSl || h == &TChild::ViewSrZam || h == &TChild::ViewSrRem ||
-      h == &TChild::GetMachinesList || h == &TChild::ViewATAgrs || h == &TChild::GetStateOnDate ||
-      h == &TChild::ViewPasport || h == &TChild::OcZamer || h == &TChild::VRemKach)
+  if (h == &TChild::ViewRemSl || h == &TChild::ViewSrZam || h == &TChild::ViewSrRem || h == &TChild::GetMachinesList ||
+      h == &TChild::ViewATAgrs || h == &TChild::GetStateOnDate || h == &TChild::ViewPasport || h == &TChild::OcZamer ||
+      h == &TChild::VRemKach)
     return ChosenReportWriter() != nullptr;
   if (h == &TChild::AddAgr || h == &TChild::EditAgr || h == &TChild::AddZamer || h == &TChild::CallZamers)
     return MachineDialogs() != nullptr;
@@ -233,41 +233,50 @@ TChild::~TChild() { FreeBase(); }
 
 void TChild::BuildItemSets() {
   using C = TChild;
-  sets_[isRoot] = {"MainMenu", 4,
-                   {MakeItem("n01", 3, 0, &C::AddZavod, 10, true), MakeItem("n07", 3, 4, &C::ClearingBasesClick, 11),
-                    Literal("N10", "Настройка методов", nullptr, false), Separator("n02"),
-                    MakeItem("n03", 3, 1, &C::HelpClick, 7), MakeItem("n04", 3, 2, &C::About, 8), Separator("n05"),
-                    MakeItem("n06", 3, 3, &C::MainExit, 4)}};
+  sets_[isRoot] = {
+      "MainMenu",
+      4,
+      {MakeItem("n01", 3, 0, &C::AddZavod, 10, true), MakeItem("n07", 3, 4, &C::ClearingBasesClick, 11),
+       Literal("N10", "Настройка методов", nullptr, false), Separator("n02"), MakeItem("n03", 3, 1, &C::HelpClick, 7),
+       MakeItem("n04", 3, 2, &C::About, 8), Separator("n05"), MakeItem("n06", 3, 3, &C::MainExit, 4)}};
   sets_[isRoot].Find("N10")->Visible = false;
-  sets_[isZavod] = {"ZavodMenu", 5,
-                    {MakeItem("n113", 3, 13, &C::RenameZavodClick, 9), MakeItem("n11", 3, 5, &C::DelZavod, 11),
-                     Separator("n12"), MakeItem("n13", 3, 6, &C::AddZeh, 10, true), Separator("n14"),
-                     MakeItem("n15", 3, 7, &C::ViewRemSl), Separator("n16"), MakeItem("n17", 3, 8, &C::ViewSrZam),
-                     MakeItem("n18", 3, 9, &C::ViewSrRem), Separator("n19"),
-                     MakeItem("GetEntListItem", 3, 52, &C::GetMachinesList), MakeItem("n110", 3, 10, &C::ViewATAgrs, -1, false, 1),
-                     MakeItem("n111", 3, 11, &C::ViewATAgrs, -1, false, 2),
-                     MakeItem("n112", 3, 12, &C::ViewATAgrs, -1, false, 3), MakeItem("n114", 32, 28, &C::GetStateOnDate)}};
-  sets_[isZeh] = {"ZechMenu", 6,
-                  {MakeItem("n211", 3, 21, &C::RenamZehClick, 9), MakeItem("n21", 3, 14, &C::DelZeh, 11), Separator("n22"),
-                   MakeItem("n23", 3, 15, &C::AddAgr, 10, true), Separator("n24"), MakeItem("n25", 3, 16, &C::ViewSrZam),
-                   MakeItem("n26", 3, 17, &C::ViewSrRem), Separator("n27"),
-                   MakeItem("GetDepListItem", 3, 52, &C::GetMachinesList), MakeItem("n28", 3, 18, &C::ViewATAgrs, -1, false, 1),
-                   MakeItem("n29", 3, 19, &C::ViewATAgrs, -1, false, 2), MakeItem("n210", 3, 20, &C::ViewATAgrs, -1, false, 3),
-                   MakeItem("n214", 32, 29, &C::GetStateOnDate), Separator("n212"), MakeItem("n213", 27, 3, &C::PasteClick)}};
-  sets_[isAgregat] = {"AgregatMenu", 7,
-                      {MakeItem("n31", 3, 22, &C::EditAgr, 9), MakeItem("n32", 3, 23, &C::DelAgregat, 11), Separator("n33"),
-                       MakeItem("n34", 3, 24, &C::AddZamer, 10, true), MakeItem("n35", 3, 25, &C::ImpZam, -1, false, 0),
-                       MakeItem("n312", 3, 55, &C::ImpZam, -1, false, 3), MakeItem("n311", 3, 54, &C::ImpZam, -1, false, 2),
-                       MakeItem("NImportBelvar", 3, 56, &C::ImpZam, -1, false, 4), MakeItem("n36", 3, 26, &C::DelArhZamers, 11),
-                       Separator("n37"), MakeItem("n310", 3, 28, &C::NewRemont, 10), Separator("n39"),
-                       MakeItem("n38", 3, 27, &C::ViewPasport)}};
-  sets_[isZamer] = {"ZamerMenu", 8,
+  sets_[isZavod] = {
+      "ZavodMenu",
+      5,
+      {MakeItem("n113", 3, 13, &C::RenameZavodClick, 9), MakeItem("n11", 3, 5, &C::DelZavod, 11), Separator("n12"),
+       MakeItem("n13", 3, 6, &C::AddZeh, 10, true), Separator("n14"), MakeItem("n15", 3, 7, &C::ViewRemSl),
+       Separator("n16"), MakeItem("n17", 3, 8, &C::ViewSrZam), MakeItem("n18", 3, 9, &C::ViewSrRem), Separator("n19"),
+       MakeItem("GetEntListItem", 3, 52, &C::GetMachinesList), MakeItem("n110", 3, 10, &C::ViewATAgrs, -1, false, 1),
+       MakeItem("n111", 3, 11, &C::ViewATAgrs, -1, false, 2), MakeItem("n112", 3, 12, &C::ViewATAgrs, -1, false, 3),
+       MakeItem("n114", 32, 28, &C::GetStateOnDate)}};
+  sets_[isZeh] = {
+      "ZechMenu",
+      6,
+      {MakeItem("n211", 3, 21, &C::RenamZehClick, 9), MakeItem("n21", 3, 14, &C::DelZeh, 11), Separator("n22"),
+       MakeItem("n23", 3, 15, &C::AddAgr, 10, true), Separator("n24"), MakeItem("n25", 3, 16, &C::ViewSrZam),
+       MakeItem("n26", 3, 17, &C::ViewSrRem), Separator("n27"), MakeItem("GetDepListItem", 3, 52, &C::GetMachinesList),
+       MakeItem("n28", 3, 18, &C::ViewATAgrs, -1, false, 1), MakeItem("n29", 3, 19, &C::ViewATAgrs, -1, false, 2),
+       MakeItem("n210", 3, 20, &C::ViewATAgrs, -1, false, 3), MakeItem("n214", 32, 29, &C::GetStateOnDate),
+       Separator("n212"), MakeItem("n213", 27, 3, &C::PasteClick)}};
+  sets_[isAgregat] = {
+      "AgregatMenu",
+      7,
+      {MakeItem("n31", 3, 22, &C::EditAgr, 9), MakeItem("n32", 3, 23, &C::DelAgregat, 11), Separator("n33"),
+       MakeItem("n34", 3, 24, &C::AddZamer, 10, true), MakeItem("n35", 3, 25, &C::ImpZam, -1, false, 0),
+       MakeItem("n312", 3, 55, &C::ImpZam, -1, false, 3), MakeItem("n311", 3, 54, &C::ImpZam, -1, false, 2),
+       MakeItem("NImportBelvar", 3, 56, &C::ImpZam, -1, false, 4), MakeItem("n36", 3, 26, &C::DelArhZamers, 11),
+       Separator("n37"), MakeItem("n310", 3, 28, &C::NewRemont, 10), Separator("n39"),
+       MakeItem("n38", 3, 27, &C::ViewPasport)}};
+  sets_[isZamer] = {"ZamerMenu",
+                    8,
                     {MakeItem("n41", 3, 29, &C::CallZamers, 16, true), MakeItem("n42", 3, 30, &C::CallZamers, 9),
                      MakeItem("n43", 3, 31, &C::DelZamer, 11), Separator("n44"), MakeItem("n45", 3, 32, &C::OcZamer),
                      MakeItem("n46", 3, 33, &C::DiagClc, 15), MakeItem("n47", 3, 34, &C::FDiagClc, 15)}};
-  sets_[isRemont] = {"RemontMenu", 9,
-                     {MakeItem("n51", 3, 35, &C::CallViERForm, 12, true), MakeItem("n52", 3, 36, &C::CallViERForm, 9),
-                      MakeItem("n53", 3, 37, &C::DelRemont, 11), Separator("n55"), MakeItem("n54", 3, 38, &C::VRemKach)}};
+  sets_[isRemont] = {
+      "RemontMenu",
+      9,
+      {MakeItem("n51", 3, 35, &C::CallViERForm, 12, true), MakeItem("n52", 3, 36, &C::CallViERForm, 9),
+       MakeItem("n53", 3, 37, &C::DelRemont, 11), Separator("n55"), MakeItem("n54", 3, 38, &C::VRemKach)}};
   sets_[isRepairGroup] = {"RepairGroupMenu", 0, {Literal("N57", "Добавить ремонт", &C::NewRemont, true)}};
   // The measurements group node offers the new measurement of its machine.
   sets_[isMeasurementGroup] = {"MeasurementGroupMenu", 7, {MakeItem("N56", 3, 24, &C::AddZamer, 10, true)}};
@@ -339,8 +348,10 @@ void TChild::resizeEvent(QResizeEvent* e) {
 
 void TChild::closeEvent(QCloseEvent* e) {
   // The tree window lives as long as the program; closing the frame closes it.
-  if (!Closing) e->ignore();
-  else QMdiSubWindow::closeEvent(e);
+  if (!Closing)
+    e->ignore();
+  else
+    QMdiSubWindow::closeEvent(e);
 }
 
 TTreeNode* TChild::SelectedNode() const { return view_->Selected(); }
@@ -505,31 +516,48 @@ void TChild::TreeDblClick() {
 void TChild::DefaultAction() {
   TNodeObject* data = SelectedData();
   if (!data || Closing) return;
-  if (dynamic_cast<TGlobalBase*>(data)) AddZavod(nullptr);
-  else if (dynamic_cast<TZavod*>(data)) AddZeh(nullptr);
-  else if (dynamic_cast<TZeh*>(data)) AddAgr(nullptr);
-  else if (dynamic_cast<TAgregat*>(data) || dynamic_cast<TMeasurementsGroup*>(data)) AddZamer(nullptr);
-  else if (dynamic_cast<TRepairsGroup*>(data)) NewRemont(nullptr);
-  else if (dynamic_cast<TZamer*>(data)) CallZamers(Item(isZamer, "n41"));
-  else if (dynamic_cast<TRemont*>(data)) CallViERForm(Item(isRemont, "n51"));
+  if (dynamic_cast<TGlobalBase*>(data))
+    AddZavod(nullptr);
+  else if (dynamic_cast<TZavod*>(data))
+    AddZeh(nullptr);
+  else if (dynamic_cast<TZeh*>(data))
+    AddAgr(nullptr);
+  else if (dynamic_cast<TAgregat*>(data) || dynamic_cast<TMeasurementsGroup*>(data))
+    AddZamer(nullptr);
+  else if (dynamic_cast<TRepairsGroup*>(data))
+    NewRemont(nullptr);
+  else if (dynamic_cast<TZamer*>(data))
+    CallZamers(Item(isZamer, "n41"));
+  else if (dynamic_cast<TRemont*>(data))
+    CallViERForm(Item(isRemont, "n51"));
 }
 
 void TChild::DeleteSelected() {
   TNodeObject* data = SelectedData();
-  if (dynamic_cast<TZavod*>(data)) DelZavod(nullptr);
-  else if (dynamic_cast<TZeh*>(data)) DelZeh(nullptr);
-  else if (dynamic_cast<TAgregat*>(data)) DelAgregat(nullptr);
-  else if (dynamic_cast<TZamer*>(data)) DelZamer(nullptr);
-  else if (dynamic_cast<TRemont*>(data)) DelRemont(nullptr);
+  if (dynamic_cast<TZavod*>(data))
+    DelZavod(nullptr);
+  else if (dynamic_cast<TZeh*>(data))
+    DelZeh(nullptr);
+  else if (dynamic_cast<TAgregat*>(data))
+    DelAgregat(nullptr);
+  else if (dynamic_cast<TZamer*>(data))
+    DelZamer(nullptr);
+  else if (dynamic_cast<TRemont*>(data))
+    DelRemont(nullptr);
 }
 
 void TChild::InsertChild() {
   TNodeObject* data = SelectedData();
-  if (dynamic_cast<TGlobalBase*>(data)) AddZavod(nullptr);
-  else if (dynamic_cast<TZavod*>(data)) AddZeh(nullptr);
-  else if (dynamic_cast<TZeh*>(data)) AddAgr(nullptr);
-  else if (dynamic_cast<TAgregat*>(data) || dynamic_cast<TMeasurementsGroup*>(data)) AddZamer(nullptr);
-  else if (dynamic_cast<TRepairsGroup*>(data)) NewRemont(nullptr);
+  if (dynamic_cast<TGlobalBase*>(data))
+    AddZavod(nullptr);
+  else if (dynamic_cast<TZavod*>(data))
+    AddZeh(nullptr);
+  else if (dynamic_cast<TZeh*>(data))
+    AddAgr(nullptr);
+  else if (dynamic_cast<TAgregat*>(data) || dynamic_cast<TMeasurementsGroup*>(data))
+    AddZamer(nullptr);
+  else if (dynamic_cast<TRepairsGroup*>(data))
+    NewRemont(nullptr);
 }
 
 bool TChild::TreeKeyDown(int key) {
@@ -791,11 +819,20 @@ void TChild::ImpZam(const TMenuItem* sender) {
   bool ok = false;
   if (collector) {
     switch (sender ? sender->Tag : -1) {
-      case 3: ok = imp->ImportFromDrassoQuenby(*collector); break;
-      case 2: ok = imp->ImportFromLinkDevices(".\\", *collector) == 1; break;
-      case 4: ok = imp->ImportFromBelvar(".\\", *collector); break;
-      case 0: ok = imp->ShowCollector(*collector); break;
-      default: ok = false;
+      case 3:
+        ok = imp->ImportFromDrassoQuenby(*collector);
+        break;
+      case 2:
+        ok = imp->ImportFromLinkDevices(".\\", *collector) == 1;
+        break;
+      case 4:
+        ok = imp->ImportFromBelvar(".\\", *collector);
+        break;
+      case 0:
+        ok = imp->ShowCollector(*collector);
+        break;
+      default:
+        ok = false;
     }
   }
   if (!ok) {

@@ -18,7 +18,7 @@ struct TFundDiagResult;
 
 struct TNewRemontAnswer {
   std::vector<std::string> Lines;
-  std::string Service;  // as typed; the caller trims and pads it
+  std::string Service;   // as typed; the caller trims and pads it
   std::string DateText;  // display form
 };
 

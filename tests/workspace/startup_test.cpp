@@ -21,9 +21,9 @@ TEST(MainSettings, BooleanTextsReadAsTheFormStorageReadsThem) {
     const char* text;
     bool def;
     bool expected;
-  } cases[] = {{"TRUE", false, true}, {"yes", false, true}, {"Y", false, true},     {"FALSE", true, false},
-               {"No", true, false},   {"n", true, false},   {"1", false, false},    {"maybe", true, true},
-               {"", true, true}};
+  } cases[] = {{"TRUE", false, true},  {"yes", false, true},  {"Y", false, true},
+               {"FALSE", true, false}, {"No", true, false},   {"n", true, false},
+               {"1", false, false},    {"maybe", true, true}, {"", true, true}};
   for (const auto& c : cases) {
     ASSERT_TRUE(ini.WriteString("Main", "Key", c.text));
     EXPECT_EQ(ReadIniBoolText(ini, "Main", "Key", c.def), c.expected) << c.text;

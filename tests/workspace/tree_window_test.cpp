@@ -55,26 +55,26 @@ class TreeWindowTest : public WorkspaceTest {
 TEST_F(TreeWindowTest, EachNodeKindOffersItsItemSetWithTheMissingWindowsDisabled) {
   TAgregat* a = MakeMachine("Works", {"20240101", "20240301"}, {"20240201"});
   TZavod* z = a->GetZavod();
-  EXPECT_EQ(ItemsOf(GlobalBase),
-            (std::vector<std::string>{T(3, 0, " *"), T(3, 4, " (off)"), "-", T(3, 1), T(3, 2, " (off)"), "-", T(3, 3)}));
+  EXPECT_EQ(ItemsOf(GlobalBase), (std::vector<std::string>{T(3, 0, " *"), T(3, 4, " (off)"), "-", T(3, 1),
+                                                           T(3, 2, " (off)"), "-", T(3, 3)}));
   // The repair service of the one repair is blank, so the plant has one.
-  EXPECT_EQ(ItemsOf(z), (std::vector<std::string>{T(3, 13), T(3, 5), "-", T(3, 6, " *"), "-", T(3, 7, " (off)"), "-",
-                                                  T(3, 8, " (off)"), T(3, 9, " (off)"), "-", T(3, 52, " (off)"),
-                                                  T(3, 10, " (off)"), T(3, 11, " (off)"), T(3, 12, " (off)"),
-                                                  T(32, 28, " (off)")}));
+  EXPECT_EQ(ItemsOf(z),
+            (std::vector<std::string>{T(3, 13), T(3, 5), "-", T(3, 6, " *"), "-", T(3, 7, " (off)"), "-",
+                                      T(3, 8, " (off)"), T(3, 9, " (off)"), "-", T(3, 52, " (off)"), T(3, 10, " (off)"),
+                                      T(3, 11, " (off)"), T(3, 12, " (off)"), T(32, 28, " (off)")}));
   EXPECT_EQ(ItemsOf(a->GetZeh()),
             (std::vector<std::string>{T(3, 21), T(3, 14), "-", T(3, 15, " (off) *"), "-", T(3, 16, " (off)"),
                                       T(3, 17, " (off)"), "-", T(3, 52, " (off)"), T(3, 18, " (off)"),
                                       T(3, 19, " (off)"), T(3, 20, " (off)"), T(32, 29, " (off)")}));
-  EXPECT_EQ(ItemsOf(a), (std::vector<std::string>{T(3, 22, " (off)"), T(3, 23), "-", T(3, 24, " (off) *"),
-                                                  T(3, 25, " (off)"), T(3, 55, " (off)"), T(3, 54, " (off)"),
-                                                  T(3, 56, " (off)"), T(3, 26), "-", T(3, 28, " (off)"), "-",
-                                                  T(3, 27, " (off)")}));
-  EXPECT_EQ(ItemsOf(a->GetZamer(0)), (std::vector<std::string>{T(3, 29, " (off) *"), T(3, 30, " (off)"), T(3, 31),
-                                                               "-", T(3, 32, " (off)"), T(3, 33, " (off)"),
-                                                               T(3, 34, " (off)")}));
-  EXPECT_EQ(ItemsOf(a->GetRemont(0)), (std::vector<std::string>{T(3, 35, " (off) *"), T(3, 36, " (off)"), T(3, 37),
-                                                                "-", T(3, 38, " (off)")}));
+  EXPECT_EQ(ItemsOf(a),
+            (std::vector<std::string>{T(3, 22, " (off)"), T(3, 23), "-", T(3, 24, " (off) *"), T(3, 25, " (off)"),
+                                      T(3, 55, " (off)"), T(3, 54, " (off)"), T(3, 56, " (off)"), T(3, 26), "-",
+                                      T(3, 28, " (off)"), "-", T(3, 27, " (off)")}));
+  EXPECT_EQ(ItemsOf(a->GetZamer(0)),
+            (std::vector<std::string>{T(3, 29, " (off) *"), T(3, 30, " (off)"), T(3, 31), "-", T(3, 32, " (off)"),
+                                      T(3, 33, " (off)"), T(3, 34, " (off)")}));
+  EXPECT_EQ(ItemsOf(a->GetRemont(0)),
+            (std::vector<std::string>{T(3, 35, " (off) *"), T(3, 36, " (off)"), T(3, 37), "-", T(3, 38, " (off)")}));
 }
 
 TEST_F(TreeWindowTest, InstalledWindowsAndWritersEnableTheirItemsUnderTheNodeRules) {

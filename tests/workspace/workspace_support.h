@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "language_module.h"
 #include "main_window.h"
 #include "plant_tree_support.h"
 #include "program_state.h"
-#include "language_module.h"
 #include "report_services.h"
 #include "terminal_font.h"
 #include "tree_dialogs.h"
