@@ -257,6 +257,7 @@ void TTarnelMainForm::SetCaptions() {
 }
 
 void TTarnelMainForm::EnableWindow(bool enabled) {
+  menus_enabled_ = enabled;
   for (QMenu* m : {file_menu_, params_menu_, help_menu_}) m->menuAction()->setEnabled(enabled);
   if (tray_) {
     tray_->setContextMenu(enabled ? tray_menu_ : nullptr);

@@ -92,6 +92,7 @@ class TTarnelMainForm : public QMainWindow {
   TIdleHook* idle_ = nullptr;
   TLockFile lock_;
   bool language_loaded_ = false;
+  bool menus_enabled_ = false;
   bool in_idle_ = false;
   std::function<bool()> save_all_;
 };

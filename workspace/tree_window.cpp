@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <chrono>
 #include <functional>
 
@@ -318,6 +319,8 @@ bool TChild::LoadBase() {
 }
 
 void TChild::FreeBase() {
+  // The nodes go after their objects: no selection change may reach them.
+  const QSignalBlocker blocker(tree_);
   base_.reset();
   if (GlobalBase && !base_) GlobalBase = nullptr;
   delete MeasurementsGroup;

@@ -1,5 +1,6 @@
 // Start-up, settings, the single-instance lock, the idle save and the close.
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMenu>
@@ -332,6 +333,12 @@ TEST_F(WorkspaceTest, TrayMenuShowHideItemFollowsTheWindowState) {
   EXPECT_EQ(main_->ShowHideAction()->text(), AnsiToQString(LangText(3, 50)));
   main_->ShowHideAction()->trigger();
   EXPECT_FALSE(main_->isMinimized());
+  // A right click on the frame's empty client area shows the tray menu.
+  QWidget* client = main_->MdiArea()->viewport();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(500, 300), client->mapToGlobal(QPoint(500, 300)));
+  QCoreApplication::sendEvent(client, &click);
+  EXPECT_TRUE(main_->TrayMenu()->isVisible());
+  main_->TrayMenu()->hide();
   // Menus are off while the window is disabled.
   main_->EnableWindow(false);
   EXPECT_FALSE(main_->ParamsMenu()->menuAction()->isEnabled());
