@@ -218,12 +218,14 @@ void TTarnelMainForm::FormDestroy() {
 
 bool TTarnelMainForm::CreateTreeWindow(TTreeDialogs* dialogs) {
   child_ = new TChild(this, mdi_, dialogs);
+  mdi_->addSubWindow(child_);
   // The tree window stays for the whole run: no close box.
-  mdi_->addSubWindow(child_,
-                     Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+  child_->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
   if (!child_->LoadBase()) return false;
   child_->show();
-  if (!child_->isMaximized() && child_->geometry().width() < 200) child_->setGeometry(0, 0, 360, 300);
+  // Without a saved placement the tree takes the left part of the frame.
+  if (!ReadPlacement(TIniFile(IniPath()), kChildSection).Valid())
+    child_->setGeometry(0, 0, 360, std::max(300, mdi_->height()));
   idle_ = new TIdleHook([this] { AppIdle(); }, this);
   return true;
 }
