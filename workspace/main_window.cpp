@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "batch_mode.h"
 #include "global_base.h"
 #include "help.h"
 #include "help_hook.h"
@@ -23,7 +24,6 @@
 #include "program_state.h"
 #include "qt_tree_view.h"
 #include "qt_ui_host.h"
-#include "report_services.h"
 #include "terminal_font.h"
 #include "text_helpers.h"
 #include "tree_window.h"

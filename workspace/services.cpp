@@ -1,6 +1,7 @@
 #include <chrono>
 #include <thread>
 
+#include "batch_mode.h"
 #include "import_services.h"
 #include "ui_host.h"
 #include "window_services.h"
@@ -8,7 +9,11 @@
 namespace tarnel {
 namespace {
 TImportServices* g_import = nullptr;
+TBatchModeFn g_batch = nullptr;
 }  // namespace
+
+void SetBatchMode(TBatchModeFn run) { g_batch = run; }
+TBatchModeFn BatchMode() { return g_batch; }
 
 void SetImportServices(TImportServices* services) { g_import = services; }
 TImportServices* ImportServices() { return g_import; }

@@ -13,7 +13,7 @@
 #include "help_hook.h"
 #include "lang_texts.h"
 #include "program_state.h"
-#include "report_services.h"
+#include "report_kinds.h"
 #include "terminal_font.h"
 #include "text_helpers.h"
 #include "tree_object.h"
@@ -264,10 +264,9 @@ bool TVRSForm::eventFilter(QObject* watched, QEvent* e) {
 
 void TVRSForm::ReportClick() {
   const int row = list_->currentRow();
-  TReportWriter* writer = ChosenReportWriter();
-  if (row < 0 || row >= static_cast<int>(services_.size()) || !writer) return;
-  TBusyCursor busy;
-  writer->RepairServicesReport(ShortStr(services_[static_cast<std::size_t>(row)]), zavod_);
+  if (row < 0 || row >= static_cast<int>(services_.size()) || !report_->isEnabled()) return;
+  StartReport(TReportStarter::VRSOtch, TRepairServicesArgs{ShortStr(services_[static_cast<std::size_t>(row)]), &zavod_},
+              ReportsInWord);
 }
 
 // --- the factory ------------------------------------------------------------------

@@ -24,7 +24,7 @@
 #include "program_state.h"
 #include "ref_tables.h"
 #include "remont.h"
-#include "report_services.h"
+#include "report_kinds.h"
 #include "terminal_font.h"
 #include "text/codepage.h"
 #include "text_helpers.h"
@@ -97,10 +97,6 @@ bool Available(TTreeCommand h) {
   const TWorkspaceWindows& w = WorkspaceWindows();
   if (h == &TChild::ClearingBasesClick) return bool(w.ClearingBases);
   if (h == &TChild::About) return bool(w.ShowAboutBox);
-  if (h == &TChild::ViewRemSl || h == &TChild::ViewSrZam || h == &TChild::ViewSrRem || h == &TChild::GetMachinesList ||
-      h == &TChild::ViewATAgrs || h == &TChild::GetStateOnDate || h == &TChild::ViewPasport || h == &TChild::OcZamer ||
-      h == &TChild::VRemKach)
-    return ChosenReportWriter() != nullptr;
   if (h == &TChild::AddAgr || h == &TChild::EditAgr || h == &TChild::AddZamer || h == &TChild::CallZamers)
     return MachineDialogs() != nullptr;
   if (h == &TChild::ImpZam) return ImportServices() != nullptr;
@@ -669,7 +665,7 @@ void TChild::ViewRemSl(const TMenuItem*) {
   auto* z = dynamic_cast<TZavod*>(SelectedData());
   if (!z) return;
   if (!z->GetRepairServices().empty()) {
-    if (ChosenReportWriter()) dialogs_->ShowRepairServices(*z);
+    dialogs_->ShowRepairServices(*z);
   } else {
     LangMessageDlg(LangText(1, 46), mtError, mbOK, 42);
   }
@@ -693,56 +689,48 @@ bool MachinesOf(TNodeObject* data, std::vector<TAgregat*>& list, bool& is_worksh
   return false;
 }
 
-void NothingProduced(bool produced) {
-  if (!produced) LangMessageDlg(LangText(1, 31), mtWarning, mbOK | mbHelp, 42);
-}
-
 }  // namespace
 
 void TChild::ListReport(const TMenuItem* sender, int kind) {
   std::vector<TAgregat*> list;
   bool is_workshop = false;
   if (!MachinesOf(SelectedData(), list, is_workshop)) return;
-  TReportWriter* writer = ChosenReportWriter();
-  if (!writer) return;
   bool update = true;
   switch (kind) {
     case 0:
     case 1: {  // measurement and repair deadlines
       TDateValue limit = 0;
       const bool zamers = kind == 0;
-      if (dialogs_->QueryDateLimit(zamers, zamers ? LangText(17, 68) : LangText(8, 13), limit)) {
-        TBusyCursor busy;
-        NothingProduced(zamers ? writer->ZamerDeadlinesReport(std::move(list), is_workshop, limit)
-                               : writer->RemontDeadlinesReport(std::move(list), is_workshop, limit));
-      }
+      if (!dialogs_->QueryDateLimit(zamers, zamers ? LangText(17, 68) : LangText(8, 13), limit)) break;
+      if (zamers)
+        StartReport(TReportStarter::ViewSrZam, TZamerDeadlinesArgs{std::move(list), is_workshop, limit}, ReportsInWord);
+      else
+        StartReport(TReportStarter::ViewSrRem, TRemontDeadlinesArgs{std::move(list), is_workshop, limit},
+                    ReportsInWord);
       break;
     }
     case 2: {  // machine states over a range
       const int mode = sender ? sender->Tag : 0;
       if (mode < 1 || mode > 3) return;
       TDateValue from = 0, to = 0;
-      if (dialogs_->QueryDateRange(from, to)) {
-        TBusyCursor busy;
-        NothingProduced(writer->MachineStatesReport(mode, std::move(list), is_workshop, from, to, 0));
-      }
+      if (dialogs_->QueryDateRange(from, to))
+        StartReport(TReportStarter::ViewATAgrs, TMachineStatesArgs{mode, std::move(list), is_workshop, from, to, 0},
+                    ReportsInWord);
       break;
     }
     case 3: {  // machine states on a date
       TDateValue date = 0;
-      if (dialogs_->QueryStateDate(date)) {
-        TBusyCursor busy;
-        NothingProduced(writer->MachineStatesReport(0, std::move(list), is_workshop, 0, 0, date));
-      }
+      if (dialogs_->QueryStateDate(date))
+        StartReport(TReportStarter::GetStateOnDate, TMachineStatesArgs{0, std::move(list), is_workshop, 0, 0, date},
+                    ReportsInWord);
       update = false;
       break;
     }
     case 4: {  // machine list
       TDateValue from = 0, to = 0;
-      if (dialogs_->QueryDateRange(from, to)) {
-        TBusyCursor busy;
-        NothingProduced(writer->MachineListReport(std::move(list), is_workshop, from, to));
-      }
+      if (dialogs_->QueryDateRange(from, to))
+        StartReport(TReportStarter::GetMachinesList, TMachineListArgs{std::move(list), is_workshop, from, to},
+                    ReportsInWord);
       break;
     }
   }
@@ -898,10 +886,7 @@ void TChild::NewRemont(const TMenuItem*) {
 void TChild::ViewPasport(const TMenuItem*) {
   auto* a = dynamic_cast<TAgregat*>(SelectedData());
   if (!a) return;
-  if (TReportWriter* w = ChosenReportWriter()) {
-    TBusyCursor busy;
-    w->PassportReport(*a);
-  }
+  StartReport(TReportStarter::ViewPasport, TPassportArgs{a}, ReportsInWord);
   UpdateAfter();
 }
 
@@ -922,10 +907,7 @@ void TChild::DelZamer(const TMenuItem*) {
 void TChild::OcZamer(const TMenuItem*) {
   auto* z = dynamic_cast<TZamer*>(SelectedData());
   if (!z) return;
-  if (TReportWriter* w = ChosenReportWriter()) {
-    TBusyCursor busy;
-    w->ZamerAssessReport(*z);
-  }
+  StartReport(TReportStarter::OcZamer, TZamerAssessArgs{z}, ReportsInWord);
   UpdateAfter();
 }
 
@@ -981,10 +963,7 @@ void TChild::VRemKach(const TMenuItem*) {
   auto* r = dynamic_cast<TRemont*>(SelectedData());
   if (!r) return;
   if (r->ZamerBefore() && r->ZamerAfter())
-    if (TReportWriter* w = ChosenReportWriter()) {
-      TBusyCursor busy;
-      w->RemontQualityReport(*r->ZamerBefore(), *r->ZamerAfter(), r);
-    }
+    StartReport(TReportStarter::VRemKach, TRemontQualityArgs{r->ZamerBefore(), r->ZamerAfter(), r}, ReportsInWord);
   UpdateAfter();
 }
 

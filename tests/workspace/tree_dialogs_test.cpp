@@ -82,8 +82,6 @@ TEST(TreeDialogDates, YearAgoOfALeapDayIsTheLastDayOfFebruary) {
 }
 
 TEST_F(TreeDialogsTest, RepairServicesReportNeedsASelectedLine) {
-  TRecordingWriter word("word");
-  SetReportWriters(&word, nullptr);
   Root()->Select();
   dialogs_.names = {"Works"};
   Child()->AddZavod(nullptr);
@@ -104,10 +102,10 @@ TEST_F(TreeDialogsTest, RepairServicesReportNeedsASelectedLine) {
   d.List()->setCurrentRow(0);
   QTest::mouseClick(d.List()->viewport(), Qt::LeftButton, {}, d.List()->visualItemRect(d.List()->item(0)).center());
   EXPECT_TRUE(d.ReportButton()->isEnabled());
-  EXPECT_TRUE(word.calls.empty());  // a single click reports only in web style
+  EXPECT_TRUE(host_.shown.empty());  // a single click reports only in web style
   d.ReportButton()->click();
-  ASSERT_EQ(word.calls.size(), 1u);
-  EXPECT_EQ(word.calls[0].What.rfind("word services Mech", 0), 0u);
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].HelpContext, 73);  // the Word writer of today: Word cannot be reached
 }
 
 }  // namespace

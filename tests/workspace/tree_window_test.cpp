@@ -58,28 +58,22 @@ TEST_F(TreeWindowTest, EachNodeKindOffersItsItemSetWithTheMissingWindowsDisabled
   EXPECT_EQ(ItemsOf(GlobalBase), (std::vector<std::string>{T(3, 0, " *"), T(3, 4, " (off)"), "-", T(3, 1),
                                                            T(3, 2, " (off)"), "-", T(3, 3)}));
   // The repair service of the one repair is blank, so the plant has one.
-  EXPECT_EQ(ItemsOf(z),
-            (std::vector<std::string>{T(3, 13), T(3, 5), "-", T(3, 6, " *"), "-", T(3, 7, " (off)"), "-",
-                                      T(3, 8, " (off)"), T(3, 9, " (off)"), "-", T(3, 52, " (off)"), T(3, 10, " (off)"),
-                                      T(3, 11, " (off)"), T(3, 12, " (off)"), T(32, 28, " (off)")}));
+  EXPECT_EQ(ItemsOf(z), (std::vector<std::string>{T(3, 13), T(3, 5), "-", T(3, 6, " *"), "-", T(3, 7), "-", T(3, 8),
+                                                  T(3, 9), "-", T(3, 52), T(3, 10), T(3, 11), T(3, 12), T(32, 28)}));
   EXPECT_EQ(ItemsOf(a->GetZeh()),
-            (std::vector<std::string>{T(3, 21), T(3, 14), "-", T(3, 15, " (off) *"), "-", T(3, 16, " (off)"),
-                                      T(3, 17, " (off)"), "-", T(3, 52, " (off)"), T(3, 18, " (off)"),
-                                      T(3, 19, " (off)"), T(3, 20, " (off)"), T(32, 29, " (off)")}));
+            (std::vector<std::string>{T(3, 21), T(3, 14), "-", T(3, 15, " (off) *"), "-", T(3, 16), T(3, 17), "-",
+                                      T(3, 52), T(3, 18), T(3, 19), T(3, 20), T(32, 29)}));
   EXPECT_EQ(ItemsOf(a),
             (std::vector<std::string>{T(3, 22, " (off)"), T(3, 23), "-", T(3, 24, " (off) *"), T(3, 25, " (off)"),
                                       T(3, 55, " (off)"), T(3, 54, " (off)"), T(3, 56, " (off)"), T(3, 26), "-",
-                                      T(3, 28, " (off)"), "-", T(3, 27, " (off)")}));
-  EXPECT_EQ(ItemsOf(a->GetZamer(0)),
-            (std::vector<std::string>{T(3, 29, " (off) *"), T(3, 30, " (off)"), T(3, 31), "-", T(3, 32, " (off)"),
-                                      T(3, 33, " (off)"), T(3, 34, " (off)")}));
+                                      T(3, 28, " (off)"), "-", T(3, 27)}));
+  EXPECT_EQ(ItemsOf(a->GetZamer(0)), (std::vector<std::string>{T(3, 29, " (off) *"), T(3, 30, " (off)"), T(3, 31), "-",
+                                                               T(3, 32), T(3, 33, " (off)"), T(3, 34, " (off)")}));
   EXPECT_EQ(ItemsOf(a->GetRemont(0)),
-            (std::vector<std::string>{T(3, 35, " (off) *"), T(3, 36, " (off)"), T(3, 37), "-", T(3, 38, " (off)")}));
+            (std::vector<std::string>{T(3, 35, " (off) *"), T(3, 36, " (off)"), T(3, 37), "-", T(3, 38)}));
 }
 
 TEST_F(TreeWindowTest, InstalledWindowsAndWritersEnableTheirItemsUnderTheNodeRules) {
-  TRecordingWriter word("word"), preview("preview");
-  SetReportWriters(&word, &preview);
   SetMachineDialogs(&machine_dialogs_);
   WorkspaceWindows().ShowRepair = [](TRemont&, bool) {};
   WorkspaceWindows().FoundationWindow = [](TZamer&, std::unique_ptr<TFundDiagResult>) {};
@@ -226,50 +220,46 @@ TEST_F(TreeWindowTest, DeletingArchivedMeasurementsKeepsTheNewestRepairAndWhatFo
 }
 
 TEST_F(TreeWindowTest, ReportItemsTakeTheChosenWriterAndTellWhenNothingWasProduced) {
-  TRecordingWriter word("word"), preview("preview");
-  SetReportWriters(&word, &preview);
   TAgregat* a = MakeMachine("Works", {"20240101"}, {});
+  // Word: today's report writers tell that Word cannot be reached.
   Select(a->GetZavod());
   dialogs_.date = 0;
   Child()->RunItem(isZavod, "n17");
-  ASSERT_EQ(word.calls.size(), 1u);
-  EXPECT_EQ(word.calls[0].What, "word zamer deadlines");
-  EXPECT_EQ(word.calls[0].Machines, 1u);
-  EXPECT_FALSE(word.calls[0].Workshop);
-  EXPECT_EQ(word.calls[0].Dates, std::vector<TDateValue>{0});
   EXPECT_EQ(dialogs_.calls.back(), "limit zamers " + LangText(17, 68));
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].HelpContext, 73);
 
-  main_->WordRepAction()->trigger();  // preview writer from now on
+  main_->WordRepAction()->trigger();  // the preview writer from now on
   EXPECT_FALSE(ReportsInWord);
-  preview.result = false;
   Select(a->GetZeh());
-  dialogs_.range_from = 45000;
-  dialogs_.range_to = 45100;
   Child()->RunItem(isZeh, "n29");
-  ASSERT_EQ(preview.calls.size(), 1u);
-  EXPECT_EQ(preview.calls[0].What, "preview states 2");
-  EXPECT_TRUE(preview.calls[0].Workshop);
-  EXPECT_EQ(preview.calls[0].Dates, (std::vector<TDateValue>{45000, 45100, 0}));
-  ASSERT_FALSE(host_.shown.empty());
-  EXPECT_EQ(host_.shown.back().Text, LangText(1, 31));
-  EXPECT_EQ(host_.shown.back().Kind, mtWarning);
-  EXPECT_EQ(host_.shown.back().HelpContext, 42);
+  EXPECT_EQ(dialogs_.calls.back(), "range");
+  EXPECT_EQ(host_.shown.back().HelpContext, 78);
 
-  // The state on one date; a cancelled dialog calls nothing.
-  dialogs_.date = 45200;
+  // A workshop without machine units: nothing produced, the warning.
+  a->GetZavod()->NewZeh("Empty");
+  TZeh* empty = a->GetZavod()->FindZeh("Empty");
+  Select(empty);
+  host_.shown.clear();
   Child()->RunItem(isZeh, "n214");
-  EXPECT_EQ(preview.calls.back().What, "preview states 0");
-  EXPECT_EQ(preview.calls.back().Dates, (std::vector<TDateValue>{0, 0, 45200}));
+  EXPECT_EQ(dialogs_.calls.back(), "state date");
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 31));
+  EXPECT_EQ(host_.shown[0].Kind, mtWarning);
+  EXPECT_EQ(host_.shown[0].HelpContext, 42);
+  // A cancelled dialog starts nothing.
   dialogs_.range_ok = false;
+  host_.shown.clear();
   Child()->RunItem(isZeh, "GetDepListItem");
-  EXPECT_EQ(preview.calls.size(), 2u);
+  EXPECT_TRUE(host_.shown.empty());
 
   Select(a);
   Child()->RunItem(isAgregat, "n38");
-  EXPECT_EQ(preview.calls.back().What, "preview passport");
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].HelpContext, 78);
   // A stale item of another node kind does nothing.
   Child()->RunItem(isZamer, "n45");
-  EXPECT_EQ(preview.calls.back().What, "preview passport");
+  EXPECT_EQ(host_.shown.size(), 1u);
 }
 
 TEST_F(TreeWindowTest, TogglingBuildsBranchesGuardsClicksAndMovesASelectionOutOfACollapsedBranch) {

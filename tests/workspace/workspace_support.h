@@ -17,7 +17,6 @@
 #include "main_window.h"
 #include "plant_tree_support.h"
 #include "program_state.h"
-#include "report_services.h"
 #include "terminal_font.h"
 #include "tree_dialogs.h"
 #include "tree_window.h"
@@ -60,47 +59,6 @@ class TScriptedTreeDialogs : public TTreeDialogs {
   std::vector<std::string> calls;
 };
 
-class TRecordingWriter : public TReportWriter {
- public:
-  explicit TRecordingWriter(std::string name) : name_(std::move(name)) {}
-  bool PassportReport(TAgregat&) override { return Log("passport"); }
-  bool ZamerAssessReport(TZamer&) override { return Log("assess"); }
-  bool RemontQualityReport(TZamer&, TZamer&, TRemont*) override { return Log("quality"); }
-  bool RepairServicesReport(const std::string& s, TZavod&) override { return Log("services " + s); }
-  bool ZamerDeadlinesReport(std::vector<TAgregat*> m, bool w, TDateValue l) override {
-    return Log("zamer deadlines", m, w, {l});
-  }
-  bool RemontDeadlinesReport(std::vector<TAgregat*> m, bool w, TDateValue l) override {
-    return Log("remont deadlines", m, w, {l});
-  }
-  bool MachineStatesReport(int mode, std::vector<TAgregat*> m, bool w, TDateValue f, TDateValue t,
-                           TDateValue s) override {
-    return Log("states " + std::to_string(mode), m, w, {f, t, s});
-  }
-  bool MachineListReport(std::vector<TAgregat*> m, bool w, TDateValue f, TDateValue t) override {
-    return Log("list", m, w, {f, t});
-  }
-  void DefectDiagReport(const TDiagResult&, TZamer&) override {}
-  void FundDiagReport(const TFundDiagResult&, TZamer&) override {}
-
-  struct TCall {
-    std::string What;
-    std::size_t Machines = 0;
-    bool Workshop = false;
-    std::vector<TDateValue> Dates;
-  };
-  std::vector<TCall> calls;
-  bool result = true;
-
- private:
-  bool Log(const std::string& what, const std::vector<TAgregat*>& m = {}, bool w = false,
-           std::vector<TDateValue> d = {}) {
-    calls.push_back({name_ + " " + what, m.size(), w, std::move(d)});
-    return result;
-  }
-  std::string name_;
-};
-
 // Runs the event loop until it has been idle (waiting) for the time.
 inline void RunIdle(int ms = 30) {
   QEventLoop loop;
@@ -126,7 +84,6 @@ class WorkspaceTest : public ::testing::Test {
     main_.reset();
     SetUiHost(nullptr);
     SetMachineDialogs(nullptr);
-    SetReportWriters(nullptr, nullptr);
     ResetProgramState();
     ResetLangTexts();
     KeepTreeSorted = true;
