@@ -345,6 +345,30 @@ TEST_F(TreeWindowTest, ImportsFillTheImportListOrEndQuietlyOnFailure) {
                                                      LangText(22, 14) + "8" + LangText(22, 13) + date}));
 }
 
+TEST_F(TreeWindowTest, InWebStyleASingleClickActsOnANodeWithoutChildren) {
+  Root()->Select();
+  dialogs_.names = {"Works"};
+  Child()->AddZavod(nullptr);
+  Child()->ToggleTreeNode(Root(), true);
+  LastToggleTick = 0;
+  auto* plant = static_cast<TQtTreeNode*>(GlobalBase->GetZavod(0)->GetNode());
+  TPlantTree* tree = Child()->Tree();
+  const QPoint text = tree->visualItemRect(plant).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, text);
+  EXPECT_TRUE(plant->Selected());
+  EXPECT_EQ(GlobalBase->GetZavod(0)->ZehCount(), 0);  // not in web style
+  main_->WebAction()->trigger();
+  ASSERT_TRUE(InWebStyle);
+  dialogs_.names = {"Shop"};
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, text);
+  EXPECT_EQ(GlobalBase->GetZavod(0)->ZehCount(), 1);
+  // Now it has children: the click on its text opens the branch instead.
+  LastToggleTick = 0;
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, text);
+  EXPECT_TRUE(plant->isExpanded());
+  EXPECT_EQ(GlobalBase->GetZavod(0)->ZehCount(), 1);
+}
+
 TEST_F(TreeWindowTest, KeysAndDoubleClicksRunTheDefaultActionOfNodesWithoutChildNodes) {
   Root()->Select();
   dialogs_.names = {"Works"};
