@@ -10,6 +10,7 @@
 #include "files/file_io.h"
 #include "lock_file.h"
 #include "main_settings.h"
+#include "qt_ui_host.h"
 #include "workspace_support.h"
 
 namespace tarnel::test {
@@ -186,6 +187,30 @@ TEST_F(WorkspaceTest, IdleSaveRunsWhileAModalDialogWaits) {
   const int before = save_calls_;
   RunIdle(100);
   EXPECT_LE(save_calls_ - before, 5);
+}
+
+TEST_F(WorkspaceTest, TheIdleSaveMessageRunsItsOwnLoopFromTheIdleHook) {
+  Start();
+  StubSaves();
+  TQtUiHost qt_host(main_.get());
+  SetUiHost(&qt_host);
+  MakeMachine("Works", {}, {});
+  fail_saves_ = 1000;
+  GlobalBase->GetZavod(0)->SetModified();
+  int closed = 0;
+  std::function<void()> close_message = [&] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      ++closed;
+      static_cast<QDialog*>(w)->reject();
+    } else if (closed == 0) {
+      QTimer::singleShot(20, close_message);
+    }
+  };
+  QTimer::singleShot(20, close_message);
+  RunIdle(300);
+  EXPECT_EQ(closed, 1);
+  EXPECT_GT(save_calls_, 1);  // tried again at later idle moments, silently
+  SetUiHost(&host_);
 }
 
 TEST_F(WorkspaceTest, IdleSaveThroughThePlantStoreWritesTheFilesOrTellsItCannot) {
