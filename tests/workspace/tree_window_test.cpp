@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "fund_diag.h"
+#include "help_hook.h"
 #include "import_services.h"
 #include "window_services.h"
 #include "workspace_support.h"
@@ -71,6 +72,11 @@ TEST_F(TreeWindowTest, EachNodeKindOffersItsItemSetWithTheMissingWindowsDisabled
                                                                T(3, 32), T(3, 33, " (off)"), T(3, 34, " (off)")}));
   EXPECT_EQ(ItemsOf(a->GetRemont(0)),
             (std::vector<std::string>{T(3, 35, " (off) *"), T(3, 36, " (off)"), T(3, 37), "-", T(3, 38)}));
+  // F1 finds the help context of the window and of the node kind's popup.
+  EXPECT_EQ(HelpContextOf(Child()->Tree()), 3);
+  EXPECT_EQ(HelpContextOf(Child()->Popup()), 9);
+  Select(a);
+  EXPECT_EQ(HelpContextOf(Child()->Popup()), 7);
 }
 
 TEST_F(TreeWindowTest, InstalledWindowsAndWritersEnableTheirItemsUnderTheNodeRules) {
