@@ -58,6 +58,7 @@ TEST(LockFile, ASecondHolderIsRefusedAndALeftoverFileIsTakenOver) {
 }
 
 TEST_F(WorkspaceTest, StartWithoutIniTakesTheDefaultsAndWritesTheSixSwitchesAtTheEnd) {
+  ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.dat", ""));  // left by a crashed run
   Start();
   EXPECT_TRUE(fs::exists(dir_ / "Tarnel.dat"));
   EXPECT_TRUE(main_->LockHeld());
