@@ -110,10 +110,10 @@ class ZavodFilesTest : public ::testing::Test {
     return files;
   }
   Files Generate(const char* description, const std::string& version = kCurrentSignature, const fs::path& out = {}) {
-    plantgen::TBaseSpec spec = plantgen::ParseDescription(description);
-    spec.Plants[0].Version = version;
-    plantgen::WritePlant(spec.Plants[0], spec.Today, out.empty() ? dir_ : out);
-    return ReadDir(ZavodDirPath((out.empty() ? dir_ : out).string(), spec.Plants[0].Name));
+    plantgen::TBaseSpec desc = plantgen::ParseDescription(description);
+    desc.Plants[0].Version = version;
+    plantgen::WritePlant(desc.Plants[0], desc.Today, out.empty() ? dir_ : out);
+    return ReadDir(ZavodDirPath((out.empty() ? dir_ : out).string(), desc.Plants[0].Name));
   }
   std::unique_ptr<TZavod> Load(const std::string& name) {
     auto z = std::make_unique<TZavod>(name, &view_);
@@ -459,17 +459,17 @@ TEST_F(ZavodFilesTest, TheSampleBaseIsWhatItsDescriptionGives) {
   const fs::path sample = TARNEL_SAMPLE_BASE;
   const auto text = ReadWholeFile(sample / "sample_base.txt");
   ASSERT_TRUE(text);
-  const plantgen::TBaseSpec spec = plantgen::ParseDescription(*text);
-  ASSERT_GE(spec.Plants.size(), 2u);
+  const plantgen::TBaseSpec desc = plantgen::ParseDescription(*text);
+  ASSERT_GE(desc.Plants.size(), 2u);
   const fs::path out = dir_ / "regenerated";
-  plantgen::WriteBase(spec, LanguageDir, out);
+  plantgen::WriteBase(desc, LanguageDir, out);
   std::size_t plants = 0;
   for (const auto& e : fs::directory_iterator(sample)) {
     if (!e.is_directory()) continue;
     ++plants;
     EXPECT_EQ(ReadDir(out / e.path().filename()), ReadDir(e.path())) << e.path().filename();
   }
-  EXPECT_EQ(plants, spec.Plants.size());
+  EXPECT_EQ(plants, desc.Plants.size());
 
   // The committed base loads whole, and a forced save writes it back unchanged.
   const fs::path data = dir_ / "data";
