@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "files/file_io.h"
 #include "lang_texts.h"
 #include "ui_host.h"
 
@@ -53,24 +54,6 @@ Fn Export(TLibHandle lib, int which) {
   return reinterpret_cast<Fn>(GetProcAddress(lib, kLangExportNames[which]));
 }
 
-// Plant and table files may come from Windows installations: names match in any
-// letter case.
-std::filesystem::path FindFileNoCase(const std::filesystem::path& dir, const std::string& name) {
-  std::error_code ec;
-  const std::filesystem::path exact = dir / name;
-  if (std::filesystem::is_regular_file(exact, ec)) return exact;
-  auto lower = [](std::string s) {
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-  };
-  const std::string want = lower(name);
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (lower(it->path().filename().string()) == want && it->is_regular_file(ec)) return it->path();
-  }
-  return {};
-}
-
 void ShowLoadError() { LangMessageDlg(kLanguageLoadError, mtError, mbOK, kLanguageLoadErrorHelp, 0); }
 
 // The date services of lang_texts.h call the bound library functions through these.
@@ -112,11 +95,10 @@ bool IsRefTableFile(const std::filesystem::path& path) {
 bool CheckLanguageDir(const std::filesystem::path& directory, const std::string& language_dir,
                       const std::string& help_file) {
   const std::filesystem::path dir = directory / language_dir;
-  if (help_file.empty() || FindFileNoCase(dir, help_file).empty()) return false;
-  for (const char* table : {"nss.tpf", "gr_ob.tpf", "naim_m.tpf"}) {
-    const std::filesystem::path p = FindFileNoCase(dir, table);
-    if (p.empty() || !IsRefTableFile(p)) return false;
-  }
+  std::error_code ec;
+  if (help_file.empty() || !std::filesystem::is_regular_file(FindFileNoCase(dir, help_file), ec)) return false;
+  for (const char* table : {"nss.tpf", "gr_ob.tpf", "naim_m.tpf"})
+    if (!IsRefTableFile(FindFileNoCase(dir, table))) return false;
   return true;
 }
 
@@ -162,8 +144,7 @@ bool LoadLanguage(const std::filesystem::path& directory, const std::string& fil
   Export<TLangGetLanguageDirFn>(lib, xGetLanguageDir)(dir.b);
   LanguageDir = dir.Text();
   Export<TLangGetHelpFileNameFn>(lib, xGetHelpFileName)(1, help.b);
-  const std::filesystem::path help_path = FindFileNoCase(directory / LanguageDir, help.Text());
-  AppHelpFile = (help_path.empty() ? directory / LanguageDir / help.Text() : help_path).string();
+  AppHelpFile = FindFileNoCase(directory / LanguageDir, help.Text()).string();
   Export<TLangGetDateFormatFn>(lib, xGetDateFormat)(1, short_fmt.b);
   LangShortDateFormat = short_fmt.Text();
   Export<TLangGetDateFormatFn>(lib, xGetDateFormat)(0, long_fmt.b);

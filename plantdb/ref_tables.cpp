@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "files/file_io.h"
 #include "global_base.h"
 #include "text/compare.h"
 
@@ -184,17 +185,6 @@ const TGroupItem* TRefTables::FindGroupItem(std::string_view code) const {
 const TGroupRec* TRefTables::FindGroup(std::string_view code) const {
   const TGroupItem* g = FindGroupItem(code);
   return g ? &g->Rec : nullptr;
-}
-
-std::filesystem::path FindFileNoCase(const std::filesystem::path& dir, std::string_view name) {
-  std::filesystem::path plain = dir / std::string(name);
-  std::error_code ec;
-  if (std::filesystem::exists(plain, ec)) return plain;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (CompareTextAscii(entry, name) == 0) return it->path();
-  }
-  return plain;
 }
 
 }  // namespace tarnel

@@ -138,8 +138,4 @@ struct TRefTables {
   const TGroupItem* FindGroupItem(std::string_view code) const;
 };
 
-// A file of the directory whose name equals the given one up to ASCII case (tables
-// may come from Windows installations); the plain join when there is none.
-std::filesystem::path FindFileNoCase(const std::filesystem::path& dir, std::string_view name);
-
 }  // namespace tarnel

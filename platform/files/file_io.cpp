@@ -1,5 +1,7 @@
 #include "files/file_io.h"
 
+#include "text/compare.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +74,16 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
     ::close(dfd);
   }
   return true;
+}
+
+std::filesystem::path FindFileNoCase(const std::filesystem::path& dir, std::string_view name) {
+  std::filesystem::path plain = dir / std::string(name);
+  std::error_code ec;
+  if (std::filesystem::exists(plain, ec)) return plain;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (CompareTextAscii(it->path().filename().string(), name) == 0) return it->path();
+  }
+  return plain;
 }
 
 }  // namespace tarnel

@@ -12,4 +12,8 @@ namespace tarnel {
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
 
+// The file of dir whose name equals the given one up to ASCII letter case (data may
+// come from Windows installations); the plain join when there is none.
+std::filesystem::path FindFileNoCase(const std::filesystem::path& dir, std::string_view name);
+
 }  // namespace tarnel
