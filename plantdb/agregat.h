@@ -100,6 +100,8 @@ class TAgregat : public TMachine {
   std::string FirstZamerDateText() const;
   std::string LastZamerDateText() const;
   std::string GetNextZamerDate() const { return FRec.NextZamerDate.Get(); }
+  // The passport date field: the due date of the next measurement, stored form.
+  std::string GetPassportDate() const { return FRec.NextZamerDate.Get(); }
   TDateValue GetNextZamerDateValue() const;
   std::string GetForecastDateText() const { return FRec.ForecastDate.Get(); }
   TDateValue GetForecastDate() const { return ParseDateKey(FRec.ForecastDate.Get()); }

@@ -222,7 +222,7 @@ TEST_F(ReportForm, TemplateThatCannotBeCreatedShowsItsMessage) {
   struct TBroken : TZQRForm {
     TBroken() { throw std::runtime_error("no"); }
   };
-  test::TScriptedHost host;
+  test::TRecordingHost host;
   EXPECT_EQ(CreateReportTemplate<TBroken>(), nullptr);
   ASSERT_EQ(host.shown.size(), 1u);
   EXPECT_EQ(host.shown[0].Text, Ansi("Шаблон не создан"));

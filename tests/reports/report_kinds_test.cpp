@@ -19,7 +19,7 @@ class ReportKinds : public ::testing::Test {
     SetLangText(1, 31, Ansi("Нет данных"));
   }
   void TearDown() override { ResetLangTexts(); }
-  test::TScriptedHost host;
+  test::TRecordingHost host;
 };
 
 // Stand-ins for objects of the plant tree: the writers only pass them on.

@@ -21,10 +21,10 @@ struct TShown {
   std::int32_t HelpContext;
 };
 
-class TScriptedHost : public TUiHost {
+class TRecordingHost : public TUiHost {
  public:
-  TScriptedHost() { SetUiHost(this); }
-  ~TScriptedHost() override { SetUiHost(nullptr); }
+  TRecordingHost() { SetUiHost(this); }
+  ~TRecordingHost() override { SetUiHost(nullptr); }
   std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons, std::int32_t help,
                           std::int32_t) override {
     shown.push_back({text, kind, buttons, help});

@@ -1,0 +1,58 @@
+#include "text_report_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "files/file_io.h"
+#include "report_base_support.h"
+
+namespace tarnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TextReportFile, WritesCrLfLinesAndReportsFailures) {
+  const fs::path dir = FreshTestDir("tarnel_txt_");
+  // A path longer than a counted string is not cut.
+  const fs::path deep = dir / std::string(200, 'a') / std::string(200, 'b');
+  fs::create_directories(deep);
+  ASSERT_TRUE(WriteTextReportFile((deep / "long.txt").string(), {"x"}));
+  EXPECT_TRUE(fs::exists(deep / "long.txt"));
+  ASSERT_TRUE(WriteTextReportFile((dir / "a.txt").string(), {"Tarnel", "", "\xB3\xC4"}));
+  EXPECT_EQ(*ReadWholeFile(dir / "a.txt"), std::string("Tarnel\r\n\r\n\xB3\xC4\r\n"));
+  // Overwritten, not appended.
+  ASSERT_TRUE(WriteTextReportFile((dir / "a.txt").string(), {"x"}));
+  EXPECT_EQ(*ReadWholeFile(dir / "a.txt"), "x\r\n");
+
+  EXPECT_FALSE(WriteTextReportFile((dir / "missing" / "a.txt").string(), {"x"}));
+  EXPECT_FALSE(WriteTextReportFile(dir.string(), {"x"}));
+  // Opened, then no room.
+  if (fs::exists("/dev/full")) {
+    EXPECT_FALSE(WriteTextReportFile("/dev/full", {"x"}));
+  }
+  fs::remove_all(dir);
+}
+
+// The fixture the report tests stand on: the Russian texts and a described base.
+class ReportBase : public ReportBaseTest {};
+
+TEST_F(ReportBase, LoadsTheTextsAndTheDescribedBase) {
+  LoadBase(R"(today 20250601
+plant Завод
+shop Цех 1
+machine 001 | type 014 | group 100 | name Линия | index Л-14 | classes 55555555555555 | kinds KKKKKKKKKKKKKK | elements E Двигатель; P Насос; F Вент; D Дым; R Ред; M Мельн
+  zamer 20250110
+    v 1 1 1 / 2 2 2
+)");
+  EXPECT_EQ(LangText(9, 35).size(), 72u);
+  TAgregat* a = Machine("Линия");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetNss()->PointCount(), 14);
+  EXPECT_EQ(a->GetNss()->ElementCount(), 6);
+  EXPECT_EQ(Real48ToExtended(ZamerAt(a, "20250110")->GetValues()[3]), 2.0L);
+  EXPECT_EQ(a->GetZavod()->GetName(), Ansi("Завод"));
+}
+
+}  // namespace
+}  // namespace tarnel::test
