@@ -14,8 +14,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
+#include <string>
+#include <vector>
 
-#include "batch_mode.h"
+#include "batch_hook.h"
 #include "global_base.h"
 #include "help.h"
 #include "help_hook.h"
@@ -25,6 +27,7 @@
 #include "qt_tree_view.h"
 #include "qt_ui_host.h"
 #include "terminal_font.h"
+#include "text/codepage.h"
 #include "text_helpers.h"
 #include "tree_window.h"
 #include "ui_host.h"
@@ -357,6 +360,27 @@ bool TTarnelMainForm::eventFilter(QObject* watched, QEvent* e) {
 
 // --- the program ------------------------------------------------------------------
 
+namespace {
+
+// Without a display the messages of a batch run go to standard error and answer as a
+// dialog closed without a button would.
+class TConsoleUiHost : public TUiHost {
+ public:
+  std::int32_t MessageDlg(const std::string& text, std::uint8_t, std::uint16_t, std::int32_t,
+                          std::int32_t) override {
+    std::fprintf(stderr, "%s\n", Cp1251ToUtf8(text).c_str());
+    return mrCancel;
+  }
+};
+
+bool HasDisplay() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty()) return platform != "offscreen" && platform != "minimal";
+  return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
 int RunTarnel(int argc, char** argv) {
   InitProgramDir();
   const bool batch = argc > 1;
@@ -366,16 +390,24 @@ int RunTarnel(int argc, char** argv) {
                  "start the program without parameters.\n");
     return 2;
   }
-  // The batch mode needs no display.
-  if (batch) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::vector<std::string> params;
+  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
+  // The batch mode runs without a display when there is none.
+  const bool headless = batch && !HasDisplay();
+  if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  TQtUiHost host;
-  SetUiHost(&host);
+  TQtUiHost qt_host;
+  TConsoleUiHost console_host;
+  if (headless) {
+    SetUiHost(&console_host);
+  } else {
+    SetUiHost(&qt_host);
+  }
   InstallQtHelp(&app);
   int code = 0;
   {
     TTarnelMainForm main;
-    host.SetMainWindow(&main);
+    qt_host.SetMainWindow(&main);
     bool run = Started && main.CreateTreeWindow();
     main.FreeSplash();
     if (run) {
@@ -389,12 +421,12 @@ int RunTarnel(int argc, char** argv) {
           });
         code = app.exec();
       } else {
-        BatchMode()();
+        code = BatchMode()(params, headless);
       }
     } else {
       code = 1;
     }
-    host.SetMainWindow(nullptr);
+    qt_host.SetMainWindow(nullptr);
   }
   SetUiHost(nullptr);
   return code;

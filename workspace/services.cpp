@@ -1,7 +1,7 @@
 #include <chrono>
 #include <thread>
 
-#include "batch_mode.h"
+#include "batch_hook.h"
 #include "import_services.h"
 #include "ui_host.h"
 #include "window_services.h"

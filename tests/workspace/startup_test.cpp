@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QSplashScreen>
 
-#include "batch_mode.h"
+#include "batch_hook.h"
 #include "files/file_io.h"
 #include "lock_file.h"
 #include "main_settings.h"

@@ -1,0 +1,276 @@
+#include "batch_mode.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "agregat.h"
+#include "global_base.h"
+#include "lang_texts.h"
+#include "language_module.h"
+#include "report_writers.h"
+#include "text/codepage.h"
+#include "text/compare.h"
+#include "text_helpers.h"
+#include "zamer.h"
+#include "zavod.h"
+#include "zeh.h"
+
+namespace tarnel {
+
+namespace fs = std::filesystem;
+
+TBatchOptions ParseBatchOptions(const std::vector<std::string>& params) {
+  TBatchOptions o;
+  for (const std::string& p : params) {
+    if (p.size() < 3) continue;
+    std::string head = p.substr(0, 3);
+    for (char& c : head)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string value = p.substr(3);
+    if (head == "-P:") {
+      o.OutputDir = value;
+      if (!o.OutputDir.empty() && o.OutputDir.back() != '/') o.OutputDir += '/';
+    } else if (head == "-R:") {
+      int kind = 0;
+      std::size_t used = 0;
+      try {
+        kind = std::stoi(value, &used);
+      } catch (const std::exception&) {
+        kind = 0;
+      }
+      if (used != value.size()) kind = 0;
+      o.Kind = (kind == 1 || kind == 2 || kind == 6 || kind == 7) ? kind : 0;
+    } else if (head == "-E:") {
+      o.PlantFilter = AnsiUpperCase(Utf8ToCp1251(value));
+    } else if (head == "-D:") {
+      o.ZehFilter = AnsiUpperCase(Utf8ToCp1251(value));
+    }
+  }
+  return o;
+}
+
+std::string BatchHelpText() {
+  std::string text;
+  const int n = BatchHelpLineCount();
+  for (int i = 1; i <= n; ++i) text += LangText(33, 4 + i);
+  return text;
+}
+
+// --- names and paths ------------------------------------------------------------
+
+std::string BatchPathName(std::string_view ansi) {
+  std::string s(ansi);
+  for (char& c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '/' || c == '\\') c = '_';
+  }
+  // What Windows makes of a directory name: no trailing blanks.
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  if (s.empty() || s == "." || s == "..") s = "_" + s;
+  return Cp1251ToUtf8(s);
+}
+
+std::string BatchMachineDir(const std::string& output_dir, const std::string& plant, const std::string& zeh,
+                            const std::string& machine, const std::string& tech_index) {
+  return output_dir + BatchPathName(plant) + "/" + BatchPathName(zeh) + "/" +
+         BatchPathName(machine + " " + tech_index) + "/";
+}
+
+std::string BatchFileName(int kind, const TZamer& zamer) {
+  const char* prefix = kind == 1 ? "me" : kind == 2 ? "md" : kind == 6 ? "ml" : "ma";
+  return prefix + BatchPathName(zamer.GetDate()) + ".txt";
+}
+
+namespace {
+
+bool IsOldLastFile(const std::string& name) {
+  if (name.size() < 6) return false;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (lower(name[0]) != 'm' || lower(name[1]) != 'l') return false;
+  const std::string tail = name.substr(name.size() - 4);
+  return lower(tail[0]) == '.' && lower(tail[1]) == 't' && lower(tail[2]) == 'x' && lower(tail[3]) == 't';
+}
+
+// The "ml*.txt" files directly in the machine directory; sub-directories and
+// whatever a link points to are left alone.
+bool DeleteOldLastFiles(const std::string& dir) {
+  bool ok = true;
+  std::error_code ec;
+  std::vector<fs::path> gone;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec) break;
+    if (fs::is_directory(st) || !IsOldLastFile(it->path().filename().string())) continue;
+    gone.push_back(it->path());
+  }
+  if (ec) ok = false;
+  for (const fs::path& p : gone)
+    if (::unlink(p.c_str()) != 0) ok = false;
+  return ok;
+}
+
+bool MakeDirectory(const std::string& dir) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  fs::create_directories(dir, ec);
+  return fs::is_directory(dir, ec);
+}
+
+bool WriteOne(int kind, const std::string& path, TZamer* zamer) {
+  try {
+    switch (kind) {
+      case 1:
+        return TextZamerAssessReport(path, zamer);
+      case 2:
+        return TextDefectDiagReport(path, zamer);
+      default:
+        return TextZamerValuesReport(path, zamer);
+    }
+  } catch (const std::exception&) {
+    // Stored data the writer could not read: this report fails, the others go on.
+    return false;
+  }
+}
+
+bool Selected(const std::string& filter, const std::string& name) {
+  return filter.empty() || AnsiUpperCase(name) == filter;
+}
+
+}  // namespace
+
+bool WriteBatchReports(const std::string& output_dir, const std::string& plant_filter,
+                       const std::string& zeh_filter, int kind, TBatchUi* ui) {
+  bool result = true;
+  if (!GlobalBase) return result;
+  // The machine units first, so that the progress has its total.
+  struct TUnit {
+    TZavod* Zavod;
+    TZeh* Zeh;
+    TAgregat* Agregat;
+  };
+  std::vector<TUnit> units;
+  for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
+    TZavod* zavod = GlobalBase->GetZavod(i);
+    if (!zavod || !Selected(plant_filter, zavod->GetName())) continue;
+    for (int j = 0; j < zavod->ZehCount(); ++j) {
+      TZeh* zeh = zavod->GetZeh(j);
+      if (!zeh || !Selected(zeh_filter, zeh->GetName())) continue;
+      for (int k = 0; k < zeh->AgregatCount(); ++k) units.push_back({zavod, zeh, zeh->GetAgregat(k)});
+    }
+  }
+  int done = 0;
+  for (const TUnit& u : units) {
+    TAgregat* a = u.Agregat;
+    const std::string dir =
+        BatchMachineDir(output_dir, u.Zavod->GetName(), u.Zeh->GetName(), a->GetAgrName(), a->GetTechIndex());
+    bool made = false;
+    const int count = a->ZamerCount();
+    for (int z = 0; z < count; ++z) {
+      if (!made) {
+        made = MakeDirectory(dir);
+        if (!made) {
+          result = false;
+          continue;
+        }
+      }
+      if (kind == 6 && z != count - 1) continue;
+      TZamer* zamer = a->GetZamer(z);
+      if (kind == 6 && !DeleteOldLastFiles(dir)) result = false;
+      if (!WriteOne(kind, dir + BatchFileName(kind, *zamer), zamer)) result = false;
+    }
+    if (ui) ui->Progress(++done, static_cast<int>(units.size()));
+  }
+  return result;
+}
+
+// --- the run ---------------------------------------------------------------------
+
+namespace {
+
+// A file of a new name of its own in the output directory, kept open for the run:
+// it proves the directory can take files, and no user's file is touched.
+class TProbeFile {
+ public:
+  explicit TProbeFile(const std::string& dir) {
+    std::error_code ec;
+    if (dir.empty() || !fs::is_directory(dir, ec)) return;
+    for (int i = 0; i < 1000 && fd_ < 0; ++i) {
+      const std::string name = dir + (i == 0 ? std::string("tarnel.txt") : "tarnel-" + std::to_string(i) + ".txt");
+      fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) path_ = name;
+      else if (errno != EEXIST) break;
+    }
+  }
+  ~TProbeFile() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  TProbeFile(const TProbeFile&) = delete;
+  TProbeFile& operator=(const TProbeFile&) = delete;
+  bool Created() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace
+
+int RunBatchMode(const std::vector<std::string>& params, TBatchUi& ui) {
+  const TBatchOptions o = ParseBatchOptions(params);
+  TProbeFile probe(o.OutputDir);
+  if (!probe.Created() || o.Kind == 0) {
+    ui.ShowHelp(LangText(33, 2), LangText(33, 3), BatchHelpText());
+    return kBatchHelp;
+  }
+  ui.BeginProgress(LangText(33, 0));
+  const bool ok = WriteBatchReports(o.OutputDir, o.PlantFilter, o.ZehFilter, o.Kind, &ui);
+  ui.EndProgress();
+  if (ok) return kBatchOk;
+  ui.ShowFailure(LangText(33, 1));
+  return kBatchSomeFailed;
+}
+
+// --- the console ---------------------------------------------------------------
+
+void TConsoleBatchUi::BeginProgress(const std::string& text) {
+  progress_text_ = Cp1251ToUtf8(text);
+  tty_ = ::isatty(::fileno(err_)) != 0;
+  last_percent_ = -1;
+  std::fprintf(err_, "%s%s", progress_text_.c_str(), tty_ ? "" : "\n");
+  std::fflush(err_);
+}
+
+void TConsoleBatchUi::Progress(int done, int total) {
+  if (!tty_ || total <= 0) return;
+  const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total);
+  if (percent == last_percent_) return;
+  last_percent_ = percent;
+  std::fprintf(err_, "\r%s %3d%%", progress_text_.c_str(), percent);
+  std::fflush(err_);
+}
+
+void TConsoleBatchUi::EndProgress() {
+  if (tty_) std::fprintf(err_, "\n");
+  std::fflush(err_);
+}
+
+void TConsoleBatchUi::ShowHelp(const std::string& caption, const std::string&, const std::string& text) {
+  std::fprintf(out_, "%s\n\n%s", Cp1251ToUtf8(caption).c_str(), Cp1251ToUtf8(text).c_str());
+  if (!text.empty() && text.back() != '\n') std::fprintf(out_, "\n");
+  std::fflush(out_);
+}
+
+void TConsoleBatchUi::ShowFailure(const std::string& text) {
+  std::fprintf(err_, "%s\n", Cp1251ToUtf8(text).c_str());
+  std::fflush(err_);
+}
+
+}  // namespace tarnel

@@ -1,0 +1,308 @@
+#include "batch_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "files/file_io.h"
+#include "report_base_support.h"
+#include "text/codepage.h"
+
+namespace tarnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TRecordingBatchUi : public TBatchUi {
+ public:
+  void BeginProgress(const std::string& text) override { events.push_back("begin " + text); }
+  void Progress(int done, int total) override {
+    last_done = done;
+    last_total = total;
+    if (on_progress) on_progress();
+  }
+  void EndProgress() override { events.push_back("end"); }
+  void ShowHelp(const std::string& caption, const std::string& ok, const std::string& text) override {
+    events.push_back("help " + caption + " " + ok);
+    help = text;
+  }
+  void ShowFailure(const std::string& text) override { events.push_back("failure " + text); }
+  std::vector<std::string> events;
+  std::string help;
+  int last_done = 0, last_total = 0;
+  std::function<void()> on_progress;
+};
+
+TEST(BatchOptions, ParametersAreReadByTheirFirstThreeCharacters) {
+  struct TCase {
+    std::vector<std::string> params;
+    std::string dir;
+    int kind;
+    std::string plant, zeh;
+  };
+  const TCase cases[] = {
+      {{"-P:/tmp/out", "-R:1"}, "/tmp/out/", 1, "", ""},
+      {{"-p:/tmp/out/", "-r:2"}, "/tmp/out/", 2, "", ""},
+      {{"-P:/a", "-P:/b", "-R:6", "-R:7"}, "/b/", 7, "", ""},
+      {{"-R:3"}, "", 0, "", ""},
+      {{"-R:x"}, "", 0, "", ""},
+      {{"-R:1x"}, "", 0, "", ""},
+      {{"-R:"}, "", 0, "", ""},
+      {{"-e:северный", "-D:Цех 1", "-X:1", "-R", "readme"}, "", 0, Ansi("СЕВЕРНЫЙ"), Ansi("ЦЕХ 1")},
+      {{"-E:", "-P:"}, "", 0, "", ""},
+  };
+  for (const TCase& c : cases) {
+    const TBatchOptions o = ParseBatchOptions(c.params);
+    EXPECT_EQ(o.OutputDir, c.dir) << c.params[0];
+    EXPECT_EQ(o.Kind, c.kind) << c.params[0];
+    EXPECT_EQ(o.PlantFilter, c.plant) << c.params[0];
+    EXPECT_EQ(o.ZehFilter, c.zeh) << c.params[0];
+  }
+}
+
+TEST(BatchNames, StoredNamesStayOneDirectoryName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {Ansi("Насосная №1"), "Насосная №1"},
+      {"..", "_.."},
+      {".", "_."},
+      {"", "_"},
+      {"a/b\\c", "a_b_c"},
+      {"../../etc", ".._.._etc"},
+      {std::string("x\ty\x01z"), "x_y_z"},
+      {"Pump   ", "Pump"},
+      {"Pump .. ", "Pump .."},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(BatchPathName(in), out) << in;
+  EXPECT_EQ(BatchMachineDir("/o/", Ansi("Завод"), "..", "Pump", ""), "/o/Завод/_../Pump/");
+}
+
+// Two plants; the first with two workshops, one machine of them without measurements.
+constexpr const char* kBase = R"(today 20250601
+plant Северный завод
+shop Насосная
+machine 001 | type 003 | group 100 | name Насос | index Н-3 | classes 555 | kinds KKK | elements E Двигатель
+  zamer 20250110
+    v 1.25 0 10 / 2.04 0.06 100.4 / 0.96 3 4
+  zamer 20250301
+    v 1 1 1 / 2 2 2 / 3 3 3
+machine 002 | type 014 | group 100 | name Линия | index Л | classes 55555555555555 | kinds KKKKKKKKKKKKKK | elements E Д; P Н; F В; D Ды; R Р; M М
+  zamer 20250120
+    v 1 1 1
+machine 003 | type 003 | group 100 | name Пустой | index П | classes 555 | kinds KKK | elements E Двигатель
+shop Котельная
+machine 004 | type 003 | group 100 | name Дымосос | index Д-1 | classes 555 | kinds KKK | elements E Двигатель
+  zamer 20250115
+    v 1 1 1
+plant Южный завод
+shop Насосная
+machine 001 | type 003 | group 100 | name Насос | index Ю-1 | classes 555 | kinds KKK | elements E Двигатель
+  zamer 20250201
+    v 1 1 1
+)";
+
+class BatchTest : public ReportBaseTest {
+ protected:
+  void SetUp() override {
+    ReportBaseTest::SetUp();
+    out_ = dir_ / "out";
+    fs::create_directories(out_);
+  }
+  int Run(std::vector<std::string> params) { return RunBatchMode(params, ui_); }
+  std::string P() const { return "-P:" + out_.string(); }
+  // Every file below the output directory, relative, with "/" between names.
+  std::set<std::string> Files() const {
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(out_))
+      if (e.is_regular_file()) files.insert(fs::relative(e.path(), out_).string());
+    return files;
+  }
+  std::vector<std::string> Lines(const std::string& rel) const {
+    const auto text = ReadWholeFile(out_ / rel);
+    std::vector<std::string> lines;
+    if (!text) return lines;
+    std::size_t start = 0;
+    for (std::size_t pos; (pos = text->find("\r\n", start)) != std::string::npos; start = pos + 2)
+      lines.push_back(Cp866ToUtf8(text->substr(start, pos - start)));
+    EXPECT_EQ(start, text->size()) << "the last line ends with CR LF";
+    return lines;
+  }
+
+  fs::path out_;
+  TRecordingBatchUi ui_;
+};
+
+TEST_F(BatchTest, IncompleteOptionsShowTheHelpAndTouchNothing) {
+  LoadBase(kBase);
+  const fs::path file = dir_ / "plain.txt";
+  WriteFile(file, "x");
+  WriteFile(out_ / "tarnel.txt", "the user's own");
+  const std::vector<std::vector<std::string>> cases = {
+      {"-R:7"},
+      {"-P:" + (dir_ / "missing").string(), "-R:7"},
+      {"-P:" + file.string(), "-R:7"},
+      {P(), "-R:3"},
+      {P(), "-R:seven"},
+      {P()},
+  };
+  for (const auto& params : cases) {
+    ui_.events.clear();
+    EXPECT_EQ(Run(params), kBatchHelp) << params[0];
+    ASSERT_EQ(ui_.events.size(), 1u);
+    EXPECT_EQ(ui_.events[0], "help " + LangText(33, 2) + " " + LangText(33, 3));
+  }
+  EXPECT_EQ(Files(), std::set<std::string>{"tarnel.txt"});
+  EXPECT_EQ(*ReadWholeFile(out_ / "tarnel.txt"), "the user's own");
+  // The help: texts 33/5 .. 33/(4 + N) one after the other.
+  EXPECT_EQ(BatchHelpLineCount(), 18);
+  EXPECT_EQ(ui_.help.substr(0, LangText(33, 5).size()), LangText(33, 5));
+  EXPECT_EQ(ui_.help.size() - LangText(33, 22).size(), ui_.help.rfind(LangText(33, 22)));
+}
+
+TEST_F(BatchTest, ValuesOfEveryMeasurementGoIntoTheTreeOfSelectedPlantsAndWorkshops) {
+  LoadBase(kBase);
+  WriteFile(out_ / "tarnel.txt", "the user's own");
+  std::set<std::string> during;
+  ui_.on_progress = [&] {
+    for (const auto& e : fs::directory_iterator(out_))
+      if (e.is_regular_file()) during.insert(e.path().filename().string());
+  };
+  EXPECT_EQ(Run({"-P:" + out_.string() + "/", "-R:7", "-e:северный ЗАВОД"}), kBatchOk);
+  EXPECT_EQ(ui_.events, (std::vector<std::string>{"begin " + LangText(33, 0), "end"}));
+  EXPECT_EQ(ui_.last_total, 4);
+  // A probe of a new name was there during the run and is gone.
+  EXPECT_EQ(during, (std::set<std::string>{"tarnel.txt", "tarnel-1.txt"}));
+  EXPECT_EQ(*ReadWholeFile(out_ / "tarnel.txt"), "the user's own");
+  EXPECT_EQ(Files(), (std::set<std::string>{
+                         "tarnel.txt",
+                         "Северный завод/Насосная/Насос Н-3/ma20250110.txt",
+                         "Северный завод/Насосная/Насос Н-3/ma20250301.txt",
+                         "Северный завод/Насосная/Линия Л/ma20250120.txt",
+                         "Северный завод/Котельная/Дымосос Д-1/ma20250115.txt",
+                     }));
+  // A machine unit without measurements gets no directory.
+  EXPECT_FALSE(fs::exists(out_ / "Северный завод/Насосная/Пустой П"));
+
+  // The workshop filter, in any letter case, over every plant.
+  fs::remove_all(out_);
+  fs::create_directories(out_);
+  EXPECT_EQ(Run({P(), "-R:7", "-E:", "-D:насосная"}), kBatchOk);
+  std::set<std::string> dirs;
+  for (const std::string& f : Files()) dirs.insert(fs::path(f).parent_path().string());
+  EXPECT_EQ(dirs, (std::set<std::string>{"Северный завод/Насосная/Насос Н-3", "Северный завод/Насосная/Линия Л",
+                                          "Южный завод/Насосная/Насос Ю-1"}));
+}
+
+TEST_F(BatchTest, TheValuesFileHoldsTheHeaderAndTheTableOfTheMainSection) {
+  LoadBase(kBase);
+  ASSERT_EQ(Run({P(), "-R:7"}), kBatchOk);
+  const auto lines = Lines("Северный завод/Насосная/Насос Н-3/ma20250110.txt");
+  const std::vector<std::string> want = {
+      "Tarnel",
+      "",
+      "Завод:                                  Северный завод                          ",
+      "Цех:                                    Насосная                                ",
+      "Агрегат:                                Насос                                   ",
+      "Технологический индекс:                 Н-3                                     ",
+      "Дата замера:                            10.01.2025                              ",
+      "Исполнитель:                                                                    ",
+      "",
+      "",
+      "Виброскорость в точках измерения, мм/с                                          ",
+      "┌─────┬────────────────┐                                                        ",
+      "│Точка│   1    2    3  │                                                        ",
+      "├─────┼────────────────┤                                                        ",
+      "│  В  │  1.3  2.0  1.0 │                                                        ",
+      "│  П  │  0.0  0.1  3.0 │                                                        ",
+      "│  О  │ 10.0100.4  4.0 │                                                        ",
+      "└─────┴────────────────┘                                                        ",
+  };
+  EXPECT_EQ(lines, want);
+  // Three points: table lines of 24 characters; fourteen points: 79.
+  EXPECT_EQ(TrimTrailBlanks(Utf8ToCp866(lines[12])).size(), 24u);
+  const auto wide = Lines("Северный завод/Насосная/Линия Л/ma20250120.txt");
+  ASSERT_EQ(wide.size(), want.size());
+  for (std::size_t i = 11; i < wide.size(); ++i) {
+    EXPECT_EQ(Utf8ToCp866(wide[i]).size(), 80u) << i;
+    EXPECT_EQ(TrimTrailBlanks(Utf8ToCp866(wide[i])).size(), 79u) << i;
+  }
+}
+
+TEST_F(BatchTest, KindSixKeepsOnlyTheFileOfTheNewestMeasurement) {
+  LoadBase(kBase);
+  const fs::path dir = out_ / "Северный завод/Насосная/Насос Н-3";
+  fs::create_directories(dir / "ml_sub.txt");
+  WriteFile(dir / "ML20200101.TXT", "old");
+  WriteFile(dir / "ml20200101.txt.bak", "kept");
+  WriteFile(dir / "notes.txt", "kept");
+  WriteFile(dir / "ml_sub.txt" / "ml1.txt", "kept");
+  fs::create_symlink(dir / "notes.txt", dir / "ml_link.txt");
+  ASSERT_EQ(Run({P(), "-R:6"}), kBatchOk);
+  ASSERT_EQ(Run({P(), "-R:6"}), kBatchOk);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"ml20250301.txt", "ml20200101.txt.bak", "notes.txt", "ml_sub.txt"}));
+  EXPECT_EQ(*ReadWholeFile(dir / "notes.txt"), "kept");
+  EXPECT_TRUE(fs::exists(dir / "ml_sub.txt" / "ml1.txt"));
+  EXPECT_EQ(Lines("Северный завод/Насосная/Насос Н-3/ml20250301.txt")[6].substr(0, 40 + 20),
+            "Дата замера:                            01.03.2025");
+}
+
+TEST_F(BatchTest, AMachineDirectoryThatCannotBeMadeFailsOnlyItsOwnReports) {
+  LoadBase(kBase);
+  WriteFile(out_ / "Северный завод" / "Насосная", "a file in the way");
+  EXPECT_EQ(Run({P(), "-R:7"}), kBatchSomeFailed);
+  EXPECT_EQ(ui_.events.back(), "failure " + LangText(33, 1));
+  EXPECT_EQ(Files(), (std::set<std::string>{
+                         "Северный завод/Насосная",
+                         "Северный завод/Котельная/Дымосос Д-1/ma20250115.txt",
+                         "Южный завод/Насосная/Насос Ю-1/ma20250201.txt",
+                     }));
+}
+
+TEST_F(BatchTest, NamesFromThePlantFilesCannotLeaveTheOutputTree) {
+  LoadBase(R"(today 20250601
+plant Завод
+shop ../..
+machine 001 | type 003 | group 100 | name ../x | index /etc | classes 555 | kinds KKK | elements E Двигатель
+  zamer 20250110
+    v 1 1 1
+)");
+  ASSERT_EQ(Run({P(), "-R:7"}), kBatchOk);
+  EXPECT_EQ(Files(), std::set<std::string>{"Завод/.._../.._x _etc/ma20250110.txt"});
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_TRUE(e.path().filename() == "out" || e.path().filename() == "Завод" || e.path().filename() == "Russian" ||
+                e.path().filename() == "Russian.so")
+        << e.path();
+}
+
+TEST(BatchConsole, HelpOnStandardOutputMessagesOnStandardError) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_TRUE(out && err);
+  {
+    TConsoleBatchUi ui(out, err);
+    ui.ShowHelp(Ansi("Справка"), "OK", Ansi("строка 1\nстрока 2\n"));
+    ui.BeginProgress(Ansi("Формирование"));
+    ui.Progress(1, 2);
+    ui.EndProgress();
+    ui.ShowFailure(Ansi("Не все"));
+  }
+  auto read = [](std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    std::fclose(f);
+    return s;
+  };
+  EXPECT_EQ(read(out), "Справка\n\nстрока 1\nстрока 2\n");
+  EXPECT_EQ(read(err), "Формирование\nНе все\n");
+}
+
+}  // namespace
+}  // namespace tarnel::test

@@ -1,0 +1,110 @@
+// The program started with parameters, without a display, over the sample base.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/file_io.h"
+#include "plant_tree_support.h"
+#include "text_helpers.h"
+#include "text/codepage.h"
+
+namespace tarnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BatchProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = FreshTestDir("tarnel_batchrun_");
+    prog_ = dir_ / "program";
+    out_ = dir_ / "out";
+    fs::create_directories(prog_);
+    fs::create_directories(out_);
+    const fs::path built = TARNEL_PROGRAM_DIR;
+    // The program finds its directory from its own path: a link of its own here.
+    std::error_code ec;
+    fs::create_hard_link(built / "tarnel", prog_ / "tarnel", ec);
+    if (ec) fs::copy_file(built / "tarnel", prog_ / "tarnel");
+    fs::create_symlink(built / "Russian.so", prog_ / "Russian.so");
+    fs::copy(built / "Russian", prog_ / "Russian", fs::copy_options::recursive);
+    for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
+      if (e.is_directory()) fs::copy(e.path(), prog_ / e.path().filename(), fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Runs the program with the parameters; its exit status, standard output and error.
+  int Run(const std::vector<std::string>& params) {
+    std::string cmd = "cd '" + prog_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY ./tarnel";
+    for (const std::string& p : params) cmd += " '" + p + "'";
+    cmd += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
+    const int status = std::system(cmd.c_str());
+    out_text_ = ReadWholeFile(dir_ / "stdout").value_or("");
+    err_text_ = ReadWholeFile(dir_ / "stderr").value_or("");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::map<std::string, std::string> PlantFiles() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(prog_))
+      if (e.is_regular_file() && e.path().extension() == ".tpf" && e.path().parent_path().parent_path() == prog_)
+        files[fs::relative(e.path(), prog_).string()] = *ReadWholeFile(e.path());
+    return files;
+  }
+  std::vector<std::string> Lines(const fs::path& rel) const {
+    std::vector<std::string> lines;
+    const auto text = ReadWholeFile(out_ / rel);
+    if (!text) return lines;
+    std::size_t start = 0;
+    for (std::size_t pos; (pos = text->find("\r\n", start)) != std::string::npos; start = pos + 2)
+      lines.push_back(Cp866ToUtf8(text->substr(start, pos - start)));
+    return lines;
+  }
+  std::string P() const { return "-P:" + out_.string(); }
+
+  fs::path dir_, prog_, out_;
+  std::string out_text_, err_text_;
+};
+
+TEST_F(BatchProgramTest, WritesTheReportsWithoutADisplayAndSavesNoPlant) {
+  const auto before = PlantFiles();
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(Run({P(), "-R:7", "-E:северный химкомбинат"}), 0) << err_text_;
+  EXPECT_NE(err_text_.find("Формирование отчетов"), std::string::npos);
+  const auto lines = Lines("Северный химкомбинат/Насосная станция №1/Насос питательный ПН-1/ma20250605.txt");
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(TrimTrailBlanks(lines[14]), "│  В  │  1.5  1.7  2.3  2.5 │");
+  EXPECT_EQ(TrimTrailBlanks(lines[15]), "│  П  │  1.2  1.4  2.0  2.1 │");
+  EXPECT_EQ(TrimTrailBlanks(lines[16]), "│  О  │  0.7  0.8  1.2  1.3 │");
+  EXPECT_FALSE(fs::exists(out_ / "ТЭЦ-2"));
+  EXPECT_FALSE(fs::exists(out_ / "tarnel.txt"));
+  EXPECT_EQ(PlantFiles(), before);
+}
+
+TEST_F(BatchProgramTest, BadOptionsPrintTheHelpAndEndWithStatusTwo) {
+  for (const auto& params : std::vector<std::vector<std::string>>{
+           {"-R:7"}, {P(), "-R:3"}, {"-P:" + (dir_ / "stdout").string(), "-R:7"}}) {
+    EXPECT_EQ(Run(params), 2) << params[0];
+    EXPECT_NE(out_text_.find("Запуск:  tarnel -P:каталог -R:вид"), std::string::npos) << out_text_;
+  }
+  EXPECT_TRUE(fs::is_empty(out_));
+}
+
+TEST_F(BatchProgramTest, AReportThatCannotBeWrittenEndsWithTheMessageAndStatusOne) {
+  WriteFile(out_ / "ТЭЦ-2", "a file in the way");
+  EXPECT_EQ(Run({P(), "-R:6"}), 1);
+  EXPECT_NE(err_text_.find("Не все отчеты удалось записать"), std::string::npos) << err_text_;
+  EXPECT_TRUE(fs::is_directory(out_ / "Северный химкомбинат"));
+}
+
+}  // namespace
+}  // namespace tarnel::test

@@ -1,0 +1,16 @@
+#pragma once
+// The command-line batch mode of the reports: started instead of the main window when
+// the program has parameters, over the loaded plant tree; its result is the exit
+// status. Installed by the program; without it the program with parameters says so
+// and ends.
+#include <string>
+#include <vector>
+
+namespace tarnel {
+
+// headless: no display; the batch mode then speaks on the console.
+using TBatchModeFn = int (*)(const std::vector<std::string>& params, bool headless);
+void SetBatchMode(TBatchModeFn run);
+TBatchModeFn BatchMode();
+
+}  // namespace tarnel
