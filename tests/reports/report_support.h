@@ -19,6 +19,7 @@ struct TShown {
   std::uint8_t Kind;
   std::uint16_t Buttons;
   std::int32_t HelpContext;
+  std::int32_t AutoClose = 0;
 };
 
 class TRecordingHost : public TUiHost {
@@ -26,8 +27,8 @@ class TRecordingHost : public TUiHost {
   TRecordingHost() { SetUiHost(this); }
   ~TRecordingHost() override { SetUiHost(nullptr); }
   std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons, std::int32_t help,
-                          std::int32_t) override {
-    shown.push_back({text, kind, buttons, help});
+                          std::int32_t auto_close) override {
+    shown.push_back({text, kind, buttons, help, auto_close});
     return mrOk;
   }
   void BusyCursor(bool on) override {

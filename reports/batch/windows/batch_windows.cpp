@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "terminal_font.h"
@@ -24,7 +26,12 @@ TCHForm::TCHForm(const std::string& caption, const std::string& ok, const std::s
   scroll_->setWidgetResizable(true);
   st_ = new QLabel(scroll_);
   // The help lines are aligned in columns.
-  st_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (!QFontInfo(fixed).fixedPitch()) {
+    fixed.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    fixed.setStyleHint(QFont::TypeWriter);
+  }
+  st_->setFont(fixed);
   st_->setTextFormat(Qt::PlainText);
   st_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   st_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -38,7 +45,14 @@ TCHForm::TCHForm(const std::string& caption, const std::string& ok, const std::s
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   layout->addWidget(buttons);
   // Wide enough for the help's columns, within the screen.
-  QSize want = st_->sizeHint() + QSize(40, 80);
+  const QMargins m = layout->contentsMargins();
+  const int frame = 2 * scroll_->frameWidth();
+  // A little room over the hints, so that no scroll bar shows when all fits.
+  QSize want(st_->sizeHint().width() + frame + 2 * scroll_->verticalScrollBar()->sizeHint().width() + m.left() +
+                 m.right(),
+             st_->sizeHint().height() + frame + scroll_->horizontalScrollBar()->sizeHint().height() +
+                 buttons->sizeHint().height() + layout->spacing() + m.top() +
+                 m.bottom());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QSize room = screen->availableSize() * 0.8;
     want = want.boundedTo(room);
