@@ -1,0 +1,116 @@
+// The batch mode over a generated base of 200,000 measurements (2,000 machine units in
+// 4 plants): every kind writes one file per measurement (kind 6 one per machine unit)
+// into a fresh output tree. Peak memory is the process's maximum resident set size so
+// far (getrusage), reported as a counter.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "batch_mode.h"
+#include "global_base.h"
+#include "lang_texts.h"
+#include "language_module.h"
+#include "plantgen.h"
+#include "text_helpers.h"
+#include "ui_host.h"
+
+namespace fs = std::filesystem;
+using namespace tarnel;
+
+namespace {
+
+constexpr int kPlants = 4, kShops = 10, kMachinesPerShop = 50, kZamersPerMachine = 100;
+
+double MaxRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// A program directory with the Russian library and the generated base, loaded.
+class TBenchProgram {
+ public:
+  TBenchProgram() {
+    dir_ = fs::temp_directory_path() / ("tarnel_batch_bench_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path built = TARNEL_PROGRAM_DIR;
+    fs::create_symlink(built / "Russian.so", dir_ / "Russian.so");
+    fs::copy(built / "Russian", dir_ / "Russian", fs::copy_options::recursive);
+    // Generated in a child process, so that the builder's memory does not count.
+    const pid_t child = ::fork();
+    if (child == 0) {
+      plantgen::WriteBase(plantgen::SyntheticBase(kPlants, kShops, kMachinesPerShop, kZamersPerMachine),
+                          dir_ / "Russian", dir_);
+      ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      throw std::runtime_error("the benchmark base could not be generated");
+    ProgramDir = dir_.string();
+    if (!LoadLanguage(dir_, "Russian.dll")) throw std::runtime_error("the language library did not load");
+    base_ = std::make_unique<TGlobalBase>(dir_.string(), nullptr);
+    GlobalBase = base_.get();
+    base_->LoadZavods();
+  }
+  ~TBenchProgram() {
+    base_.reset();
+    GlobalBase = nullptr;
+    ReleaseLanguageModule();
+    fs::remove_all(dir_);
+  }
+  fs::path Out() const { return dir_ / "out"; }
+
+ private:
+  fs::path dir_;
+  std::unique_ptr<TGlobalBase> base_;
+};
+
+TBenchProgram& Program() {
+  static TBenchProgram program;
+  return program;
+}
+
+void BM_BatchKind(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const fs::path out = Program().Out();
+  std::uintmax_t files = 0, bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(out);
+    fs::create_directories(out);
+    state.ResumeTiming();
+    if (!WriteBatchReports(out.string() + "/", "", "", kind)) state.SkipWithError("a report could not be written");
+    state.PauseTiming();
+    files = bytes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(out))
+      if (e.is_regular_file()) {
+        ++files;
+        bytes += e.file_size();
+      }
+    state.ResumeTiming();
+  }
+  state.counters["files"] = static_cast<double>(files);
+  state.counters["MB_written"] = static_cast<double>(bytes) / 1e6;
+  state.counters["max_rss_MB"] = MaxRssMb();
+  fs::remove_all(out);
+}
+BENCHMARK(BM_BatchKind)->Arg(7)->Arg(6)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Program();  // before any timing
+  std::printf("base: %d measurements; peak RSS before the benchmarks %.1f MB\n",
+              kPlants * kShops * kMachinesPerShop * kZamersPerMachine, MaxRssMb());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
