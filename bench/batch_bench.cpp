@@ -86,7 +86,10 @@ void BM_BatchKind(benchmark::State& state) {
     fs::remove_all(out);
     fs::create_directories(out);
     state.ResumeTiming();
-    if (!WriteBatchReports(out.string() + "/", "", "", kind)) state.SkipWithError("a report could not be written");
+    if (!WriteBatchReports(out.string() + "/", "", "", kind)) {
+      state.SkipWithError("a report could not be written");
+      break;
+    }
     state.PauseTiming();
     files = bytes = 0;
     for (const auto& e : fs::recursive_directory_iterator(out))
