@@ -27,7 +27,9 @@ QApplication& App() {
   static char name[] = "preview_test";
   static char* argv[] = {name, nullptr};
   // Never destroyed: Qt's devices must not go down with the static objects at exit.
-  static QApplication* app = new QApplication(argc, argv);
+  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 : new QApplication(argc, argv);
   return *app;
 }
 

@@ -1,0 +1,173 @@
+#include "assess_report.h"
+
+#include <memory>
+#include <optional>
+
+#include "agregat.h"
+#include "global_base.h"
+#include "lang_texts.h"
+#include "number_format.h"
+#include "preview_reports.h"
+#include "ref_tables.h"
+#include "report_form.h"
+#include "report_preview.h"
+#include "text_helpers.h"
+#include "text_report_file.h"
+#include "ui_host.h"
+#include "zamer.h"
+#include "zavod.h"
+#include "zeh.h"
+
+namespace tarnel {
+
+namespace {
+
+constexpr int kNameWidth = 20;
+constexpr std::size_t kElementEntrySize = 17;  // length byte, element code, own name
+
+// The element name of entry e (1-based) of the machine: the element table's name of
+// the entry's code; empty for a code the table does not know.
+std::string ElementName(const TAgregat& a, int e) {
+  const std::string entries = a.GetElements();
+  const std::size_t at = static_cast<std::size_t>(e - 1) * kElementEntrySize + 1;
+  const TNaimRec* naim = at < entries.size() && GlobalBase ? GlobalBase->FindNaim(entries[at]) : nullptr;
+  return naim ? naim->Name.Get() : std::string();
+}
+
+Extended PercentValue(const std::string& text) {
+  const std::optional<Extended> v = TryTextToFloat(text);
+  if (!v) throw TAssessConvertError("'" + text + "' is not a valid floating point value");
+  return *v;
+}
+
+}  // namespace
+
+TZamerAssessment AssessZamer(const TZamer& zamer) {
+  const auto* a = dynamic_cast<const TAgregat*>(zamer.GetMachine());
+  if (!a) throw std::runtime_error("the measurement belongs to no machine unit");
+  const TNssArray* nss = a->GetNss();
+  if (!nss) throw std::runtime_error("machine type " + a->Record().TypeKey.Get() + " is unknown");
+
+  TZamerAssessment r;
+  const int zamers = a->ZamerCount();
+  r.FullForm = zamers > 0 && a->GetZamer(zamers - 1) == &zamer && !zamer.IsArchived();
+  r.Coefficient = a->GetReal391();
+
+  const int elements = std::min(nss->ElementCount(), kMaxElements);
+  r.Elements.resize(static_cast<std::size_t>(elements));
+  for (int e = 1; e <= elements; ++e) r.Elements[static_cast<std::size_t>(e - 1)].Name = ElementName(*a, e);
+
+  // The point map of the scheme gives each point's element.
+  const std::string map = nss->GetPointMap();
+  const int points = std::min(nss->PointCount(), kMaxPoints);
+  for (int p = 1; p <= points; ++p) {
+    if (static_cast<std::size_t>(p) > map.size()) break;
+    const char digit = map[static_cast<std::size_t>(p - 1)];
+    if (digit < '0' || digit > '9')
+      throw TAssessConvertError("'" + std::string(1, digit) + "' is not a valid element number of point " +
+                                std::to_string(p));
+    const int e = digit - '0';
+    if (e < 1 || e > elements) continue;
+    TAssessElement& el = r.Elements[static_cast<std::size_t>(e - 1)];
+    const Extended norm = a->GetPointNorm(p);
+    for (int d = 1; d <= kDirections; ++d) {
+      const Extended ratio = Real48ToExtended(zamer.Section1().Value(p, d)) / norm;
+      if (ratio > el.Ratio) el.Ratio = RoundToReal48(ratio);
+    }
+    const Extended percent = PercentValue(a->GetPointPercent(p));
+    if (percent < el.Percent) el.Percent = RoundToReal48(percent);
+  }
+  for (const TAssessElement& el : r.Elements) {
+    if (el.Ratio > r.MachineRatio) r.MachineRatio = el.Ratio;
+    if (r.FullForm && el.Percent < r.MachinePercent) r.MachinePercent = el.Percent;
+  }
+
+  r.Labels = {LangText(17, 50), LangText(17, 51), LangText(17, 52),
+              LangText(17, 53), LangText(17, 54), LangText(31, 7)};
+  const TZavod* zavod = a->GetZavod();
+  const TZeh* zeh = a->GetZeh();
+  r.Values = {zavod ? zavod->GetName() : std::string(),
+              zeh ? zeh->GetName() : std::string(),
+              a->GetAgrName(),
+              a->GetTechIndex(),
+              StoredDateToDisplay(zamer.GetDate()),
+              std::string()};
+  return r;
+}
+
+const std::string& AssessVerdictText(Extended ratio) {
+  if (ratio < static_cast<Extended>(0.625f)) return LangText(17, 64);
+  if (ratio < static_cast<Extended>(1.0f)) return LangText(17, 65);
+  return LangText(17, 66);
+}
+
+std::string AssessPercentText(Extended percent) {
+  return IntToStrWidth(static_cast<std::int32_t>(DelphiRound(percent)), 3);
+}
+
+std::string AssessCoefficientText(Extended coefficient) { return RealToStrFmt(coefficient, 4, 2); }
+
+std::vector<std::string> AssessTableLines(const TZamerAssessment& a) {
+  const bool full = a.FullForm;
+  const std::string v(1, box::V);
+  auto lang = [](int i) { return LangText(17, i); };  // frame lines hold their box bytes as stored
+  std::vector<std::string> out;
+  out.push_back(lang(full ? 55 : 60));
+  out.push_back(AnsiToOemStr(lang(full ? 56 : 61)));
+  out.push_back(lang(full ? 57 : 62));
+  auto row = [&](const std::string& name, Extended ratio) {
+    return v + " " + name + " " + v + AnsiToOemStr(AssessVerdictText(ratio)) + v;
+  };
+  for (const TAssessElement& el : a.Elements) {
+    // Names are padded too, so that the rules of short names line up.
+    std::string line = row(PadRight(el.Name, kNameWidth), el.Ratio);
+    if (full) line += "    " + AssessPercentText(el.Percent) + " %     " + v + std::string(14, ' ') + v;
+    out.push_back(line);
+    out.push_back(lang(full ? 58 : 62));
+  }
+  std::string total = row(AnsiToOemStr(lang(67)), a.MachineRatio);
+  if (full)
+    total += "    " + AssessPercentText(a.MachinePercent) + " %     " + v + "      " +
+             AssessCoefficientText(a.Coefficient) + "    " + v;
+  out.push_back(total);
+  out.push_back(lang(full ? 59 : 63));
+  return out;
+}
+
+std::vector<std::string> ZamerAssessTextLines(const TZamer& zamer) {
+  const TZamerAssessment a = AssessZamer(zamer);
+  std::vector<std::string> out{"Tarnel", ""};
+  for (std::size_t i = 0; i < 5; ++i)
+    out.push_back(PadRight(AnsiToOemStr(a.Labels[i]), 40) + PadRight(AnsiToOemStr(a.Values[i]), 40));
+  out.push_back(PadRight(AnsiToOemStr(a.Labels[5]), 80));
+  out.emplace_back();
+  for (std::string& line : AssessTableLines(a)) out.push_back(std::move(line));
+  return out;
+}
+
+bool TextZamerAssessReport(const std::string& path, TZamer* zamer) {
+  if (!zamer) return false;
+  return WriteTextReportFile(path, ZamerAssessTextLines(*zamer));
+}
+
+void QRZamerAssessReport(TZamer* zamer) {
+  if (!zamer) return;
+  // Nothing may escape into the event loop: a failure becomes an error message.
+  try {
+    const TZamerAssessment a = AssessZamer(*zamer);
+    std::unique_ptr<TZQRForm> form = CreateReportTemplate<TZQRForm>();
+    if (!form) return;
+    form->QRLabel4->Caption.clear();
+    form->QRMemo1->Lines.clear();
+    for (const std::string& s : a.Labels) form->QRMemo1->Lines.push_back(AnsiToOemStr(s));
+    form->QRMemo2->Lines.clear();
+    for (const std::string& s : a.Values) form->QRMemo2->Lines.push_back(AnsiToOemStr(s));
+    // The whole body stays in the one memo.
+    form->QRMemo3->Lines = AssessTableLines(a);
+    PrepareAndShowReport(std::move(form), LangText(17, 49));
+  } catch (const std::exception& e) {
+    LangMessageDlg(e.what(), mtError, mbOK, 0);
+  }
+}
+
+}  // namespace tarnel
