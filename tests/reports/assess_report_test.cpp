@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QPrinter>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "preview_reports.h"
 #include "preview_wnd.h"
 #include "report_base_support.h"
+#include "report_kinds.h"
 #include "text_helpers.h"
 
 namespace tarnel::test {
@@ -275,19 +275,28 @@ TEST_F(AssessReport, NumbersThatAreNoneFailTheReport) {
   }
 }
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "assess_test";
-  static char* argv[] = {name, nullptr};
-  // One application for the whole test program; never destroyed.
-  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                 : new QApplication(argc, argv);
-  return *app;
+TEST_F(AssessReport, StartersReachThePreviewUnlessWordIsChosen) {
+  struct Case {
+    TReportStarter starter;
+    bool in_word, preview;
+  } cases[] = {
+      {TReportStarter::OcZamer, false, true},     {TReportStarter::OcZamer, true, false},
+      {TReportStarter::ZamerFormOc, false, true}, {TReportStarter::ZamerFormOc, true, false},
+      {TReportStarter::OldOcZam, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.starter));
+    TCatchPreview preview;
+    host_.shown.clear();
+    EXPECT_TRUE(StartReport(c.starter, TZamerAssessArgs{Full()}, c.in_word));
+    EXPECT_EQ(preview.form != nullptr, c.preview);
+    EXPECT_EQ(host_.shown.empty(), c.preview);
+    EXPECT_EQ(host_.busy, 0);
+  }
 }
 
 TEST_F(AssessReport, PreviewGetsTheHeaderAndTheTable) {
-  App();
+  ReportTestApp();
   TZamer* z = Full();
   TCatchPreview preview;
   QRZamerAssessReport(z);

@@ -22,16 +22,7 @@ namespace {
 using test::Ansi;
 using test::Oem;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "preview_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt's devices must not go down with the static objects at exit.
-  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                 : new QApplication(argc, argv);
-  return *app;
-}
+QApplication& App() { return test::ReportTestApp(); }
 
 // A report of `rows` table rows through the frame, as a preview writer makes it.
 std::unique_ptr<TQRPrinter> SampleReport(int rows) {

@@ -1,9 +1,19 @@
 #include "report_support.h"
 
+#include <QApplication>
+
 #include "report_form.h"
 #include "text_helpers.h"
 
 namespace tarnel::test {
+
+QApplication& ReportTestApp() {
+  static int argc = 1;
+  static char name[] = "reports_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
 
 std::vector<std::string> SampleTableLines(int rows) {
   using namespace box;

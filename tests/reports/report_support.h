@@ -9,6 +9,8 @@
 #include "text/codepage.h"
 #include "ui_host.h"
 
+class QApplication;
+
 namespace tarnel::test {
 
 inline std::string Ansi(const char* utf8) { return Utf8ToCp1251(utf8); }
@@ -51,6 +53,10 @@ class TCatchPreview : public TReportPreviewHost {
   std::unique_ptr<TQRPrinter> printer;
   std::unique_ptr<TQRTemplate> form;
 };
+
+// The one application object of the test program, made on first use and never
+// destroyed: Qt's devices must not go down with the static objects at exit.
+QApplication& ReportTestApp();
 
 // A table of rows, lines of box drawing with Cyrillic cells, rows numbered from 1.
 std::vector<std::string> SampleTableLines(int rows);
