@@ -2,7 +2,6 @@
 
 namespace tarnel {
 
-bool TextZamerAssessReport(const std::string&, TZamer*) { return false; }
 bool TextDefectDiagReport(const std::string&, TZamer*) { return false; }
 
 }  // namespace tarnel
