@@ -191,8 +191,17 @@ TEST(LanguageTables, NamesAreInBothLanguages) {
   EXPECT_EQ(Cp866ToUtf8(TrimBlanks(ru.FindNaim('P')->Name.Get(), 3)), "Насос");
   EXPECT_EQ(TrimBlanks(en.FindNaim('P')->Name.Get(), 3), "Pump");
   ASSERT_EQ(ru.Nss.size(), en.Nss.size());
-  for (std::size_t i = 0; i < ru.Nss.size(); ++i)
-    for (int s = 0; s < kSchemeStrings; ++s) EXPECT_EQ(ru.Nss[i]->GetScheme(s), en.Nss[i]->GetScheme(s));
+  // The same types; only the pictures are labelled in the language, in lines of the
+  // full width that the reports frame.
+  for (std::size_t i = 0; i < ru.Nss.size(); ++i) {
+    for (int s = 0; s < 2; ++s) EXPECT_EQ(ru.Nss[i]->GetScheme(s), en.Nss[i]->GetScheme(s));
+    for (int s = 2; s < kSchemeStrings; ++s) {
+      EXPECT_EQ(ru.Nss[i]->GetScheme(s).size(), kSchemeWidth);
+      EXPECT_EQ(en.Nss[i]->GetScheme(s).size(), kSchemeWidth);
+    }
+    const int points = ru.Nss[i]->PointCount();
+    EXPECT_NE(ru.Nss[i]->GetScheme(3).find(std::to_string(points)), std::string::npos) << i;
+  }
 }
 
 // What each defect rule needs of a scheme, read as the diagnosis reads it.

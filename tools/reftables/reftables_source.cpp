@@ -19,12 +19,18 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
+// A field in double quotes keeps its blanks (the lines of a scheme picture).
+std::string Unquote(const std::string& field) {
+  if (field.size() >= 2 && field.front() == '"' && field.back() == '"') return field.substr(1, field.size() - 2);
+  return field;
+}
+
 std::vector<std::string> SplitFields(const std::string& line) {
   std::vector<std::string> fields;
   std::string::size_type from = 0;
   while (true) {
     const auto at = line.find('|', from);
-    fields.push_back(Trim(line.substr(from, at == std::string::npos ? std::string::npos : at - from)));
+    fields.push_back(Unquote(Trim(line.substr(from, at == std::string::npos ? std::string::npos : at - from))));
     if (at == std::string::npos) break;
     from = at + 1;
   }
@@ -225,14 +231,30 @@ TSourceTables ReadSource(const std::filesystem::path& dir, std::vector<std::stri
     if (l.Fields[1].size() != 1) errors.push_back(at + "a type code has one character"), ok = false;
     if (l.Fields[2].empty() || l.Fields[2].size() > 3)
       errors.push_back(at + "a group code has 1 to 3 characters"), ok = false;
-    for (std::size_t i = 3; i < l.Fields.size(); ++i)
-      if (l.Fields[i].size() > kSchemeWidth)
+    std::vector<std::string> schemes;
+    for (std::size_t i = 3; i < l.Fields.size(); ++i) {
+      // The picture lines are drawn with the box characters of code page 866.
+      schemes.push_back(i < 5 ? l.Fields[i] : Utf8ToCp866(l.Fields[i]));
+      if (schemes.back().size() > kSchemeWidth)
         errors.push_back(at + "scheme " + std::to_string(i - 3) + " is longer than 50 characters"), ok = false;
+    }
     if (!ok) continue;
+    if (schemes.size() > 2) {
+      // The picture stands centred in the full width of its lines, which the reports
+      // frame as a box of that width.
+      schemes.resize(kSchemeStrings);
+      std::size_t widest = 0;
+      for (std::size_t i = 2; i < schemes.size(); ++i) widest = std::max(widest, schemes[i].size());
+      const std::string margin((kSchemeWidth - widest) / 2, ' ');
+      for (std::size_t i = 2; i < schemes.size(); ++i) {
+        schemes[i] = margin + schemes[i];
+        schemes[i].resize(kSchemeWidth, ' ');
+      }
+    }
     TNssRec rec;
     rec.SetKey(l.Fields[0]);
     rec.SetCode(l.Fields[1]);
-    for (std::size_t i = 3; i < l.Fields.size(); ++i) rec.SetScheme(static_cast<int>(i - 3), l.Fields[i]);
+    for (std::size_t i = 0; i < schemes.size(); ++i) rec.SetScheme(static_cast<int>(i), schemes[i]);
     rec.SetGroup(l.Fields[2]);  // after scheme 0: it lies inside scheme 0's slot
     const auto dup =
         std::find_if(t.Types.begin(), t.Types.end(), [&](const TNssRec& r) { return r.Key() == rec.Key(); });

@@ -7,7 +7,9 @@
 //   groups.txt    code | name | nominal period (days) | c | b | a
 //   elements.txt  code | name
 //   types.txt     key | code | group | scheme 0 | scheme 1 [| scheme 2 .. 7]
-// Names are written to the tables in code page 866.
+// Names are written to the tables in code page 866. Schemes 2 to 7 are the lines of
+// the type's picture, each in double quotes so that its blanks stay; the picture is
+// centred in lines of 50 characters.
 #include <filesystem>
 #include <string>
 #include <vector>
