@@ -26,7 +26,7 @@ namespace tarnel::test {
 
 // Types of the base: "001" and "006" as the program's own tables have them, with a
 // picture; "014" with fourteen points on six elements; "003" with three points on
-// one element; "000" with no element.
+// one element; "000" with no element; "008" with eight points on one element.
 inline std::vector<TNssRec> ReportTypes() {
   auto type = [](const std::string& key, const std::string& group, const std::string& s0, const std::string& s1) {
     TNssRec r = MakeType(key, group, s0, s1);
@@ -48,6 +48,7 @@ inline std::vector<TNssRec> ReportTypes() {
            "6 11223344556666 dEPFDRM z11m22m33m11m22m33m11. a11223344556611."),
       type("003", "100", "03n44501023456f000r101", "1 111 dE z111. a111."),
       type("000", "100", "02n44402023456f00r11", "0 00 dE z11. a11."),
+      type("008", "100", "08n44402063456f00000000r10222022", "1 11111111 dE z11111111. a11111111."),
   };
 }
 

@@ -1,0 +1,434 @@
+#include "defect_diag_report.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "agregat.h"
+#include "defect_diag.h"
+#include "files/inifile.h"
+#include "global_base.h"
+#include "lang_texts.h"
+#include "ref_tables.h"
+#include "report_form.h"
+#include "report_preview.h"
+#include "text_helpers.h"
+#include "text_report_file.h"
+#include "zamer.h"
+#include "zavod.h"
+#include "zeh.h"
+
+namespace tarnel {
+
+namespace {
+
+constexpr int kReportDefects = 13;  // 14 and 15 have no category
+constexpr int kNoDiagnosisDefect = 14;
+constexpr std::size_t kElementEntry = 17;
+constexpr std::uint8_t kTextWidth = 80;
+constexpr std::uint8_t kHalfWidth = 40;
+
+// 1: reported for a coupling pair, 2: for the point's element, 3: for the point.
+int DefectCategory(int d) {
+  static constexpr int kCategory[kReportDefects] = {1, 1, 1, 2, 2, 3, 2, 2, 3, 3, 3, 3, 3};
+  return d >= 1 && d <= kReportDefects ? kCategory[d - 1] : 0;
+}
+
+std::string Oem(int group, int index) { return AnsiToOemStr(LangText(group, index)); }
+
+// Grade text of defect d at grade g, code page 866.
+std::string GradeText(int d, int g) { return Oem(10, 4 * (d - 1) + (g - 1)); }
+
+std::string Rule(char left, int n, char right) { return left + std::string(static_cast<std::size_t>(n), box::H) + right; }
+
+const TAgregat& MachineOf(const TZamer& zamer) {
+  const auto* machine = static_cast<const TAgregat*>(zamer.GetMachine());
+  if (!machine || !machine->GetNss()) throw TReportDataError("the measurement has no machine type");
+  return *machine;
+}
+
+Extended MainValue(const TZamerValues& v, int p, int k) {
+  return Real48ToExtended(v[static_cast<std::size_t>((p - 1) * 3 + (k - 1))]);
+}
+
+std::string Value51(Extended v) { return RealToStrFmt(v, 5, 1); }
+
+bool IsLatest(const TZamer& zamer, const TAgregat& machine) {
+  return zamer.GetDate() == DisplayToStoredDate(machine.LastZamerDateText());
+}
+
+// --- the values table ------------------------------------------------------------
+
+void BuildValuesTable(const TZamer& zamer, const TDefectDiagPoints& pts, TDefectDiagContent& c) {
+  const int n = pts.Count;
+  const std::string v(1, box::V);
+  c.ValuesTable.push_back(Oem(9, 16));
+  auto rule = [&](char l, char t, char r) {
+    return l + std::string(5, box::H) + t + std::string(1 + 5 * static_cast<std::size_t>(n), box::H) + r;
+  };
+  c.ValuesTable.push_back(rule(box::TopLeft, box::TopTee, box::TopRight));
+  std::string numbers = v + Oem(9, 17) + v;
+  for (int p = 1; p <= n; ++p) numbers += IntToStrWidth(p, 4) + " ";
+  c.ValuesTable.push_back(numbers + " " + v);
+  const std::string mid = rule(box::LeftTee, box::Cross, box::RightTee);
+  c.ValuesTable.push_back(mid);
+
+  std::string norms = v + Oem(16, 11) + v;
+  for (int p = 1; p <= n; ++p) norms += Value51(pts.Norm[p]);
+  c.NormRows = {norms + " " + v, mid};
+
+  const TZamerValues values = zamer.GetValues();
+  for (int k = 1; k <= 3; ++k) {
+    std::string row = v + Oem(9, 12 + k) + v;
+    for (int p = 1; p <= n; ++p) row += Value51(MainValue(values, p, k));
+    c.ValuesTable.push_back(row + " " + v);
+  }
+  c.ValuesTable.push_back(rule(box::BottomLeft, box::BottomTee, box::BottomRight));
+}
+
+// --- the element table ------------------------------------------------------------
+
+bool NumberedGrade(int d, int g) { return (d == 4 && g == 1) || (d == 5 && (g == 1 || g == 3)) || (d == 7 && g == 1); }
+
+void AddElementRows(const TDiagResult& r, const TDefectDiagPoints& pts, const std::string& entry, int e,
+                    std::vector<std::string>& out) {
+  const std::string status =
+      " " + AnsiToOemStr(DefectStateText(pts, 'M', "", e)) + " " + DefectPercentText(pts, 'M', e) + "%  ";
+
+  // Every distinct line is kept: an element with many points may collect more than
+  // a page's worth, and none of its defects is dropped.
+  std::vector<std::string> lines;
+  for (int p = 1; p <= pts.Count; ++p) {
+    if (pts.Element[p] != e) continue;
+    for (int d = 1; d <= kReportDefects; ++d) {
+      const int g = r.Grade(p, d);
+      if (DefectCategory(d) != 2 || g <= 0) continue;
+      const std::string text = GradeText(d, g);
+      const std::string line = NumberedGrade(d, g) ? text.substr(0, 37) + IntToStrWidth(p, 2) : text + "  ";
+      if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+    }
+  }
+  const std::string first = lines.empty() ? Blanks(39) : lines.front();
+
+  // The entry: a counted string of the type code and the element's own name.
+  const std::size_t len = entry.empty() ? 0 : std::min<std::size_t>(static_cast<unsigned char>(entry[0]), 16);
+  const std::string body = entry.substr(1, len);
+  const char code = body.empty() ? ' ' : body[0];
+  const std::string name = TrimToWidth(body.size() > 1 ? body.substr(1) : std::string(), 0);
+  const TNaimRec* naim = GlobalBase ? GlobalBase->FindNaim(code) : nullptr;
+  const std::string type_name = naim ? naim->Name.Get() : std::string();
+  // The stored type names are not blank-padded; padding keeps the right rule in line.
+  const std::string type20 = PadRight(type_name, 20);
+  const std::string trimmed_type = TrimToWidth(type_name, 0);
+
+  const std::string v(1, box::V);
+  if (name.empty()) {
+    out.push_back(v + " " + type20 + status + first + v);
+  } else if (trimmed_type.size() + name.size() + 1 <= 20) {
+    out.push_back(v + " " + TrimToWidth(trimmed_type + " " + name, 20) + status + first + v);
+  } else {
+    out.push_back(v + " " + type20 + Blanks(static_cast<std::int32_t>(status.size() + first.size())) + v);
+    out.push_back(v + " " + TrimToWidth(name, 20) + status + first + v);
+  }
+  for (std::size_t k = 1; k < lines.size(); ++k)
+    out.push_back(v + " " + Blanks(static_cast<std::int32_t>(20 + status.size())) + lines[k] + v);
+}
+
+// --- the point table ----------------------------------------------------------------
+
+void AddPointRows(const TDiagResult& r, const TDefectDiagPoints& pts, int p, std::vector<std::string>& out) {
+  const std::string status = IntToStrWidth(p, 2) + "  " + AnsiToOemStr(DefectStateText(pts, 'P', "", p)) + " " +
+                             DefectPercentText(pts, 'P', p) + "%  ";
+  std::vector<std::string> lines;
+  for (int d = 1; d <= kReportDefects; ++d) {
+    const int g = r.Grade(p, d);
+    if (DefectCategory(d) != 3 || g <= 0) continue;
+    std::string line = ("   " + GradeText(d, g)).substr(0, 40) + " ";
+    for (int k = 1; k <= 3; ++k) {
+      const Extended x = r.Value(p, d, k);
+      line += x < 0.1L ? Blanks(5) : Value51(x);
+    }
+    lines.push_back(line);
+  }
+  const std::string v(1, box::V);
+  const std::string first =
+      lines.empty() ? Blanks(static_cast<std::int32_t>(Oem(10, 0).size()) + 19) : lines.front();
+  out.push_back(v + " " + status + first + " " + v);
+  for (std::size_t k = 1; k < lines.size(); ++k)
+    out.push_back(v + " " + Blanks(static_cast<std::int32_t>(status.size())) + lines[k] + " " + v);
+}
+
+// --- the body: conclusions, tables, comment ----------------------------------------
+
+void BuildBody(const TDiagResult& r, const TZamer& zamer, const TAgregat& machine, const TDefectDiagPoints& pts,
+               TDefectDiagContent& c) {
+  const int n = pts.Count;
+  auto& b = c.Body;
+  b.push_back("");
+  c.ConclusionHeadingLine = b.size();
+  b.push_back(Oem(9, 40));
+  b.push_back(Oem(9, 27) + AnsiToOemStr(DefectStateText(pts, 'A', "full", 0)));
+  b.push_back("");
+
+  const bool latest = IsLatest(zamer, machine);
+  bool coupling = false;
+  for (int p = 1; p <= n; ++p)
+    for (int d = 1; d <= kReportDefects; ++d)
+      if (DefectCategory(d) == 1 && r.Grade(p, d) > 0) coupling = true;
+  if (latest || coupling) b.push_back(Oem(9, 28));
+  if (latest) {
+    b.push_back("    " + Oem(9, 29) + DefectPercentText(pts, 'A', 0) + "%");
+    b.push_back("    " + Oem(9, 30) + AnsiToOemStr(StoredDateToDisplay(machine.GetPassportDate())));
+    b.push_back("    " + Oem(9, 31) + AnsiToOemStr(StoredDateToDisplay(machine.GetForecastDateText())));
+    b.push_back("");
+  }
+  if (coupling) {
+    for (int d = 1; d <= kReportDefects; ++d) {
+      if (DefectCategory(d) != 1) continue;
+      // The second point of a reported pair does not start another one.
+      for (int p = 2; p < n - 1;) {
+        const int g = r.Grade(p, d);
+        if (g > 0) {
+          b.push_back("    - " + GradeText(d, g) + Oem(9, 32) + std::to_string(p) + Oem(9, 33) +
+                      std::to_string(p + 1));
+          p += 2;
+        } else {
+          p += 1;
+        }
+      }
+    }
+    b.push_back("");
+  }
+
+  const std::string v(1, box::V);
+  b.push_back(Oem(9, 34));
+  b.push_back(Rule(box::TopLeft, 72, box::TopRight));
+  b.push_back(v + Oem(9, 35) + v);
+  b.push_back(Rule(box::LeftTee, 72, box::RightTee));
+  const std::string elements = machine.GetElements();
+  const int element_count = std::min(machine.GetNss()->ElementCount(), kMaxElements);
+  for (int e = 1; e <= element_count; ++e)
+    AddElementRows(r, pts, elements.substr(static_cast<std::size_t>(e - 1) * kElementEntry, kElementEntry), e, b);
+  b.push_back(Rule(box::BottomLeft, 72, box::BottomRight));
+  b.push_back("");
+
+  b.push_back(Oem(9, 36));
+  b.push_back(Rule(box::TopLeft, 73, box::TopRight));
+  b.push_back(v + Oem(9, 37) + v);
+  b.push_back(box::LeftTee + std::string(60, box::H) + Oem(9, 42) + std::string(4, box::H) + Oem(9, 43) +
+              std::string(4, box::H) + Oem(9, 44) + std::string(2, box::H) + box::RightTee);
+  for (int p = 1; p <= n; ++p) AddPointRows(r, pts, p, b);
+  b.push_back(box::BottomLeft + std::string(63, box::H) + Oem(9, 50) + std::string(4, box::H) + box::BottomRight);
+
+  const std::string comment = zamer.GetComment();
+  if (!TrimToWidth(comment, 0).empty()) {
+    b.push_back("");
+    b.push_back(Oem(9, 38) + comment);
+    b.push_back("");
+  }
+}
+
+// --- the parameter section ----------------------------------------------------------
+
+bool NonZero(const TReal48& v) { return Real48ToExtended(v) != 0; }
+
+void BuildParams(const TZamer& zamer, int n, TDefectDiagContent& c) {
+  c.HasParams = zamer.HasExtra() && ZamerHasParams(zamer);
+  if (!c.HasParams) return;
+  c.ParamsHeading = Oem(9, 48);
+  const TZamerParams x = zamer.GetExtra();
+  auto add = [&](const TReal48& value, const std::string& name, int unit, bool cut_name) {
+    if (!NonZero(value)) return;
+    c.Params.push_back({name, AnsiToOemStr(RealToStr1(0, Real48ToExtended(value))) + " " + Oem(20, unit), cut_name});
+  };
+  const TReal48* process[] = {&x.InletTemp,     &x.OutletTemp, &x.OilTemp,      &x.InletPressure, &x.OutletPressure,
+                              &x.Flow,          &x.MotorPower, &x.MotorCurrent, &x.Voltage,       &x.RotorSpeed};
+  for (int i = 0; i < 3; ++i) add(*process[i], Oem(20, 29 + i), 40, true);
+  for (int p = 1; p <= n; ++p)
+    add(x.BearingTemp[static_cast<std::size_t>(p - 1)], Oem(9, 49) + " " + std::to_string(p), 40, true);
+  for (int i = 3; i < 5; ++i) add(*process[i], Oem(20, 29 + i), 41, false);
+  add(*process[5], Oem(20, 34), 42 + x.FlowUnit, false);
+  for (int i = 6; i < 10; ++i) add(*process[i], Oem(20, 29 + i), 39 + i, false);
+  add(x.Density, Oem(20, 39), 49, false);
+}
+
+std::unique_ptr<TDiagResult> NoDefects(const TZamer& zamer, int n) {
+  auto r = std::make_unique<TDiagResult>();
+  r->PointCount = static_cast<std::uint8_t>(n);
+  const TZamerValues values = zamer.GetValues();
+  for (int p = 1; p <= n; ++p) {
+    r->Grade(p, kNoDiagnosisDefect) = 1;
+    for (int k = 1; k <= 3; ++k) r->Value(p, kNoDiagnosisDefect, k) = MainValue(values, p, k);
+  }
+  return r;
+}
+
+}  // namespace
+
+// --- per-point figures, verdicts, percents ------------------------------------------
+
+TDefectDiagPoints DefectDiagPoints(const TZamer& zamer) {
+  const TAgregat& machine = MachineOf(zamer);
+  const TNssArray& type = *machine.GetNss();
+  TDefectDiagPoints pts;
+  pts.Count = std::clamp(type.PointCount(), 0, kMaxPoints);
+  const std::string map = type.GetPointMap();
+  const TZamerValues values = zamer.GetValues();
+  for (int p = 1; p <= pts.Count; ++p) {
+    pts.Peak[p] = std::max({MainValue(values, p, 1), MainValue(values, p, 2), MainValue(values, p, 3)});
+    pts.Norm[p] = machine.GetPointNorm(p);
+    const char m = static_cast<std::size_t>(p) <= map.size() ? map[static_cast<std::size_t>(p - 1)] : ' ';
+    pts.Element[p] = m >= '0' && m <= '9' ? m - '0' : 0;
+    const std::string percent = machine.GetPointPercent(p);
+    const std::optional<std::int32_t> value = ParseDelphiInt(percent);
+    if (!value) throw TReportDataError("the percent \"" + percent + "\" of point " + std::to_string(p) + " is no number");
+    pts.Percent[p] = *value;
+  }
+  return pts;
+}
+
+std::string DefectStateText(const TDefectDiagPoints& pts, char kind, std::string_view mode, int index) {
+  Extended worst = 0;
+  for (int p = 1; p <= pts.Count; ++p) {
+    const bool counts = kind == 'A' || (kind == 'M' && pts.Element[p] == index) || (kind == 'P' && p == index);
+    if (counts && pts.Norm[p] != 0) worst = std::max(worst, pts.Peak[p] / pts.Norm[p]);
+  }
+  const int base = worst >= 1.0f ? 18 : worst >= 0.625f ? 20 : 22;
+  return LangText(9, mode == "full" ? base : base + 1);
+}
+
+std::string DefectPercentText(const TDefectDiagPoints& pts, char kind, int index) {
+  if (kind == 'P') return IntToStrWidth(index >= 1 && index <= pts.Count ? pts.Percent[index] : 0, 3);
+  int percent = 100;
+  for (int p = 1; p <= pts.Count; ++p)
+    if (kind == 'A' || pts.Element[p] == index) percent = std::min(percent, pts.Percent[p]);
+  return IntToStrWidth(percent, 3);
+}
+
+bool ZamerHasParams(const TZamer& zamer) {
+  const TZamerParams x = zamer.GetExtra();
+  for (const TReal48* v : {&x.InletTemp, &x.OutletTemp, &x.OilTemp, &x.InletPressure, &x.OutletPressure, &x.Flow,
+                           &x.MotorPower, &x.MotorCurrent, &x.Voltage, &x.RotorSpeed})
+    if (NonZero(*v)) return true;
+  const int n = std::clamp(MachineOf(zamer).GetNss()->PointCount(), 0, kMaxPoints);
+  for (int p = 1; p <= n; ++p)
+    if (NonZero(x.BearingTemp[static_cast<std::size_t>(p - 1)])) return true;
+  return NonZero(x.Density) || x.FlowUnit != 0;
+}
+
+// --- content -------------------------------------------------------------------------
+
+std::vector<std::string> TDefectDiagContent::PreviewValuesTable() const {
+  std::vector<std::string> lines = ValuesTable;
+  if (lines.size() >= kNormRowsAt) lines.insert(lines.begin() + kNormRowsAt, NormRows.begin(), NormRows.end());
+  return lines;
+}
+
+TDefectDiagContent DefectDiagContent(const TDiagResult& result, const TZamer& zamer) {
+  const TAgregat& machine = MachineOf(zamer);
+  const TNssArray& type = *machine.GetNss();
+  const TDefectDiagPoints pts = DefectDiagPoints(zamer);
+
+  TDefectDiagContent c;
+  c.Title = Oem(9, 7);
+  for (int i = 8; i <= 12; ++i) c.Captions.push_back(Oem(9, i));
+  c.Captions.push_back(Oem(31, 7));
+  const TZeh* zeh = machine.GetZeh();
+  const TZavod* zavod = machine.GetZavod();
+  c.Values = {AnsiToOemStr(zavod ? zavod->GetName() : std::string()), AnsiToOemStr(zeh ? zeh->GetName() : std::string()),
+              AnsiToOemStr(machine.GetAgrName()), AnsiToOemStr(machine.GetTechIndex()),
+              AnsiToOemStr(StoredDateToDisplay(zamer.GetDate()))};
+  c.SchemeHeading = Oem(9, 39);
+  for (int i = 2; i <= 7; ++i) c.Scheme.push_back(type.GetScheme(i));
+  BuildValuesTable(zamer, pts, c);
+  BuildBody(result, zamer, machine, pts, c);
+  BuildParams(zamer, pts.Count, c);
+  return c;
+}
+
+std::vector<std::string> DefectDiagTextLines(const TDefectDiagContent& c) {
+  std::vector<std::string> out = {"Tarnel", "", CenterInWidth(c.Title, kTextWidth), ""};
+  for (std::size_t i = 0; i < c.Values.size() && i < c.Captions.size(); ++i)
+    out.push_back(PadRight(c.Captions[i], kHalfWidth) + PadRight(c.Values[i], kHalfWidth));
+  out.push_back(PadRight(c.Captions.size() > c.Values.size() ? c.Captions.back() : std::string(), kTextWidth));
+  out.insert(out.end(), 3, "");
+
+  out.push_back(CenterInWidth(c.SchemeHeading, kTextWidth));
+  out.push_back(CenterInWidth(Rule(box::TopLeft, static_cast<int>(kSchemeWidth), box::TopRight), kTextWidth));
+  // Short picture lines are padded so that the box stays closed.
+  for (const std::string& s : c.Scheme)
+    out.push_back(CenterInWidth(box::V + PadRight(s, kSchemeWidth) + box::V, kTextWidth));
+  out.push_back(CenterInWidth(Rule(box::BottomLeft, static_cast<int>(kSchemeWidth), box::BottomRight), kTextWidth));
+  out.push_back("");
+
+  for (const std::string& s : c.ValuesTable) out.push_back(PadRight(s, kTextWidth));
+  for (std::size_t i = 0; i < c.Body.size(); ++i) {
+    const std::string& s = c.Body[i];
+    if (s.empty())
+      out.push_back("");
+    else if (i == c.ConclusionHeadingLine)
+      out.push_back(CenterInWidth(s, kTextWidth));
+    else
+      out.push_back(PadRight(s, kTextWidth));
+  }
+
+  if (c.HasParams) {
+    out.push_back(CenterInWidth(c.ParamsHeading, kTextWidth));
+    out.push_back("");
+    for (const auto& p : c.Params) {
+      if (p.CutName)
+        out.push_back(PadRight(p.Name, kHalfWidth) + PadRight(p.Value, kHalfWidth));
+      else
+        out.push_back(PadRight(p.Name.size() < kHalfWidth ? PadRight(p.Name, kHalfWidth) + p.Value : p.Name + p.Value,
+                               kTextWidth));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> DefectDiagTextLines(const TDiagResult& result, const TZamer& zamer) {
+  return DefectDiagTextLines(DefectDiagContent(result, zamer));
+}
+
+// --- the two renderings --------------------------------------------------------------
+
+void QRDefectDiagReport(const TDiagResult* result, TZamer* zamer) {
+  if (!result || !zamer) return;
+  std::unique_ptr<TDiagQR2> form = CreateReportTemplate<TDiagQR2>();
+  if (!form) return;
+  const TDefectDiagContent c = DefectDiagContent(*result, *zamer);
+
+  form->QRLabel4->Caption = c.Title;
+  form->QRMemo1->Lines = c.Captions;
+  form->QRMemo2->Lines = c.Values;
+  form->QRMemo2->Lines.push_back("");
+
+  form->QRMemo8->Lines = {c.SchemeHeading};
+  form->QRMemo8->Lines.insert(form->QRMemo8->Lines.end(), c.Scheme.begin(), c.Scheme.end());
+  form->QRMemo4->Lines = c.PreviewValuesTable();
+  form->QRMemo4->Lines.insert(form->QRMemo4->Lines.end(), c.Body.begin(), c.Body.end());
+
+  form->QRMemo3->Lines.clear();
+  form->QRMemo5->Lines.clear();
+  if (c.HasParams) {
+    form->QRLabel1->Caption = c.ParamsHeading;
+    for (const auto& p : c.Params) {
+      form->QRMemo3->Lines.push_back(p.Name);
+      form->QRMemo5->Lines.push_back(p.Value);
+    }
+  } else {
+    form->QRLabel1->Caption.clear();
+    form->SummaryBand1->ForceNewPage = false;
+    form->SummaryBand1->Height = 0;
+  }
+  PrepareAndShowReport(std::move(form), LangText(9, 6) + StoredDateToDisplay(zamer->GetDate()));
+}
+
+bool TextDefectDiagReport(const std::string& path, TZamer* zamer) {
+  if (!zamer) return false;
+  std::unique_ptr<TDiagResult> result;
+  const bool found = DiagnoseZamer(*zamer, result);
+  if (!found || !result) result = NoDefects(*zamer, DefectDiagPoints(*zamer).Count);
+  return WriteTextReportFile(path, DefectDiagTextLines(*result, *zamer));
+}
+
+}  // namespace tarnel

@@ -1,0 +1,81 @@
+#pragma once
+// The defect diagnosis protocol of one measurement as a text table: built once as
+// code-page-866 lines, shown in the report preview or written to a text file.
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "real48.h"
+#include "tpf_records.h"
+
+namespace tarnel {
+
+class TZamer;
+struct TDiagResult;
+
+// Stored data the protocol cannot read (a point percent that is no number).
+class TReportDataError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The per-point figures of the measurement, points 1..Count.
+struct TDefectDiagPoints {
+  int Count = 0;
+  std::array<Extended, kMaxPoints + 1> Peak{};  // largest of V, P, O
+  std::array<Extended, kMaxPoints + 1> Norm{};
+  std::array<int, kMaxPoints + 1> Element{};  // 0 when the point map has no digit
+  std::array<int, kMaxPoints + 1> Percent{};  // the machine's point percents
+};
+// TReportDataError when a point percent is not a whole number.
+TDefectDiagPoints DefectDiagPoints(const TZamer& zamer);
+
+// Verdict (Windows-1251) of the machine (kind 'A', index 0), an element ('M') or a
+// point ('P') by its worst ratio of peak to norm; mode "full" gives the long form.
+std::string DefectStateText(const TDefectDiagPoints& points, char kind, std::string_view mode, int index);
+// The percent right-aligned in three characters; the machine's and an element's
+// never exceed 100, a point's is its own.
+std::string DefectPercentText(const TDefectDiagPoints& points, char kind, int index);
+// Any value of the parameter block not zero, or a unit choice of the flow.
+bool ZamerHasParams(const TZamer& zamer);
+
+// Everything the protocol shows, in code page 866.
+struct TDefectDiagContent {
+  std::string Title;
+  std::vector<std::string> Captions;  // six header captions, the last without a value
+  std::vector<std::string> Values;    // five header values
+  std::string SchemeHeading;
+  std::vector<std::string> Scheme;       // six picture lines, as stored
+  std::vector<std::string> ValuesTable;  // heading and table, without the norm rows
+  std::vector<std::string> NormRows;     // the norm row and its rule, for the preview
+  static constexpr std::size_t kNormRowsAt = 4;  // after heading, top rule, numbers, rule
+  std::vector<std::string> Body;         // conclusions, tables and comment
+  std::size_t ConclusionHeadingLine = 1;  // the body line that the text file centres
+  bool HasParams = false;
+  std::string ParamsHeading;
+  struct TParamLine {
+    std::string Name, Value;
+    bool CutName = true;  // otherwise the name is only padded and the whole line cut
+  };
+  std::vector<TParamLine> Params;
+
+  // The values table as the preview shows it.
+  std::vector<std::string> PreviewValuesTable() const;
+};
+
+// TReportDataError (a std::exception) when stored data cannot be read.
+TDefectDiagContent DefectDiagContent(const TDiagResult& result, const TZamer& zamer);
+// The lines of the text file, without line ends.
+std::vector<std::string> DefectDiagTextLines(const TDiagResult& result, const TZamer& zamer);
+std::vector<std::string> DefectDiagTextLines(const TDefectDiagContent& content);
+
+// Fills the defect diagnosis template and hands it to the preview; the result stays
+// the caller's.
+void QRDefectDiagReport(const TDiagResult* result, TZamer* zamer);
+// Diagnoses the measurement and writes the protocol (path native, not cut); false
+// when the file could not be written.
+bool TextDefectDiagReport(const std::string& path, TZamer* zamer);
+
+}  // namespace tarnel
