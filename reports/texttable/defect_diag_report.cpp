@@ -38,7 +38,9 @@ std::string Oem(int group, int index) { return AnsiToOemStr(LangText(group, inde
 // Grade text of defect d at grade g, code page 866.
 std::string GradeText(int d, int g) { return Oem(10, 4 * (d - 1) + (g - 1)); }
 
-std::string Rule(char left, int n, char right) { return left + std::string(static_cast<std::size_t>(n), box::H) + right; }
+std::string Rule(char left, int n, char right) {
+  return left + std::string(static_cast<std::size_t>(n), box::H) + right;
+}
 
 const TAgregat& MachineOf(const TZamer& zamer) {
   const auto* machine = static_cast<const TAgregat*>(zamer.GetMachine());
@@ -150,8 +152,7 @@ void AddPointRows(const TDiagResult& r, const TDefectDiagPoints& pts, int p, std
     lines.push_back(line);
   }
   const std::string v(1, box::V);
-  const std::string first =
-      lines.empty() ? Blanks(static_cast<std::int32_t>(Oem(10, 0).size()) + 19) : lines.front();
+  const std::string first = lines.empty() ? Blanks(static_cast<std::int32_t>(Oem(10, 0).size()) + 19) : lines.front();
   out.push_back(v + " " + status + first + " " + v);
   for (std::size_t k = 1; k < lines.size(); ++k)
     out.push_back(v + " " + Blanks(static_cast<std::int32_t>(status.size())) + lines[k] + " " + v);
@@ -188,8 +189,7 @@ void BuildBody(const TDiagResult& r, const TZamer& zamer, const TAgregat& machin
       for (int p = 2; p < n - 1;) {
         const int g = r.Grade(p, d);
         if (g > 0) {
-          b.push_back("    - " + GradeText(d, g) + Oem(9, 32) + std::to_string(p) + Oem(9, 33) +
-                      std::to_string(p + 1));
+          b.push_back("    - " + GradeText(d, g) + Oem(9, 32) + std::to_string(p) + Oem(9, 33) + std::to_string(p + 1));
           p += 2;
         } else {
           p += 1;
@@ -240,8 +240,8 @@ void BuildParams(const TZamer& zamer, int n, TDefectDiagContent& c) {
     if (!NonZero(value)) return;
     c.Params.push_back({name, AnsiToOemStr(RealToStr1(0, Real48ToExtended(value))) + " " + Oem(20, unit), cut_name});
   };
-  const TReal48* process[] = {&x.InletTemp,     &x.OutletTemp, &x.OilTemp,      &x.InletPressure, &x.OutletPressure,
-                              &x.Flow,          &x.MotorPower, &x.MotorCurrent, &x.Voltage,       &x.RotorSpeed};
+  const TReal48* process[] = {&x.InletTemp, &x.OutletTemp, &x.OilTemp,      &x.InletPressure, &x.OutletPressure,
+                              &x.Flow,      &x.MotorPower, &x.MotorCurrent, &x.Voltage,       &x.RotorSpeed};
   for (int i = 0; i < 3; ++i) add(*process[i], Oem(20, 29 + i), 40, true);
   for (int p = 1; p <= n; ++p)
     add(x.BearingTemp[static_cast<std::size_t>(p - 1)], Oem(9, 49) + " " + std::to_string(p), 40, true);
@@ -280,7 +280,8 @@ TDefectDiagPoints DefectDiagPoints(const TZamer& zamer) {
     pts.Element[p] = m >= '0' && m <= '9' ? m - '0' : 0;
     const std::string percent = machine.GetPointPercent(p);
     const std::optional<std::int32_t> value = ParseDelphiInt(percent);
-    if (!value) throw TReportDataError("the percent \"" + percent + "\" of point " + std::to_string(p) + " is no number");
+    if (!value)
+      throw TReportDataError("the percent \"" + percent + "\" of point " + std::to_string(p) + " is no number");
     pts.Percent[p] = *value;
   }
   return pts;
@@ -334,9 +335,9 @@ TDefectDiagContent DefectDiagContent(const TDiagResult& result, const TZamer& za
   c.Captions.push_back(Oem(31, 7));
   const TZeh* zeh = machine.GetZeh();
   const TZavod* zavod = machine.GetZavod();
-  c.Values = {AnsiToOemStr(zavod ? zavod->GetName() : std::string()), AnsiToOemStr(zeh ? zeh->GetName() : std::string()),
-              AnsiToOemStr(machine.GetAgrName()), AnsiToOemStr(machine.GetTechIndex()),
-              AnsiToOemStr(StoredDateToDisplay(zamer.GetDate()))};
+  c.Values = {AnsiToOemStr(zavod ? zavod->GetName() : std::string()),
+              AnsiToOemStr(zeh ? zeh->GetName() : std::string()), AnsiToOemStr(machine.GetAgrName()),
+              AnsiToOemStr(machine.GetTechIndex()), AnsiToOemStr(StoredDateToDisplay(zamer.GetDate()))};
   c.SchemeHeading = Oem(9, 39);
   for (int i = 2; i <= 7; ++i) c.Scheme.push_back(type.GetScheme(i));
   BuildValuesTable(zamer, pts, c);

@@ -47,12 +47,12 @@ struct TDefectDiagContent {
   std::vector<std::string> Captions;  // six header captions, the last without a value
   std::vector<std::string> Values;    // five header values
   std::string SchemeHeading;
-  std::vector<std::string> Scheme;       // six picture lines, as stored
-  std::vector<std::string> ValuesTable;  // heading and table, without the norm rows
-  std::vector<std::string> NormRows;     // the norm row and its rule, for the preview
+  std::vector<std::string> Scheme;               // six picture lines, as stored
+  std::vector<std::string> ValuesTable;          // heading and table, without the norm rows
+  std::vector<std::string> NormRows;             // the norm row and its rule, for the preview
   static constexpr std::size_t kNormRowsAt = 4;  // after heading, top rule, numbers, rule
-  std::vector<std::string> Body;         // conclusions, tables and comment
-  std::size_t ConclusionHeadingLine = 1;  // the body line that the text file centres
+  std::vector<std::string> Body;                 // conclusions, tables and comment
+  std::size_t ConclusionHeadingLine = 1;         // the body line that the text file centres
   bool HasParams = false;
   std::string ParamsHeading;
   struct TParamLine {

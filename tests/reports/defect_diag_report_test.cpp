@@ -132,8 +132,7 @@ TEST_F(DefectDiagReport, VerdictsAtTheirBoundaries) {
   };
   for (const Case& c : cases) {
     const TDefectDiagPoints pts = DefectDiagPoints(*Z("Тройка", c.date));
-    EXPECT_EQ(DefectStateText(pts, c.kind, c.mode, c.index), Ansi(c.verdict))
-        << c.date << " " << c.kind << c.index;
+    EXPECT_EQ(DefectStateText(pts, c.kind, c.mode, c.index), Ansi(c.verdict)) << c.date << " " << c.kind << c.index;
   }
   // The whole-machine verdict line of the conclusions.
   const TZamer* z = Z("Тройка", "20250105");
@@ -389,7 +388,8 @@ TEST_F(DefectDiagReport, TextFileOfAMeasurementBelowTheGate) {
   std::vector<std::string> rows;
   for (const std::string& l : lines) rows.push_back(TrimTrailBlanks(l));
   std::vector<std::string> expected;
-  for (int p = 1; p <= 14; ++p) expected.push_back(Oem("│") + IntToStrWidth(p, 3) + Oem("  Хор. 100%  ") + Blanks(57) + kV);
+  for (int p = 1; p <= 14; ++p)
+    expected.push_back(Oem("│") + IntToStrWidth(p, 3) + Oem("  Хор. 100%  ") + Blanks(57) + kV);
   EXPECT_EQ(PointRows(rows), expected);
 
   EXPECT_FALSE(TextDefectDiagReport((dir_ / "missing" / "md.txt").string(), z));
