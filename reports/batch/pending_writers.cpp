@@ -1,7 +1,0 @@
-#include "report_writers.h"
-
-namespace tarnel {
-
-bool TextDefectDiagReport(const std::string&, TZamer*) { return false; }
-
-}  // namespace tarnel
