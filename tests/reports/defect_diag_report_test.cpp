@@ -15,6 +15,7 @@
 #include "number_format.h"
 #include "preview_wnd.h"
 #include "report_base_support.h"
+#include "report_kinds.h"
 #include "text_helpers.h"
 
 namespace tarnel::test {
@@ -416,15 +417,6 @@ machine 001 | type 001 | group 100 | name Высокий | index В-1 | classes 
 
 // --- the preview --------------------------------------------------------------------
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "defect_report_test";
-  static char* argv[] = {name, nullptr};
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 // Text of every line of the pages, in order.
 std::vector<std::string> PageTexts(const TQRPrinter& p) {
   std::vector<std::string> out;
@@ -471,11 +463,24 @@ TEST_F(DefectDiagReport, PreviewFillsTheTemplate) {
   EXPECT_EQ(preview.printer->PageCount(), with_params - 1);
 }
 
+TEST_F(DefectDiagReport, StartersReachThePreviewUnlessWordIsChosen) {
+  TZamer* z = Z("Тройка", "20250105");
+  const TDiagResult r = Result(*z, {});
+  for (bool in_word : {false, true}) {
+    TCatchPreview preview;
+    host_.shown.clear();
+    EXPECT_TRUE(StartReport(TReportStarter::ShowDiagOtch, TDefectDiagArgs{&r, z}, in_word));
+    EXPECT_EQ(preview.form != nullptr, !in_word);
+    EXPECT_EQ(host_.shown.empty(), !in_word);
+    EXPECT_EQ(host_.busy, 0);
+  }
+}
+
 class DefectDiagPreview : public DefectDiagReport {
  protected:
   // A long protocol: fourteen points with many defects each.
   std::unique_ptr<TQRPrinter> LongReport() {
-    App();
+    ReportTestApp();
     TCatchPreview preview;
     TZamer* z = Z("Линия", "20250110");
     TDiagResult r = Result(*z, {});

@@ -33,7 +33,6 @@ TEST_F(ReportKinds, EveryStarterReachesTheWriterItsSettingChooses) {
     TReportArgs args;
     bool busy;
     bool by_setting;
-    bool preview_built = false;  // its preview writer exists: nothing to show without a result
   };
   const TAgregatList one{kAgregat};
   const TCase cases[] = {
@@ -48,7 +47,7 @@ TEST_F(ReportKinds, EveryStarterReachesTheWriterItsSettingChooses) {
       {TReportStarter::GetMachinesList, TMachineListArgs{one, false, 0, 0}, true, true},
       {TReportStarter::ZamerFormOc, TZamerAssessArgs{kZamer}, true, true},
       {TReportStarter::ZamerFormCmp, TRemontQualityArgs{kZamer, kZamer2, nullptr}, false, true},
-      {TReportStarter::ShowDiagOtch, TDefectDiagArgs{nullptr, kZamer}, true, true, true},
+      {TReportStarter::ShowDiagOtch, TDefectDiagArgs{nullptr, kZamer}, true, true},
       {TReportStarter::OutFDOtch, TFundDiagArgs{nullptr, kZamer}, true, true},
       {TReportStarter::OldPassport, TPassportArgs{kAgregat}, false, false},
       {TReportStarter::OldOcZam, TZamerAssessArgs{kZamer}, false, false},
@@ -61,16 +60,11 @@ TEST_F(ReportKinds, EveryStarterReachesTheWriterItsSettingChooses) {
     for (bool in_word : {true, false}) {
       const bool word = in_word && c.by_setting;
       // A built preview writer needs real objects: its own tests start it.
-      if (!word && KindOf(c.args) == TReportKind::ZamerAssess) continue;
+      if (!word && (KindOf(c.args) == TReportKind::ZamerAssess || KindOf(c.args) == TReportKind::DefectDiag)) continue;
       host.shown.clear();
       host.max_busy = 0;
       EXPECT_TRUE(StartReport(c.starter, c.args, in_word));
       const auto n = static_cast<int>(c.starter);
-      if (!word && c.preview_built) {
-        EXPECT_TRUE(host.shown.empty()) << n;
-        EXPECT_EQ(host.max_busy, c.busy ? 1 : 0) << n;
-        continue;
-      }
       ASSERT_EQ(host.shown.size(), 1u) << n;
       // A writer not built yet takes its failure path, never a silent success.
       EXPECT_EQ(host.shown[0].HelpContext, word ? 73 : 78) << n << " in_word " << in_word;
