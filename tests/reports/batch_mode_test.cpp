@@ -13,6 +13,7 @@
 #include "files/file_io.h"
 #include "report_base_support.h"
 #include "text/codepage.h"
+#include "text_helpers.h"
 
 namespace tarnel::test {
 namespace {
@@ -231,6 +232,42 @@ TEST_F(BatchTest, TheValuesFileHoldsTheHeaderAndTheTableOfTheMainSection) {
     EXPECT_EQ(Utf8ToCp866(wide[i]).size(), 80u) << i;
     EXPECT_EQ(TrimTrailBlanks(Utf8ToCp866(wide[i])).size(), 79u) << i;
   }
+}
+
+TEST_F(BatchTest, AssessmentAndDefectFilesOfEveryMeasurement) {
+  LoadBase(kBase);
+  ASSERT_EQ(Run({P(), "-R:1", "-D:Насосная", "-E:Северный завод"}), kBatchOk);
+  ASSERT_EQ(Run({P(), "-R:2", "-D:Насосная", "-E:Северный завод"}), kBatchOk);
+  const std::string dir = "Северный завод/Насосная/Насос Н-3/";
+  std::set<std::string> want;
+  for (const char* f : {"me20250110.txt", "me20250301.txt", "md20250110.txt", "md20250301.txt"}) want.insert(dir + f);
+  for (const char* f : {"me20250120.txt", "md20250120.txt"}) want.insert("Северный завод/Насосная/Линия Л/" + std::string(f));
+  EXPECT_EQ(Files(), want);
+
+  // The older measurement: 100.4 mm/s on a norm of 4.5 at the motor; short form.
+  auto older = Lines(dir + "me20250110.txt");
+  ASSERT_GE(older.size(), 16u);
+  EXPECT_EQ(older[0], "Tarnel");
+  EXPECT_EQ(older[6], "Дата замера:                            10.01.2025                              ");
+  EXPECT_EQ(older[12], "│ Электродвигатель     │ Недопустимое  │");
+  EXPECT_EQ(older[14], "│ Агрегат в целом      │ Недопустимое  │");
+  // The newest: 3.0 of 4.5 at worst, acceptable, with the percent columns.
+  auto newest = Lines(dir + "me20250301.txt");
+  ASSERT_GE(newest.size(), 16u);
+  EXPECT_EQ(newest[12].rfind("│ Электродвигатель     │  Допустимое   │    ", 0), 0u) << newest[12];
+  EXPECT_NE(newest[12].find(" %"), std::string::npos);
+
+  auto defects = Lines(dir + "md20250110.txt");
+  auto has = [&](const std::string& line) {
+    for (const std::string& l : defects)
+      if (TrimTrailBlanks(l) == line) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("Общее состояние агрегата: недопустимое"));
+  EXPECT_TRUE(has("│Точка│   1    2    3  │"));
+  EXPECT_TRUE(has("│  О  │ 10.0100.4  4.0 │"));
+  // Not the latest measurement: no resource and date lines.
+  for (const std::string& l : defects) EXPECT_EQ(l.find("Остаточный ресурс"), std::string::npos);
 }
 
 TEST_F(BatchTest, KindSixKeepsOnlyTheFileOfTheNewestMeasurement) {

@@ -12,6 +12,7 @@
 
 #include "files/file_io.h"
 #include "plant_tree_support.h"
+#include "plantgen.h"
 #include "text_helpers.h"
 #include "text/codepage.h"
 
@@ -88,6 +89,44 @@ TEST_F(BatchProgramTest, WritesTheReportsWithoutADisplayAndSavesNoPlant) {
   EXPECT_FALSE(fs::exists(out_ / "ТЭЦ-2"));
   EXPECT_FALSE(fs::exists(out_ / "tarnel.txt"));
   EXPECT_EQ(PlantFiles(), before);
+}
+
+TEST_F(BatchProgramTest, EveryKindWritesOneFilePerMeasurementOfTheSampleBase) {
+  std::map<std::string, int> per_kind;
+  for (const char* kind : {"7", "1", "2", "6"}) {
+    ASSERT_EQ(Run({P(), std::string("-R:") + kind}), 0) << kind << err_text_;
+  }
+  for (const auto& e : fs::recursive_directory_iterator(out_))
+    if (e.is_regular_file()) ++per_kind[e.path().filename().string().substr(0, 2)];
+  EXPECT_GT(per_kind["ma"], 20);
+  EXPECT_EQ(per_kind["me"], per_kind["ma"]);
+  EXPECT_EQ(per_kind["md"], per_kind["ma"]);
+  EXPECT_LT(per_kind["ml"], per_kind["ma"]);
+
+  // The network pump's newest measurement: 4.0 of 4.5 mm/s at the motor, 5.2 at the pump.
+  const fs::path dir = "Северный химкомбинат/Насосная станция №1/Насос сетевой СН-2";
+  const auto assess = Lines(dir / "me20250214.txt");
+  ASSERT_GE(assess.size(), 17u);
+  EXPECT_EQ(assess[12].rfind("│ Электродвигатель     │  Допустимое   │", 0), 0u) << assess[12];
+  EXPECT_EQ(assess[14].rfind("│ Насос                │ Недопустимое  │", 0), 0u) << assess[14];
+  const auto defects = Lines(dir / "md20250214.txt");
+  std::vector<std::string> points;
+  for (const std::string& l : defects)
+    if (l.rfind("│  ", 0) == 0 && l.find('%') != std::string::npos) points.push_back(l.substr(0, l.find('%') + 1));
+  EXPECT_EQ(points, (std::vector<std::string>{"│  1  Доп.  31%", "│  2  Доп.  23%", "│  3  Плох   0%", "│  4  Плох   0%"}));
+}
+
+TEST_F(BatchProgramTest, AGeneratedBaseGivesOneFilePerMeasurementInItsTree) {
+  const plantgen::TBaseSpec base = plantgen::SyntheticBase(2, 3, 4, 5, 7);
+  plantgen::WriteBase(base, prog_ / "Russian", prog_);
+  ASSERT_EQ(Run({P(), "-R:2", "-E:plant 2"}), 0) << err_text_;
+  std::map<std::string, int> want, got;
+  for (const auto& shop : base.Plants[1].Shops)
+    for (const auto& m : shop.Machines)
+      want["Plant 2/" + shop.Name + "/" + m.Name + " " + m.Index] += static_cast<int>(m.Zamers.size());
+  for (const auto& e : fs::recursive_directory_iterator(out_))
+    if (e.is_regular_file()) ++got[fs::relative(e.path().parent_path(), out_).string()];
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(BatchProgramTest, BadOptionsPrintTheHelpAndEndWithStatusTwo) {
