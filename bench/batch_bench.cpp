@@ -3,7 +3,6 @@
 // into a fresh output tree. Peak memory is the process's maximum resident set size so
 // far (getrusage), reported as a counter.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <stdexcept>
 
 #include "batch_mode.h"
+#include "bench_memory.h"
 #include "global_base.h"
 #include "lang_texts.h"
 #include "language_module.h"
@@ -22,16 +22,11 @@
 
 namespace fs = std::filesystem;
 using namespace tarnel;
+using tarnel::bench::MaxRssMb;
 
 namespace {
 
 constexpr int kPlants = 4, kShops = 10, kMachinesPerShop = 50, kZamersPerMachine = 100;
-
-double MaxRssMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 // A program directory with the Russian library and the generated base, loaded.
 class TBenchProgram {

@@ -3,7 +3,6 @@
 // into a temporary folder at start. Peak memory is the process's maximum resident
 // set size so far (getrusage), reported as a counter after each benchmark.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <stdexcept>
 
 #include "files/file_io.h"
+#include "bench_memory.h"
 #include "global_base.h"
 #include "lang_texts.h"
 #include "plantgen.h"
@@ -20,16 +20,11 @@
 
 namespace fs = std::filesystem;
 using namespace tarnel;
+using tarnel::bench::MaxRssMb;
 
 namespace {
 
 constexpr int kPlants = 4, kShops = 10, kMachinesPerShop = 50, kZamersPerMachine = 100;
-
-double MaxRssMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 // The generated base, made once and removed at exit.
 class TBenchBase {
