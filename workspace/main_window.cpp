@@ -373,9 +373,7 @@ class TConsoleUiHost : public TUiHost {
   }
 };
 
-bool HasDisplay() {
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  if (!platform.isEmpty()) return platform != "offscreen" && platform != "minimal";
+bool HasDisplayVariable() {
   return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
@@ -392,10 +390,13 @@ int RunTarnel(int argc, char** argv) {
   }
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
-  // The batch mode runs without a display when there is none.
-  const bool headless = batch && !HasDisplay();
-  if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The batch mode runs without a display when there is none, or when the one named
+  // cannot be reached.
+  if (batch && qgetenv("QT_QPA_PLATFORM").isEmpty())
+    qputenv("QT_QPA_PLATFORM", HasDisplayVariable() ? "xcb;wayland;offscreen" : "offscreen");
   QApplication app(argc, argv);
+  const QString platform = QGuiApplication::platformName();
+  const bool headless = batch && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"));
   TQtUiHost qt_host;
   TConsoleUiHost console_host;
   if (headless) {

@@ -45,8 +45,8 @@ class BatchProgramTest : public ::testing::Test {
   }
 
   // Runs the program with the parameters; its exit status, standard output and error.
-  int Run(const std::vector<std::string>& params) {
-    std::string cmd = "cd '" + prog_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY ./tarnel";
+  int Run(const std::vector<std::string>& params, const std::string& env = "-u DISPLAY -u WAYLAND_DISPLAY") {
+    std::string cmd = "cd '" + prog_.string() + "' && timeout 120 env " + env + " ./tarnel";
     for (const std::string& p : params) cmd += " '" + p + "'";
     cmd += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
     const int status = std::system(cmd.c_str());
@@ -136,6 +136,13 @@ TEST_F(BatchProgramTest, BadOptionsPrintTheHelpAndEndWithStatusTwo) {
     EXPECT_NE(out_text_.find("Запуск:  tarnel -P:каталог -R:вид"), std::string::npos) << out_text_;
   }
   EXPECT_TRUE(fs::is_empty(out_));
+}
+
+TEST_F(BatchProgramTest, ADisplayThatCannotBeReachedLeavesTheBatchModeOnTheConsole) {
+  EXPECT_EQ(Run({"-R:7"}, "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=:nowhere"), 2) << err_text_;
+  EXPECT_NE(out_text_.find("Запуск:  tarnel -P:каталог -R:вид"), std::string::npos) << out_text_;
+  EXPECT_EQ(Run({P(), "-R:6"}, "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=:nowhere"), 0) << err_text_;
+  EXPECT_FALSE(fs::is_empty(out_));
 }
 
 TEST_F(BatchProgramTest, AReportThatCannotBeWrittenEndsWithTheMessageAndStatusOne) {
