@@ -60,31 +60,16 @@ bool IsLatest(const TZamer& zamer, const TAgregat& machine) {
 
 // --- the values table ------------------------------------------------------------
 
+std::string ValuesRule(char l, char t, char r, int n) {
+  return l + std::string(5, box::H) + t + std::string(1 + 5 * static_cast<std::size_t>(n), box::H) + r;
+}
+
 void BuildValuesTable(const TZamer& zamer, const TDefectDiagPoints& pts, TDefectDiagContent& c) {
-  const int n = pts.Count;
+  c.ValuesTable = ZamerValuesTable(zamer, pts.Count);
   const std::string v(1, box::V);
-  c.ValuesTable.push_back(Oem(9, 16));
-  auto rule = [&](char l, char t, char r) {
-    return l + std::string(5, box::H) + t + std::string(1 + 5 * static_cast<std::size_t>(n), box::H) + r;
-  };
-  c.ValuesTable.push_back(rule(box::TopLeft, box::TopTee, box::TopRight));
-  std::string numbers = v + Oem(9, 17) + v;
-  for (int p = 1; p <= n; ++p) numbers += IntToStrWidth(p, 4) + " ";
-  c.ValuesTable.push_back(numbers + " " + v);
-  const std::string mid = rule(box::LeftTee, box::Cross, box::RightTee);
-  c.ValuesTable.push_back(mid);
-
   std::string norms = v + Oem(16, 11) + v;
-  for (int p = 1; p <= n; ++p) norms += Value51(pts.Norm[p]);
-  c.NormRows = {norms + " " + v, mid};
-
-  const TZamerValues values = zamer.GetValues();
-  for (int k = 1; k <= 3; ++k) {
-    std::string row = v + Oem(9, 12 + k) + v;
-    for (int p = 1; p <= n; ++p) row += Value51(MainValue(values, p, k));
-    c.ValuesTable.push_back(row + " " + v);
-  }
-  c.ValuesTable.push_back(rule(box::BottomLeft, box::BottomTee, box::BottomRight));
+  for (int p = 1; p <= pts.Count; ++p) norms += Value51(pts.Norm[p]);
+  c.NormRows = {norms + " " + v, ValuesRule(box::LeftTee, box::Cross, box::RightTee, pts.Count)};
 }
 
 // --- the element table ------------------------------------------------------------
@@ -317,6 +302,25 @@ bool ZamerHasParams(const TZamer& zamer) {
 }
 
 // --- content -------------------------------------------------------------------------
+
+std::vector<std::string> ZamerValuesTable(const TZamer& zamer, int n) {
+  const std::string v(1, box::V);
+  std::vector<std::string> t;
+  t.push_back(Oem(9, 16));
+  t.push_back(ValuesRule(box::TopLeft, box::TopTee, box::TopRight, n));
+  std::string numbers = v + Oem(9, 17) + v;
+  for (int p = 1; p <= n; ++p) numbers += IntToStrWidth(p, 4) + " ";
+  t.push_back(numbers + " " + v);
+  t.push_back(ValuesRule(box::LeftTee, box::Cross, box::RightTee, n));
+  const TZamerValues values = zamer.GetValues();
+  for (int k = 1; k <= 3; ++k) {
+    std::string row = v + Oem(9, 12 + k) + v;
+    for (int p = 1; p <= n; ++p) row += Value51(MainValue(values, p, k));
+    t.push_back(row + " " + v);
+  }
+  t.push_back(ValuesRule(box::BottomLeft, box::BottomTee, box::BottomRight, n));
+  return t;
+}
 
 std::vector<std::string> TDefectDiagContent::PreviewValuesTable() const {
   std::vector<std::string> lines = ValuesTable;

@@ -41,6 +41,10 @@ std::string DefectPercentText(const TDefectDiagPoints& points, char kind, int in
 // Any value of the parameter block not zero, or a unit choice of the flow.
 bool ZamerHasParams(const TZamer& zamer);
 
+// The heading and the table of the main-section values of points 1..points (without
+// the norm rows), code page 866; the batch mode's values files show the same table.
+std::vector<std::string> ZamerValuesTable(const TZamer& zamer, int points);
+
 // Everything the protocol shows, in code page 866.
 struct TDefectDiagContent {
   std::string Title;
