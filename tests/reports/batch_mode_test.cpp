@@ -124,13 +124,11 @@ class BatchTest : public ReportBaseTest {
     return files;
   }
   std::vector<std::string> Lines(const std::string& rel) const {
-    const auto text = ReadWholeFile(out_ / rel);
-    std::vector<std::string> lines;
-    if (!text) return lines;
-    std::size_t start = 0;
-    for (std::size_t pos; (pos = text->find("\r\n", start)) != std::string::npos; start = pos + 2)
-      lines.push_back(Cp866ToUtf8(text->substr(start, pos - start)));
-    EXPECT_EQ(start, text->size()) << "the last line ends with CR LF";
+    bool whole = false;
+    std::vector<std::string> lines = ReportFileLines(out_ / rel, &whole);
+    if (!lines.empty()) {
+      EXPECT_TRUE(whole) << "the last line ends with CR LF";
+    }
     return lines;
   }
 

@@ -12,6 +12,7 @@
 
 #include "files/file_io.h"
 #include "plant_tree_support.h"
+#include "report_support.h"
 #include "plantgen.h"
 #include "text_helpers.h"
 #include "text/codepage.h"
@@ -61,15 +62,7 @@ class BatchProgramTest : public ::testing::Test {
         files[fs::relative(e.path(), prog_).string()] = *ReadWholeFile(e.path());
     return files;
   }
-  std::vector<std::string> Lines(const fs::path& rel) const {
-    std::vector<std::string> lines;
-    const auto text = ReadWholeFile(out_ / rel);
-    if (!text) return lines;
-    std::size_t start = 0;
-    for (std::size_t pos; (pos = text->find("\r\n", start)) != std::string::npos; start = pos + 2)
-      lines.push_back(Cp866ToUtf8(text->substr(start, pos - start)));
-    return lines;
-  }
+  std::vector<std::string> Lines(const fs::path& rel) const { return ReportFileLines(out_ / rel); }
   std::string P() const { return "-P:" + out_.string(); }
 
   fs::path dir_, prog_, out_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "files/file_io.h"
 #include "report_form.h"
 #include "text_helpers.h"
 
@@ -13,6 +14,17 @@ QApplication& ReportTestApp() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
   return *app;
+}
+
+std::vector<std::string> ReportFileLines(const std::filesystem::path& path, bool* whole) {
+  std::vector<std::string> lines;
+  const auto text = ReadWholeFile(path);
+  if (!text) return lines;
+  std::size_t start = 0;
+  for (std::size_t pos; (pos = text->find("\r\n", start)) != std::string::npos; start = pos + 2)
+    lines.push_back(Cp866ToUtf8(text->substr(start, pos - start)));
+  if (whole) *whole = start == text->size();
+  return lines;
 }
 
 std::vector<std::string> SampleTableLines(int rows) {

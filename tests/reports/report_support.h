@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the report tests: Windows-1251 and code page 866 text from UTF-8, a
 // scripted user interface, and a host that catches the reports sent to the preview.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ class TCatchPreview : public TReportPreviewHost {
 // The one application object of the test program, made on first use and never
 // destroyed: Qt's devices must not go down with the static objects at exit.
 QApplication& ReportTestApp();
+
+// The lines of a report file (code page 866, CR LF) in UTF-8, without their ends;
+// whole tells whether the last line had its CR LF too.
+std::vector<std::string> ReportFileLines(const std::filesystem::path& path, bool* whole = nullptr);
 
 // A table of rows, lines of box drawing with Cyrillic cells, rows numbered from 1.
 std::vector<std::string> SampleTableLines(int rows);
