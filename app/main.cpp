@@ -1,9 +1,4 @@
 // The program tarnel.
-#include "batch_hook.h"
-#include "batch_windows.h"
-#include "main_window.h"
+#include "composition_root.h"
 
-int main(int argc, char** argv) {
-  tarnel::SetBatchMode(&tarnel::RunBatchModeWithUi);
-  return tarnel::RunTarnel(argc, argv);
-}
+int main(int argc, char** argv) { return tarnel::RunProgram(argc, argv); }

@@ -57,6 +57,14 @@ class TUiHost {
 TUiHost* UiHost();
 void SetUiHost(TUiHost* host);
 
+// The host of a run without a display: each message goes to standard error and
+// answers as a dialog closed without a button would.
+class TConsoleUiHost : public TUiHost {
+ public:
+  std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons,
+                          std::int32_t help_context, std::int32_t auto_close_seconds) override;
+};
+
 // Texts are Windows-1251.
 std::int32_t LangMessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons,
                             std::int32_t help_context, std::int32_t auto_close_seconds = 0);

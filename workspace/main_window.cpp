@@ -25,7 +25,6 @@
 #include "language_module.h"
 #include "program_state.h"
 #include "qt_tree_view.h"
-#include "qt_ui_host.h"
 #include "terminal_font.h"
 #include "text/codepage.h"
 #include "text_helpers.h"
@@ -362,16 +361,12 @@ bool TTarnelMainForm::eventFilter(QObject* watched, QEvent* e) {
 
 namespace {
 
-// Without a display the messages of a batch run go to standard error and answer as a
-// dialog closed without a button would.
-class TConsoleUiHost : public TUiHost {
- public:
-  std::int32_t MessageDlg(const std::string& text, std::uint8_t, std::uint16_t, std::int32_t,
-                          std::int32_t) override {
-    std::fprintf(stderr, "%s\n", Cp1251ToUtf8(text).c_str());
-    return mrCancel;
-  }
-};
+int NoBatchMode() {
+  std::fprintf(stderr,
+               "tarnel: the batch mode (reports from the command line) is not available in this build; "
+               "start the program without parameters.\n");
+  return 2;
+}
 
 bool HasDisplayVariable() {
   return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
@@ -379,15 +374,10 @@ bool HasDisplayVariable() {
 
 }  // namespace
 
-int RunTarnel(int argc, char** argv) {
+int RunTarnel(int argc, char** argv, TInstallProgramFn install) {
   InitProgramDir();
   const bool batch = argc > 1;
-  if (batch && !BatchMode()) {
-    std::fprintf(stderr,
-                 "tarnel: the batch mode (reports from the command line) is not available in this build; "
-                 "start the program without parameters.\n");
-    return 2;
-  }
+  if (batch && !install && !BatchMode()) return NoBatchMode();
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
   // The batch mode runs without a display when there is none, or when the one named
@@ -397,18 +387,12 @@ int RunTarnel(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString platform = QGuiApplication::platformName();
   const bool headless = batch && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"));
-  TQtUiHost qt_host;
-  TConsoleUiHost console_host;
-  if (headless) {
-    SetUiHost(&console_host);
-  } else {
-    SetUiHost(&qt_host);
-  }
-  InstallQtHelp(&app);
+  std::unique_ptr<TProgramWiring> wiring = install ? install(headless) : nullptr;
+  if (batch && !BatchMode()) return NoBatchMode();
   int code = 0;
   {
     TTarnelMainForm main;
-    qt_host.SetMainWindow(&main);
+    if (wiring) wiring->SetMainWindow(&main);
     bool run = Started && main.CreateTreeWindow();
     main.FreeSplash();
     if (run) {
@@ -427,9 +411,8 @@ int RunTarnel(int argc, char** argv) {
     } else {
       code = 1;
     }
-    qt_host.SetMainWindow(nullptr);
+    if (wiring) wiring->SetMainWindow(nullptr);
   }
-  SetUiHost(nullptr);
   return code;
 }
 

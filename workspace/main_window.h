@@ -108,8 +108,20 @@ class TIdleHook : public QObject {
   bool running_ = false;
 };
 
+// What the composition root installed for one run; it stays installed until the
+// object is destroyed.
+class TProgramWiring {
+ public:
+  virtual ~TProgramWiring() = default;
+  // The frame that messages are centred on; null when it goes.
+  virtual void SetMainWindow(QWidget* main) = 0;
+};
+// Installs the program's hosts, windows and services once the application exists;
+// headless: a run without a display.
+using TInstallProgramFn = std::unique_ptr<TProgramWiring> (*)(bool headless);
+
 // The program: start-up, the message loop or the batch mode, and the end. The exit
 // code of the process.
-int RunTarnel(int argc, char** argv);
+int RunTarnel(int argc, char** argv, TInstallProgramFn install = nullptr);
 
 }  // namespace tarnel

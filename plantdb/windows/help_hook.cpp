@@ -45,11 +45,14 @@ std::int32_t HelpContextOf(const QWidget* w) {
   return 0;
 }
 
-void InstallQtHelp(QApplication* app) {
+QObject* InstallQtHelp(QApplication* app) {
   SetHelpOpener([](const std::string& url) {
     return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url)));
   });
-  if (app) app->installEventFilter(new THelpKeyFilter(app));
+  if (!app) return nullptr;
+  auto* filter = new THelpKeyFilter(app);
+  app->installEventFilter(filter);
+  return filter;
 }
 
 }  // namespace tarnel

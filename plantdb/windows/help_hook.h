@@ -14,7 +14,8 @@ void SetHelpContext(QWidget* w, std::int32_t context);
 // The context of w or of its nearest parent that has one; 0 none.
 std::int32_t HelpContextOf(const QWidget* w);
 
-// Installs the desktop as the help layer's viewer and the F1 filter on the application.
-void InstallQtHelp(QApplication* app);
+// Installs the desktop as the help layer's viewer and the F1 filter on the application;
+// the filter (deleting it removes it), null without an application.
+QObject* InstallQtHelp(QApplication* app);
 
 }  // namespace tarnel

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "composition_root.h"
 #include "lang_texts.h"
 #include "report_support.h"
 #include "text_helpers.h"
@@ -268,12 +269,13 @@ TEST_F(PreviewWnd, SampleLongReportToPdf) {
   EXPECT_TRUE(wnd->grab().save(QStringLiteral(TARNEL_TEST_OUTPUT "/sample_preview.png")));
 }
 
-TEST_F(PreviewWnd, QtHostShowsTheReportInANewWindow) {
-  TQtReportPreviewHost host;
-  SetReportPreviewHost(&host);
-  auto form = std::make_unique<TZQRForm>();
-  PrepareAndShowReport(std::move(form), Ansi("Состояние"));
-  SetReportPreviewHost(nullptr);
+TEST_F(PreviewWnd, TheProgramsHostShowsTheReportInANewWindow) {
+  {
+    auto services = InstallProgramServices(false);
+    auto form = std::make_unique<TZQRForm>();
+    PrepareAndShowReport(std::move(form), Ansi("Состояние"));
+  }
+  EXPECT_EQ(ReportPreviewHost(), nullptr);
   TPreviewWnd* shown = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* p = qobject_cast<TPreviewWnd*>(w)) shown = p;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "composition_root.h"
 #include "language_module.h"
 #include "main_window.h"
 #include "plant_tree_support.h"
@@ -78,11 +79,13 @@ class WorkspaceTest : public ::testing::Test {
     ProgramDir = dir_.string();
     ResetProgramState();
     LastToggleTick = 0;
+    services_ = InstallProgramServices(false);
+    // The program's wiring with the user's answers to messages scripted.
     SetUiHost(&host_);
   }
   void TearDown() override {
     main_.reset();
-    SetUiHost(nullptr);
+    services_.reset();
     SetMachineDialogs(nullptr);
     ResetProgramState();
     ResetLangTexts();
@@ -94,6 +97,7 @@ class WorkspaceTest : public ::testing::Test {
   // The frame and the tree window, as the program entry makes them.
   void Start() {
     main_ = std::make_unique<TTarnelMainForm>();
+    services_->SetMainWindow(main_.get());
     ASSERT_TRUE(Started);
     ASSERT_TRUE(main_->CreateTreeWindow(&dialogs_));
     main_->FreeSplash();
@@ -175,6 +179,7 @@ class WorkspaceTest : public ::testing::Test {
   char arg0_[8] = "tarnel";
   char* argv_[2] = {arg0_, nullptr};
   std::unique_ptr<QApplication> app_;
+  std::unique_ptr<TProgramWiring> services_;
   fs::path dir_;
   TScriptedHost host_;
   TScriptedTreeDialogs dialogs_;

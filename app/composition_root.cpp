@@ -1,0 +1,46 @@
+#include "composition_root.h"
+
+#include <QApplication>
+
+#include "batch_hook.h"
+#include "batch_windows.h"
+#include "help.h"
+#include "help_hook.h"
+#include "preview_wnd.h"
+#include "qt_ui_host.h"
+#include "report_preview.h"
+#include "ui_host.h"
+
+namespace tarnel {
+
+TProgramServices::TProgramServices(bool headless)
+    : headless_(headless),
+      qt_host_(std::make_unique<TQtUiHost>()),
+      console_host_(std::make_unique<TConsoleUiHost>()),
+      preview_host_(std::make_unique<TQtReportPreviewHost>()) {
+  if (headless_)
+    SetUiHost(console_host_.get());
+  else
+    SetUiHost(qt_host_.get());
+  help_filter_ = InstallQtHelp(qApp);
+  SetReportPreviewHost(preview_host_.get());
+  SetBatchMode(&RunBatchModeWithUi);
+}
+
+TProgramServices::~TProgramServices() {
+  SetBatchMode(nullptr);
+  SetReportPreviewHost(nullptr);
+  delete help_filter_;
+  SetHelpOpener(nullptr);
+  SetUiHost(nullptr);
+}
+
+void TProgramServices::SetMainWindow(QWidget* main) { qt_host_->SetMainWindow(main); }
+
+std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {
+  return std::make_unique<TProgramServices>(headless);
+}
+
+int RunProgram(int argc, char** argv) { return RunTarnel(argc, argv, &InstallProgramServices); }
+
+}  // namespace tarnel

@@ -1,0 +1,46 @@
+#pragma once
+// The program's one composition root: every host, window factory, report writer and
+// service that the program reaches is installed here, and both main and the window
+// tests start from it, so that what the tests drive is what the program runs.
+// Other windows are added here: install them in TProgramServices' constructor and
+// take them out again in its destructor.
+#include <memory>
+
+#include "main_window.h"
+
+class QObject;
+class QWidget;
+
+namespace tarnel {
+
+class TConsoleUiHost;
+class TQtUiHost;
+class TQtReportPreviewHost;
+
+class TProgramServices : public TProgramWiring {
+ public:
+  // Needs the application. headless: a run without a display, whose messages go to
+  // the console and whose questions answer themselves.
+  explicit TProgramServices(bool headless);
+  ~TProgramServices() override;
+  TProgramServices(const TProgramServices&) = delete;
+  TProgramServices& operator=(const TProgramServices&) = delete;
+
+  void SetMainWindow(QWidget* main) override;
+  bool Headless() const { return headless_; }
+
+ private:
+  bool headless_;
+  std::unique_ptr<TQtUiHost> qt_host_;
+  std::unique_ptr<TConsoleUiHost> console_host_;
+  std::unique_ptr<TQtReportPreviewHost> preview_host_;
+  QObject* help_filter_ = nullptr;
+};
+
+// Everything the program runs with, installed until the result is destroyed.
+std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless);
+
+// The program: what main runs.
+int RunProgram(int argc, char** argv);
+
+}  // namespace tarnel
