@@ -6,7 +6,9 @@
 
 #include "agregat.h"
 #include "diag_scheme.h"
+#include "lang_texts.h"
 #include "ref_tables.h"
+#include "ui_host.h"
 #include "zamer.h"
 
 namespace tarnel {
@@ -209,6 +211,26 @@ void DiagnoseFund(const TZamer& zamer, std::unique_ptr<TFundDiagResult>& result)
   const auto* machine = dynamic_cast<const TAgregat*>(zamer.GetMachine());
   if (!machine) return;
   DiagnoseFund(*machine, machine->GetNss(), zamer.Section1(), zamer.Section2(), result);
+}
+
+std::unique_ptr<TFundDiagResult> CheckAndDiagnoseFund(const TZamer& zamer) {
+  switch (CheckFundData(zamer)) {
+    case 3:
+      LangMessageDlg(LangText(1, 44), mtError, mbOK | mbHelp, 48);
+      return nullptr;
+    case 4:
+      LangMessageDlg(LangText(1, 43), mtError, mbOK | mbHelp, 47);
+      return nullptr;
+    case 2:
+      if (LangMessageDlg(LangText(1, 45), mtInformation, mbOK | mbCancel | mbHelp, 49) == mrCancel) return nullptr;
+      break;
+    default:
+      break;
+  }
+  std::unique_ptr<TFundDiagResult> result;
+  DiagnoseFund(zamer, result);
+  if (!result) LangMessageDlg(LangText(1, 12), mtError, mbOK | mbHelp, 46);
+  return result;
 }
 
 }  // namespace tarnel

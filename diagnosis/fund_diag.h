@@ -56,3 +56,12 @@ Extended FundPercentOfRaw(Extended raw);
 int FundProfileCode(const Extended* x, int count, int n);
 
 }  // namespace tarnel
+
+namespace tarnel {
+
+// The callers' road to the window: CheckFundData with its messages (3 and 4 refuse,
+// 2 asks whether to go on), then DiagnoseFund; none, after its message, when there
+// is nothing to show.
+std::unique_ptr<TFundDiagResult> CheckAndDiagnoseFund(const TZamer& zamer);
+
+}  // namespace tarnel

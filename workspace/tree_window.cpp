@@ -922,25 +922,8 @@ void TChild::FDiagClc(const TMenuItem*) {
   auto* z = dynamic_cast<TZamer*>(SelectedData());
   if (!z) return;
   if (!WorkspaceWindows().FoundationWindow) return;
-  switch (CheckFundData(*z)) {
-    case 3:
-      LangMessageDlg(LangText(1, 44), mtError, mbOK | mbHelp, 48);
-      return;
-    case 4:
-      LangMessageDlg(LangText(1, 43), mtError, mbOK | mbHelp, 47);
-      return;
-    case 2:
-      if (LangMessageDlg(LangText(1, 45), mtInformation, mbOK | mbCancel | mbHelp, 49) == mrCancel) return;
-      break;
-    default:
-      break;
-  }
-  std::unique_ptr<TFundDiagResult> result;
-  DiagnoseFund(*z, result);
-  if (!result) {
-    LangMessageDlg(LangText(1, 12), mtError, mbOK | mbHelp, 46);
-    return;
-  }
+  std::unique_ptr<TFundDiagResult> result = CheckAndDiagnoseFund(*z);
+  if (!result) return;
   WorkspaceWindows().FoundationWindow(*z, std::move(result));
   UpdateAfter();
 }

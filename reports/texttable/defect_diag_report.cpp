@@ -5,6 +5,7 @@
 
 #include "agregat.h"
 #include "defect_diag.h"
+#include "diag_display.h"
 #include "files/inifile.h"
 #include "global_base.h"
 #include "lang_texts.h"
@@ -22,7 +23,6 @@ namespace tarnel {
 namespace {
 
 constexpr int kReportDefects = 13;  // 14 and 15 have no category
-constexpr int kNoDiagnosisDefect = 14;
 constexpr std::size_t kElementEntry = 17;
 constexpr std::uint8_t kTextWidth = 80;
 constexpr std::uint8_t kHalfWidth = 40;
@@ -46,10 +46,6 @@ const TAgregat& MachineOf(const TZamer& zamer) {
   const auto* machine = static_cast<const TAgregat*>(zamer.GetMachine());
   if (!machine || !machine->GetNss()) throw TReportDataError("the measurement has no machine type");
   return *machine;
-}
-
-Extended MainValue(const TZamerValues& v, int p, int k) {
-  return Real48ToExtended(v[static_cast<std::size_t>((p - 1) * 3 + (k - 1))]);
 }
 
 std::string Value51(Extended v) { return RealToStrFmt(v, 5, 1); }
@@ -239,11 +235,7 @@ void BuildParams(const TZamer& zamer, int n, TDefectDiagContent& c) {
 std::unique_ptr<TDiagResult> NoDefects(const TZamer& zamer, int n) {
   auto r = std::make_unique<TDiagResult>();
   r->PointCount = static_cast<std::uint8_t>(n);
-  const TZamerValues values = zamer.GetValues();
-  for (int p = 1; p <= n; ++p) {
-    r->Grade(p, kNoDiagnosisDefect) = 1;
-    for (int k = 1; k <= 3; ++k) r->Value(p, kNoDiagnosisDefect, k) = MainValue(values, p, k);
-  }
+  FillNoDiagnosis(*r, zamer.GetValues(), n);
   return r;
 }
 
@@ -259,7 +251,7 @@ TDefectDiagPoints DefectDiagPoints(const TZamer& zamer) {
   const std::string map = type.GetPointMap();
   const TZamerValues values = zamer.GetValues();
   for (int p = 1; p <= pts.Count; ++p) {
-    pts.Peak[p] = std::max({MainValue(values, p, 1), MainValue(values, p, 2), MainValue(values, p, 3)});
+    pts.Peak[p] = std::max({MainLevel(values, p, 1), MainLevel(values, p, 2), MainLevel(values, p, 3)});
     pts.Norm[p] = machine.GetPointNorm(p);
     const char m = static_cast<std::size_t>(p) <= map.size() ? map[static_cast<std::size_t>(p - 1)] : ' ';
     pts.Element[p] = m >= '0' && m <= '9' ? m - '0' : 0;
@@ -315,7 +307,7 @@ std::vector<std::string> ZamerValuesTable(const TZamer& zamer, int n) {
   const TZamerValues values = zamer.GetValues();
   for (int k = 1; k <= 3; ++k) {
     std::string row = v + Oem(9, 12 + k) + v;
-    for (int p = 1; p <= n; ++p) row += Value51(MainValue(values, p, k));
+    for (int p = 1; p <= n; ++p) row += Value51(MainLevel(values, p, k));
     t.push_back(row + " " + v);
   }
   t.push_back(ValuesRule(box::BottomLeft, box::BottomTee, box::BottomRight, n));

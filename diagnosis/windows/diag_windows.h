@@ -1,0 +1,34 @@
+#pragma once
+// Openers of the two diagnosis windows, for the tree window, the measurement view and
+// the old-data window, and the report services their report buttons call.
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace tarnel {
+
+class TZamer;
+struct TDiagResult;
+struct TFundDiagResult;
+
+// The defect diagnosis window on the measurement, shown modally over the parent (the
+// active window when none); it diagnoses when shown and frees its result on closing.
+void ShowDefectDiagnosis(TZamer& zamer, QWidget* parent = nullptr);
+// The foundation diagnosis window on the measurement and its result, which the
+// window owns from now on; shown modally, then freed with the result.
+void ShowFundDiagnosis(TZamer& zamer, std::unique_ptr<TFundDiagResult> result, QWidget* parent = nullptr);
+// The foundation command: the data check with its messages, the diagnosis, then the
+// window. False when it stopped before the window.
+bool RunFundDiagnosis(TZamer& zamer, QWidget* parent = nullptr);
+
+// What the report buttons start (the writer chosen by the report settings there);
+// without them the buttons are disabled. The results stay the windows'.
+struct TDiagReportServices {
+  std::function<void(const TDiagResult&, TZamer&)> DefectDiag;
+  std::function<void(const TFundDiagResult&, TZamer&)> FundDiag;
+};
+void SetDiagReportServices(TDiagReportServices services);
+const TDiagReportServices& DiagReportServices();
+
+}  // namespace tarnel
