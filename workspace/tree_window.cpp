@@ -835,13 +835,7 @@ void TChild::ImpZam(const TMenuItem* sender) {
     for (QMdiSubWindow* w : area->subWindowList()) w->showNormal();
   QCoreApplication::processEvents();
   std::vector<std::string> lines;
-  for (const TImportRecord& r : collector->Records) {
-    std::string line = LangText(22, 14) + std::to_string(r.Number) + LangText(22, 13) +
-                       StoredDateToDisplay(DMYToDateStr(r.Day, r.Month, r.Year));
-    const std::string name = r.Name.Get();
-    if (!name.empty()) line += " (" + name + ")";
-    lines.push_back(line);
-  }
+  for (const TImportRecord& r : collector->Records) lines.push_back(ImportListLine(r));
   QWidget* list = imp->CreateImportList(area, std::move(collector), lines);
   if (list) {
     list->resize(550, height());

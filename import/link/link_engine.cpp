@@ -180,6 +180,7 @@ int TLink::ReadZamerList() {
   const std::vector<int> kinds = ParseLinkTypes(LinkParams.Types);
   const bool all = std::find(kinds.begin(), kinds.end(), 14) != kinds.end();
   bool overflow = false;
+  std::uint16_t list_blocks = 0;
   auto header = [&](std::uint32_t w0, std::uint32_t w1, std::uint32_t w2) -> int {
     TLinkReplyHeader h;
     PutLe32(&h.b[0], w0);
@@ -189,6 +190,7 @@ int TLink::ReadZamerList() {
     LinkProcessMessages();
     // Every list block holds exactly one entry, and the list has room for 8193.
     if (h.BlockCount() == 0 || h.BlockSize() != kLinkListBlockSize || h.BlockCount() > kListCapacity) return 0;
+    list_blocks = h.BlockCount();
     Dump.SetIndex(0);
     Dump.Start(h.b.data(), kLinkReplySize);
     return 1;
@@ -205,7 +207,7 @@ int TLink::ReadZamerList() {
       std::memcpy(List[ListCount].b.data(), b + kLinkBlockPrefix, kLinkListEntrySize);
       ++ListCount;
     }
-    if (Progress) Progress(index, 0);
+    if (Progress) Progress(index, static_cast<int>(list_blocks));
     return 1;
   };
   const int r = StartRead106(lcReadList, 0, 0, 0, 0, header, block, nullptr);

@@ -1,0 +1,33 @@
+#include "import_services.h"
+
+#include <chrono>
+#include <thread>
+
+#include "ui_host.h"
+
+namespace tarnel {
+
+namespace {
+TImportServices* g_import = nullptr;
+TDragSource* g_drag_source = nullptr;
+}  // namespace
+
+void SetImportServices(TImportServices* services) { g_import = services; }
+TImportServices* ImportServices() { return g_import; }
+
+TDragSource::~TDragSource() {
+  if (g_drag_source == this) g_drag_source = nullptr;
+}
+
+TDragSource* DragSourceForm() { return g_drag_source; }
+void SetDragSourceForm(TDragSource* source) { g_drag_source = source; }
+
+void WaitWithMessages(int milliseconds, bool sleep) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  do {
+    if (TUiHost* h = UiHost()) h->ProcessMessages();
+    if (sleep) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+}  // namespace tarnel

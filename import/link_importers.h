@@ -1,0 +1,37 @@
+#pragma once
+// The importers of the downloaded measurement files of the four instrument
+// families, and the import road from the instruments: each importer reads one file
+// into an import record, appends it to the collector of the running import and
+// deletes the file.
+#include <cstdint>
+#include <string>
+
+#include "import_record.h"
+#include "link_params.h"
+
+namespace tarnel {
+
+// The collector the importers append to; set by ImportFromLinkDevices.
+extern TImportCollector* LinkImportForm;
+
+// 1 when a record was appended, 0 otherwise (the file was refused, or there is no
+// collector). Files are deleted except a missing, empty or too short one.
+std::int32_t ImportMerloSFile(const char* file_name, std::int32_t device_type);   // type 120
+std::int32_t ImportTovikFile(const char* file_name, std::int32_t device_type);    // types 200, 240, 243
+std::int32_t ImportPelmar2File(const char* file_name, std::int32_t device_type);  // type 220
+std::int32_t ImportTovik2File(const char* file_name, std::int32_t device_type);   // type 230
+
+// Why the last importer call appended nothing (Windows code page); empty after a
+// record was appended.
+const std::string& LastImportError();
+
+// The importer pairs of the program, in their order.
+constexpr int kLinkImportPairs = 6;
+extern const TLinkTypeEntry LinkImportPairs[kLinkImportPairs];
+
+// The settings file is dir + "LINK.INI" (created with the defaults when missing),
+// the work folder dir + "temp". 1 when the reading session ended with OK and at least
+// one record was appended; otherwise 2 or the session's own result.
+std::int32_t ImportFromLinkDevices(const std::string& dir, TImportCollector& collector);
+
+}  // namespace tarnel

@@ -1,0 +1,109 @@
+#include "link_run.h"
+
+#include <cstdio>
+
+#include "files/inifile.h"
+#include "link_engine.h"
+#include "link_util.h"
+#include "reading_session.h"
+
+namespace tarnel {
+
+namespace {
+
+TReadingWindowFactory g_factory;
+
+struct TSession {
+  std::unique_ptr<TImportMainModel> model;
+  std::unique_ptr<TReadingWindow> window;
+};
+std::unique_ptr<TSession> g_session;
+
+}  // namespace
+
+void SetReadingWindowFactory(TReadingWindowFactory factory) { g_factory = std::move(factory); }
+
+TImportMainModel* ImportMainModel() { return g_session ? g_session->model.get() : nullptr; }
+
+std::int32_t CreateImportMainDlg(const char* settings_path, const char* work_dir, const TLinkTypeEntry* pairs,
+                                 std::int32_t count) {
+  if (g_session) return 2;
+  const std::string ini = settings_path ? settings_path : "";
+  if (!LinkFileExists(ini)) return -66;
+  const std::string work = work_dir ? work_dir : "";
+  try {
+    LoadLinkParams(ini, LinkParams);
+    auto s = std::make_unique<TSession>();
+    s->model = std::make_unique<TImportMainModel>();
+    if (!g_factory) return leCreateClass;
+    s->window = g_factory(*s->model);
+    if (!s->window) return leCreateClass;
+    g_session = std::move(s);
+  } catch (...) {
+    return leCreateClass;
+  }
+  const std::int32_t r = CreateLinkObj(ini, work, pairs, count);
+  if (r > 0) {
+    if (!work.empty()) LinkParams.WorkDir = work;
+    g_session->model->SetTexts();
+  }
+  return r;
+}
+
+void FreeImportMainDlg(std::int32_t answer) {
+  try {
+    if (answer == 1 || answer == 2) DestroyLinkObj();
+  } catch (...) {
+  }
+  try {
+    if (g_session) {
+      g_session->window.reset();
+      g_session->model.reset();
+    }
+  } catch (...) {
+  }
+  g_session.reset();
+}
+
+std::int32_t RunReadingSession(char* settings_path, void*, const char* work_dir, const TLinkTypeEntry* pairs,
+                               std::int32_t count) {
+  LinkIniPathBuf(settings_path, 256);
+  // One window at a time: a second session would show the same window again.
+  if (g_session) return 2;
+  const std::int32_t answer = CreateImportMainDlg(settings_path, work_dir, pairs, count);
+  if (answer <= 0) {
+    FreeImportMainDlg(0);
+    return answer;
+  }
+  std::int32_t result = 0;
+  try {
+    result = g_session->window->ShowModal();
+  } catch (...) {
+    result = 0;
+  }
+  FreeImportMainDlg(answer);
+  return result;
+}
+
+std::int32_t WriteDeviceTypes(char* settings_path, std::int32_t device_type, const std::int32_t* kinds,
+                              std::int32_t count) {
+  LinkIniPathBuf(settings_path, 256);
+  const std::string path = settings_path;
+  if (!LinkFileExists(path)) return -66;
+  try {
+    std::string text;
+    for (std::int32_t i = 0; kinds && i < count; ++i) {
+      char item[16];
+      std::snprintf(item, sizeof item, "$%02X", static_cast<unsigned>(kinds[i]));
+      text += item;
+    }
+    if (text.size() > 255) text.resize(255);
+    TIniFile ini(path);
+    if (!ini.WriteString(LinkDeviceName(device_type), "Types", text)) return -67;
+    return 1;
+  } catch (...) {
+    return -67;
+  }
+}
+
+}  // namespace tarnel

@@ -1,0 +1,42 @@
+#pragma once
+// The reading session as a whole: open the one reading window over the link object,
+// show it modally, close it; and the data kinds a device type may deliver, written
+// into the link settings file.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "link_params.h"
+
+namespace tarnel {
+
+class TImportMainModel;
+
+// The window of a session, made by the installed factory around the session's logic.
+class TReadingWindow {
+ public:
+  virtual ~TReadingWindow() = default;
+  // Shows it modally; the modal result.
+  virtual std::int32_t ShowModal() = 0;
+};
+using TReadingWindowFactory = std::function<std::unique_ptr<TReadingWindow>(TImportMainModel& model)>;
+void SetReadingWindowFactory(TReadingWindowFactory factory);
+
+// 2 when a window exists, -66 without the settings file, -200 when the window could
+// not be made; otherwise the link object's opener (1 created, 2 it existed).
+std::int32_t CreateImportMainDlg(const char* settings_path, const char* work_dir, const TLinkTypeEntry* pairs,
+                                 std::int32_t count);
+// Frees what the matching open made and drops its reference to the link object.
+void FreeImportMainDlg(std::int32_t answer);
+// The session's logic while a window exists.
+TImportMainModel* ImportMainModel();
+
+// The settings path is a writable buffer of at least 256 characters; an empty one
+// becomes the program's folder and "LINK.INI".
+std::int32_t RunReadingSession(char* settings_path, void* unused, const char* work_dir, const TLinkTypeEntry* pairs,
+                               std::int32_t count);
+// 1 written, -66 no settings file, -67 it could not be written.
+std::int32_t WriteDeviceTypes(char* settings_path, std::int32_t device_type, const std::int32_t* kinds,
+                              std::int32_t count);
+
+}  // namespace tarnel

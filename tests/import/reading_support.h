@@ -1,0 +1,70 @@
+#pragma once
+// The reading road against the test instrument: a private folder with its LINK.INI
+// pointing at the instrument over a pseudo-terminal, TCP on 127.0.0.1 or a folder of
+// saved replies; a scripted link message box and a scripted reading window.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "instrument.h"
+#include "link_run.h"
+#include "link_ui.h"
+#include "reading_session.h"
+
+namespace tarnel::test {
+
+enum class TRoad { Pty, Tcp, Folder };
+const char* RoadName(TRoad r);
+
+class TScriptedLinkUi final : public TLinkUi {
+ public:
+  std::int32_t MessageBox(const std::string& text, std::uint8_t type, std::uint16_t buttons) override;
+  void ProcessMessages() override;
+  std::vector<std::string> shown;  // UTF-8
+  std::vector<std::int32_t> answers;  // used in turn; then 6 (Yes)
+  int stop_after = 0;  // the stop button after so many event-loop turns
+};
+
+// The window: runs the script on the model when shown, then answers its result.
+class TScriptedReading final : public TReadingHost {
+ public:
+  std::int32_t SelectReadCount(const std::string&, std::int32_t& count) override;
+  bool ChooseDirectory(std::string& dir) override;
+  std::int32_t RunLinkSettings(const std::string&) override { return 0; }
+  void CloseWindow(std::int32_t result) override { closed = result; }
+  std::int32_t select_answer = 1;
+  std::int32_t select_count = -1;  // -1: as offered
+  std::string directory;
+  std::int32_t closed = 0;
+};
+
+// Identifies, reads the list and reads every measurement below the root, then
+// closes with OK: what a user does with "connect", "read" and "save".
+void ReadEverything(TImportMainModel& m);
+
+class TReadingRig {
+ public:
+  TReadingRig();
+  ~TReadingRig();
+  // The instrument the description gives: type 120, protocol 107, a folder with two
+  // measurements of kind 22 (files of the type) and one outside it.
+  void FillInstrument();
+  // LINK.INI of the road; false with a failure when the front end did not start.
+  bool Start(TRoad road, const std::filesystem::path& dump = {});
+  // The window factory runs the script (ReadEverything by default).
+  std::function<void(TImportMainModel&)> script = ReadEverything;
+  TScriptedReading reading;
+  TScriptedLinkUi ui;
+  instrument::TInstrument inst;
+  std::filesystem::path dir, ini, work;
+
+ private:
+  std::unique_ptr<instrument::TPtyServer> pty_;
+  std::unique_ptr<instrument::TTcpServer> tcp_;
+};
+
+int FileCount(const std::filesystem::path& d);
+
+}  // namespace tarnel::test

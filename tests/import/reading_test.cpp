@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "files/file_io.h"
+#include "import_record.h"
+#include "link_engine.h"
+#include "link_importers.h"
+#include "link_run.h"
+#include "link_tree.h"
+#include "link_util.h"
+#include "reading_session.h"
+#include "reading_support.h"
+#include "text/codepage.h"
+#include "ui_host.h"
+
+namespace tarnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace instrument;
+
+std::vector<std::int32_t> Numbers(const TImportCollector& c) {
+  std::vector<std::int32_t> n;
+  for (const TImportRecord& r : c.Records) n.push_back(r.Number);
+  return n;
+}
+
+std::string Dir(const TReadingRig& rig) { return rig.dir.string() + "/"; }
+
+TEST(ReadingRoad, PtyTcpAndSavedRepliesGiveTheSameRecords) {
+  // The raw save over TCP is replayed from its folder afterwards.
+  fs::path dump_root;
+  std::vector<std::vector<std::uint8_t>> packed[3];
+  for (TRoad road : {TRoad::Pty, TRoad::Tcp}) {
+    SCOPED_TRACE(RoadName(road));
+    TReadingRig rig;
+    rig.FillInstrument();
+    ASSERT_TRUE(rig.Start(road));
+    TImportCollector c;
+    EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
+    EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{40, 31, 32}));
+    EXPECT_TRUE(rig.ui.shown.empty()) << rig.ui.shown.front();
+    EXPECT_EQ(FileCount(rig.work), 0);  // every file went to its importer
+    for (const TImportRecord& r : c.Records) {
+      auto b = PackImportRecord(r);
+      packed[static_cast<int>(road)].emplace_back(b.begin(), b.end());
+    }
+    ASSERT_EQ(c.Records.size(), 3u);
+    EXPECT_EQ(c.Records[2].Values[6], 45);
+    EXPECT_EQ(c.Records[2].Day, 5);
+    EXPECT_EQ(c.Records[0].Year, 20);
+  }
+  // A raw save over TCP, then the folder of its replies.
+  TReadingRig saver;
+  saver.FillInstrument();
+  ASSERT_TRUE(saver.Start(TRoad::Tcp));
+  dump_root = saver.dir / "dumps";
+  fs::create_directories(dump_root);
+  saver.reading.directory = dump_root.string();
+  saver.script = [](TImportMainModel& m) {
+    m.SaveToFileClick();
+    m.BtnSaveClick();
+  };
+  TImportCollector during_save;
+  EXPECT_EQ(ImportFromLinkDevices(Dir(saver), during_save), 1);
+  ASSERT_EQ(during_save.Records.size(), 3u);
+  std::vector<fs::path> dated;
+  for (auto& e : fs::directory_iterator(dump_root)) dated.push_back(e.path());
+  ASSERT_EQ(dated.size(), 1u);
+  EXPECT_EQ(dated[0].filename().string().size(), 8u);  // yyyymmdd
+  for (const char* f : {"info.bin", "0.bin", "40.bin", "31.bin", "32.bin"}) EXPECT_TRUE(fs::exists(dated[0] / f)) << f;
+  EXPECT_EQ(fs::file_size(dated[0] / "info.bin"), 50u);
+  EXPECT_EQ(fs::file_size(dated[0] / "0.bin"), 12u + 4 * 71u);
+  ASSERT_FALSE(saver.ui.shown.empty());
+  EXPECT_EQ(saver.ui.shown.back().rfind("Все данные сохранены в каталог", 0), 0u);
+
+  TReadingRig replay;
+  ASSERT_TRUE(replay.Start(TRoad::Folder, dated[0]));
+  TImportCollector c;
+  EXPECT_EQ(ImportFromLinkDevices(Dir(replay), c), 1);
+  for (const TImportRecord& r : c.Records) {
+    auto b = PackImportRecord(r);
+    packed[2].emplace_back(b.begin(), b.end());
+  }
+  EXPECT_EQ(packed[0], packed[1]);
+  EXPECT_EQ(packed[0], packed[2]);
+}
+
+TEST(ReadingRoad, ARawSaveAsksBeforeItEmptiesAFolderThatHoldsFiles) {
+  TReadingRig rig;
+  rig.FillInstrument();
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  const fs::path root = rig.dir / "dumps";
+  rig.reading.directory = root.string();
+  rig.script = [](TImportMainModel& m) {
+    m.SaveToFileClick();  // first save: an empty folder, no question
+    m.SaveToFileClick();  // the same day again: asked, and declined
+  };
+  rig.ui.answers = {mrOk, mrNo};  // the report of the first save, then No
+  TImportCollector c;
+  ImportFromLinkDevices(Dir(rig), c);
+  ASSERT_EQ(rig.ui.shown.size(), 2u);
+  EXPECT_NE(rig.ui.shown[1].find("уже содержит файлы"), std::string::npos);
+  EXPECT_EQ(FileCount(root), 5);  // kept as they were
+}
+
+TEST(ReadingRoad, FaultsMidListAndMidDownloadGiveTheirMessagesAndLeaveNoFile) {
+  struct Case {
+    const char* what;
+    TFault fault;
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"list block 2", {TFaultKind::BadChecksum, lcReadList, 2, -1}, 0},
+      {"second block of a measurement", {TFaultKind::ShortReply, lcReadObject, 2, -1, 3}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TReadingRig rig;
+    rig.FillInstrument();
+    rig.inst.faults.push_back(k.fault);
+    ASSERT_TRUE(rig.Start(TRoad::Tcp));
+    TImportCollector c;
+    EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 2);  // OK without records
+    EXPECT_EQ(c.Records.size(), k.records);
+    ASSERT_FALSE(rig.ui.shown.empty());
+    EXPECT_EQ(rig.ui.shown[0], Cp1251ToUtf8(LinkErrorText(leDataRead)));
+    EXPECT_EQ(FileCount(rig.work), 0);
+  }
+}
+
+TEST(ReadingRoad, AFailedListLeavesNoEntriesBehind) {
+  TReadingRig rig;
+  rig.FillInstrument();
+  rig.inst.faults.push_back({TFaultKind::BadChecksum, lcReadList, 3, -1});
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  bool empty = false;
+  rig.script = [&](TImportMainModel& m) {
+    m.BtnTestClick();
+    empty = m.Tree.Empty() && !m.S.Buttons.LoadEnabled;
+  };
+  TImportCollector c;
+  ImportFromLinkDevices(Dir(rig), c);
+  EXPECT_TRUE(empty);
+}
+
+TEST(ReadingRoad, AStoppedDownloadLeavesNoFileAndSaysSo) {
+  TReadingRig rig;
+  rig.FillInstrument();
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  rig.script = [&](TImportMainModel& m) {
+    m.BtnTestClick();
+    rig.ui.stop_after = 4;
+    m.SelectNode(m.Tree.Root());
+    m.BtnLoadClick();
+  };
+  TImportCollector c;
+  ImportFromLinkDevices(Dir(rig), c);
+  EXPECT_TRUE(c.Records.empty());
+  ASSERT_FALSE(rig.ui.shown.empty());
+  EXPECT_EQ(rig.ui.shown.back(), Cp1251ToUtf8(LinkErrorText(leStoppedByUser)));
+  EXPECT_EQ(FileCount(rig.work), 0);
+}
+
+TEST(ReadingRoad, ARefusedFileIsShownAsFailedAndTheOthersAreStillRead) {
+  TReadingRig rig;
+  rig.FillInstrument();
+  // Measurement 31 holds a file of another family.
+  rig.inst.AddObject(255, 31, std::vector<std::uint8_t>(100, 1));
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  std::vector<std::string> texts;
+  rig.script = [&](TImportMainModel& m) {
+    ReadEverything(m);
+    for (TLinkNode* n : m.Tree.Nodes()) texts.push_back(n->Text.substr(0, 3));
+  };
+  TImportCollector c;
+  EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
+  EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{40, 32}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Vor", "(+)", "Lin", "(-)", "(+)"}));
+  ASSERT_EQ(rig.ui.shown.size(), 1u);
+  EXPECT_EQ(rig.ui.shown[0].rfind(Cp1251ToUtf8(LinkErrorText(leImporter)), 0), 0u);
+}
+
+TEST(ReadingRoad, AlreadyReadMeasurementsAreAskedForAndSkippedOnNo) {
+  TReadingRig rig;
+  rig.FillInstrument();
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  std::size_t first = 0;
+  rig.script = [&](TImportMainModel& m) {
+    m.BtnTestClick();
+    TLinkNode* folder = m.Tree.Root()->Children[1].get();
+    m.SelectNode(folder->Children[1].get());  // measurement 32
+    m.BtnLoadClick();
+    first = LinkImportForm->Records.size();
+    m.SelectNode(m.Tree.Root());
+    rig.ui.answers = {mrNo};  // 1 of 3 read before: skip it
+    m.BtnLoadClick();
+    m.BtnSaveClick();
+  };
+  TImportCollector c;
+  EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{32, 40, 31}));
+  ASSERT_EQ(rig.ui.shown.size(), 1u);
+  EXPECT_EQ(rig.ui.shown[0], "Данные (1 из 3) были уже считаны ! Считать эти данные снова ?");
+}
+
+TEST(ReadingSession, OpeningRules) {
+  TReadingRig rig;
+  char missing[256] = {};
+  const std::string p = (rig.dir / "none.ini").string();
+  std::memcpy(missing, p.data(), p.size());
+  EXPECT_EQ(RunReadingSession(missing, nullptr, "", LinkImportPairs, kLinkImportPairs), -66);
+  ReplaceFile(rig.ini, "");
+  ASSERT_EQ(CreateImportMainDlg(rig.ini.c_str(), "", LinkImportPairs, kLinkImportPairs), 1);
+  EXPECT_EQ(CreateImportMainDlg(rig.ini.c_str(), "", LinkImportPairs, kLinkImportPairs), 2);
+  FreeImportMainDlg(1);
+  EXPECT_EQ(ImportMainModel(), nullptr);
+  EXPECT_EQ(LinkObj(), nullptr);
+  // Without a window factory the window cannot be made.
+  SetReadingWindowFactory(nullptr);
+  char ini[256] = {};
+  std::memcpy(ini, rig.ini.c_str(), rig.ini.string().size());
+  EXPECT_EQ(RunReadingSession(ini, nullptr, "", LinkImportPairs, kLinkImportPairs), -200);
+  EXPECT_EQ(ImportMainModel(), nullptr);
+}
+
+TEST(ReadingSession, AMissingSettingsFileIsCreatedWithTheDefaults) {
+  TReadingRig rig;
+  rig.script = [](TImportMainModel&) {};
+  TImportCollector c;
+  EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 2);  // cancelled
+  ASSERT_TRUE(fs::exists(rig.ini));
+  const std::string text = *ReadWholeFile(rig.ini);
+  EXPECT_NE(text.find("Status=2"), std::string::npos);
+  EXPECT_NE(text.find("[Vorn-120]\r\nTypes=$09$16"), std::string::npos);
+}
+
+// --- the list tree -------------------------------------------------------------
+
+TLinkListEntry E(std::uint16_t number, std::uint16_t kind, std::uint32_t parent = 0, int day = 1, int hour = 0) {
+  TLinkListEntry e = MakeEntry(number, 255, number, kind, "n" + std::to_string(number), 2021, 3, day, hour, 0, 0);
+  PutLe32(&e.b[14], parent);
+  return e;
+}
+
+std::string Shape(const TLinkNode* n) {
+  std::string s = std::to_string(LinkEntryNumber(n->Entry));
+  if (!n->Children.empty()) {
+    s += "(";
+    for (auto& c : n->Children) s += Shape(c.get()) + (c == n->Children.back() ? "" : " ");
+    s += ")";
+  }
+  return s;
+}
+
+std::string Build(std::int32_t protocol, std::vector<TLinkListEntry> entries) {
+  TLinkTree t;
+  t.AddRoot("dev");
+  BuildLinkTree(t, 120, protocol, entries);
+  return Shape(t.Root());
+}
+
+TEST(LinkTree, TheThreeWaysOfBuilding) {
+  EXPECT_EQ(Build(107, {E(1, 0), E(2, 9), E(3, 0), E(4, 0), E(5, 9), E(6, 0)}), "0(1 2(3 4) 5(6))");
+  // Protocol 150: the reference's low word names the list position.
+  EXPECT_EQ(Build(150, {E(10, 9), E(11, 9), E(12, 4), E(13, 0, 0x00010003u), E(14, 0, 99)}), "0(10 11 12(13) 14)");
+  // Protocol 200: by parent number, newest first, kinds 8 and 255 left out.
+  EXPECT_EQ(Build(200, {E(30, 9), E(31, 0, 30, 1), E(32, 0, 30, 3), E(33, 0, 30, 2), E(34, 8), E(35, 255, 30)}),
+            "0(30(32 33 31))");
+}
+
+TEST(LinkTree, EntriesAreCleanedAndNamed) {
+  TLinkListEntry e = MakeEntry(12, 255, 0, 0, "", 121, 0, 0, 25, 61, 62);
+  CleanListEntry(e);
+  const TLinkTimeDate td{e.Time(), e.Date()};
+  EXPECT_EQ(LinkDateText(td), "01.01.2021");
+  EXPECT_EQ(td.Hour(), 1);
+  EXPECT_EQ(Cp1251ToUtf8(TLinkTree::NodeText(120, e)), "(-) Замер №012, от 01.01.2021, в 01:01:02");
+  TLinkTree t;
+  TLinkButtons b;
+  t.AddRoot("dev");
+  TLinkNode* route = t.AddNode(t.Root(), E(5, 5), 120);
+  TLinkNode* six = t.AddNode(t.Root(), E(6, 6), 120);
+  EXPECT_FALSE(t.Select(route));
+  ASSERT_TRUE(t.Select(six));
+  t.UpdateButtons(b);
+  EXPECT_FALSE(b.LoadEnabled);
+  t.Select(t.Root());
+  t.UpdateButtons(b);
+  EXPECT_TRUE(b.LoadEnabled);
+  EXPECT_FALSE(b.SaveVisible);
+  TLinkTree::MarkRead(*six);
+  t.UpdateButtons(b);
+  EXPECT_TRUE(b.SaveVisible && b.SaveEnabled);
+  EXPECT_EQ(six->Text.substr(0, 3), "(+)");
+}
+
+TEST(LinkTexts, FormatsTakeOnlyTheirOwnPlaces) {
+  EXPECT_EQ(FormatLinkText("a %s b %d c %n %x %", {"1", "2", "3"}), "a 1 b 2 c %n %x %");
+  EXPECT_EQ(FormatLinkText("%s %s", {"1"}), "1 ");
+  EXPECT_EQ(ElapsedText(3723000), "1:02:03");
+}
+
+}  // namespace
+}  // namespace tarnel::test
