@@ -1,0 +1,102 @@
+#include "clearing_bases.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "agregat.h"
+#include "lang_texts.h"
+#include "text_helpers.h"
+#include "tree_node.h"
+#include "tree_object.h"
+#include "zavod.h"
+#include "zeh.h"
+
+namespace tarnel {
+namespace {
+
+// Removals must not re-archive measurements: the unit is unloaded while its children
+// go, and loaded (and recalculated when something went) again also after a failure.
+class TUnloadedUnit {
+ public:
+  explicit TUnloadedUnit(TAgregat* a) : a_(a) { a_->SetLoaded(false); }
+  ~TUnloadedUnit() {
+    a_->SetLoaded(true);
+    if (changed) a_->RecalcState();
+  }
+  TUnloadedUnit(const TUnloadedUnit&) = delete;
+  TUnloadedUnit& operator=(const TUnloadedUnit&) = delete;
+  bool changed = false;
+
+ private:
+  TAgregat* a_;
+};
+
+int ClearUnit(TAgregat* a, const TClearingOptions& o) {
+  int deleted = 0;
+  TUnloadedUnit unit(a);
+  if (o.ZamersByDate || o.ZamersByCount) {
+    while (a->ZamerCount() > 0) {
+      TMeasurement* oldest = a->GetZamerObj(0);
+      const bool old = o.ZamerLimit > oldest->GetDateValue();
+      const bool many = a->ZamerCount() > o.KeepCount;
+      const bool go = o.ZamersByDate && o.ZamersByCount ? old && many : o.ZamersByDate ? old : many;
+      if (!go) break;
+      a->RemoveZamer(oldest);
+      unit.changed = true;
+      ++deleted;
+    }
+  }
+  if (o.Remonts) {
+    while (a->RemontCount() > 0) {
+      TRepair* oldest = a->GetRemontObj(0);
+      if (!(o.RemontLimit > oldest->GetDateValue())) break;
+      a->RemoveRemont(oldest);
+      unit.changed = true;
+      ++deleted;
+    }
+  }
+  return deleted;
+}
+
+}  // namespace
+
+TClearingResult ClearBases(const std::vector<TZavod*>& plants, const TClearingOptions& options, TTreeView* view) {
+  TClearingResult result;
+  TTreeUpdateGuard guard(view);
+  TBusyCursor busy;
+  try {
+    for (TZavod* z : plants)
+      for (int i = 0; i < z->ZehCount(); ++i) {
+        TZeh* zeh = z->GetZeh(i);
+        for (int k = 0; k < zeh->AgregatCount(); ++k) result.Deleted += ClearUnit(zeh->GetAgregat(k), options);
+      }
+  } catch (const std::exception& e) {
+    result.Failed = true;
+    result.Error = e.what();
+  } catch (...) {
+    result.Failed = true;
+  }
+  return result;
+}
+
+bool ClearingInputOk(const TClearingInput& in) {
+  bool ok = in.AllPlants || in.CheckedPlants > 0;
+  ok = ok && (in.ZamersByDate || in.ZamersByCount || in.Remonts);
+  if (in.Remonts) ok = ok && in.RemontDateValid;
+  if (in.ZamersByDate) ok = ok && in.ZamerDateValid;
+  if (in.ZamersByCount && ok) ok = in.Count >= 0;
+  return ok;
+}
+
+std::string TwoYearsAgoDisplay() {
+  const std::string stored = TodayStored();
+  if (!IsValidDateStr(stored)) return TodayDisplay();
+  const int year = std::stoi(stored.substr(0, 4)) - 2;
+  std::string md = stored.substr(4);
+  if (md == "0229") md = "0228";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d", year);
+  return StoredDateToDisplay(std::string(buf) + md);
+}
+
+}  // namespace tarnel
