@@ -28,6 +28,8 @@ char32_t Cp1251ToUnicode(std::uint8_t c);
 char32_t Cp866ToUnicode(std::uint8_t c);
 
 std::string Cp1251ToUtf8(std::string_view s);
+// One code point appended to a UTF-8 text.
+void AppendUtf8(std::string& out, char32_t code_point);
 std::string Cp866ToUtf8(std::string_view s);
 // Characters that 1251 cannot hold become '?'; malformed UTF-8 bytes too.
 std::string Utf8ToCp1251(std::string_view s);

@@ -1,7 +1,7 @@
 #pragma once
-// The Word writers of the report kinds. Until the document builder is wired in,
-// each reports that Word cannot be started (language text 1/62, help context 73)
-// and makes no document.
+// The Word writers of the report kinds (session and primitives in word_session.h).
+// A kind whose writer is not built yet reports that no document can be opened
+// (language text 1/62, help context 73) and makes none.
 #include <string>
 
 #include "report_kinds.h"
@@ -19,8 +19,5 @@ bool WordMachineStatesReport(int mode, TAgregatList list, bool is_workshop, TDat
                              TDateValue date);
 void WordRepairServicesReport(const std::string& service_name, TZavod* zavod);
 bool WordMachineListReport(TAgregatList list, bool is_workshop, TDateValue first_date, TDateValue last_date);
-
-// Attaches to Word for one report; false after its message when Word cannot be reached.
-bool OpenWordReport();
 
 }  // namespace tarnel

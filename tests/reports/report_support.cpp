@@ -53,3 +53,21 @@ std::vector<std::string> SampleTableLines(int rows) {
 
 // Fontconfig keeps its caches to the end of the process; they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace tarnel::test {
+
+std::vector<std::filesystem::path> TWordDesk::Files() const {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  if (!std::filesystem::exists(folder_, ec)) return out;
+  for (const auto& e : std::filesystem::directory_iterator(folder_)) out.push_back(e.path());
+  return out;
+}
+
+std::string TWordDesk::OnlyDocument() const {
+  const auto files = Files();
+  if (files.size() != 1) return {};
+  return ReadWholeFile(files.front()).value_or("");
+}
+
+}  // namespace tarnel::test

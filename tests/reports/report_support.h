@@ -9,6 +9,7 @@
 #include "report_preview.h"
 #include "text/codepage.h"
 #include "ui_host.h"
+#include "word_session.h"
 
 class QApplication;
 
@@ -53,6 +54,38 @@ class TCatchPreview : public TReportPreviewHost {
   }
   std::unique_ptr<TQRPrinter> printer;
   std::unique_ptr<TQRTemplate> form;
+};
+
+// A desktop for the Word reports: a reports folder of the test's own, an opener that
+// may be missing or fail, and the documents it was asked to open.
+class TWordDesk : public TWordReportHost {
+ public:
+  explicit TWordDesk(std::filesystem::path folder) : folder_(std::move(folder)) { SetWordReportHost(this); }
+  ~TWordDesk() override { SetWordReportHost(nullptr); }
+  void ShowSplash(const std::string& text) override {
+    splash_text = text;
+    ++splashes;
+  }
+  void FreeSplash() override { --splashes; }
+  bool CanOpenDocuments() override { return has_opener; }
+  std::filesystem::path ReportsFolder() override { return folder_; }
+  bool OpenDocument(const std::filesystem::path& path) override {
+    opened.push_back(path);
+    return opens;
+  }
+  // The files in the folder.
+  std::vector<std::filesystem::path> Files() const;
+  // The only document written, read back whole; empty when there is none.
+  std::string OnlyDocument() const;
+
+  bool has_opener = true;
+  bool opens = true;
+  int splashes = 0;
+  std::string splash_text;
+  std::vector<std::filesystem::path> opened;
+
+ private:
+  std::filesystem::path folder_;
 };
 
 // The one application object of the test program, made on first use and never

@@ -1,0 +1,30 @@
+#pragma once
+// The desktop side of the Word reports: the progress splash, the per-user reports
+// folder (the documents folder's "Tarnel reports") and the desktop's word processor,
+// which opens each finished document. Without a display nothing is opened: the
+// document is kept in the folder and counts as shown.
+#include <QString>
+#include <memory>
+
+#include "word_session.h"
+
+class QWidget;
+
+namespace tarnel {
+
+class TQtWordReportHost : public TWordReportHost {
+ public:
+  TQtWordReportHost();
+  ~TQtWordReportHost() override;
+  void ShowSplash(const std::string& text) override;
+  void FreeSplash() override;
+  bool CanOpenDocuments() override;
+  std::filesystem::path ReportsFolder() override;
+  bool OpenDocument(const std::filesystem::path& path) override;
+  QWidget* Splash() const { return splash_.get(); }
+
+ private:
+  std::unique_ptr<QWidget> splash_;
+};
+
+}  // namespace tarnel

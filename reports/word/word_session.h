@@ -1,0 +1,97 @@
+#pragma once
+// The session around one Word report and the drawing primitives that several kinds
+// share. In place of driving a word processor by automation, a report is built as our
+// own document (word_document.h) through the same cursor steps; CloseWordReport
+// writes it to the user's reports folder under a name of its own and opens it in the
+// desktop's word processor. Nothing half-built is written: a failure before the
+// document is complete leaves no file.
+//
+// Help context 73: no program opens .docx files, or opening failed.
+// Help context 74: building or writing the document failed.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "word_document.h"
+
+namespace tarnel {
+
+class TNssArray;
+class TZamer;
+
+// What the session needs of the desktop; the program installs a Qt one.
+class TWordReportHost {
+ public:
+  virtual ~TWordReportHost() = default;
+  // The progress splash (text Windows-1251); one at a time.
+  virtual void ShowSplash(const std::string& text) { (void)text; }
+  virtual void FreeSplash() {}
+  // Whether some program opens .docx files here.
+  virtual bool CanOpenDocuments() = 0;
+  // The folder the reports go to; created by the session when missing.
+  virtual std::filesystem::path ReportsFolder() = 0;
+  // Opens a finished document; false when that failed.
+  virtual bool OpenDocument(const std::filesystem::path& path) = 0;
+};
+// Without a host no report can be opened (help context 73).
+TWordReportHost* WordReportHost();
+void SetWordReportHost(TWordReportHost* host);
+
+// The document of one report and its cursor: what the writers hand to every routine.
+class TWordApp {
+ public:
+  TWordApp() : Selection(Doc) {}
+  TWordApp(const TWordApp&) = delete;
+  TWordApp& operator=(const TWordApp&) = delete;
+  TWordDocument Doc;
+  TWordBuilder Selection;
+  // The start of the file name; WordReportTitle when empty, else "Tarnel".
+  std::string FileTitle;  // Windows-1251
+  // The file CloseWordReport wrote.
+  std::filesystem::path SavedPath;
+};
+
+// The report being written (Windows-1251): its title and 2N header entries, N
+// captions followed by their N values. Empty between reports.
+extern std::string WordReportTitle;
+extern std::vector<std::string> WordHeaderLines;
+
+// Shows the splash (language text 28/0), starts one busy level and sets the document
+// up (page numbers, A4 portrait with the report margins, proofing marks off, Times New
+// Roman). False after its message (1/62, help context 73) when nothing here opens
+// .docx files; then the busy level and the splash are gone again.
+bool OpenWordReport(std::unique_ptr<TWordApp>& app);
+// The product title, WordReportTitle and WordHeaderLines in the page header.
+void WriteWordPageHeader(TWordApp& w);
+// The signature line and today's date; writes the document and opens it. Throws
+// when the document cannot be written (no file is left); a failure to open it shows
+// 1/62 with help context 73 and keeps the written file.
+void CloseWordReport(TWordApp& w);
+
+void WordTypeText(TWordApp& w, std::string_view cp1251);
+// A code-page-866 byte: 0xB0..0xDF as its Unicode box or block symbol, others as the
+// Windows-code-page letter.
+void WordInsertOemChar(TWordApp& w, std::uint8_t c);
+char32_t Cp866BoxSymbol(std::uint8_t c);  // 0xB0..0xDF
+// Scheme lines 2 to 7 of the type in a framed one-cell table, Courier New 10.
+void WordSchemeTable(TWordApp& w, const TNssArray& type);
+// Point numbers, norms and the V, P, O values of the main section, and with
+// with_assessment a row of point verdicts. 3 when the worst ratio is at least 1, 2 at
+// least 0.625, else 1.
+std::uint8_t WordValuesTable(TWordApp& w, const TZamer& zamer, bool with_assessment);
+
+// Steps 2 to 8 of every Word writer: opens the report, runs body (which fills the
+// title and header lines, writes the page header, the body and calls
+// CloseWordReport), shows 1/63 with help context 74 when anything throws, and ends the
+// busy level and the splash; after a failure the title and header lines are emptied.
+// False when the report was not made.
+bool RunWordReport(const std::function<void(TWordApp&)>& body);
+
+// The file name of a report: the title made safe for a file name and a time stamp.
+std::string WordReportFileName(std::string_view title_cp1251, std::string_view stamp);
+
+}  // namespace tarnel
