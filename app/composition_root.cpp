@@ -10,6 +10,8 @@
 #include "qt_ui_host.h"
 #include "report_preview.h"
 #include "ui_host.h"
+#include "word_report_host.h"
+#include "word_session.h"
 
 namespace tarnel {
 
@@ -17,18 +19,21 @@ TProgramServices::TProgramServices(bool headless)
     : headless_(headless),
       qt_host_(std::make_unique<TQtUiHost>()),
       console_host_(std::make_unique<TConsoleUiHost>()),
-      preview_host_(std::make_unique<TQtReportPreviewHost>()) {
+      preview_host_(std::make_unique<TQtReportPreviewHost>()),
+      word_host_(std::make_unique<TQtWordReportHost>()) {
   if (headless_)
     SetUiHost(console_host_.get());
   else
     SetUiHost(qt_host_.get());
   help_filter_ = InstallQtHelp(qApp);
   SetReportPreviewHost(preview_host_.get());
+  SetWordReportHost(word_host_.get());
   SetBatchMode(&RunBatchModeWithUi);
 }
 
 TProgramServices::~TProgramServices() {
   SetBatchMode(nullptr);
+  SetWordReportHost(nullptr);
   SetReportPreviewHost(nullptr);
   delete help_filter_;
   SetHelpOpener(nullptr);

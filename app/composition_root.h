@@ -16,6 +16,7 @@ namespace tarnel {
 class TConsoleUiHost;
 class TQtUiHost;
 class TQtReportPreviewHost;
+class TQtWordReportHost;
 
 class TProgramServices : public TProgramWiring {
  public:
@@ -34,6 +35,7 @@ class TProgramServices : public TProgramWiring {
   std::unique_ptr<TQtUiHost> qt_host_;
   std::unique_ptr<TConsoleUiHost> console_host_;
   std::unique_ptr<TQtReportPreviewHost> preview_host_;
+  std::unique_ptr<TQtWordReportHost> word_host_;
   QObject* help_filter_ = nullptr;
 };
 
