@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -145,6 +146,33 @@ std::optional<std::string> TInstrument::Answer(const TLinkCommand& c) {
     } else {
       return std::nullopt;  // a block it does not have
     }
+  } else if (c.Code() == lcSelectRoute || c.Code() == lcStoreRoute) {
+    auto r = AnswerUpload(c);
+    if (!r) return std::nullopt;
+    reply = *r;
+  } else if (c.Code() == lcClearMemory) {
+    const auto mark = static_cast<std::uint16_t>(device.mem_mark & 0xFFFF);
+    if (c.Arg() == mark && c.NumberHigh() == device.mem_tag &&
+        c.NumberLow() == static_cast<std::uint16_t>(device.serial & 0xFFFF)) {
+      reply = Header(0, mark, device.mem_tag);
+      device.mem_mark = device.mem_base;
+      list.clear();
+      objects.clear();
+    } else {
+      reply = Header(1, 0, 0);
+    }
+  } else if (c.Code() == lcClearRecord) {
+    const std::int32_t id = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.NumberHigh()) << 16 | c.Arg());
+    const auto it = std::find_if(list.begin(), list.end(), [&](const TLinkListEntry& e) { return LinkEntryNumber(e) == id; });
+    if (it != list.end()) {
+      objects.erase(static_cast<std::uint32_t>(it->NumberHigh()) << 16 | it->NumberLow());
+      list.erase(it);
+      reply = Header(0, c.Arg(), 0);
+    } else {
+      reply = Header(1, 0, 0);
+      reply[5] = '\xFF';
+      SealFrame(reinterpret_cast<std::uint8_t*>(reply.data()), reply.size());
+    }
   } else {
     reply = Header(1, 0, 0);
   }
@@ -154,6 +182,65 @@ std::optional<std::string> TInstrument::Answer(const TLinkCommand& c) {
     reply.resize(reply.size() > cut ? reply.size() - cut : 0);
   }
   return reply;
+}
+
+// Header request (arg 0, block 0), announce of frame i (arg 1, block i), finish
+// (arg 2, or arg 0 with high word 1); after a finished route selection the same
+// command as the header request asks for the route's list block.
+std::optional<std::string> TInstrument::AnswerUpload(const TLinkCommand& c) {
+  const bool finish = c.Arg() == 2 || (c.Arg() == 0 && c.NumberHigh() == 1 && c.BlockIndex() == 0);
+  if (c.Code() == lcSelectRoute && route_selected_ && c.Arg() == 0 && c.NumberHigh() == 0 && c.BlockIndex() == 0 &&
+      c.NumberLow() == 0) {
+    route_selected_ = false;
+    return RouteAnswer();
+  }
+  if (finish) {
+    if (upload_.code != c.Code()) return Header(1, 0, 0);
+    uploads[{upload_.code, upload_.record}] = upload_.bytes;
+    if (c.Code() == lcSelectRoute) {
+      const std::vector<std::uint8_t>& b = upload_.bytes;
+      route_name_.clear();
+      for (std::size_t i = 11; i < b.size() && b[i] != 0; ++i) route_name_ += static_cast<char>(b[i]);
+      route_selected_ = true;
+    }
+    upload_ = TUpload{};
+    return Header(static_cast<std::uint16_t>(finish_code), 0, 0);
+  }
+  if (c.Arg() == 0 && c.BlockIndex() == 0) {
+    upload_ = TUpload{c.Code(), c.NumberLow(), 0, {}};
+    route_selected_ = false;
+    const auto n = static_cast<std::uint16_t>(upload_payload);
+    return Header(0, n, static_cast<std::uint16_t>(n + 8));
+  }
+  if (c.Arg() == 1 && upload_.code == c.Code()) {
+    upload_.frame = c.BlockIndex();
+    expect_frame_ = static_cast<std::size_t>(upload_payload) + 8;
+    return Header(0, 0, 0);
+  }
+  return Header(1, 0, 0);
+}
+
+std::optional<std::string> TInstrument::AnswerFrame(const std::string& frame) {
+  expect_frame_ = 0;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(frame.data());
+  if (!CheckReply(p, frame.size()) || GetLe16(p + 3) != upload_.frame) {
+    std::string bad = Header(1, 0, 0);
+    bad.back() = static_cast<char>(bad.back() ^ 0x55);
+    return bad;
+  }
+  const std::size_t n = frame.size() - 8;
+  const std::size_t at = static_cast<std::size_t>(upload_.frame - 1) * n;
+  if (upload_.bytes.size() < at + n) upload_.bytes.resize(at + n);
+  std::memcpy(upload_.bytes.data() + at, p + 6, n);
+  return Header(0, 0, 0);
+}
+
+std::string TInstrument::RouteAnswer() const {
+  TLinkListEntry found;
+  for (const TLinkListEntry& e : list)
+    if (e.Kind() == 5 && std::string(e.NameField(), strnlen(e.NameField(), TLinkListEntry::kNameWidth)) == route_name_)
+      found = e;
+  return Block(0, found.b.data(), found.b.size());
 }
 
 bool LoadDescription(const std::string& path, TInstrument& inst, std::string* error) {
@@ -205,22 +292,28 @@ bool LoadDescription(const std::string& path, TInstrument& inst, std::string* er
   return true;
 }
 
-std::vector<TLinkCommand> TCommandReader::Feed(const std::uint8_t* bytes, std::size_t count) {
+std::vector<std::string> TCommandReader::Serve(TInstrument& inst, const std::uint8_t* bytes, std::size_t count) {
   buf_.append(reinterpret_cast<const char*>(bytes), count);
-  std::vector<TLinkCommand> out;
+  std::vector<std::string> out;
   for (;;) {
     const std::size_t start = buf_.find("ZQ#");
     if (start == std::string::npos) {
-      // Keep a possible beginning of a prefix.
       buf_.erase(0, buf_.size() > 2 ? buf_.size() - 2 : 0);
       break;
     }
     buf_.erase(0, start);
+    if (const std::size_t want = inst.ExpectedFrame()) {
+      if (buf_.size() < want) break;
+      if (auto r = inst.AnswerFrame(buf_.substr(0, want))) out.push_back(*r);
+      buf_.erase(0, want);
+      continue;
+    }
     if (buf_.size() < kLinkCommandSize) break;
     TLinkCommand c;
     std::memcpy(c.b.data(), buf_.data(), kLinkCommandSize);
     buf_.erase(0, kLinkCommandSize);
-    if (CheckReply(c.b.data(), c.b.size())) out.push_back(c);
+    if (!CheckReply(c.b.data(), c.b.size())) continue;
+    if (auto r = inst.Answer(c)) out.push_back(*r);
   }
   return out;
 }
@@ -230,21 +323,19 @@ std::vector<TLinkCommand> TCommandReader::Feed(const std::uint8_t* bytes, std::s
 namespace {
 
 void Serve(TInstrument& inst, TCommandReader& reader, int fd, const std::uint8_t* bytes, std::size_t n) {
-  for (const TLinkCommand& c : reader.Feed(bytes, n)) {
-    if (auto reply = inst.Answer(c)) {
-      std::size_t done = 0;
-      while (done < reply->size()) {
-        const ssize_t w = ::write(fd, reply->data() + done, reply->size() - done);
-        if (w <= 0) {
-          if (w < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-            continue;
-          }
-          return;
+  for (const std::string& reply : reader.Serve(inst, bytes, n)) {
+    std::size_t done = 0;
+    while (done < reply.size()) {
+      const ssize_t w = ::write(fd, reply.data() + done, reply.size() - done);
+      if (w <= 0) {
+        if (w < 0 && errno == EAGAIN) {
+          pollfd p{fd, POLLOUT, 0};
+          ::poll(&p, 1, 100);
+          continue;
         }
-        done += static_cast<std::size_t>(w);
+        return;
       }
+      done += static_cast<std::size_t>(w);
     }
   }
 }
@@ -300,11 +391,18 @@ void TPtyServer::Stop() {
 TTcpServer::TTcpServer(TInstrument& inst) : inst_(inst) {}
 TTcpServer::~TTcpServer() { Stop(); }
 
-bool TTcpServer::Start(int port, std::string* error) {
-  listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+bool TTcpServer::Start(int port, std::string* error, const std::string& address) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1 || (ntohl(sa.sin_addr.s_addr) >> 24) != 127) {
+    if (error) *error = address + ": not a loopback address";
+    return false;
+  }
+  listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listen_ >= 0) {
+    const int on = 1;
+    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  }
   sa.sin_port = htons(static_cast<std::uint16_t>(port));
   socklen_t len = sizeof sa;
   if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listen_, 4) != 0 ||
@@ -384,8 +482,7 @@ void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
       const std::uint8_t before = control_;
       control_ = value;
       if ((value & 0x01) && !(before & 0x01)) {  // strobe: the host sent a byte
-        for (const TLinkCommand& c : reader_.Feed(&data_, 1))
-          if (auto reply = inst_.Answer(c)) out_ += *reply;
+        for (const std::string& reply : reader_.Serve(inst_, &data_, 1)) out_ += reply;
       }
       if ((value & 0x02) && !presenting_ && !out_.empty()) {  // the host asks for a byte
         presenting_ = true;
@@ -442,11 +539,10 @@ int TUsbSim::Exchange(void* ctx, const unsigned char* frame, int len, unsigned c
   if (len < static_cast<int>(kLinkCommandSize)) return 0;
   TCommandReader reader;
   int n = 0;
-  for (const TLinkCommand& c : reader.Feed(frame, kLinkCommandSize)) {
-    auto r = self->inst_.Answer(c);
-    if (!r || static_cast<int>(r->size()) > cap) return 0;
-    std::memcpy(reply, r->data(), r->size());
-    n = static_cast<int>(r->size());
+  for (const std::string& r : reader.Serve(self->inst_, frame, static_cast<std::size_t>(len))) {
+    if (static_cast<int>(r.size()) > cap) return 0;
+    std::memcpy(reply, r.data(), r.size());
+    n = static_cast<int>(r.size());
   }
   return n;
 }

@@ -56,6 +56,12 @@ class TInstrument {
   int block_payload = 57;
   std::map<std::uint32_t, int> block_payload_of;
   std::vector<TFault> faults;
+  // Uploads: payload bytes of each data frame asked for, and the code of the
+  // finishing reply (0 accepts, else the instrument refuses).
+  int upload_payload = 64;
+  int finish_code = 0;
+  // Finished uploads by (command code, record index), all frames' bytes in order.
+  std::map<std::pair<int, int>, std::vector<std::uint8_t>> uploads;
 
   // A list entry and its object.
   void AddEntry(const TLinkListEntry& e, std::vector<std::uint8_t> payload);
@@ -68,9 +74,24 @@ class TInstrument {
   std::optional<std::string> Answer(const TLinkCommand& command);
   // Commands answered or ignored so far.
   int Commands() const { return commands_.load(); }
+  // The length of the data frame the instrument waits for next; 0 for a command.
+  std::size_t ExpectedFrame() const { return expect_frame_; }
+  // The reply to a data frame of that length.
+  std::optional<std::string> AnswerFrame(const std::string& frame);
 
  private:
   TFault* FaultFor(const TLinkCommand& c, TFaultKind kind);
+  std::optional<std::string> AnswerUpload(const TLinkCommand& c);
+  std::string RouteAnswer() const;
+  struct TUpload {
+    int code = -1;
+    int record = 0;
+    int frame = 0;
+    std::vector<std::uint8_t> bytes;
+  } upload_;
+  std::size_t expect_frame_ = 0;
+  bool route_selected_ = false;
+  std::string route_name_;
   std::atomic<int> commands_{0};
 };
 
@@ -84,10 +105,11 @@ TLinkListEntry MakeEntry(std::uint16_t number_low, std::uint16_t number_high, st
 // Date (yyyy-mm-dd), Time (hh:mm:ss) and Size (pattern bytes) or File (its bytes).
 bool LoadDescription(const std::string& path, TInstrument& inst, std::string* error);
 
-// Cuts a byte stream into commands.
+// Cuts a byte stream into commands and upload data frames.
 class TCommandReader {
  public:
-  std::vector<TLinkCommand> Feed(const std::uint8_t* bytes, std::size_t count);
+  // Commands and the data frames of uploads, answered by the instrument.
+  std::vector<std::string> Serve(TInstrument& inst, const std::uint8_t* bytes, std::size_t count);
 
  private:
   std::string buf_;
@@ -116,8 +138,8 @@ class TTcpServer {
  public:
   explicit TTcpServer(TInstrument& inst);
   ~TTcpServer();
-  // port 0: an ephemeral port.
-  bool Start(int port, std::string* error);
+  // port 0: an ephemeral port; the address is one of the loopback range.
+  bool Start(int port, std::string* error, const std::string& address = "127.0.0.1");
   void Stop();
   int Port() const { return port_; }
 

@@ -1,0 +1,68 @@
+#pragma once
+// The library's settings dialog: port type, serial port and rate, parallel port,
+// IP address and repeat count on one page; help file and temporary folder on a
+// second page that cannot be reached and only carries its values through.
+#include <QDialog>
+#include <cstdint>
+#include <string>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QSpinBox;
+class QTabWidget;
+
+namespace tarnel::linklib {
+
+// The dialog's texts, from section "InterfaceSetup" of "link.lng".
+void LoadSetupTexts(const std::string& file = "./link.lng");
+
+struct TSetupValues {
+  std::int32_t ComPort = 1;
+  std::int32_t LptPort = 1;
+  bool LptDosDriver = false;
+  std::uint8_t Status = 2;
+  std::uint8_t BaudCode = 0;
+  std::int32_t RepeatCount = 3;
+  std::string IP;        // Windows-1251
+  std::string HelpFile;  // Windows-1251
+  std::string TempDir;   // Windows-1251
+};
+
+class T_InterfaceSetupDlg final : public QDialog {
+ public:
+  explicit T_InterfaceSetupDlg(QWidget* parent = nullptr);
+  void SetParams(const TSetupValues& v);
+  TSetupValues GetParams() const;
+  void PortGroupClick();
+  // Every page change is refused.
+  bool PageControlChanging() const { return false; }
+
+  QButtonGroup* PortGroup() const { return port_; }
+  QButtonGroup* SpeedGroup() const { return speed_; }
+  QButtonGroup* ComGroup() const { return com_; }
+  QButtonGroup* LptGroup() const { return lpt_; }
+  QLineEdit* EditIP() const { return ip_; }
+  QSpinBox* RepeatBox() const { return repeat_; }
+  QTabWidget* PageControl() const { return pages_; }
+
+ private:
+  void FormCreate();
+  QTabWidget* pages_ = nullptr;
+  QButtonGroup* port_ = nullptr;
+  QButtonGroup* com_ = nullptr;
+  QButtonGroup* speed_ = nullptr;
+  QButtonGroup* lpt_ = nullptr;
+  QGroupBox* com_box_ = nullptr;
+  QGroupBox* speed_box_ = nullptr;
+  QGroupBox* lpt_box_ = nullptr;
+  QGroupBox* eth_box_ = nullptr;
+  QCheckBox* dos_ = nullptr;
+  QLineEdit* ip_ = nullptr;
+  QSpinBox* repeat_ = nullptr;
+  QLineEdit* help_ = nullptr;
+  QLineEdit* temp_ = nullptr;
+};
+
+}  // namespace tarnel::linklib
