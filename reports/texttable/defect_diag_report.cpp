@@ -27,12 +27,6 @@ constexpr std::size_t kElementEntry = 17;
 constexpr std::uint8_t kTextWidth = 80;
 constexpr std::uint8_t kHalfWidth = 40;
 
-// 1: reported for a coupling pair, 2: for the point's element, 3: for the point.
-int DefectCategory(int d) {
-  static constexpr int kCategory[kReportDefects] = {1, 1, 1, 2, 2, 3, 2, 2, 3, 3, 3, 3, 3};
-  return d >= 1 && d <= kReportDefects ? kCategory[d - 1] : 0;
-}
-
 std::string Oem(int group, int index) { return AnsiToOemStr(LangText(group, index)); }
 
 // Grade text of defect d at grade g, code page 866.
@@ -50,9 +44,6 @@ const TAgregat& MachineOf(const TZamer& zamer) {
 
 std::string Value51(Extended v) { return RealToStrFmt(v, 5, 1); }
 
-bool IsLatest(const TZamer& zamer, const TAgregat& machine) {
-  return zamer.GetDate() == DisplayToStoredDate(machine.LastZamerDateText());
-}
 
 // --- the values table ------------------------------------------------------------
 
@@ -69,8 +60,6 @@ void BuildValuesTable(const TZamer& zamer, const TDefectDiagPoints& pts, TDefect
 }
 
 // --- the element table ------------------------------------------------------------
-
-bool NumberedGrade(int d, int g) { return (d == 4 && g == 1) || (d == 5 && (g == 1 || g == 3)) || (d == 7 && g == 1); }
 
 void AddElementRows(const TDiagResult& r, const TDefectDiagPoints& pts, const std::string& entry, int e,
                     std::vector<std::string>& out) {
@@ -92,13 +81,9 @@ void AddElementRows(const TDiagResult& r, const TDefectDiagPoints& pts, const st
   }
   const std::string first = lines.empty() ? Blanks(39) : lines.front();
 
-  // The entry: a counted string of the type code and the element's own name.
-  const std::size_t len = entry.empty() ? 0 : std::min<std::size_t>(static_cast<unsigned char>(entry[0]), 16);
-  const std::string body = entry.substr(1, len);
-  const char code = body.empty() ? ' ' : body[0];
-  const std::string name = TrimToWidth(body.size() > 1 ? body.substr(1) : std::string(), 0);
-  const TNaimRec* naim = GlobalBase ? GlobalBase->FindNaim(code) : nullptr;
-  const std::string type_name = naim ? naim->Name.Get() : std::string();
+  const TElementEntry el = ParseElementEntry(entry);
+  const std::string& name = el.Name;
+  const std::string& type_name = el.TypeName;
   // The stored type names are not blank-padded; padding keeps the right rule in line.
   const std::string type20 = PadRight(type_name, 20);
   const std::string trimmed_type = TrimToWidth(type_name, 0);
@@ -151,11 +136,9 @@ void BuildBody(const TDiagResult& r, const TZamer& zamer, const TAgregat& machin
   b.push_back(Oem(9, 27) + AnsiToOemStr(DefectStateText(pts, 'A', "full", 0)));
   b.push_back("");
 
-  const bool latest = IsLatest(zamer, machine);
-  bool coupling = false;
-  for (int p = 1; p <= n; ++p)
-    for (int d = 1; d <= kReportDefects; ++d)
-      if (DefectCategory(d) == 1 && r.Grade(p, d) > 0) coupling = true;
+  const bool latest = IsLatestZamer(zamer, machine);
+  const std::vector<TCouplingLine> pairs = CouplingLines(r, n);
+  const bool coupling = HasCouplingDefect(r, n);
   if (latest || coupling) b.push_back(Oem(9, 28));
   if (latest) {
     b.push_back("    " + Oem(9, 29) + DefectPercentText(pts, 'A', 0) + "%");
@@ -164,19 +147,9 @@ void BuildBody(const TDiagResult& r, const TZamer& zamer, const TAgregat& machin
     b.push_back("");
   }
   if (coupling) {
-    for (int d = 1; d <= kReportDefects; ++d) {
-      if (DefectCategory(d) != 1) continue;
-      // The second point of a reported pair does not start another one.
-      for (int p = 2; p < n - 1;) {
-        const int g = r.Grade(p, d);
-        if (g > 0) {
-          b.push_back("    - " + GradeText(d, g) + Oem(9, 32) + std::to_string(p) + Oem(9, 33) + std::to_string(p + 1));
-          p += 2;
-        } else {
-          p += 1;
-        }
-      }
-    }
+    for (const TCouplingLine& c : pairs)
+      b.push_back("    - " + GradeText(c.Defect, c.Grade) + Oem(9, 32) + std::to_string(c.Point) + Oem(9, 33) +
+                  std::to_string(c.Point + 1));
     b.push_back("");
   }
 
@@ -216,20 +189,8 @@ void BuildParams(const TZamer& zamer, int n, TDefectDiagContent& c) {
   c.HasParams = zamer.HasExtra() && ZamerHasParams(zamer);
   if (!c.HasParams) return;
   c.ParamsHeading = Oem(9, 48);
-  const TZamerParams x = zamer.GetExtra();
-  auto add = [&](const TReal48& value, const std::string& name, int unit, bool cut_name) {
-    if (!NonZero(value)) return;
-    c.Params.push_back({name, AnsiToOemStr(RealToStr1(0, Real48ToExtended(value))) + " " + Oem(20, unit), cut_name});
-  };
-  const TReal48* process[] = {&x.InletTemp, &x.OutletTemp, &x.OilTemp,      &x.InletPressure, &x.OutletPressure,
-                              &x.Flow,      &x.MotorPower, &x.MotorCurrent, &x.Voltage,       &x.RotorSpeed};
-  for (int i = 0; i < 3; ++i) add(*process[i], Oem(20, 29 + i), 40, true);
-  for (int p = 1; p <= n; ++p)
-    add(x.BearingTemp[static_cast<std::size_t>(p - 1)], Oem(9, 49) + " " + std::to_string(p), 40, true);
-  for (int i = 3; i < 5; ++i) add(*process[i], Oem(20, 29 + i), 41, false);
-  add(*process[5], Oem(20, 34), 42 + x.FlowUnit, false);
-  for (int i = 6; i < 10; ++i) add(*process[i], Oem(20, 29 + i), 39 + i, false);
-  add(x.Density, Oem(20, 39), 49, false);
+  for (const TDefectDiagContent::TParamLine& p : DefectParamLines(zamer, n))
+    c.Params.push_back({AnsiToOemStr(p.Name), AnsiToOemStr(p.Value), p.CutName});
 }
 
 std::unique_ptr<TDiagResult> NoDefects(const TZamer& zamer, int n) {
@@ -242,6 +203,79 @@ std::unique_ptr<TDiagResult> NoDefects(const TZamer& zamer, int n) {
 }  // namespace
 
 // --- per-point figures, verdicts, percents ------------------------------------------
+
+TElementEntry ParseElementEntry(std::string_view entry) {
+  // A counted string of the type code and the element's own name.
+  const std::size_t len = entry.empty() ? 0 : std::min<std::size_t>(static_cast<unsigned char>(entry[0]), 16);
+  const std::string body(entry.substr(std::min<std::size_t>(1, entry.size()), len));
+  TElementEntry r;
+  r.Code = body.empty() ? ' ' : body[0];
+  r.Name = TrimToWidth(body.size() > 1 ? body.substr(1) : std::string(), 0);
+  const TNaimRec* naim = GlobalBase ? GlobalBase->FindNaim(r.Code) : nullptr;
+  r.TypeName = naim ? naim->Name.Get() : std::string();
+  return r;
+}
+
+TElementEntry ElementEntryOf(const TAgregat& machine, int e) {
+  const std::string all = machine.GetElements();
+  const std::size_t at = static_cast<std::size_t>(e - 1) * kElementEntry;
+  return ParseElementEntry(at < all.size() ? std::string_view(all).substr(at, kElementEntry) : std::string_view());
+}
+
+int DefectCategory(int d) {
+  static constexpr int kCategory[kReportDefects] = {1, 1, 1, 2, 2, 3, 2, 2, 3, 3, 3, 3, 3};
+  return d >= 1 && d <= kReportDefects ? kCategory[d - 1] : 0;
+}
+
+bool NumberedGrade(int d, int g) { return (d == 4 && g == 1) || (d == 5 && (g == 1 || g == 3)) || (d == 7 && g == 1); }
+
+bool IsLatestZamer(const TZamer& zamer, const TAgregat& machine) {
+  return zamer.GetDate() == DisplayToStoredDate(machine.LastZamerDateText());
+}
+
+bool HasCouplingDefect(const TDiagResult& r, int n) {
+  for (int p = 1; p <= n; ++p)
+    for (int d = 1; d <= kReportDefects; ++d)
+      if (DefectCategory(d) == 1 && r.Grade(p, d) > 0) return true;
+  return false;
+}
+
+std::vector<TCouplingLine> CouplingLines(const TDiagResult& r, int n) {
+  std::vector<TCouplingLine> out;
+  for (int d = 1; d <= kReportDefects; ++d) {
+    if (DefectCategory(d) != 1) continue;
+    // The second point of a reported pair does not start another one.
+    for (int p = 2; p < n - 1;) {
+      const int g = r.Grade(p, d);
+      if (g > 0) {
+        out.push_back({d, g, p});
+        p += 2;
+      } else {
+        p += 1;
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<TDefectDiagContent::TParamLine> DefectParamLines(const TZamer& zamer, int n) {
+  std::vector<TDefectDiagContent::TParamLine> out;
+  const TZamerParams x = zamer.GetExtra();
+  auto add = [&](const TReal48& value, const std::string& name, int unit, bool cut_name) {
+    if (!NonZero(value)) return;
+    out.push_back({name, RealToStr1(0, Real48ToExtended(value)) + " " + LangText(20, unit), cut_name});
+  };
+  const TReal48* process[] = {&x.InletTemp, &x.OutletTemp, &x.OilTemp,      &x.InletPressure, &x.OutletPressure,
+                              &x.Flow,      &x.MotorPower, &x.MotorCurrent, &x.Voltage,       &x.RotorSpeed};
+  for (int i = 0; i < 3; ++i) add(*process[i], LangText(20, 29 + i), 40, true);
+  for (int p = 1; p <= n; ++p)
+    add(x.BearingTemp[static_cast<std::size_t>(p - 1)], LangText(9, 49) + " " + std::to_string(p), 40, true);
+  for (int i = 3; i < 5; ++i) add(*process[i], LangText(20, 29 + i), 41, false);
+  add(*process[5], LangText(20, 34), 42 + x.FlowUnit, false);
+  for (int i = 6; i < 10; ++i) add(*process[i], LangText(20, 29 + i), 39 + i, false);
+  add(x.Density, LangText(20, 39), 49, false);
+  return out;
+}
 
 TDefectDiagPoints DefectDiagPoints(const TZamer& zamer) {
   const TAgregat& machine = MachineOf(zamer);

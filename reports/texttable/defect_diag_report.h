@@ -12,8 +12,35 @@
 
 namespace tarnel {
 
+class TAgregat;
 class TZamer;
 struct TDiagResult;
+
+// Element entry e (1-based) of a machine: its type code, the element table's name of
+// that type and the element's own name, trimmed; code page 866 as stored.
+struct TElementEntry {
+  char Code = ' ';
+  std::string TypeName;
+  std::string Name;
+};
+TElementEntry ParseElementEntry(std::string_view entry);
+TElementEntry ElementEntryOf(const TAgregat& machine, int e);
+
+// 1: reported for a coupling pair, 2: for the point's element, 3: for the point; 0
+// for defects 14 and 15.
+int DefectCategory(int d);
+// The element lines of these grades name their point.
+bool NumberedGrade(int d, int g);
+// The measurement is the machine's latest.
+bool IsLatestZamer(const TZamer& zamer, const TAgregat& machine);
+// A coupling defect between points Point and Point + 1.
+struct TCouplingLine {
+  int Defect, Grade, Point;
+};
+std::vector<TCouplingLine> CouplingLines(const TDiagResult& result, int points);
+// Any coupling defect graded at any point: the conclusions get their heading and a
+// blank line even when no pair is reported.
+bool HasCouplingDefect(const TDiagResult& result, int points);
 
 // Stored data the protocol cannot read (a point percent that is no number).
 class TReportDataError : public std::runtime_error {
@@ -68,6 +95,9 @@ struct TDefectDiagContent {
   // The values table as the preview shows it.
   std::vector<std::string> PreviewValuesTable() const;
 };
+
+// The parameter lines, Windows-1251, in their order.
+std::vector<TDefectDiagContent::TParamLine> DefectParamLines(const TZamer& zamer, int points);
 
 // TReportDataError (a std::exception) when stored data cannot be read.
 TDefectDiagContent DefectDiagContent(const TDiagResult& result, const TZamer& zamer);

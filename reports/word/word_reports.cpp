@@ -17,8 +17,6 @@ bool ListReport(const TAgregatList& list) {
 }  // namespace
 
 void WordPassportReport(TAgregat*) { NotBuilt(); }
-void WordZamerAssessReport(TZamer*) { NotBuilt(); }
-void WordDefectDiagReport(const TDiagResult*, TZamer*) { NotBuilt(); }
 void WordFundDiagReport(const TFundDiagResult*, TZamer*) { NotBuilt(); }
 void WordRemontQualityReport(TZamer*, TZamer*, TRemont*) { NotBuilt(); }
 bool WordZamerDeadlinesReport(TAgregatList list, bool, TDateValue) { return ListReport(list); }

@@ -20,4 +20,13 @@ bool WordMachineStatesReport(int mode, TAgregatList list, bool is_workshop, TDat
 void WordRepairServicesReport(const std::string& service_name, TZavod* zavod);
 bool WordMachineListReport(TAgregatList list, bool is_workshop, TDateValue first_date, TDateValue last_date);
 
+// The documents of the built kinds without the session around them: the header,
+// the body and CloseWordReport, on a report opened by OpenWordReport. The entries
+// above run them through RunWordReport; the tests read the document they build.
+class TWordApp;
+void BuildWordZamerAssess(TWordApp& w, const TZamer& zamer);
+void BuildWordDefectDiag(TWordApp& w, const TDiagResult& result, const TZamer& zamer);
+void BuildWordFundDiag(TWordApp& w, const TFundDiagResult& result, const TZamer& zamer);
+void BuildWordRemontQuality(TWordApp& w, const TZamer& before, const TZamer& after, const TRemont* remont);
+
 }  // namespace tarnel

@@ -27,6 +27,9 @@ TAgregat* const kAgregat = reinterpret_cast<TAgregat*>(0x10);
 TZamer* const kZamer = reinterpret_cast<TZamer*>(0x20);
 TZamer* const kZamer2 = reinterpret_cast<TZamer*>(0x30);
 
+// Kinds whose two writers are built.
+bool Built(TReportKind k) { return k == TReportKind::ZamerAssess || k == TReportKind::DefectDiag; }
+
 TEST_F(ReportKinds, EveryStarterReachesTheWriterItsSettingChooses) {
   struct TCase {
     TReportStarter starter;
@@ -59,8 +62,8 @@ TEST_F(ReportKinds, EveryStarterReachesTheWriterItsSettingChooses) {
   for (const TCase& c : cases) {
     for (bool in_word : {true, false}) {
       const bool word = in_word && c.by_setting;
-      // A built preview writer needs real objects: its own tests start it.
-      if (!word && (KindOf(c.args) == TReportKind::ZamerAssess || KindOf(c.args) == TReportKind::DefectDiag)) continue;
+      // A built writer needs real objects: its own tests start it.
+      if (Built(KindOf(c.args))) continue;
       host.shown.clear();
       host.max_busy = 0;
       EXPECT_TRUE(StartReport(c.starter, c.args, in_word));

@@ -1,6 +1,7 @@
 #include "report_support.h"
 
 #include <QApplication>
+#include <cstdlib>
 
 #include "files/file_io.h"
 #include "report_form.h"
@@ -55,6 +56,17 @@ std::vector<std::string> SampleTableLines(int rows) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace tarnel::test {
+
+bool TWordDesk::OpenDocument(const std::filesystem::path& path) {
+  opened.push_back(path);
+  if (const char* look = std::getenv("TARNEL_WORD_LOOK_DIR")) {
+    std::error_code ec;
+    std::filesystem::create_directories(look, ec);
+    std::filesystem::copy_file(path, std::filesystem::path(look) / path.filename(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  return opens;
+}
 
 std::vector<std::filesystem::path> TWordDesk::Files() const {
   std::vector<std::filesystem::path> out;

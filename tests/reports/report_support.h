@@ -69,10 +69,8 @@ class TWordDesk : public TWordReportHost {
   void FreeSplash() override { --splashes; }
   bool CanOpenDocuments() override { return has_opener; }
   std::filesystem::path ReportsFolder() override { return folder_; }
-  bool OpenDocument(const std::filesystem::path& path) override {
-    opened.push_back(path);
-    return opens;
-  }
+  // TARNEL_WORD_LOOK_DIR set: a copy of every document goes there, for looking at by hand.
+  bool OpenDocument(const std::filesystem::path& path) override;
   // The files in the folder.
   std::vector<std::filesystem::path> Files() const;
   // The only document written, read back whole; empty when there is none.

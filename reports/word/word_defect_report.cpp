@@ -1,0 +1,220 @@
+// The defect diagnosis of a measurement as a Word document: the content of the text
+// protocol (defect_diag_report.h) laid out in real tables with the captions of
+// language group 28.
+#include <algorithm>
+
+#include "agregat.h"
+#include "defect_diag.h"
+#include "defect_diag_report.h"
+#include "lang_texts.h"
+#include "ref_tables.h"
+#include "text_helpers.h"
+#include "word_reports.h"
+#include "word_session.h"
+#include "zamer.h"
+#include "zavod.h"
+#include "zeh.h"
+
+namespace tarnel {
+
+namespace {
+
+constexpr int kReportDefects = 13;
+constexpr double kElementWidths[4] = {3.94, 2.42, 2.25, 8.26};
+constexpr double kPointWidths[7] = {0.83, 2.42, 2.25, 8.04, 1.13, 1.13, 1.13};
+
+const std::string& GradeText(int d, int g) { return LangText(10, 4 * (d - 1) + (g - 1)); }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (std::size_t i = 0; i < lines.size(); ++i) s += (i ? "\r\n" : "") + lines[i];
+  return s;
+}
+
+// The element's defect lines: its points' category-2 defects, each once.
+std::vector<std::string> ElementDefectLines(const TDiagResult& r, const TDefectDiagPoints& pts, int e) {
+  std::vector<std::string> lines;
+  for (int p = 1; p <= pts.Count; ++p) {
+    if (pts.Element[p] != e) continue;
+    for (int d = 1; d <= kReportDefects; ++d) {
+      const int g = r.Grade(p, d);
+      if (DefectCategory(d) != 2 || g <= 0) continue;
+      const std::string text = TrimToWidth(GradeText(d, g), 0);
+      const std::string line = NumberedGrade(d, g) ? text + " " + std::to_string(p) : text;
+      if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+void ElementTable(TWordApp& w, const TDiagResult& r, const TAgregat& machine, const TDefectDiagPoints& pts) {
+  TWordBuilder& s = w.Selection;
+  TWordTable& t = s.AddTable(2, 4, true);
+  const int captions[4] = {16, 17, 3, 18};
+  for (int c = 0; c < 4; ++c) {
+    s.SetCellWidth(Cm(kElementWidths[c]));
+    WordTypeText(w, LangText(28, captions[c]));
+    s.MoveRightCell();
+  }
+  t.ShadeRow(1);
+  const int elements = std::min(machine.GetNss()->ElementCount(), kMaxElements);
+  for (int e = 1; e <= elements; ++e) {
+    const int row = t.InsertRowBefore(t.RowCount());
+    const TElementEntry el = ElementEntryOf(machine, e);
+    s.SelectCell(row, 1);
+    std::string first = OemToAnsiStr(TrimToWidth(el.TypeName, 0));
+    if (!el.Name.empty()) first += "\r\n" + OemToAnsiStr(el.Name);
+    WordTypeText(w, first);
+    s.SelectCell(row, 2);
+    WordTypeText(w, DefectStateText(pts, 'M', "", e));
+    s.SelectCell(row, 3);
+    WordTypeText(w, DefectPercentText(pts, 'M', e) + "%");
+    s.SelectCell(row, 4);
+    WordTypeText(w, Joined(ElementDefectLines(r, pts, e)));
+  }
+  t.DeleteRow(t.RowCount());
+  t.SetAlignment(1, 1, 1, 4, TWordAlign::Center);
+  t.SetAlignment(2, 2, t.RowCount(), 3, TWordAlign::Center);
+  s.ExitTable();
+  WordTypeText(w, "\r\n");
+}
+
+void PointTable(TWordApp& w, const TDiagResult& r, const TDefectDiagPoints& pts) {
+  TWordBuilder& s = w.Selection;
+  const int n = pts.Count;
+  TWordTable& t = s.AddTable(n + 2, 7, true);
+  for (int c = 1; c <= 7; ++c) {
+    s.SelectCell(1, c);
+    s.SetCellWidth(Cm(kPointWidths[c - 1]));
+    if (c != 4) t.SetAlignment(1, c, n + 2, c, TWordAlign::Center);
+  }
+  t.ShadeRow(1);
+  t.ShadeRow(2);
+  for (int c = 1; c <= 4; ++c) t.Merge(1, c, 2, c);
+  t.Merge(1, 5, 1, 7);
+  const int captions[4] = {-1, 17, 3, 18};
+  for (int c = 2; c <= 4; ++c) {
+    s.SelectCell(1, c);
+    WordTypeText(w, LangText(28, captions[c - 1]));
+  }
+  s.SelectCell(1, 5);
+  WordTypeText(w, LangText(28, 19));
+  for (int k = 0; k < 3; ++k) {
+    s.SelectCell(2, 5 + k);
+    WordTypeText(w, LangText(28, 20 + k));
+  }
+  t.SetAlignment(1, 1, 2, 7, TWordAlign::Center);
+
+  for (int p = 1; p <= n; ++p) {
+    const int row = p + 2;
+    s.SelectCell(row, 1);
+    WordTypeText(w, std::to_string(p));
+    s.SelectCell(row, 2);
+    WordTypeText(w, DefectStateText(pts, 'P', "", p));
+    s.SelectCell(row, 3);
+    WordTypeText(w, DefectPercentText(pts, 'P', p) + "%");
+    std::vector<std::string> texts;
+    std::vector<std::string> values[3];
+    for (int d = 1; d <= kReportDefects; ++d) {
+      const int g = r.Grade(p, d);
+      if (DefectCategory(d) != 3 || g <= 0) continue;
+      texts.push_back(GradeText(d, g));
+      for (int k = 1; k <= 3; ++k) {
+        const Extended x = r.Value(p, d, k);
+        values[k - 1].push_back(x >= 0.1L ? RealToStr1(0, x) : std::string());
+      }
+    }
+    s.SelectCell(row, 4);
+    s.SetAlignment(TWordAlign::Left);
+    WordTypeText(w, Joined(texts));
+    for (int k = 0; k < 3; ++k) {
+      s.SelectCell(row, 5 + k);
+      WordTypeText(w, Joined(values[k]));
+    }
+  }
+  s.ExitTable();
+  WordTypeText(w, "\r\n");
+}
+
+void ParamTable(TWordApp& w, const TZamer& zamer, int points) {
+  TWordBuilder& s = w.Selection;
+  WordTypeText(w, LangText(9, 48) + "\r\n");
+  s.SetAlignment(TWordAlign::Left);
+  s.AddTable(1, 2, false);
+  bool first = true;
+  for (const auto& line : DefectParamLines(zamer, points)) {
+    s.SelectCell(1, 1);
+    WordTypeText(w, (first ? "" : "\r\n") + line.Name);
+    s.SelectCell(1, 2);
+    if (first) s.SetBold(true);
+    WordTypeText(w, (first ? "" : "\r\n") + line.Value);
+    first = false;
+  }
+  s.ExitTable();
+}
+
+}  // namespace
+
+void BuildWordDefectDiag(TWordApp& w, const TDiagResult& result, const TZamer& zamer) {
+  const auto* machine = dynamic_cast<const TAgregat*>(zamer.GetMachine());
+  if (!machine || !machine->GetNss()) throw TReportDataError("the measurement has no machine type");
+  const TZeh* zeh = machine->GetZeh();
+  const TZavod* zavod = machine->GetZavod();
+  WordReportTitle = LangText(9, 7);
+  WordHeaderLines = {LangText(9, 8),
+                     LangText(9, 9),
+                     LangText(9, 10),
+                     LangText(9, 11),
+                     LangText(9, 12),
+                     LangText(31, 7),
+                     zavod ? zavod->GetName() : std::string(),
+                     zeh ? zeh->GetName() : std::string(),
+                     machine->GetAgrName(),
+                     machine->GetTechIndex(),
+                     StoredDateToDisplay(zamer.GetDate()),
+                     std::string()};
+  WriteWordPageHeader(w);
+  WordSchemeTable(w, *machine->GetNss());
+  const TDefectDiagPoints pts = DefectDiagPoints(zamer);
+
+  TWordBuilder& s = w.Selection;
+  WordTypeText(w, TrimToWidth(LangText(9, 16), 0) + "\r\n");
+  WordValuesTable(w, zamer, false);
+  s.SetAlignment(TWordAlign::Center);
+  WordTypeText(w, TrimToWidth(LangText(9, 40), 0) + "\r\n");
+  s.SetAlignment(TWordAlign::Left);
+  WordTypeText(w, LangText(9, 27) + DefectStateText(pts, 'A', "full", 0) + "\r\n\r\n");
+
+  const bool latest = IsLatestZamer(zamer, *machine);
+  const std::vector<TCouplingLine> pairs = CouplingLines(result, pts.Count);
+  const bool coupling = HasCouplingDefect(result, pts.Count);
+  if (latest || coupling) WordTypeText(w, LangText(9, 28) + "\r\n");
+  if (latest) {
+    WordTypeText(w, "    " + LangText(9, 29) + DefectPercentText(pts, 'A', 0) + "%\r\n");
+    WordTypeText(w, "    " + LangText(9, 30) + StoredDateToDisplay(machine->GetPassportDate()) + "\r\n");
+    WordTypeText(w, "    " + LangText(9, 31) + StoredDateToDisplay(machine->GetForecastDateText()) + "\r\n\r\n");
+  }
+  if (coupling) {
+    for (const TCouplingLine& c : pairs)
+      WordTypeText(w, "    - " + TrimTrailBlanks(GradeText(c.Defect, c.Grade)) + " " + LangText(9, 32) +
+                          std::to_string(c.Point) + LangText(9, 33) + std::to_string(c.Point + 1) + "\r\n");
+    WordTypeText(w, "\r\n");
+  }
+
+  WordTypeText(w, LangText(9, 34) + "\r\n");
+  ElementTable(w, result, *machine, pts);
+  WordTypeText(w, LangText(9, 36) + "\r\n");
+  PointTable(w, result, pts);
+
+  const std::string comment = zamer.GetComment();
+  if (!TrimToWidth(comment, 0).empty()) WordTypeText(w, LangText(9, 38) + OemToAnsiStr(comment) + "\r\n");
+  if (zamer.HasExtra() && ZamerHasParams(zamer)) ParamTable(w, zamer, pts.Count);
+  CloseWordReport(w);
+}
+
+void WordDefectDiagReport(const TDiagResult* result, TZamer* zamer) {
+  if (!result || !zamer) return;
+  RunWordReport([&](TWordApp& w) { BuildWordDefectDiag(w, *result, *zamer); });
+}
+
+}  // namespace tarnel
