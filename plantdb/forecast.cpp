@@ -46,7 +46,8 @@ int Digits(std::string_view s, std::size_t at, std::size_t n) {
   return v;
 }
 
-std::int32_t YearStart(std::int32_t y) { return 1 + 365 * y + y / 4; }
+// Larger shifts leave the years a date text can hold.
+constexpr std::int64_t kMaxDayShift = 4'000'000;
 
 const std::array<Extended, 6>& Weights() {
   static const std::array<Extended, 6> w = {R(0.4L), R(0.5L), R(0.6L), R(0.7L), R(0.9L), R(1.1L)};
@@ -131,29 +132,29 @@ std::uint16_t DateStrDayDistance(std::string_view a, std::string_view b) {
 }
 
 void AddDaysDMY(int& day, int& month, int& year, std::int64_t n) {
-  if (year < 0 || year > 9999) return;
-  const std::int64_t target = static_cast<std::int64_t>(DayNumber(day, month, year)) + n;
-  if (target < YearStart(0) || target > YearStart(10000) - 1) return;
-  auto t = static_cast<std::int32_t>(target);
-  std::int32_t y = static_cast<std::int32_t>((static_cast<std::int64_t>(t) - 1) * 4 / 1461);
-  while (y > 0 && YearStart(y) > t) --y;
-  while (YearStart(y + 1) <= t) ++y;
-  std::int32_t doy = t - YearStart(y) + 1;
-  if (doy > 365) {
-    // The extra day number before a year after a div-4 year belongs to no date.
-    if (n > 0) {
-      ++y;
-      doy = 1;
-    } else {
-      doy = 365;
-    }
+  if (year < 0 || year > 9999 || n < -kMaxDayShift || n > kMaxDayShift) return;
+  const int m = month >= 1 && month <= 12 ? month : 1;
+  const std::int64_t N = DayNumber(day, m, year);
+  const std::int64_t L = N / 365 / 4;
+  std::int64_t g = (N + n - 1 - L) / 365;
+  const std::int64_t delta = g - year;
+  std::int64_t r = n - 365 * delta - delta / 4 + kMonthStart[m] + day;
+  // The new year above is only estimated: a day of the year outside 1..365 belongs
+  // to the year before or after.
+  while (r > 365) {
+    r -= 365;
+    ++g;
   }
-  if (y > 9999) return;
-  int m = 1;
-  while (m < 12 && doy > kMonthStart[m + 1]) ++m;
-  day = doy - kMonthStart[m];
-  month = m;
-  year = y;
+  while (r < 1) {
+    r += 365;
+    --g;
+  }
+  if (g < 0 || g > 9999) return;
+  int mm = 1;
+  while (mm < 12 && r > kMonthStart[mm + 1]) ++mm;
+  day = static_cast<int>(r) - kMonthStart[mm];
+  month = mm;
+  year = static_cast<int>(g);
 }
 
 TDMY AddDaysDMY(TDMY t, std::int64_t n) {
@@ -433,7 +434,7 @@ void RunForecast(const std::vector<TZamerRec>& block) {
       sb = R(sb / count);
       sc = R(sc / count);
       TDMY F = AddDaysDMY(window_start, RoundI(Tf * Q));
-      if (CompareDMY(F, newest) < 0) F = AddDaysDMY(newest, 1);
+      if (CompareDMY(F, newest) <= 0) F = AddDaysDMY(newest, 1);
       const TDMY last = AddDaysDMY(newest, RoundI(2.5L * P));
       if (CompareDMY(F, last) >= 0) F = last;
       Rm.Period.Set(DayDistance(F, window_start));

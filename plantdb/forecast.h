@@ -51,10 +51,10 @@ std::int32_t DayNumber(int d, int m, int y);
 std::int32_t DayDistance(int d1, int m1, int y1, int d2, int m2, int y2);
 std::int32_t DayDistance(const TDMY& a, const TDMY& b);
 std::uint16_t DateStrDayDistance(std::string_view a, std::string_view b);
-// The triple n days later (n may be negative); the inverse of DayDistance. The one
-// day number at the start of a year after a div-4 year that no date carries is
-// stepped over in the direction of travel. A result outside the years 0..9999
-// leaves the triple unchanged.
+// The triple n days later (n may be negative), counted in the 365-day month table
+// with one extra day per four years moved (29 February counts as 1 March). It is not
+// the inverse of DayDistance: across the years they may differ by a day. A result
+// outside the years 0..9999 leaves the triple unchanged.
 void AddDaysDMY(int& day, int& month, int& year, std::int64_t n);
 TDMY AddDaysDMY(TDMY t, std::int64_t n);
 

@@ -1,5 +1,7 @@
 #include "link_engine.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -117,6 +119,8 @@ int TLink::SendCommandRepeat(std::uint8_t code, std::uint16_t arg, std::uint16_t
     if (++failures >= std::max(LinkParams.RepeatCount, 1)) return leDataRead;
     LinkDelay(10);
     LinkProcessMessages();
+    // A reply that came too late must not answer the retry or a later request.
+    port_->DrainLateReplies(reply_len);
   }
 }
 
@@ -170,6 +174,15 @@ bool AppendPayload(std::FILE* f, const std::uint8_t* block, std::size_t size) {
   if (!f || size < kLinkMinBlockSize) return false;
   const std::size_t n = size - kLinkMinBlockSize;
   return std::fseek(f, 0, SEEK_END) == 0 && std::fwrite(block + kLinkBlockPrefix, 1, n, f) == n;
+}
+
+// Writes a block's payload at pos and moves pos past it.
+bool WritePayloadAt(std::FILE* f, long& pos, const std::uint8_t* block, std::size_t size) {
+  if (!f || size < kLinkMinBlockSize) return false;
+  const std::size_t n = size - kLinkMinBlockSize;
+  if (std::fseek(f, pos, SEEK_SET) != 0 || std::fwrite(block + kLinkBlockPrefix, 1, n, f) != n) return false;
+  pos += static_cast<long>(n);
+  return true;
 }
 
 }  // namespace
@@ -280,9 +293,12 @@ int TLink::ReadRoute(std::FILE* file, std::uint16_t kind, std::uint16_t number_l
       if (measure == 0) continue;
       any = true;
       auto header = [](std::uint32_t, std::uint32_t w1, std::uint32_t w2) { return HeaderUsable(w1, w2) ? 1 : 0; };
+      // Each measurement starts at its data position, over the padding of the
+      // transfer before it.
+      long end = data_pos;
       bool written = true;
       auto block = [&](const std::uint8_t* b, std::size_t size, int) {
-        if (!AppendPayload(file, b, size)) written = false;
+        if (!WritePayloadAt(file, end, b, size)) written = false;
         LinkProcessMessages();
         return 1;
       };
@@ -291,12 +307,17 @@ int TLink::ReadRoute(std::FILE* file, std::uint16_t kind, std::uint16_t number_l
       if (r == leStop) return leStop;
       if (r != 1 || !written) return leLoadPoint;
       std::uint8_t head[kLinkRouteMeasureHead];
-      if (!read_at(data_pos, head, sizeof head)) return leLoadPoint;
-      data_pos += static_cast<long>(kLinkRouteMeasureHead) + 2L * GetLe16(head + 56);
+      if (end - data_pos < static_cast<long>(sizeof head) || !read_at(data_pos, head, sizeof head)) return leLoadPoint;
+      const long next = data_pos + static_cast<long>(kLinkRouteMeasureHead) + 2L * GetLe16(head + 56);
+      // The samples the head counts must all have come.
+      if (next > end) return leLoadPoint;
+      data_pos = next;
     }
     if (!any) LinkDelay(50);
     LinkProcessMessages();
   }
+  // The file ends with its last measurement, without the padding of its transfer.
+  if (std::fflush(file) != 0 || ::ftruncate(::fileno(file), data_pos) != 0) return leRouteFile;
   return 1;
 }
 

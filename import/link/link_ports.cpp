@@ -164,6 +164,25 @@ bool TComLinkPort::WaitForInput(std::size_t count) {
   }
 }
 
+void TComLinkPort::DrainLateReplies(std::size_t reply_len) {
+  if (!port_) return;
+  const std::uint32_t quiet = 3 * static_cast<std::uint32_t>(reply_len) + 300;
+  std::uint32_t since = GetTickCount();
+  for (;;) {
+    if (LinkStopFlag) return;
+    const int queued = port_->InputWaiting();
+    if (queued < 0) return;
+    if (queued > 0) {
+      port_->PurgeInput();
+      since = GetTickCount();
+    } else if (TicksSince(since) >= quiet) {
+      break;
+    }
+    PollPause();
+  }
+  port_->PurgeOutput();
+}
+
 bool TComLinkPort::WaitOutputEmpty(std::size_t count) {
   if (LinkStopFlag) return true;
   if (!port_) return false;
@@ -371,15 +390,28 @@ int TEthernetLinkPort::Open(TLinkParams& p) {
   Close();
   error_.clear();
   timeout_ = p.EthernetTimeOut;
+  ip_ = p.IP;
+  port_ = p.EthernetPort;
+  return Connect();
+}
+
+int TEthernetLinkPort::Connect() {
   socket_ = std::make_unique<TTcpClient>();
-  if (!socket_->Connect(p.IP, p.EthernetPort, timeout_) || !socket_->SetLinkOptions()) {
-    error_ = p.IP + ":" + std::to_string(p.EthernetPort) + ": " + socket_->LastError();
+  if (!socket_->Connect(ip_, port_, timeout_) || !socket_->SetLinkOptions()) {
+    error_ = ip_ + ":" + std::to_string(port_) + ": " + socket_->LastError();
     socket_.reset();
     return leInitPort;
   }
   LinkDelay(1);
   open_ = true;
   return 1;
+}
+
+void TEthernetLinkPort::DrainLateReplies(std::size_t) {
+  if (LinkStopFlag || !socket_) return;
+  Close();
+  // A failed reconnect leaves no socket: the retry then fails as a write.
+  Connect();
 }
 
 void TEthernetLinkPort::Close() {

@@ -32,6 +32,9 @@ class TLinkPort {
   virtual int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len);
   virtual int SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len);
   virtual void Purge() {}
+  // Before a retry: drop whatever a late reply to the failed request still brings,
+  // so that it answers neither the retry nor a later request. The base purges.
+  virtual void DrainLateReplies(std::size_t reply_len) { (void)reply_len, Purge(); }
   virtual int Write(const std::uint8_t* bytes, std::size_t count);
   virtual int Read(std::uint8_t* buffer, std::size_t count);
   virtual void PauseAfterWrite() {}
@@ -63,6 +66,8 @@ class TComLinkPort final : public TLinkPort {
   void PauseAfterWrite() override;
   bool WaitForInput(std::size_t count) override;
   bool WaitOutputEmpty(std::size_t count) override;
+  // Discards input until the line has been quiet for a reply's waiting time.
+  void DrainLateReplies(std::size_t reply_len) override;
 
  private:
   std::unique_ptr<TSerialPort> port_;
@@ -115,10 +120,15 @@ class TEthernetLinkPort final : public TLinkPort {
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
   bool WaitForInput(std::size_t count) override;
+  // Reconnects: what the old connection still carries is lost with it.
+  void DrainLateReplies(std::size_t reply_len) override;
 
  private:
+  int Connect();
   std::unique_ptr<TTcpClient> socket_;
   std::uint32_t timeout_ = 3000;
+  std::string ip_;
+  int port_ = 0;
 };
 
 // Replays a folder of saved raw replies: info.bin for the identification, 0.bin

@@ -23,7 +23,10 @@ const std::vector<TLinkTextDef>& LinkTextTable() {
 
 void LoadLinkTexts(const std::string& file) {
   const TIniFile ini(file);
-  for (const TLinkTextDef& d : LinkTextTable()) *d.text = ShortStr(ini.ReadString(d.section, d.key, *d.text));
+  // Only a key the file holds replaces a text: a default read back loses its
+  // trailing blanks, and some built-in texts end in one.
+  for (const TLinkTextDef& d : LinkTextTable())
+    if (auto v = ini.Find(d.section, d.key)) *d.text = ShortStr(*v);
 }
 
 void ResetLinkTexts() {

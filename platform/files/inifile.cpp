@@ -12,9 +12,13 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
+
+// The plain settings class reads into a 2048-byte buffer: one byte goes to the
+// terminating zero.
+constexpr std::size_t kMaxReadLength = 2047;
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -32,27 +36,31 @@ struct Line {
   std::string_view value;  // entry value, trimmed, quotes kept
 };
 
+// A line ends at LF, CR LF or a lone CR, as Windows reads them.
 std::vector<Line> Parse(std::string_view text) {
   std::vector<Line> lines;
   std::size_t pos = 0;
   while (pos < text.size()) {
     Line l;
     l.begin = pos;
-    const std::size_t nl = text.find('\n', pos);
-    l.end = nl == std::string_view::npos ? text.size() : nl;
-    l.next = nl == std::string_view::npos ? text.size() : nl + 1;
+    const std::size_t br = text.find_first_of("\r\n", pos);
+    l.end = br == std::string_view::npos ? text.size() : br;
+    l.next = br == std::string_view::npos                                ? text.size()
+             : text[br] == '\r' && br + 1 < text.size() && text[br + 1] == '\n' ? br + 2
+                                                                                : br + 1;
     const std::string_view raw = Trim(text.substr(l.begin, l.end - l.begin));
     if (!raw.empty() && raw.front() == '[') {
-      const std::size_t close = raw.rfind(']');
-      if (close != std::string_view::npos && close > 0) {
-        l.kind = Line::kSection;
-        l.name = Trim(raw.substr(1, close - 1));
-      }
+      // The name ends at the first "]"; without one it is the rest of the line.
+      l.kind = Line::kSection;
+      const std::size_t close = raw.find(']');
+      l.name = Trim(raw.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     } else if (!raw.empty() && raw.front() != ';') {
-      l.kind = Line::kEntry;
       const std::size_t eq = raw.find('=');
-      l.name = Trim(raw.substr(0, eq));
-      if (eq != std::string_view::npos) l.value = Trim(raw.substr(eq + 1));
+      if (eq != std::string_view::npos) {  // a line without "=" is no key
+        l.kind = Line::kEntry;
+        l.name = Trim(raw.substr(0, eq));
+        l.value = Trim(raw.substr(eq + 1));
+      }
     }
     lines.push_back(l);
     pos = l.next;
@@ -73,6 +81,7 @@ struct SectionRange {
 };
 
 SectionRange FindSection(const std::vector<Line>& lines, std::string_view section) {
+  section = Trim(section);
   SectionRange r;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].kind != Line::kSection || !SameName(lines[i].name, section)) continue;
@@ -86,16 +95,23 @@ SectionRange FindSection(const std::vector<Line>& lines, std::string_view sectio
 }
 
 std::size_t FindKey(const std::vector<Line>& lines, const SectionRange& r, std::string_view key) {
+  key = Trim(key);
   if (!r.found()) return SIZE_MAX;
   for (std::size_t i = r.first; i < r.last; ++i)
     if (lines[i].kind == Line::kEntry && SameName(lines[i].name, key)) return i;
   return SIZE_MAX;
 }
 
+// New lines take the file's first line break; CR LF in a file that has none.
 std::string LineBreakOf(std::string_view text) {
-  const std::size_t nl = text.find('\n');
-  if (nl != std::string_view::npos && (nl == 0 || text[nl - 1] != '\r')) return "\n";
-  return "\r\n";
+  const std::size_t br = text.find_first_of("\r\n");
+  if (br == std::string_view::npos) return "\r\n";
+  if (text[br] == '\n') return "\n";
+  return br + 1 < text.size() && text[br + 1] == '\n' ? "\r\n" : "\r";
+}
+
+bool EndsWithLineBreak(std::string_view text) {
+  return !text.empty() && (text.back() == '\n' || text.back() == '\r');
 }
 
 }  // namespace
@@ -138,12 +154,15 @@ std::optional<std::string> TIniFile::Find(std::string_view section, std::string_
   const auto lines = Parse(*text);
   const std::size_t k = FindKey(lines, FindSection(lines, section), key);
   if (k == SIZE_MAX) return std::nullopt;
-  return Unquote(lines[k].value);
+  std::string v = Unquote(lines[k].value);
+  if (v.size() > kMaxReadLength) v.resize(kMaxReadLength);
+  return v;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-  auto v = Find(section, key);
-  return v ? *v : std::string(def);
+  if (auto v = Find(section, key)) return *v;
+  while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
+  return std::string(def.substr(0, kMaxReadLength));
 }
 
 std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const {
@@ -187,6 +206,8 @@ std::vector<std::string> TIniFile::ReadSections() const {
 }
 
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  section = Trim(section);
+  key = Trim(key);
   std::string text = ReadWholeFile(path_).value_or(std::string());
   const auto lines = Parse(text);
   const std::string br = LineBreakOf(text);
@@ -196,8 +217,7 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
   if (k != SIZE_MAX) {
     // Keep the key as the file spells it.
     entry = std::string(lines[k].name) + "=" + std::string(value);
-    const bool cr = lines[k].end > lines[k].begin && text[lines[k].end - 1] == '\r';
-    text.replace(lines[k].begin, lines[k].end - lines[k].begin - (cr ? 1 : 0), entry);
+    text.replace(lines[k].begin, lines[k].end - lines[k].begin, entry);
   } else if (r.found()) {
     // After the last entry of the section (blank lines before the next section stay there).
     std::size_t after = r.header;
@@ -206,11 +226,11 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
         after = i;
     std::size_t at = lines[after].next;
     std::string ins = entry + br;
-    if (at == text.size() && !text.empty() && text.back() != '\n') ins = br + ins;
+    if (at == text.size() && !text.empty() && !EndsWithLineBreak(text)) ins = br + ins;
     text.insert(at, ins);
   } else {
     std::string add;
-    if (!text.empty() && text.back() != '\n') add += br;
+    if (!text.empty() && !EndsWithLineBreak(text)) add += br;
     add += "[" + std::string(section) + "]" + br + entry + br;
     text += add;
   }

@@ -1,15 +1,21 @@
 #pragma once
 // INI files as Windows' GetPrivateProfileString/WritePrivateProfileString and
 // Delphi's TIniFile treat them:
+// - a line ends at LF, CR LF or a lone CR;
 // - section and key names match case-insensitively (ASCII and Windows-1251 letters);
+//   names passed in are stripped of surrounding blanks, for reading and writing;
 // - blanks and tabs around section lines, keys and values are ignored; one pair of
 //   matching quotes ('...' or "...") around a value is removed;
-// - the first of two equal keys in a section counts;
+// - a section name ends at the first "]" of its line, or with the line when it has none;
+// - the first of two equal keys in a section counts; a line without "=" is no key;
 // - a line starting with ';' is a comment: it is no key and is kept when writing;
+// - a read gives at most 2047 characters (the 2048-byte buffer of TIniFile.ReadString),
+//   and a default loses its trailing blanks, as GetPrivateProfileString does;
 // - a missing or unreadable file reads as empty, every lookup giving its default;
 // - writing a key replaces only that key's line, or adds "key=value" after the last
 //   entry of its section, or adds the section at the end; every other byte of the file
-//   stays as it was. New lines end in CR LF, as on Windows.
+//   stays as it was. New lines end as the file's first line does, in CR LF in a file
+//   without any.
 // Texts are bytes of the Windows code page. No call throws: writes return false when
 // the file could not be written.
 #include <cstdint>

@@ -67,7 +67,16 @@ const std::uint8_t kWeight[256] = {
     164, 165, 166, 168, 170, 171, 172, 173, 175, 176, 177, 178, 179, 180, 181, 182,
 };
 
-constexpr std::uint8_t kYoUpper = 0xA8, kYoLower = 0xB8, kYeLower = 0xE5;
+// Letters that sort as another letter with a diacritic, which counts only after all
+// the letters: Ё as Е, Ї as І, Ў as У.
+std::uint8_t DiacriticBase(std::uint8_t c) {
+  switch (c) {
+    case 0xA8: case 0xB8: return 0xE5;  // Ё ё -> е
+    case 0xAF: case 0xBF: return 0xB3;  // Ї ї -> і
+    case 0xA1: case 0xA2: return 0xF3;  // Ў ў -> у
+    default: return 0;
+  }
+}
 
 bool IsWordSortSpecial(std::uint8_t c) {
   return (c >= 0x01 && c <= 0x08) || (c >= 0x0E && c <= 0x1F) || c == 0x7F || c == 0x27 || c == 0x2D ||
@@ -87,8 +96,8 @@ SortKey MakeKey(std::string_view s) {
     const auto c = static_cast<std::uint8_t>(s[i]);
     if (IsWordSortSpecial(c)) {
       k.special.emplace_back(i, kWeight[c]);
-    } else if (c == kYoUpper || c == kYoLower) {
-      k.primary.push_back(kWeight[kYeLower]);
+    } else if (const std::uint8_t base = DiacriticBase(c)) {
+      k.primary.push_back(kWeight[base]);
       k.diacritic.push_back(1);
     } else {
       k.primary.push_back(kWeight[c]);

@@ -3,8 +3,8 @@
 // AnsiUpperCase/AnsiLowerCase (CharUpperBuff/CharLowerBuff) and AnsiCompareText
 // (CompareString with NORM_IGNORECASE, word sort). Word sort gives hyphens,
 // apostrophes, dashes, the soft hyphen and control characters no weight of their own:
-// they decide only between texts that are otherwise equal; the letter Ё sorts as Е
-// with a diacritic that counts after the letters.
+// they decide only between texts that are otherwise equal; the letters Ё, Ї and Ў
+// sort as Е, І and У with a diacritic that counts after the letters.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -48,6 +48,23 @@ TEST(LinkEngine, RetryRecoversFromOneBadReply) {
   EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(Pattern(171, 1)));
 }
 
+// Block 2 answers after the time-out, and the answer to its retry comes a little
+// later still: that second copy must not be taken for block 3.
+TEST(LinkEngine, ALateReplyAnswersNoLaterRequest) {
+  TLinkRig rig;
+  FillInstrument(rig.inst);
+  rig.inst.faults.push_back({TFaultKind::Delay, lcReadObject, 2, 1, 1200});
+  rig.inst.faults.push_back({TFaultKind::Delay, lcReadObject, 2, 1, 50});
+  ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+  LinkParams.EthernetTimeOut = 800;
+  LinkParams.RepeatCount = 3;
+  TLink& link = rig.Link();
+  ASSERT_EQ(link.ReadPriborInfo(), 1);
+  std::filesystem::path file;
+  ASSERT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+  EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(Pattern(171, 1)));
+}
+
 TEST(LinkEngine, EmptyObjectIsRefusedWithoutBlockRequests) {
   TLinkRig rig;
   FillInstrument(rig.inst);
@@ -155,6 +172,43 @@ TEST(LinkEngine, RouteWithItsMeasurements) {
   EXPECT_EQ(file.filename().string(), Cp1251ToUtf8(Utf8ToCp1251("Маршрут#040_20230506_070809.msm")));
 }
 
+// Each measurement lies at its data position whatever padding the block transfers
+// carry; the file ends with the last measurement.
+TEST(LinkEngine, RouteMeasurementsLieAtTheirDataPositions) {
+  struct Case {
+    const char* name;
+    int route_per_block, measure_per_block;  // 0: the instrument's usual 57
+  } cases[] = {
+      {"padded blocks", 0, 0},
+      {"route object not a whole number of blocks", 100, 101},
+      {"padded measurements only", 379, 64},
+  };
+  for (const Case& c : cases) {
+    TLinkRig rig;
+    const TRoute r = MakeRoute();
+    AddRoute(rig.inst, r);
+    rig.inst.block_payload_of.clear();
+    if (c.route_per_block) rig.inst.block_payload_of[255u << 16 | 40] = c.route_per_block;
+    if (c.measure_per_block)
+      for (std::uint32_t key : {3u, 0xFFFFFFFEu}) rig.inst.block_payload_of[key] = c.measure_per_block;
+    ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+    ASSERT_EQ(rig.Link().ReadPriborInfo(), 1);
+    std::filesystem::path file;
+    ASSERT_EQ(rig.Link().DownloadEntry({}, rig.inst.list[0], &file), 1) << c.name;
+    std::vector<std::uint8_t> want = r.object;
+    want.insert(want.end(), r.m3.begin(), r.m3.end());
+    want.insert(want.end(), r.m2.begin(), r.m2.end());
+    const std::vector<std::uint8_t> got = FileBytes(file);
+    EXPECT_EQ(got, want) << c.name;
+    // The heads where the table puts them: both count 8 samples.
+    const std::size_t first = kLinkObjectHeaderSize + kLinkRouteHeaderSize + 2 * kLinkRoutePointSize;
+    const std::size_t second = first + kLinkRouteMeasureHead + 2 * 8;
+    ASSERT_GE(got.size(), second + 58) << c.name;
+    EXPECT_EQ(GetLe16(got.data() + first + 56), 8) << c.name;
+    EXPECT_EQ(GetLe16(got.data() + second + 56), 8) << c.name;
+  }
+}
+
 TEST(LinkEngine, RouteErrors) {
   struct Case {
     const char* name;
@@ -166,6 +220,7 @@ TEST(LinkEngine, RouteErrors) {
       {"point sum", [](TRoute& r, TInstrument&) { r.object[kLinkObjectHeaderSize + kLinkRouteHeaderSize] ^= 1; },
        lePointCrc},
       {"missing measurement", [](TRoute&, TInstrument& i) { i.objects.erase(3); }, leLoadPoint},
+      {"more samples than sent", [](TRoute&, TInstrument& i) { PutLe16(i.objects[3].data() + 56, 9); }, leLoadPoint},
       {"more points than sent",
        [](TRoute& r, TInstrument&) {
          std::uint8_t* route = r.object.data() + kLinkObjectHeaderSize;

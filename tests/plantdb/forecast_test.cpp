@@ -12,30 +12,80 @@ namespace {
 
 TDMY D(int d, int m, int y) { return {d, m, y}; }
 
-TEST(ForecastCalendar, AddDaysCarriesTheYearAndInvertsTheDayDistance) {
+std::string Show(const TDMY& t) {
+  return std::to_string(t.Day) + "." + std::to_string(t.Month) + "." + std::to_string(t.Year);
+}
+
+// The next day in the 365-day month table.
+TDMY NextDay(TDMY t) {
+  static constexpr int kLast[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (++t.Day > kLast[t.Month]) {
+    t.Day = 1;
+    if (++t.Month > 12) {
+      t.Month = 1;
+      ++t.Year;
+    }
+  }
+  return t;
+}
+
+TEST(ForecastCalendar, AddDaysCountsInTheMonthTableAroundYearEndsAndLeapYears) {
   struct Case {
     TDMY From;
     int N;
     TDMY To;
   } cases[] = {
-      {D(15, 3, 2005), 30, D(14, 4, 2005)},  {D(31, 12, 2004), 1, D(1, 1, 2005)},
-      {D(1, 1, 2005), -1, D(31, 12, 2004)},  {D(28, 2, 2004), 1, D(1, 3, 2004)},
-      {D(31, 12, 2007), 1, D(1, 1, 2008)},   {D(2, 1, 2008), -1, D(1, 1, 2008)},
-      {D(1, 1, 2008), -1, D(31, 12, 2007)},  {D(31, 12, 2003), 1, D(1, 1, 2004)},
-      {D(10, 6, 2024), 365, D(10, 6, 2025)}, {D(1, 3, 2024), -1, D(28, 2, 2024)},
-      {D(20, 5, 2024), 0, D(20, 5, 2024)},   {D(1, 1, 2024), 2147483647, D(1, 1, 2024)},  // out of range: unchanged
+      // The four worked examples.
+      {D(15, 3, 2005), 30, D(14, 4, 2005)},
+      {D(31, 12, 2004), 1, D(1, 1, 2005)},
+      {D(1, 1, 2005), -1, D(31, 12, 2004)},
+      {D(28, 2, 2004), 1, D(1, 3, 2004)},
+      // Year ends after and before a year div 4, where the year was once kept.
+      {D(31, 12, 2003), 1, D(1, 1, 2004)},
+      {D(31, 12, 2007), 1, D(1, 1, 2008)},
+      {D(1, 1, 2008), -1, D(31, 12, 2007)},
+      {D(2, 1, 2008), -1, D(1, 1, 2008)},
+      {D(31, 12, 2023), 1, D(1, 1, 2024)},
+      {D(1, 1, 2024), -1, D(31, 12, 2023)},
+      {D(30, 12, 2023), 3, D(2, 1, 2024)},
+      // February has 28 days; 29 February is 1 March.
+      {D(1, 3, 2024), -1, D(28, 2, 2024)},
+      {D(29, 2, 2024), 0, D(1, 3, 2024)},
+      {D(28, 2, 2023), 1, D(1, 3, 2023)},
+      // Whole years: one extra day per four years moved.
+      {D(10, 6, 2024), 365, D(10, 6, 2025)},
+      {D(1, 1, 2000), 1460, D(31, 12, 2003)},
+      {D(1, 1, 2000), 1461, D(1, 1, 2004)},
+      {D(1, 1, 2004), -1461, D(1, 1, 2000)},
+      // The forecast window of a 180-day machine.
+      {D(5, 6, 2024), -180, D(7, 12, 2023)},
+      {D(5, 6, 2024), -90, D(7, 3, 2024)},
+      {D(20, 5, 2024), 0, D(20, 5, 2024)},
+      {D(1, 1, 2024), 2147483647, D(1, 1, 2024)},  // out of range: unchanged
   };
   for (const Case& c : cases) {
     const TDMY got = AddDaysDMY(c.From, c.N);
-    EXPECT_EQ(got, c.To) << c.From.Day << "." << c.From.Month << "." << c.From.Year << " + " << c.N << " gave "
-                         << got.Day << "." << got.Month << "." << got.Year;
+    EXPECT_EQ(got, c.To) << Show(c.From) << " + " << c.N << " gave " << Show(got);
   }
-  // Every later date is reached from an earlier one by their distance.
-  const TDMY start = D(20, 11, 2006);
-  for (int n = 1; n < 1500; n += 7) {
-    const TDMY later = AddDaysDMY(start, n);
-    EXPECT_EQ(AddDaysDMY(start, DayDistance(start, later)), later) << n;
-    EXPECT_EQ(CompareDMY(later, start), 1);
+  // One day more is the same day (a day of the four-year count) or the next one of
+  // the table, never a day out of it.
+  for (const TDMY start : {D(20, 11, 2006), D(31, 12, 2003), D(1, 3, 1996)}) {
+    TDMY prev = start;
+    int repeats = 0;
+    TDMY back = start;
+    for (int n = 1; n < 3000; ++n) {
+      const TDMY t = AddDaysDMY(start, n);
+      if (t == prev) {
+        ++repeats;
+      } else {
+        ASSERT_EQ(t, NextDay(prev)) << Show(start) << " + " << n;
+      }
+      prev = t;
+      const TDMY b = AddDaysDMY(start, -n);
+      if (b != back) ASSERT_EQ(NextDay(b), back) << Show(start) << " - " << n;
+      back = b;
+    }
+    EXPECT_EQ(repeats, 2) << Show(start);  // 3000 days hold two four-year days
   }
 }
 
@@ -164,6 +214,27 @@ TEST_F(ForecastRunTest, ThreeMeasurementsOnTheModel) {
   EXPECT_EQ(rec_.PointPercents.Get(), " 40 40 40 40" + std::string(30, ' '));
   EXPECT_EQ(rec_.NextZamerDate.Get(), "20240508");
   EXPECT_NEAR(static_cast<double>(Real48ToExtended(rec_.ModelB)), 0.1, 1e-6);
+}
+
+TEST_F(ForecastRunTest, TheWindowOfAHalfYearMachineCountsDaysInTheMonthTable) {
+  rec_.NominalPeriod.Set(180);
+  rec_.Period.Set(180);
+  rec_.ReturnDate.Set("20230101");
+  RunForecast({Z("20240605", 0.5L), Z("20240310", 0.4L), Z("20231208", 0.3L)});
+  // 180 days before 5 June 2024 is 7 December 2023: all three measurements count,
+  // the oldest opening the window.
+  EXPECT_EQ(rec_.WindowStart.Get(), "20231208");
+}
+
+TEST_F(ForecastRunTest, TheForecastDateIsNeverTheNewestDate) {
+  // At the norm the model reaches it at once: the forecast falls on the newest date
+  // unless moved on.
+  for (const Extended level : {0.99L, 1.0L, 1.01L}) {
+    SetUp();
+    RunForecast({Z("20240601", level)});
+    EXPECT_EQ(rec_.ForecastDate.Get(), "20240602") << static_cast<double>(level);
+    EXPECT_GE(rec_.NextZamerDate.Get(), "20240602");
+  }
 }
 
 TEST_F(ForecastRunTest, AnInadmissiblePointBringsBothDatesToTheNextDay) {

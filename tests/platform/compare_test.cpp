@@ -68,6 +68,27 @@ TEST(AnsiCompare, WorkshopNamesSortAsOnWindows) {
   EXPECT_TRUE(AnsiSameText("Pump", "PUMP"));
 }
 
+TEST(AnsiCompare, YiAndShortUSortAsTheirBaseLettersWithADiacritic) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int expected;
+  } cases[] = {
+      {"\xAF\xE0", "\xB2\xE0", 1},     // Їа after Іа: the diacritic decides
+      {"\xAF\xE0", "\xB2\xE1", -1},    // Їа before Іб: the letters decide first
+      {"\xBF", "\xAF", 0},              // ї = Ї
+      {"\xA1\xE0", "\xD3\xE0", 1},     // Ўа after Уа
+      {"\xA1\xE0", "\xD3\xE1", -1},    // Ўа before Уб
+      {"\xA2\xE0", "\xF4", -1},         // ўа before ф
+      {"\xA2", "\xA1", 0},              // ў = Ў
+      {"\xAF\xE0", "\xA8\xE0", 1},     // Ї and Ё keep the order of І and Е
+  };
+  for (const auto& c : cases) {
+    const int got = AnsiCompareText(c.a, c.b);
+    EXPECT_EQ((got > 0) - (got < 0), c.expected) << c.a << " vs " << c.b;
+  }
+}
+
 TEST(AnsiCompare, AsciiCompareFoldsOnlyAsciiLetters) {
   EXPECT_EQ(CompareTextAscii("p01.TPF", "P01.tpf"), 0);
   EXPECT_NE(CompareTextAscii("\xE0", "\xC0"), 0);

@@ -54,7 +54,7 @@ TEST_F(IniFileTest, ReadsTrickyFilesAsWindowsDoes) {
       {"Main", "single", "x"},
       {"Main", "half", "\"open"},
       {"Main", "empty", ""},
-      {"Main", "novalue", ""},
+      {"Main", "novalue", "<def>"},  // a line without "=" is no key
       {"Main", "eq", "a=b"},
       {"Main", "\xF1\xeb\xee\xe2\xee", "\xE4\xE0"},  // 1251 letters fold too
       {"Other", "language", "other"},                // LF-only lines
@@ -64,10 +64,56 @@ TEST_F(IniFileTest, ReadsTrickyFilesAsWindowsDoes) {
   };
   for (const auto& c : cases) EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.expected) << c.key;
   EXPECT_EQ(ini.ReadSection("Main"), (std::vector<std::string>{"Language", "quoted", "single", "half", "empty",
-                                                                "novalue", "language", "eq", "\xD1\xEB\xEE\xE2\xEE"}));
+                                                                "language", "eq", "\xD1\xEB\xEE\xE2\xEE"}));
   EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Main", "Other"}));
   EXPECT_TRUE(ini.SectionExists("OTHER"));
   EXPECT_FALSE(ini.ValueExists("Main", "nothing"));
+}
+
+// The answers Windows gives where an earlier reading of the files went wrong.
+TEST_F(IniFileTest, ReadsLikeWindowsWhereLinesAndNamesAreOdd) {
+  const std::string long_value(3000, 'v');
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* section;
+    const char* key;
+    const char* def;
+    std::string expected;
+  } cases[] = {
+      {"lone CR ends a line", "[Main]\rLanguage=English.dll\r[Child]\rTop=5\r", "Child", "Top", "0", "5"},
+      {"lone CR, first section", "[Main]\rLanguage=English.dll\r[Child]\rTop=5", "Main", "Language", "", "English.dll"},
+      {"bare key is no key", "[Main]\r\nLanguage\r\n", "Main", "Language", "Russian.dll", "Russian.dll"},
+      {"padded names", "[Main]\r\nTop=3\r\n", "  Main ", " Top\t", "0", "3"},
+      {"default loses trailing blanks", "", "Main", "Top", "  abc  ", "  abc"},
+      {"header ends at first ]", "[Main]x]\r\nTop=4\r\n", "Main", "Top", "0", "4"},
+      {"header without ]", "[ Main \r\nTop=6\r\n", "Main", "Top", "0", "6"},
+      {"2047 characters at most", "[Main]\r\nLong=" + long_value + "\r\n", "Main", "Long", "", long_value.substr(0, 2047)},
+      {"long default too", "", "Main", "Long", long_value.c_str(), long_value.substr(0, 2047)},
+  };
+  for (const auto& c : cases) {
+    Write(c.file);
+    EXPECT_EQ(TIniFile(path_).ReadString(c.section, c.key, c.def), c.expected) << c.what;
+  }
+  Write("[Main]\rLanguage=English.dll\r[Child]\rTop=5\r");
+  EXPECT_EQ(TIniFile(path_).ReadSections(), (std::vector<std::string>{"Main", "Child"}));
+}
+
+TEST_F(IniFileTest, PaddedNamesWriteOneLine) {
+  Write("[Main]\r\nTop=1\r\n");
+  TIniFile ini(path_);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(ini.WriteInteger(" Main ", " Left ", i));
+  ASSERT_TRUE(ini.WriteString(" New ", " Key ", "v"));
+  EXPECT_EQ(Contents(), "[Main]\r\nTop=1\r\nLeft=2\r\n[New]\r\nKey=v\r\n");
+}
+
+TEST_F(IniFileTest, WritesIntoCrOnlyFilesWithTheirOwnLineBreak) {
+  Write("[Main]\rTop=1\r[Child]\rA=1\r");
+  TIniFile ini(path_);
+  ASSERT_TRUE(ini.WriteInteger("Main", "Top", 2));
+  ASSERT_TRUE(ini.WriteInteger("Main", "Left", 3));
+  EXPECT_EQ(Contents(), "[Main]\rTop=2\rLeft=3\r[Child]\rA=1\r");
+  EXPECT_EQ(ini.ReadInteger("Child", "A", 0), 1);
 }
 
 TEST_F(IniFileTest, IntegersAndBooleansFallBackToTheirDefaults) {

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 
 #include "dynlib.h"
@@ -181,6 +183,7 @@ std::optional<std::string> TInstrument::Answer(const TLinkCommand& c) {
     const std::size_t cut = f->value > 0 ? static_cast<std::size_t>(f->value) : reply.size() / 2;
     reply.resize(reply.size() > cut ? reply.size() - cut : 0);
   }
+  if (TFault* f = FaultFor(c, TFaultKind::Delay)) std::this_thread::sleep_for(std::chrono::milliseconds(f->value));
   return reply;
 }
 
@@ -392,6 +395,8 @@ TTcpServer::TTcpServer(TInstrument& inst) : inst_(inst) {}
 TTcpServer::~TTcpServer() { Stop(); }
 
 bool TTcpServer::Start(int port, std::string* error, const std::string& address) {
+  // A late reply may go to a connection the host has already closed.
+  std::signal(SIGPIPE, SIG_IGN);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1 || (ntohl(sa.sin_addr.s_addr) >> 24) != 127) {

@@ -24,6 +24,7 @@ enum class TFaultKind {
   Silence,      // no reply at all
   BlockSize,    // the transfer header announces blocks of `value` bytes
   LongBlock,    // blocks are sent one byte longer than announced
+  Delay,        // the reply comes `value` ms late; the instrument answers nothing meanwhile
 };
 
 struct TFault {
