@@ -28,7 +28,9 @@ TZamer* const kZamer = reinterpret_cast<TZamer*>(0x20);
 TZamer* const kZamer2 = reinterpret_cast<TZamer*>(0x30);
 
 // Kinds whose two writers are built.
-bool Built(TReportKind k) { return k == TReportKind::ZamerAssess || k == TReportKind::DefectDiag; }
+bool Built(TReportKind k) {
+  return k == TReportKind::ZamerAssess || k == TReportKind::DefectDiag || k == TReportKind::FundDiag;
+}
 
 TEST_F(ReportKinds, EveryStarterReachesTheWriterItsSettingChooses) {
   struct TCase {

@@ -1,0 +1,236 @@
+#include "fund_diag_report.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "agregat.h"
+#include "defect_diag_report.h"
+#include "fund_diag.h"
+#include "lang_texts.h"
+#include "number_format.h"
+#include "preview_reports.h"
+#include "ref_tables.h"
+#include "report_form.h"
+#include "report_preview.h"
+#include "ui_host.h"
+#include "text_helpers.h"
+#include "zamer.h"
+#include "zavod.h"
+#include "zeh.h"
+
+namespace tarnel {
+
+namespace {
+
+const TAgregat& MachineOf(const TZamer& zamer) {
+  const auto* machine = dynamic_cast<const TAgregat*>(zamer.GetMachine());
+  if (!machine || !machine->GetNss()) throw std::runtime_error("the measurement has no machine type");
+  return *machine;
+}
+
+Extended Value(const TZamerValues& v, int p, int d) {
+  return Real48ToExtended(v[static_cast<std::size_t>((p - 1) * 3 + (d - 1))]);
+}
+
+std::string Oem(int g, int i) { return AnsiToOemStr(LangText(g, i)); }
+std::string Whole(Extended x) { return std::to_string(DelphiRound(x)); }
+std::string Cut(const std::string& s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
+
+}  // namespace
+
+std::string TFundReportFigures::ElementName(int number) const {
+  for (const TElement& e : Elements)
+    if (e.Number == number) return e.Name;
+  return {};
+}
+
+TFundReportFigures FundReportFigures(const TFundDiagResult& r, const TZamer& zamer) {
+  const TAgregat& machine = MachineOf(zamer);
+  const TNssArray& type = *machine.GetNss();
+  TFundReportFigures f;
+  f.Points = std::clamp(type.PointCount(), 0, kMaxPoints);
+  f.Full = r.Simplified == 0;
+  f.FundMask = PadRight(type.GetPointCodes(), kMaxPoints);
+  const int count = std::min<int>(r.Count, kMaxPoints);
+
+  const TZamerValues main = zamer.GetValues();
+  for (int p = 1; p <= f.Points; ++p)
+    for (int d = 1; d <= 3; ++d) f.R1 = std::max(f.R1, Value(main, p, d) / machine.GetPointNorm(p));
+
+  const std::string map = type.GetPointMap();
+  for (int i = 0; i < count; ++i) {
+    const auto p = static_cast<int>(r.Points[static_cast<std::size_t>(i)].PointNo);
+    f.EntryPoint.push_back(p);
+    // A point outside the type belongs to no element.
+    const bool known = p >= 1 && p <= f.Points && static_cast<std::size_t>(p) <= map.size();
+    const char m = known ? map[static_cast<std::size_t>(p - 1)] : '0';
+    f.EntryElement.push_back(m >= '0' && m <= '9' ? m - '0' : 0);
+  }
+  const int elements = std::min(type.ElementCount(), kMaxElements);
+  for (int e = 1; e <= elements; ++e) {
+    const TElementEntry el = ElementEntryOf(machine, e);
+    if (el.Code != 'K') f.Elements.push_back({e, el.TypeName});
+  }
+
+  auto shares = [&](auto member, TFundReportFigures::TShares& s) {
+    for (const auto& el : f.Elements) {
+      Extended sum = 0;
+      for (int i = 0; i < count; ++i) {
+        if (f.EntryElement[static_cast<std::size_t>(i)] != el.Number) continue;
+        const Extended v = r.Points[static_cast<std::size_t>(i)].*member;
+        sum += v;
+        if (v >= r.Points[static_cast<std::size_t>(s.BestEntry - 1)].*member) {
+          s.BestEntry = i + 1;
+          s.BestElement = el.Number;
+        }
+      }
+      s.Sum.push_back(sum);
+    }
+  };
+  shares(&TFundPointResult::MainShare, f.Share1);
+  shares(&TFundPointResult::FundShare, f.Share2);
+
+  for (int i = 0; i < count; ++i) {
+    const TFundPointResult& e = r.Points[static_cast<std::size_t>(i)];
+    f.M3 = std::max(f.M3, e.MagnitudeRatio);
+    if (e.FundCode > f.M4) {
+      f.M4 = e.FundCode;
+      f.F = i + 1;
+    }
+    f.M6 = std::max(f.M6, e.VRatio);
+  }
+  return f;
+}
+
+std::vector<std::string> FundHeaderLines(const TZamer& zamer) {
+  const TAgregat& machine = MachineOf(zamer);
+  const TZavod* zavod = machine.GetZavod();
+  const TZeh* zeh = machine.GetZeh();
+  return {LangText(15, 2),
+          LangText(15, 3),
+          LangText(15, 4),
+          LangText(15, 5),
+          LangText(15, 6),
+          LangText(31, 7),
+          zavod ? zavod->GetName() : std::string(),
+          zeh ? zeh->GetName() : std::string(),
+          machine.GetAgrName(),
+          machine.GetTechIndex(),
+          StoredDateToDisplay(zamer.GetDate()),
+          std::string()};
+}
+
+std::vector<std::string> FundValuesTableLines(const TZamerValues& values, const std::string& mask, int n) {
+  const std::string h5(5, box::H);
+  const std::string hn(static_cast<std::size_t>(5 * n), box::H);
+  std::vector<std::string> out;
+  out.push_back(box::TopLeft + h5 + box::TopTee + hn + box::TopRight);
+  std::string numbers = box::V + std::string(5, ' ') + box::V;
+  for (int p = 1; p <= n; ++p) numbers += CenterInWidth(std::to_string(p), 5);
+  out.push_back(numbers + box::V);
+  out.push_back(box::LeftTee + h5 + box::Cross + hn + box::RightTee);
+  for (int d = 1; d <= 3; ++d) {
+    std::string row = box::V + Oem(15, 13 + d) + box::V;
+    for (int p = 1; p <= n; ++p)
+      row += static_cast<std::size_t>(p) <= mask.size() && mask[static_cast<std::size_t>(p - 1)] == '1'
+                 ? CenterInWidth(AnsiToOemStr(RealToStrFmt(Value(values, p, d), 4, 1)), 5)
+                 : std::string(5, ' ');
+    out.push_back(row + box::V);
+  }
+  out.push_back(box::BottomLeft + h5 + box::BottomTee + hn + box::BottomRight);
+  return out;
+}
+
+std::vector<std::string> FundPreviewLines(const TFundDiagResult& r, const TZamer& zamer) {
+  const TFundReportFigures f = FundReportFigures(r, zamer);
+  std::vector<std::string> out;
+  int section = 0;
+  auto heading = [&](int text) { out.push_back(AnsiToOemStr(std::to_string(++section)) + Oem(15, text)); };
+  auto table = [&](const TZamerValues& v, const std::string& mask) {
+    out.emplace_back();
+    for (std::string& l : FundValuesTableLines(v, mask, f.Points)) out.push_back(std::move(l));
+    out.emplace_back();
+  };
+
+  heading(17);
+  table(zamer.GetValues(), std::string(kMaxPoints, '1'));
+  out.push_back(Oem(15, f.R1 <= 0.625L ? 20 : f.R1 <= 1 ? 19 : 18));
+  out.emplace_back();
+  heading(21);
+  table(zamer.GetValues2(), f.FundMask);
+  if (f.Full) {
+    out.push_back(Oem(15, f.M3 < 1.6L ? 22 : f.M3 < 2.5L ? 23 : 24));
+
+    auto share_lines = [&](const TFundReportFigures::TShares& s) {
+      for (std::size_t i = 0; i < f.Elements.size(); ++i) {
+        const std::string head = Cut(Cut("\"" + f.Elements[i].Name, 21) + "\"    - ", 28);
+        out.push_back(head + AnsiToOemStr(Whole(s.Sum[i]) + " %"));
+      }
+    };
+    const bool entries = r.Count > 0;
+    heading(25);
+    share_lines(f.Share1);
+    if (entries) {
+      out.push_back(Oem(15, 26) + AnsiToOemStr(std::to_string(f.EntryPoint[f.Share1.BestEntry - 1]) + ",") +
+                    Oem(15, 27));
+      out.push_back(Oem(15, 28) + TrimToWidth(f.ElementName(f.Share1.BestElement), 0) + "\".");
+    }
+    heading(29);
+    if (!LangText(15, 30).empty()) out.push_back(Oem(15, 30));
+    share_lines(f.Share2);
+    if (entries) {
+      out.push_back(Oem(15, 31) + AnsiToOemStr(std::to_string(f.EntryPoint[f.Share2.BestEntry - 1]) + ","));
+      out.push_back(Oem(15, 32) + f.ElementName(f.Share2.BestElement) + "\".");
+    }
+    heading(f.M4 == 3 ? 33 : f.M4 == 0 ? 34 : 35);
+    if (f.M4 > 0 && r.Points[static_cast<std::size_t>(f.F - 1)].Percent > 20) {
+      const TFundPointResult& e = r.Points[static_cast<std::size_t>(f.F - 1)];
+      heading(f.M4 == 3 ? 36 : 37);
+      out.push_back(Oem(15, 38) + AnsiToOemStr(std::to_string(f.EntryPoint[f.F - 1])) + Oem(15, 39) +
+                    AnsiToOemStr(IntToStrWidth(static_cast<std::int32_t>(DelphiRound(e.Percent)), 3) + " %."));
+      const auto c = static_cast<int>(e.ConclusionCode);
+      if (c >= 1 && c <= 3) out.push_back(Oem(15, 43 - c));
+    }
+  }
+  heading(f.M6 < 1 ? 43 : f.M6 < 1.4142L ? 44 : 45);
+  for (const auto& el : f.Elements) {
+    out.push_back(Cut("- " + el.Name, 22));
+    for (std::size_t i = 0; i < f.EntryElement.size(); ++i) {
+      if (f.EntryElement[i] != el.Number) continue;
+      const Extended lr = r.Points[i].VRatio;
+      out.push_back(Oem(15, 46) + AnsiToOemStr(IntToStrWidth(f.EntryPoint[i], 2)) +
+                    Oem(15, lr < 1 ? 47 : lr < 1.4142L ? 48 : 49));
+    }
+  }
+  return out;
+}
+
+void QRFundDiagReport(const TFundDiagResult* result, TZamer* zamer) {
+  if (!result || !zamer) return;
+  try {
+    const std::vector<std::string> header = FundHeaderLines(*zamer);
+    const std::vector<std::string> body = FundPreviewLines(*result, *zamer);
+    const TNssArray& type = *MachineOf(*zamer).GetNss();
+    std::unique_ptr<TDiagQR> form = CreateReportTemplate<TDiagQR>();
+    if (!form) return;
+    form->QRLabel1->Caption = Oem(15, 1);
+    form->QRMemo1->Lines.clear();
+    form->QRMemo2->Lines.clear();
+    for (std::size_t i = 0; i < 6; ++i) {
+      form->QRMemo1->Lines.push_back(AnsiToOemStr(header[i]));
+      form->QRMemo2->Lines.push_back(AnsiToOemStr(header[6 + i]));
+    }
+    form->QRMemo4->Lines = {Oem(15, 7)};
+    for (int i = 2; i <= 7; ++i) form->QRMemo4->Lines.push_back(type.GetScheme(i));
+    form->QRMemo3->Lines.clear();
+    form->BeginReportMemo(form->QRMemo3);
+    for (const std::string& line : body) form->AddReportMemoLine(line);
+    PrepareAndShowReport(std::move(form), LangText(15, 8));
+  } catch (const std::exception& e) {
+    // Nothing may escape into the window's event.
+    LangMessageDlg(e.what(), mtError, mbOK, 0);
+  }
+}
+
+}  // namespace tarnel

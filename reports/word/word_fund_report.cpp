@@ -1,0 +1,135 @@
+// The foundation diagnosis as a Word document, from the figures of
+// fund_diag_report.h; its verdict on the machine's vibration uses "below" where the
+// preview uses "at most".
+#include <algorithm>
+
+#include "agregat.h"
+#include "fund_diag.h"
+#include "fund_diag_report.h"
+#include "lang_texts.h"
+#include "number_format.h"
+#include "ref_tables.h"
+#include "text_helpers.h"
+#include "word_reports.h"
+#include "word_session.h"
+#include "zamer.h"
+
+namespace tarnel {
+
+namespace {
+
+// The title and a table of point numbers and V, P, O values where the mask has '1';
+// the largest value over its norm among the cells filled (0 for none).
+Extended WordFundValuesTable(TWordApp& w, const TAgregat& machine, int points, const TZamerValues& values,
+                             const std::string& mask, const std::string& title) {
+  TWordBuilder& s = w.Selection;
+  const double size = s.Font().Size;
+  WordTypeText(w, title + "\r\n");
+  TWordTable& t = s.AddTable(4, points + 1, true);
+  for (int c = 1; c <= points + 1; ++c) {
+    s.SelectCell(1, c);
+    s.SetCellWidth(Cm(1.13));
+  }
+  Extended worst = 0;
+  for (int c = 1; c <= points + 1; ++c) {
+    for (int row = 1; row <= 4; ++row) {
+      s.SelectCell(row, c);
+      if (row == 1) {
+        if (c > 1) WordTypeText(w, std::to_string(c - 1));
+      } else if (c == 1) {
+        WordTypeText(w, LangText(14, 2 + row));
+      } else if (static_cast<std::size_t>(c - 1) <= mask.size() && mask[static_cast<std::size_t>(c - 2)] == '1') {
+        const int p = c - 1;
+        const Extended v = Real48ToExtended(values[static_cast<std::size_t>((p - 1) * 3 + (row - 2))]);
+        WordTypeText(w, RealToStr1(0, v));
+        worst = std::max(worst, v / machine.GetPointNorm(p));
+      }
+    }
+  }
+  t.ShadeRow(1);
+  t.SetAlignment(TWordAlign::Center);
+  s.ExitTable();
+  WordTypeText(w, "\r\n");
+  s.SetFontSize(size);
+  return worst;
+}
+
+std::string Whole(Extended x) { return std::to_string(DelphiRound(x)); }
+std::string Name(const TFundReportFigures& f, int e) { return OemToAnsiStr(TrimToWidth(f.ElementName(e), 0)); }
+
+}  // namespace
+
+void BuildWordFundDiag(TWordApp& w, const TFundDiagResult& r, const TZamer& zamer) {
+  const auto& machine = dynamic_cast<const TAgregat&>(*zamer.GetMachine());
+  const TFundReportFigures f = FundReportFigures(r, zamer);
+  WordReportTitle = LangText(15, 1);
+  WordHeaderLines = FundHeaderLines(zamer);
+  WriteWordPageHeader(w);
+  WordSchemeTable(w, *machine.GetNss());
+
+  auto line = [&](const std::string& s) { WordTypeText(w, s + "\r\n"); };
+  auto blank = [&] { WordTypeText(w, "\r\n"); };
+  int section = 0;
+  auto heading = [&](int text) { return std::to_string(++section) + LangText(15, text); };
+
+  const Extended r1 = WordFundValuesTable(w, machine, f.Points, zamer.GetValues(), std::string(kMaxPoints, '1'),
+                                          heading(17));
+  line(LangText(15, r1 < 0.625L ? 20 : r1 < 1 ? 19 : 18));
+  blank();
+  WordFundValuesTable(w, machine, f.Points, zamer.GetValues2(), f.FundMask, heading(21));
+  if (f.Full) {
+    line(LangText(15, f.M3 < 1.6L ? 22 : f.M3 < 2.5L ? 23 : 24));
+    blank();
+    const bool entries = r.Count > 0;
+    auto share_lines = [&](const TFundReportFigures::TShares& s) {
+      for (std::size_t i = 0; i < f.Elements.size(); ++i)
+        line("\"" + Name(f, f.Elements[i].Number) + "\"    - " + Whole(s.Sum[i]) + " %");
+    };
+    line(heading(25));
+    share_lines(f.Share1);
+    if (entries) {
+      line(LangText(15, 26) + std::to_string(f.EntryPoint[f.Share1.BestEntry - 1]) + "," + LangText(15, 27));
+      line(LangText(15, 28) + Name(f, f.Share1.BestElement) + "\".");
+    }
+    blank();
+    line(heading(29));
+    if (!LangText(15, 30).empty()) line(LangText(15, 30));
+    share_lines(f.Share2);
+    if (entries) {
+      line(LangText(15, 31) + std::to_string(f.EntryPoint[f.Share2.BestEntry - 1]) + ",");
+      line(LangText(15, 32) + Name(f, f.Share2.BestElement) + "\".");
+    }
+    blank();
+    line(heading(f.M4 == 3 ? 33 : f.M4 == 0 ? 34 : 35));
+    blank();
+    if (f.M4 > 0 && r.Points[static_cast<std::size_t>(f.F - 1)].Percent > 20) {
+      const TFundPointResult& e = r.Points[static_cast<std::size_t>(f.F - 1)];
+      line(heading(f.M4 == 3 ? 36 : 37));
+      line(LangText(15, 38) + std::to_string(f.EntryPoint[f.F - 1]) + LangText(15, 39) + Whole(e.Percent) + " %.");
+      const auto c = static_cast<int>(e.ConclusionCode);
+      if (c >= 1 && c <= 3) {
+        line(LangText(15, 43 - c));
+        blank();
+      } else {
+        blank();
+      }
+    }
+  }
+  line(heading(f.M6 < 1 ? 43 : f.M6 < 1.4142L ? 44 : 45));
+  for (const auto& el : f.Elements) {
+    line("- " + Name(f, el.Number));
+    for (std::size_t i = 0; i < f.EntryElement.size(); ++i) {
+      if (f.EntryElement[i] != el.Number) continue;
+      const Extended lr = r.Points[i].VRatio;
+      line(LangText(15, 46) + std::to_string(f.EntryPoint[i]) + LangText(15, lr < 1 ? 47 : lr < 1.4142L ? 48 : 49));
+    }
+  }
+  CloseWordReport(w);
+}
+
+void WordFundDiagReport(const TFundDiagResult* result, TZamer* zamer) {
+  if (!result || !zamer) return;
+  RunWordReport([&](TWordApp& w) { BuildWordFundDiag(w, *result, *zamer); });
+}
+
+}  // namespace tarnel
