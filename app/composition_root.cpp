@@ -6,6 +6,7 @@
 #include "batch_windows.h"
 #include "help.h"
 #include "help_hook.h"
+#include "number_format.h"
 #include "preview_wnd.h"
 #include "qt_ui_host.h"
 #include "report_preview.h"
@@ -46,6 +47,10 @@ std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {
   return std::make_unique<TProgramServices>(headless);
 }
 
-int RunProgram(int argc, char** argv) { return RunTarnel(argc, argv, &InstallProgramServices); }
+int RunProgram(int argc, char** argv) {
+  // Windows and the batch mode alike write and read numbers with the user's separator.
+  InitDecimalSeparator();
+  return RunTarnel(argc, argv, &InstallProgramServices);
+}
 
 }  // namespace tarnel

@@ -13,10 +13,15 @@
 
 namespace tarnel {
 
-// The separator, read once from the locale at start (InitDecimalSeparator) and
-// settable by tests.
+// The separator of every conversion below; '.' until set.
 char DecimalSeparator();
+// Tests and sample runs set it explicitly.
 void SetDecimalSeparator(char c);
+// Reads the separator from the user's locale (LC_ALL, LC_NUMERIC, LANG), without
+// touching the process's own locale. Each deliverable calls it once at start-up: the
+// program before its first window or batch run, the link library when it is loaded.
+// A locale that cannot be loaded, or whose separator is not one byte, keeps the
+// separator as it is.
 void InitDecimalSeparator();
 
 // Round to the nearest integer, halves to even.

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
+#include "locale_support.h"
 #include "test_data.h"
+
+// The locale test sets LOCPATH; see TCompiledLocale.
+extern "C" const char* __lsan_default_suppressions() { return tarnel::test::TCompiledLocale::kLeakSuppression; }
 
 namespace tarnel {
 namespace {
@@ -76,6 +83,41 @@ TEST(TextToFloat, AcceptsWhatStrToFloatAccepts) {
   }
   EXPECT_EQ(TryTextToFloat("1,5", ',').value_or(0), 1.5L);
   EXPECT_FALSE(TryTextToFloat("1e99999", '.').has_value());
+}
+
+// The separator comes from the locale of the environment, as a desktop session sets it.
+TEST(DecimalSeparator, IsReadFromTheLocaleAtStart) {
+  const test::TCompiledLocale russian("ru_RU", "UTF-8");
+  ASSERT_TRUE(russian.Ok()) << "localedef could not compile ru_RU (package locales)";
+  const char saved = DecimalSeparator();
+  const char* const vars[] = {"LOCPATH", "LC_ALL", "LC_NUMERIC", "LANG"};
+  std::vector<std::optional<std::string>> env;
+  for (const char* v : vars) env.push_back(std::getenv(v) ? std::optional<std::string>(std::getenv(v)) : std::nullopt);
+  ::setenv("LOCPATH", russian.Dir().c_str(), 1);
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LANG");
+  struct Case {
+    const char* lc_numeric;
+    char want;
+  } cases[] = {{russian.Name().c_str(), ','}, {"C", '.'}, {"no_SUCH.locale", '.'}};
+  for (const Case& c : cases) {
+    SetDecimalSeparator('.');
+    ::setenv("LC_NUMERIC", c.lc_numeric, 1);
+    InitDecimalSeparator();
+    EXPECT_EQ(DecimalSeparator(), c.want) << c.lc_numeric;
+  }
+  // A Russian desktop: numbers show and read with the comma.
+  ::setenv("LC_NUMERIC", russian.Name().c_str(), 1);
+  InitDecimalSeparator();
+  EXPECT_EQ(FormatFixed(1.5L, 1), "1,5");
+  EXPECT_EQ(TryTextToFloat("0,85").value_or(0), 0.85L);
+  for (std::size_t i = 0; i < env.size(); ++i) {
+    if (env[i])
+      ::setenv(vars[i], env[i]->c_str(), 1);
+    else
+      ::unsetenv(vars[i]);
+  }
+  SetDecimalSeparator(saved);
 }
 
 TEST(DecimalSeparator, IsOnePlaceThatTestsSet) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/file_io.h"
+#include "locale_support.h"
 #include "plant_tree_support.h"
 #include "report_support.h"
 #include "plantgen.h"
@@ -46,8 +47,9 @@ class BatchProgramTest : public ::testing::Test {
   }
 
   // Runs the program with the parameters; its exit status, standard output and error.
+  // The separator is set explicitly: the numbers of the C locale unless env says otherwise.
   int Run(const std::vector<std::string>& params, const std::string& env = "-u DISPLAY -u WAYLAND_DISPLAY") {
-    std::string cmd = "cd '" + prog_.string() + "' && timeout 120 env " + env + " ./tarnel";
+    std::string cmd = "cd '" + prog_.string() + "' && timeout 120 env -u LC_ALL LC_NUMERIC=C.UTF-8 env " + env + " ./tarnel";
     for (const std::string& p : params) cmd += " '" + p + "'";
     cmd += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
     const int status = std::system(cmd.c_str());
@@ -82,6 +84,20 @@ TEST_F(BatchProgramTest, WritesTheReportsWithoutADisplayAndSavesNoPlant) {
   EXPECT_FALSE(fs::exists(out_ / "ТЭЦ-2"));
   EXPECT_FALSE(fs::exists(out_ / "tarnel.txt"));
   EXPECT_EQ(PlantFiles(), before);
+}
+
+// A Russian desktop: the program reads the decimal comma from the locale at start.
+TEST_F(BatchProgramTest, ValuesWrittenUnderARussianLocaleShowTheDecimalComma) {
+  const TCompiledLocale russian("ru_RU", "UTF-8");
+  ASSERT_TRUE(russian.Ok()) << "localedef could not compile ru_RU (package locales)";
+  ASSERT_EQ(Run({P(), "-R:7", "-E:северный химкомбинат"},
+                "-u DISPLAY -u WAYLAND_DISPLAY " + russian.Environment()),
+            0)
+      << err_text_;
+  const auto lines = Lines("Северный химкомбинат/Насосная станция №1/Насос питательный ПН-1/ma20250605.txt");
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(TrimTrailBlanks(lines[14]), "│  В  │  1,5  1,7  2,3  2,5 │");
+  EXPECT_EQ(TrimTrailBlanks(lines[16]), "│  О  │  0,7  0,8  1,2  1,3 │");
 }
 
 TEST_F(BatchProgramTest, EveryKindWritesOneFilePerMeasurementOfTheSampleBase) {
