@@ -14,7 +14,6 @@ bool ListReport(const TAgregatList& list) {
 }  // namespace
 
 void QRPassportReport(TAgregat*) { ShowTemplateNotCreated(); }
-void QRRemontQualityReport(TZamer*, TZamer*, TRemont*) { ShowTemplateNotCreated(); }
 bool QRZamerDeadlinesReport(TAgregatList list, bool, TDateValue) { return ListReport(list); }
 bool QRRemontDeadlinesReport(TAgregatList list, bool, TDateValue) { return ListReport(list); }
 bool QRMachineStatesReport(int, TAgregatList list, bool, TDateValue, TDateValue, TDateValue) {

@@ -17,7 +17,6 @@ bool ListReport(const TAgregatList& list) {
 }  // namespace
 
 void WordPassportReport(TAgregat*) { NotBuilt(); }
-void WordRemontQualityReport(TZamer*, TZamer*, TRemont*) { NotBuilt(); }
 bool WordZamerDeadlinesReport(TAgregatList list, bool, TDateValue) { return ListReport(list); }
 bool WordRemontDeadlinesReport(TAgregatList list, bool, TDateValue) { return ListReport(list); }
 bool WordMachineStatesReport(int, TAgregatList list, bool, TDateValue, TDateValue, TDateValue) {

@@ -29,7 +29,8 @@ TZamer* const kZamer2 = reinterpret_cast<TZamer*>(0x30);
 
 // Kinds whose two writers are built.
 bool Built(TReportKind k) {
-  return k == TReportKind::ZamerAssess || k == TReportKind::DefectDiag || k == TReportKind::FundDiag;
+  return k == TReportKind::ZamerAssess || k == TReportKind::DefectDiag || k == TReportKind::FundDiag ||
+         k == TReportKind::RemontQuality;
 }
 
 TEST_F(ReportKinds, EveryStarterReachesTheWriterItsSettingChooses) {
