@@ -4,13 +4,18 @@
 
 #include "batch_hook.h"
 #include "batch_windows.h"
+#include "diag_windows.h"
+#include "fund_diag.h"
 #include "help.h"
 #include "help_hook.h"
 #include "number_format.h"
 #include "preview_wnd.h"
+#include "program_state.h"
 #include "qt_ui_host.h"
+#include "report_kinds.h"
 #include "report_preview.h"
 #include "ui_host.h"
+#include "window_services.h"
 #include "word_report_host.h"
 #include "word_session.h"
 
@@ -30,9 +35,29 @@ TProgramServices::TProgramServices(bool headless)
   SetReportPreviewHost(preview_host_.get());
   SetWordReportHost(word_host_.get());
   SetBatchMode(&RunBatchModeWithUi);
+  InstallDiagnosisWindows();
+}
+
+// The two diagnosis windows over the main window, their report buttons through the
+// report starters with the writer switch as it stands at the click.
+void TProgramServices::InstallDiagnosisWindows() {
+  TWorkspaceWindows& w = WorkspaceWindows();
+  w.DefectDiagnosis = [this](TZamer& z) { ShowDefectDiagnosis(z, main_); };
+  w.FoundationWindow = [this](TZamer& z, std::unique_ptr<TFundDiagResult> r) {
+    ShowFundDiagnosis(z, std::move(r), main_);
+  };
+  SetDiagReportServices({[](const TDiagResult& r, TZamer& z) {
+                           StartReport(TReportStarter::ShowDiagOtch, TDefectDiagArgs{&r, &z}, ReportsInWord);
+                         },
+                         [](const TFundDiagResult& r, TZamer& z) {
+                           StartReport(TReportStarter::OutFDOtch, TFundDiagArgs{&r, &z}, ReportsInWord);
+                         }});
 }
 
 TProgramServices::~TProgramServices() {
+  SetDiagReportServices({});
+  WorkspaceWindows().DefectDiagnosis = nullptr;
+  WorkspaceWindows().FoundationWindow = nullptr;
   SetBatchMode(nullptr);
   SetWordReportHost(nullptr);
   SetReportPreviewHost(nullptr);
@@ -41,7 +66,10 @@ TProgramServices::~TProgramServices() {
   SetUiHost(nullptr);
 }
 
-void TProgramServices::SetMainWindow(QWidget* main) { qt_host_->SetMainWindow(main); }
+void TProgramServices::SetMainWindow(QWidget* main) {
+  main_ = main;
+  qt_host_->SetMainWindow(main);
+}
 
 std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {
   return std::make_unique<TProgramServices>(headless);

@@ -4,6 +4,8 @@
 // tests start from it, so that what the tests drive is what the program runs.
 // Other windows are added here: install them in TProgramServices' constructor and
 // take them out again in its destructor.
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 
 #include "main_window.h"
@@ -31,7 +33,10 @@ class TProgramServices : public TProgramWiring {
   bool Headless() const { return headless_; }
 
  private:
+  void InstallDiagnosisWindows();
+
   bool headless_;
+  QPointer<QWidget> main_;
   std::unique_ptr<TQtUiHost> qt_host_;
   std::unique_ptr<TConsoleUiHost> console_host_;
   std::unique_ptr<TQtReportPreviewHost> preview_host_;

@@ -4,13 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
 #include <filesystem>
 
 #include "agregat.h"
+#include "diag_forms.h"
+#include "fund_graph.h"
+#include "lang_texts.h"
+#include "terminal_font.h"
+#include "ref_tables.h"
+#include "state_lamps.h"
 #include "global_base.h"
 #include "plant_tree_support.h"
 #include "preview_wnd.h"
@@ -124,6 +136,125 @@ TEST_F(ProgramWiringTest, TheAssessmentCommandOnASampleMeasurementOpensTheReport
   EXPECT_GT(shown[0]->Report()->PageCount(), 0);
   EXPECT_FALSE(shown[0]->windowTitle().isEmpty());
   EXPECT_TRUE(unexpected_.empty());
+}
+
+// Whether the popup offers the item of the text enabled.
+bool PopupItemEnabled(TChild* child, int group, int index) {
+  for (QAction* a : child->Popup()->actions())
+    if (a->isVisible() && QStringToAnsi(a->text()) == LangText(group, index)) return a->isEnabled();
+  return false;
+}
+
+// The sample measurement of the machine of the type with the date.
+TZamer* SampleMeasurement(const std::string& type, const std::string& date) {
+  for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
+    TZavod* z = GlobalBase->GetZavod(i);
+    for (int j = 0; j < z->ZehCount(); ++j)
+      for (int k = 0; k < z->GetZeh(j)->AgregatCount(); ++k) {
+        TAgregat* a = z->GetZeh(j)->GetAgregat(k);
+        if (!a->GetNss() || a->GetNss()->GetKey() != type) continue;
+        for (int m = 0; m < a->ZamerCount(); ++m)
+          if (a->GetZamer(m)->GetDate() == date) return a->GetZamer(m);
+      }
+  }
+  return nullptr;
+}
+
+// Runs the script on the first modal window of the class that comes up while the
+// command runs, then closes it; any other modal window is noted and closed, also
+// one that the script opens (a timer does not fire again inside its own slot, so
+// a second one watches).
+template <class TForm>
+class TModalScript {
+ public:
+  TModalScript(QObject* owner, std::function<void(TForm&)> script) : script_(std::move(script)) {
+    script_timer_ = new QTimer(owner);
+    QObject::connect(script_timer_, &QTimer::timeout, [this] {
+      auto* f = dynamic_cast<TForm*>(QApplication::activeModalWidget());
+      if (!f || ran_) return;
+      ran_ = true;
+      script_(*f);
+      f->done(1);
+    });
+    other_timer_ = new QTimer(owner);
+    QObject::connect(other_timer_, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || dynamic_cast<TForm*>(w)) return;
+      if (auto* d = qobject_cast<QDialog*>(w)) {
+        others.push_back(d->windowTitle().toStdString());
+        d->reject();
+      }
+    });
+    script_timer_->start(20);
+    other_timer_->start(20);
+  }
+  ~TModalScript() {
+    delete script_timer_;
+    delete other_timer_;
+  }
+  bool Ran() const { return ran_; }
+  std::vector<std::string> others;
+
+ private:
+  std::function<void(TForm&)> script_;
+  QTimer* script_timer_;
+  QTimer* other_timer_;
+  bool ran_ = false;
+};
+
+TEST_F(ProgramWiringTest, TheDefectDiagnosisCommandOpensItsWindowAndReportsToThePreview) {
+  Start();
+  if (main_->WordRepAction()->isChecked()) main_->WordRepAction()->trigger();
+  main_->Child()->ExpandAll();
+  TZamer* z = SampleMeasurement("002", "20241010");
+  ASSERT_NE(z, nullptr);
+  z->GetNode()->Select();
+  ASSERT_TRUE(PopupItemEnabled(main_->Child(), 3, 33));
+  bool checked = false;
+  TModalScript<TShowDiagForm> script(main_.get(), [&](TShowDiagForm& f) {
+    int visible = 0;
+    for (int i = 0; i < kMaxPoints; ++i) visible += f.Indicator(i)->isVisible() ? 1 : 0;
+    EXPECT_EQ(visible, 4);
+    EXPECT_GT(f.Grid()->rowCount(), 0);
+    const QString measured = f.Measured(0)->text();
+    QTest::mouseClick(f.Indicator(3)->Lamp(0), Qt::LeftButton);
+    EXPECT_EQ(f.Selected(), 3);
+    EXPECT_NE(f.Measured(0)->text(), measured);
+    QTest::mouseClick(f.ReportButton(), Qt::LeftButton);
+    checked = true;
+  });
+  main_->Child()->RunItem(isZamer, "n46");
+  QApplication::processEvents();
+  EXPECT_TRUE(script.Ran());
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(Previews().size(), 1u);
+  EXPECT_TRUE(script.others.empty());
+}
+
+TEST_F(ProgramWiringTest, TheFoundationCommandOpensItsWindowOnASampleMeasurement) {
+  Start();
+  main_->Child()->ExpandAll();
+  TZamer* z = SampleMeasurement("002", "20241010");
+  ASSERT_NE(z, nullptr);
+  z->GetNode()->Select();
+  ASSERT_TRUE(PopupItemEnabled(main_->Child(), 3, 34));
+  bool reported = false;
+  TModalScript<TOutFDForm> script(main_.get(), [&](TOutFDForm& f) {
+    TFundDiagGr* g = f.Graph();
+    ASSERT_EQ(g->Count(), 4);
+    EXPECT_EQ(g->CurrentIndex(), 1);
+    QTest::mouseClick(g->Lamp(2)->Upper(), Qt::LeftButton);
+    EXPECT_EQ(g->CurrentIndex(), 3);
+    EXPECT_EQ(g->Lamp(2)->BevelOuter(), TBevel::Lowered);
+    // The writer answers with a preview or with its own message.
+    const std::size_t previews = Previews().size();
+    QTest::mouseClick(f.ReportButton(), Qt::LeftButton);
+    reported = Previews().size() > previews;
+  });
+  main_->Child()->RunItem(isZamer, "n47");
+  QApplication::processEvents();
+  EXPECT_TRUE(script.Ran());
+  EXPECT_TRUE(reported || script.others.size() == 1u);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(TreeWindowTest, EachNodeKindOffersItsItemSetWithTheMissingWindowsDisabled
                                       T(3, 55, " (off)"), T(3, 54, " (off)"), T(3, 56, " (off)"), T(3, 26), "-",
                                       T(3, 28, " (off)"), "-", T(3, 27)}));
   EXPECT_EQ(ItemsOf(a->GetZamer(0)), (std::vector<std::string>{T(3, 29, " (off) *"), T(3, 30, " (off)"), T(3, 31), "-",
-                                                               T(3, 32), T(3, 33, " (off)"), T(3, 34, " (off)")}));
+                                                               T(3, 32), T(3, 33), T(3, 34, " (off)")}));
   EXPECT_EQ(ItemsOf(a->GetRemont(0)),
             (std::vector<std::string>{T(3, 35, " (off) *"), T(3, 36, " (off)"), T(3, 37), "-", T(3, 38)}));
   // F1 finds the help context of the window and of the node kind's popup.
