@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "batch_hook.h"
+#include "agregat.h"
 #include "global_base.h"
 #include "help.h"
 #include "help_hook.h"
@@ -25,12 +26,16 @@
 #include "language_module.h"
 #include "program_state.h"
 #include "qt_tree_view.h"
+#include "ref_tables.h"
 #include "terminal_font.h"
 #include "text/codepage.h"
 #include "text_helpers.h"
 #include "tree_window.h"
 #include "ui_host.h"
 #include "window_services.h"
+#include "zamer.h"
+#include "zavod.h"
+#include "zeh.h"
 
 namespace tarnel {
 namespace {
@@ -374,6 +379,31 @@ bool HasDisplayVariable() {
 
 }  // namespace
 
+namespace {
+
+// The screenshot tool's window: the item of the first measurement of that type and date.
+void RunShotItem(TTarnelMainForm& main, const QString& spec) {
+  const QStringList parts = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (parts.size() != 3 || !main.Child() || !GlobalBase) return;
+  const std::string type = parts[0].toStdString(), date = parts[1].toStdString();
+  for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
+    TZavod* z = GlobalBase->GetZavod(i);
+    for (int j = 0; j < z->ZehCount(); ++j)
+      for (int k = 0; k < z->GetZeh(j)->AgregatCount(); ++k) {
+        TAgregat* a = z->GetZeh(j)->GetAgregat(k);
+        if (!a->GetNss() || a->GetNss()->GetKey() != type) continue;
+        for (int m = 0; m < a->ZamerCount(); ++m)
+          if (TZamer* zm = a->GetZamer(m); zm->GetDate() == date && zm->GetNode()) {
+            zm->GetNode()->Select();
+            main.Child()->RunItem(isZamer, parts[2].toStdString());
+            return;
+          }
+      }
+  }
+}
+
+}  // namespace
+
 int RunTarnel(int argc, char** argv, TInstallProgramFn install) {
   InitProgramDir();
   const bool batch = argc > 1;
@@ -404,6 +434,9 @@ int RunTarnel(int argc, char** argv, TInstallProgramFn install) {
           QTimer::singleShot(200, &main, [&main] {
             if (main.Child()) main.Child()->ExpandAll();
           });
+        // And its window hook: "type date item" runs the measurement's item.
+        if (qEnvironmentVariableIsSet("TARNEL_SHOT_ITEM"))
+          QTimer::singleShot(400, &main, [&main] { RunShotItem(main, qEnvironmentVariable("TARNEL_SHOT_ITEM")); });
         code = app.exec();
       } else {
         code = BatchMode()(params, headless);
