@@ -233,6 +233,7 @@ TEST_F(ProgramWiringTest, TheDefectDiagnosisCommandOpensItsWindowAndReportsToThe
 
 TEST_F(ProgramWiringTest, TheFoundationCommandOpensItsWindowOnASampleMeasurement) {
   Start();
+  if (main_->WordRepAction()->isChecked()) main_->WordRepAction()->trigger();
   main_->Child()->ExpandAll();
   TZamer* z = SampleMeasurement("002", "20241010");
   ASSERT_NE(z, nullptr);
@@ -246,15 +247,14 @@ TEST_F(ProgramWiringTest, TheFoundationCommandOpensItsWindowOnASampleMeasurement
     QTest::mouseClick(g->Lamp(2)->Upper(), Qt::LeftButton);
     EXPECT_EQ(g->CurrentIndex(), 3);
     EXPECT_EQ(g->Lamp(2)->BevelOuter(), TBevel::Lowered);
-    // The writer answers with a preview or with its own message.
-    const std::size_t previews = Previews().size();
     QTest::mouseClick(f.ReportButton(), Qt::LeftButton);
-    reported = Previews().size() > previews;
+    reported = Previews().size() == 1u;
   });
   main_->Child()->RunItem(isZamer, "n47");
   QApplication::processEvents();
   EXPECT_TRUE(script.Ran());
-  EXPECT_TRUE(reported || script.others.size() == 1u);
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(script.others.empty());
 }
 
 }  // namespace
