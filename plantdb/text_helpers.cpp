@@ -161,15 +161,18 @@ std::string IntToStrWidth(std::int32_t n, std::int32_t width) {
   return ShortStr(std::move(t));
 }
 
-Extended TextToReal(std::string_view s) {
+std::optional<Extended> TryTextToReal(std::string_view s) {
   if (s.empty() || s == "." || s == ",") return 0;
   std::string t = TrimBlanks(s, 3);
+  if (t.empty()) return 0;
   const char sep = DecimalSeparator();
   if (auto p = t.find(','); p != std::string::npos) t[p] = sep;
   if (auto p = t.find('.'); p != std::string::npos) t[p] = sep;
   if (!t.empty() && t[0] == sep) t.insert(0, 1, '0');
-  return TryTextToFloat(t, sep).value_or(0);
+  return TryTextToFloat(t, sep);
 }
+
+Extended TextToReal(std::string_view s) { return TryTextToReal(s).value_or(0); }
 
 bool IsValidDateStr(std::string_view d) {
   Ymd t;

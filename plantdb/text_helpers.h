@@ -3,6 +3,7 @@
 // Windows-1251 bytes and never grow beyond the 255 characters of a counted string;
 // date texts are "YYYYMMDD".
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,8 @@ std::string RealToStrFmt(Extended value, std::int32_t width, std::int32_t decima
 std::string IntToStrWidth(std::int32_t n, std::int32_t width);
 // "." and "," both count as the decimal separator; unreadable text is 0.
 Extended TextToReal(std::string_view s);
+// The same, but none for text that is no number (empty text is still 0).
+std::optional<Extended> TryTextToReal(std::string_view s);
 
 // Date-text arithmetic with the calendar of the plant files: every year divisible
 // by 4 is a leap year. A text that is no valid date ("20041345", letters, blanks)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "date_key.h"
+#include "date_texts.h"
 
 class QLabel;
 class QLineEdit;
@@ -56,10 +57,6 @@ QLineEdit* NewDateEdit(QWidget* parent);
 // The edit text with its blank places (10 characters for the usual forms).
 std::string DateEditText(const QLineEdit* e);
 void SetDateEditText(QLineEdit* e, const std::string& display);
-// Exactly 10 characters whose day, month and year places are blanks.
-bool IsEmptyDateText(const std::string& text);
-// The display text as a date value; 0 when it is no date.
-TDateValue DisplayTextToDate(const std::string& text);
 // Today one year back in the display form; 29 February becomes 28 February.
 std::string YearAgoDisplay();
 

@@ -336,6 +336,9 @@ class MachineTest : public PlantTreeTest {
  protected:
   void SetUp() override {
     PlantTreeTest::SetUp();
+    MakeWorksShopPump();
+  }
+  void MakeWorksShopPump() {
     zavod_ = NewPlant("Works");
     ASSERT_TRUE(zavod_->NewZeh("Shop"));
     zeh_ = zavod_->FindZeh("Shop");
