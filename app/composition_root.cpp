@@ -18,6 +18,7 @@
 #include "window_services.h"
 #include "word_report_host.h"
 #include "word_session.h"
+#include "zamer_windows.h"
 
 namespace tarnel {
 
@@ -35,6 +36,7 @@ TProgramServices::TProgramServices(bool headless)
   SetReportPreviewHost(preview_host_.get());
   SetWordReportHost(word_host_.get());
   SetBatchMode(&RunBatchModeWithUi);
+  machine_dialogs_ = InstallZamerWindows();
   InstallDiagnosisWindows();
 }
 
@@ -55,6 +57,7 @@ void TProgramServices::InstallDiagnosisWindows() {
 }
 
 TProgramServices::~TProgramServices() {
+  machine_dialogs_.reset();
   SetDiagReportServices({});
   WorkspaceWindows().DefectDiagnosis = nullptr;
   WorkspaceWindows().FoundationWindow = nullptr;

@@ -19,6 +19,7 @@ class TConsoleUiHost;
 class TQtUiHost;
 class TQtReportPreviewHost;
 class TQtWordReportHost;
+class TQtMachineDialogs;
 
 class TProgramServices : public TProgramWiring {
  public:
@@ -41,6 +42,7 @@ class TProgramServices : public TProgramWiring {
   std::unique_ptr<TConsoleUiHost> console_host_;
   std::unique_ptr<TQtReportPreviewHost> preview_host_;
   std::unique_ptr<TQtWordReportHost> word_host_;
+  std::unique_ptr<TQtMachineDialogs> machine_dialogs_;
   QObject* help_filter_ = nullptr;
 };
 

@@ -31,6 +31,9 @@ class TMachineDialogs {
   virtual TZamer* NewMeasurement(TAgregat& machine) = 0;
   // The measurement view on the measurement, modally.
   virtual void ShowMeasurement(TZamer& zamer, bool editable, bool add_mode) = 0;
+  // Whether the add-machine and passport dialogs are there (their commands are
+  // offered disabled otherwise).
+  virtual bool HasPassportDialogs() const { return true; }
 };
 
 // The installed dialogs; without them every road ends as if cancelled.

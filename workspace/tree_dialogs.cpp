@@ -43,7 +43,7 @@ QPushButton* AddButtons(QDialog* d, QBoxLayout* layout, QPushButton** cancel_out
 
 // --- date edits -------------------------------------------------------------------
 
-QLineEdit* NewDateEdit(QWidget* parent) {
+QLineEdit* NewDateEdit(QWidget* parent, char blank) {
   auto* e = new QLineEdit(parent);
   QString mask;
   for (const char c : TodayDisplay()) {
@@ -54,7 +54,7 @@ QLineEdit* NewDateEdit(QWidget* parent) {
       mask += QLatin1Char(c);
     }
   }
-  e->setInputMask(mask + QStringLiteral("; "));
+  e->setInputMask(mask + QLatin1Char(';') + QLatin1Char(blank));
   return e;
 }
 

@@ -52,8 +52,9 @@ class TQtTreeDialogs : public TTreeDialogs {
   QWidget* parent_;
 };
 
-// A masked edit for a date in the language's display form; blanks mark empty places.
-QLineEdit* NewDateEdit(QWidget* parent);
+// A masked edit for a date in the language's display form; the blank character
+// marks empty places.
+QLineEdit* NewDateEdit(QWidget* parent, char blank = ' ');
 // The edit text with its blank places (10 characters for the usual forms).
 std::string DateEditText(const QLineEdit* e);
 void SetDateEditText(QLineEdit* e, const std::string& display);

@@ -97,8 +97,9 @@ bool Available(TTreeCommand h) {
   const TWorkspaceWindows& w = WorkspaceWindows();
   if (h == &TChild::ClearingBasesClick) return bool(w.ClearingBases);
   if (h == &TChild::About) return bool(w.ShowAboutBox);
-  if (h == &TChild::AddAgr || h == &TChild::EditAgr || h == &TChild::AddZamer || h == &TChild::CallZamers)
-    return MachineDialogs() != nullptr;
+  if (h == &TChild::AddAgr || h == &TChild::EditAgr)
+    return MachineDialogs() != nullptr && MachineDialogs()->HasPassportDialogs();
+  if (h == &TChild::AddZamer || h == &TChild::CallZamers) return MachineDialogs() != nullptr;
   if (h == &TChild::ImpZam) return ImportServices() != nullptr;
   if (h == &TChild::NewRemont) return bool(w.NewRemontDialog);
   if (h == &TChild::CallViERForm) return bool(w.ShowRepair);

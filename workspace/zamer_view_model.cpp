@@ -104,6 +104,7 @@ void TZamerViewModel::HideAll() {
 }
 
 void TZamerViewModel::LoadZamer(TZamer* m) {
+  FBadFields.clear();
   if (!m || !FAgregat || FAgregat->IndexOfZamer(m) < 0) {
     HideAll();
     return;

@@ -54,6 +54,7 @@ class TreeWindowTest : public WorkspaceTest {
 };
 
 TEST_F(TreeWindowTest, EachNodeKindOffersItsItemSetWithTheMissingWindowsDisabled) {
+  // The program has the measurement and repair windows, not yet the passport ones.
   TAgregat* a = MakeMachine("Works", {"20240101", "20240301"}, {"20240201"});
   TZavod* z = a->GetZavod();
   EXPECT_EQ(ItemsOf(GlobalBase), (std::vector<std::string>{T(3, 0, " *"), T(3, 4, " (off)"), "-", T(3, 1),
@@ -65,13 +66,12 @@ TEST_F(TreeWindowTest, EachNodeKindOffersItsItemSetWithTheMissingWindowsDisabled
             (std::vector<std::string>{T(3, 21), T(3, 14), "-", T(3, 15, " (off) *"), "-", T(3, 16), T(3, 17), "-",
                                       T(3, 52), T(3, 18), T(3, 19), T(3, 20), T(32, 29)}));
   EXPECT_EQ(ItemsOf(a),
-            (std::vector<std::string>{T(3, 22, " (off)"), T(3, 23), "-", T(3, 24, " (off) *"), T(3, 25, " (off)"),
+            (std::vector<std::string>{T(3, 22, " (off)"), T(3, 23), "-", T(3, 24, " *"), T(3, 25, " (off)"),
                                       T(3, 55, " (off)"), T(3, 54, " (off)"), T(3, 56, " (off)"), T(3, 26), "-",
-                                      T(3, 28, " (off)"), "-", T(3, 27)}));
-  EXPECT_EQ(ItemsOf(a->GetZamer(0)), (std::vector<std::string>{T(3, 29, " (off) *"), T(3, 30, " (off)"), T(3, 31), "-",
-                                                               T(3, 32), T(3, 33), T(3, 34, " (off)")}));
-  EXPECT_EQ(ItemsOf(a->GetRemont(0)),
-            (std::vector<std::string>{T(3, 35, " (off) *"), T(3, 36, " (off)"), T(3, 37), "-", T(3, 38)}));
+                                      T(3, 28), "-", T(3, 27)}));
+  EXPECT_EQ(ItemsOf(a->GetZamer(0)), (std::vector<std::string>{T(3, 29, " *"), T(3, 30), T(3, 31), "-", T(3, 32),
+                                                               T(3, 33), T(3, 34, " (off)")}));
+  EXPECT_EQ(ItemsOf(a->GetRemont(0)), (std::vector<std::string>{T(3, 35, " *"), T(3, 36), T(3, 37), "-", T(3, 38)}));
   // F1 finds the help context of the window and of the node kind's popup.
   EXPECT_EQ(HelpContextOf(Child()->Tree()), 3);
   EXPECT_EQ(HelpContextOf(Child()->Popup()), 9);

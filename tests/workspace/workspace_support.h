@@ -143,10 +143,11 @@ class WorkspaceTest : public ::testing::Test {
     EXPECT_TRUE(z->NewZeh("Shop"));
     TZeh* zeh = z->FindZeh("Shop");
     zeh->BuildChildren();
+    TMachineDialogs* installed = MachineDialogs();
     SetMachineDialogs(&machine_dialogs_);
     machine_dialogs_.add_data = Passport("Pump", "P-1");
     zeh->NewAgregat();
-    SetMachineDialogs(nullptr);
+    SetMachineDialogs(installed);
     TAgregat* a = zeh->GetAgregat(zeh->AgregatCount() - 1);
     a->BuildChildren();
     for (const auto& d : zamers) {

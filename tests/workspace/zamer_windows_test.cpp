@@ -1,0 +1,277 @@
+// The measurement view and the repair dialogs as the program opens them: through the
+// tree window's commands, with the modal dialogs answered by a script, down to the
+// bytes of the plant files after the idle save.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "new_zamer_forms.h"
+#include "remont_forms.h"
+#include "workspace_support.h"
+#include "zamer_form.h"
+
+namespace tarnel::test {
+namespace {
+
+// Answers the modal dialogs in order: each step waits for the dialog of its class
+// name to be the active modal widget, then acts on it.
+class TModalScript {
+ public:
+  using TStep = std::function<void(QWidget*)>;
+  void Then(const char* name, TStep step) { steps_.push_back({name, std::move(step)}); }
+  void Start() {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+  bool Done() const { return steps_.empty(); }
+  std::vector<std::string> seen;
+
+ private:
+  void Poll() {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || steps_.empty() || w == last_) return;
+    if (w->objectName().toStdString() != steps_.front().first) return;
+    last_ = w;
+    seen.push_back(steps_.front().first);
+    TStep step = std::move(steps_.front().second);
+    steps_.pop_front();
+    step(w);
+  }
+  std::deque<std::pair<std::string, TStep>> steps_;
+  QTimer timer_;
+  QWidget* last_ = nullptr;
+};
+
+void Type(QLineEdit* e, const char* text) {
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClicks(e, QString::fromUtf8(text));
+}
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The main section of the measurement of the date in vb.tpf, or empty.
+std::string ZamerRecord(const fs::path& plant, const std::string& date) {
+  const std::string bytes = FileBytes(plant / "vb.tpf");
+  const std::size_t at = bytes.find(std::string("\x08", 1) + date);
+  if (at == std::string::npos || at < 5) return {};
+  return bytes.substr(at - 5, sizeof(TZamerRec));
+}
+
+std::string Real48Bytes(double x) {
+  const TReal48 r = ExtendedToReal48(x);
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+// Saves a picture of the window where TARNEL_SHOTS names a directory.
+void Shot(QWidget* w, const char* name) {
+  if (const char* dir = std::getenv("TARNEL_SHOTS")) w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+class ZamerWindowsTest : public WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    Start();
+    ConfirmOnDelete = true;
+  }
+  // Runs the item; the script answers the dialogs that it opens.
+  void RunWith(TModalScript& script, TItemSetKind kind, const char* item) {
+    script.Start();
+    Child()->RunItem(kind, item);
+    EXPECT_TRUE(script.Done()) << item;
+  }
+};
+
+TEST_F(ZamerWindowsTest, ANewMeasurementTypedInTheViewReachesThePlantFilesAtTheIdleSave) {
+  TAgregat* a = MakeMachine("Works", {}, {});
+  Select(a);
+  const std::string today = TodayStored();
+  TModalScript script;
+  script.Then("TZamerType", [](QWidget* w) {
+    auto* d = static_cast<TZamerType*>(w);
+    EXPECT_TRUE(d->OkButton()->isEnabled());  // today's date
+    d->Section3Box()->setChecked(true);
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+  });
+  // The first measurement asks the start of observation, proposing the day before.
+  script.Then("TSARForm", [today](QWidget* w) {
+    auto* d = static_cast<TSARForm*>(w);
+    EXPECT_EQ(DisplayToStoredDate(d->DateText()), DateStrSubDays(today, 1));
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+  });
+  script.Then("TProcent", [](QWidget* w) {
+    auto* d = static_cast<TProcent*>(w);
+    EXPECT_EQ(d->Edit()->value(), 100);
+    d->Edit()->setValue(75);
+    static_cast<QDialog*>(w)->accept();
+  });
+  script.Then("TZamerForm", [](QWidget* w) {
+    auto* f = static_cast<TZamerForm*>(w);
+    EXPECT_TRUE(f->ValueEdit(0)->isVisibleTo(f));
+    EXPECT_TRUE(f->ValueEdit(84)->isVisibleTo(f));   // the excess section
+    EXPECT_FALSE(f->ValueEdit(42)->isVisibleTo(f));  // no foundation section
+    EXPECT_FALSE(f->ValueEdit(12)->isVisibleTo(f));  // point 5 of a 4-point type
+    EXPECT_EQ(f->ValueEdit(0)->text(), QString());
+    Type(f->ValueEdit(0), "3,5");
+    Type(f->ValueEdit(11), "123.4");  // refused: the window stays
+    Type(f->ValueEdit(84), "2.5");
+    Type(f->CommentEdit(), "after start");
+    QTest::mouseClick(f->CloseButton(), Qt::LeftButton);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->ValueEdit(11)->styleSheet().isEmpty());
+    Type(f->ValueEdit(11), "12.5");
+    QTest::mouseClick(f->CloseButton(), Qt::LeftButton);
+  });
+  host_.answers = {mrOk};  // the refused value's message
+  RunWith(script, isAgregat, "n34");
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 66));
+
+  ASSERT_EQ(a->ZamerCount(), 1);
+  auto* z = static_cast<TZamer*>(a->GetZamerObj(0));
+  EXPECT_EQ(z->GetDate(), today);
+  EXPECT_EQ(z->Section1().OnPercent.Get(), 75);
+  // The machine's derived data follows: the newest measurement's states.
+  EXPECT_EQ(a->Record().LastZamerDate.Get(), today);
+  EXPECT_EQ(a->Record().StartDate.Get(), DateStrSubDays(today, 1));
+
+  RunIdle();
+  const std::string rec = ZamerRecord(dir_ / "Works", today);
+  ASSERT_EQ(rec.size(), sizeof(TZamerRec));
+  EXPECT_EQ(rec.substr(16, 6), Real48Bytes(3.5));
+  EXPECT_EQ(rec.substr(16 + 11 * 6, 6), Real48Bytes(12.5));
+  EXPECT_EQ(rec[15], '!');  // the excess section follows
+  EXPECT_EQ(rec.substr(270, 12), std::string("\x16"
+                                             "after start",
+                                             12));
+  const std::string bytes = FileBytes(dir_ / "Works" / "vb.tpf");
+  const std::size_t third = bytes.find(rec) + sizeof(TZamerRec);
+  ASSERT_LE(third + sizeof(TZamerRec), bytes.size());
+  EXPECT_EQ(bytes.substr(third + 14, 2), std::string("\x01"
+                                                     "E",
+                                                     2));
+  EXPECT_EQ(bytes.substr(third + 16, 6), Real48Bytes(2.5));
+}
+
+TEST_F(ZamerWindowsTest, AMeasurementIsEditedAndDeletedInTheView) {
+  TAgregat* a = MakeMachine("Works", {"20240101", "20240301"}, {});
+  TZamer* older = static_cast<TZamer*>(a->GetZamerObj(0));
+  Select(older);
+  TModalScript script;
+  script.Then("TZamerForm", [&](QWidget* w) {
+    auto* f = static_cast<TZamerForm*>(w);
+    EXPECT_EQ(f->List()->count(), 2);
+    EXPECT_EQ(f->List()->currentRow(), 0);
+    EXPECT_TRUE(f->Button(vbDel)->isEnabled());
+    EXPECT_FALSE(f->Button(vbTrend)->isEnabled());
+    Type(f->ValueEdit(0), "7.25");
+    // The other measurement: the edited one is stored first.
+    f->List()->setCurrentRow(1);
+    EXPECT_EQ(f->Model().Zamer(), a->GetZamerObj(1));
+    QTest::mouseClick(f->Button(vbDel), Qt::LeftButton);
+    EXPECT_EQ(f->List()->count(), 1);
+    EXPECT_EQ(f->List()->currentRow(), 0);
+    Shot(f, "zamer_view_edit");
+    QTest::mouseClick(f->CloseButton(), Qt::LeftButton);
+  });
+  host_.answers = {mrYes};
+  RunWith(script, isZamer, "n42");
+  ASSERT_EQ(a->ZamerCount(), 1);
+  EXPECT_EQ(a->GetZamerObj(0), older);
+  EXPECT_DOUBLE_EQ(static_cast<double>(Real48ToExtended(older->Section1().Value(1, 1))), 7.25);
+  EXPECT_EQ(a->Record().LastZamerDate.Get(), "20240101");
+  RunIdle();
+  EXPECT_TRUE(ZamerRecord(dir_ / "Works", "20240301").empty());
+  EXPECT_EQ(ZamerRecord(dir_ / "Works", "20240101").substr(16, 6), Real48Bytes(7.25));
+
+  // The view mode changes nothing and offers neither add nor delete.
+  TModalScript view;
+  view.Then("TZamerForm", [](QWidget* w) {
+    auto* f = static_cast<TZamerForm*>(w);
+    EXPECT_FALSE(f->ValueEdit(0)->isEnabled());
+    EXPECT_FALSE(f->Button(vbAdd)->isEnabled());
+    EXPECT_FALSE(f->Button(vbDel)->isEnabled());
+    QTest::keyClick(f->List(), Qt::Key_Insert);
+    EXPECT_EQ(QApplication::activeModalWidget(), w);
+    static_cast<QDialog*>(w)->reject();
+  });
+  Select(older);
+  RunWith(view, isZamer, "n41");
+  EXPECT_EQ(a->ZamerCount(), 1);
+}
+
+TEST_F(ZamerWindowsTest, ANewRepairAndItsEditReachTheMachine) {
+  TAgregat* a = MakeMachine("Works", {"20240101"}, {});
+  Select(a);
+  TModalScript script;
+  script.Then("TNewRemontForm", [](QWidget* w) {
+    auto* d = static_cast<TNewRemontForm*>(w);
+    EXPECT_EQ(d->LastDateEdit()->displayText(), QStringLiteral("  .  .    "));
+    EXPECT_FALSE(d->OkButton()->isEnabled());  // no service yet
+    QTest::keyClicks(d->ServiceBox()->lineEdit(), QStringLiteral("Service RS-7 long"));
+    EXPECT_EQ(d->ServiceBox()->currentText(), QStringLiteral("Service RS"));
+    EXPECT_TRUE(d->OkButton()->isEnabled());
+    d->Memo()->setPlainText(QStringLiteral("bearing 2 replaced\nshaft aligned"));
+    Shot(d, "new_repair");
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+  });
+  RunWith(script, isAgregat, "n310");
+  ASSERT_EQ(a->RemontCount(), 1);
+  auto* r = static_cast<TRemont*>(a->GetRemontObj(0));
+  EXPECT_EQ(r->GetDate(), TodayStored());
+  EXPECT_EQ(r->GetService(), "Service RS");
+  EXPECT_EQ(r->GetLines(), (std::vector<std::string>{"bearing 2 replaced", "shaft aligned"}));
+  // The measurement before it is archived now.
+  EXPECT_TRUE(static_cast<TZamer*>(a->GetZamerObj(0))->IsArchived());
+
+  Select(r);
+  TModalScript edit;
+  edit.Then("TViERForm", [](QWidget* w) {
+    auto* d = static_cast<TViERForm*>(w);
+    EXPECT_TRUE(d->CancelButton()->isVisibleTo(d));
+    EXPECT_FALSE(d->DateEdit()->isEnabled());
+    EXPECT_EQ(d->Memo()->toPlainText(), QStringLiteral("bearing 2 replaced\nshaft aligned"));
+    d->ServiceEdit()->setText(QStringLiteral("  RS-9  "));
+    d->Memo()->appendPlainText(QStringLiteral("tested"));
+    Shot(d, "repair_edit");
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+  });
+  RunWith(edit, isRemont, "n52");
+  EXPECT_EQ(r->GetService(), "RS-9");
+  EXPECT_EQ(r->GetLines().size(), 3u);
+  RunIdle();
+  const std::string remont = FileBytes(dir_ / "Works" / "remont.tpf");
+  EXPECT_NE(remont.find("RS-9      "), std::string::npos);
+  EXPECT_NE(remont.find("bearing 2 replaced\nshaft aligned\ntested"), std::string::npos);
+
+  // The view mode has one button, which closes without changes.
+  TModalScript view;
+  view.Then("TViERForm", [](QWidget* w) {
+    auto* d = static_cast<TViERForm*>(w);
+    EXPECT_FALSE(d->CancelButton()->isVisibleTo(d));
+    EXPECT_FALSE(d->ServiceEdit()->isEnabled());
+    d->ServiceEdit()->setText(QStringLiteral("changed"));
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+  });
+  RunWith(view, isRemont, "n51");
+  EXPECT_EQ(r->GetService(), "RS-9");
+}
+
+}  // namespace
+}  // namespace tarnel::test

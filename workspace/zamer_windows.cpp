@@ -1,0 +1,84 @@
+#include "zamer_windows.h"
+
+#include <QApplication>
+
+#include "new_zamer_forms.h"
+#include "remont_forms.h"
+#include "zamer_form.h"
+
+namespace tarnel {
+
+QWidget* TZamerWindows::Parent() const { return parent_ ? parent_ : QApplication::activeWindow(); }
+
+bool TZamerWindows::ZamerType(TAgregat& machine, TNewZamerHeader& header) {
+  TZamerType d(machine, Parent());
+  return d.Execute(header);
+}
+
+bool TZamerWindows::Procent(const std::string& start, const std::string& end, int& percent) {
+  TProcent d(start, end, Parent());
+  if (d.exec() != QDialog::Accepted) return false;
+  percent = d.Percent();
+  return true;
+}
+
+TZamerViewModel::THooks TZamerWindows::ViewHooks() {
+  TZamerViewModel::THooks h;
+  h.QueryNewZamer = [this](TAgregat& a) { return NewMeasurement(a); };
+  const TWorkspaceWindows& w = WorkspaceWindows();
+  h.DefectDiagnosis = w.DefectDiagnosis;
+  h.FoundationWindow = w.FoundationWindow;
+  return h;
+}
+
+void TZamerWindows::ShowMeasurement(TZamer& zamer, bool editable, bool add_mode) {
+  TZamerForm form(ViewHooks(), Parent());
+  form.Prepare(zamer, editable, add_mode);
+  form.exec();
+}
+
+bool TZamerWindows::AskDate(std::string& display_date) {
+  TSARForm d(display_date, Parent());
+  if (d.exec() != QDialog::Accepted) return false;
+  display_date = d.DateText();
+  return true;
+}
+
+bool TZamerWindows::NewRemontDialog(TAgregat& machine, TNewRemontAnswer& answer) {
+  TNewRemontForm d(machine, Parent());
+  if (d.exec() != QDialog::Accepted) return false;
+  answer.Lines = d.Lines();
+  answer.Service = d.Service();
+  answer.DateText = d.DateText();
+  return true;
+}
+
+void TZamerWindows::ShowRepair(TRemont& remont, bool edit) {
+  TViERForm d(remont, edit, Parent());
+  d.exec();
+}
+
+namespace {
+
+// Takes the windows out again.
+class TInstalledZamerWindows : public TQtMachineDialogs {
+ public:
+  TInstalledZamerWindows() {
+    SetMachineDialogs(this);
+    TWorkspaceWindows& w = WorkspaceWindows();
+    w.NewRemontDialog = [this](TAgregat& a, TNewRemontAnswer& answer) { return Windows().NewRemontDialog(a, answer); };
+    w.ShowRepair = [this](TRemont& r, bool edit) { Windows().ShowRepair(r, edit); };
+  }
+  ~TInstalledZamerWindows() override {
+    TWorkspaceWindows& w = WorkspaceWindows();
+    w.NewRemontDialog = nullptr;
+    w.ShowRepair = nullptr;
+    if (MachineDialogs() == this) SetMachineDialogs(nullptr);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TQtMachineDialogs> InstallZamerWindows() { return std::make_unique<TInstalledZamerWindows>(); }
+
+}  // namespace tarnel
