@@ -1,5 +1,5 @@
 // Loading and saving a large plant base (200,000 measurements over 2,000 machine
-// units in 4 plants), next to a plain read of the same files. The base is generated
+// units in 4 plants), next to a plain read and a plain write of the same files. The base is generated
 // into a temporary folder at start. Peak memory is the process's maximum resident
 // set size so far (getrusage), reported as a counter after each benchmark.
 #include <benchmark/benchmark.h>
@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -124,6 +125,56 @@ void BM_SaveBase(benchmark::State& state) {
   GlobalBase = nullptr;
 }
 BENCHMARK(BM_SaveBase)->Unit(benchmark::kMillisecond);
+
+// What each plant's save writes, file by file.
+std::vector<std::pair<fs::path, std::string>> SaveBytes(const TGlobalBase& base) {
+  std::vector<std::pair<fs::path, std::string>> out;
+  for (int i = 0; i < base.ZavodCount(); ++i) {
+    const TZavod* z = base.GetZavod(i);
+    const TZavodFileImages f = z->FileImages();
+    const fs::path dir = ZavodDirPath(base.GetDataDir(), z->GetName());
+    for (const auto& [name, data] : {std::pair{"p01.tpf", &f.Machines}, std::pair{"vb.tpf", &f.Current},
+                                     std::pair{"arch_vb.tpf", &f.Archive}, std::pair{"remont.tpf", &f.Repairs}})
+      out.emplace_back(dir / name, *data);
+  }
+  return out;
+}
+
+// The floor under the save: the same bytes written over the files, unsynced, no
+// transaction.
+void BM_PlainWriteOfTheSavedBytes(benchmark::State& state) {
+  auto base = LoadBase();
+  const auto files = SaveBytes(*base);
+  for (auto _ : state)
+    for (const auto& [path, data] : files) {
+      FILE* f = std::fopen(path.c_str(), "wb");
+      if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size()) state.SkipWithError("write failed");
+      if (f) std::fclose(f);
+    }
+  Counters(state);
+  base.reset();
+  GlobalBase = nullptr;
+}
+BENCHMARK(BM_PlainWriteOfTheSavedBytes)->Unit(benchmark::kMillisecond);
+
+// The transaction alone over the same bytes: staged and synced files, the commit
+// record, the renames.
+void BM_TransactionOfTheSavedBytes(benchmark::State& state) {
+  auto base = LoadBase();
+  const auto files = SaveBytes(*base);
+  std::map<fs::path, std::vector<TTransactionFile>> by_dir;
+  for (const auto& [path, data] : files) {
+    const std::string name = path.filename().string();
+    by_dir[path.parent_path()].push_back({name, name, data});
+  }
+  for (auto _ : state)
+    for (const auto& [dir, list] : by_dir)
+      if (!CommitFileTransaction(dir, list, {}, PlantFileNames())) state.SkipWithError("a transaction failed");
+  Counters(state);
+  base.reset();
+  GlobalBase = nullptr;
+}
+BENCHMARK(BM_TransactionOfTheSavedBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -34,6 +34,8 @@ void TGlobalBase::LoadZavods() {
     if (!it->is_directory(dec)) continue;
     const std::string name = ZavodNameFromDir(it->path());
     if (name == "." || name == "..") continue;
+    // A save cut short is settled before the files are checked.
+    RecoverZavodFiles(it->path());
     std::uint8_t check = CheckZavodFiles(FDataDir, name);
     bool ignored = false;
     while (check & kZavodDirReadError) {

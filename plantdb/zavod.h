@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "plant_transaction.h"
 #include "tree_object.h"
 
 namespace tarnel {
@@ -34,22 +35,6 @@ struct TZavodFileImages {
   std::string Machines, Current, Archive, Repairs;
   std::string EmptyShops;  // empty: the file is not to exist
 };
-
-// The file operations of a save, replaceable by tests.
-class TPlantFileOps {
- public:
-  virtual ~TPlantFileOps() = default;
-  // The contents written to a temporary file beside the path, synced and renamed
-  // over it (ReplaceFile).
-  virtual bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
-  // A rename within one directory, the directory synced after it.
-  virtual bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
-  // True when the file is gone (also when it never existed).
-  virtual bool RemoveFile(const std::filesystem::path& path);
-};
-// Null puts back the real file system.
-void SetPlantFileOps(TPlantFileOps* ops);
-TPlantFileOps& PlantFileOps();
 
 class TZavod : public TTreeObject {
  public:
@@ -146,6 +131,11 @@ std::string ZavodNameFromDir(const std::filesystem::path& entry);
 // read, 0 neither.
 constexpr std::uint8_t kZavodDirIsPlant = 4;
 constexpr std::uint8_t kZavodDirReadError = 0x80;
+// The files of a plant directory: the four plant files and the empty workshops.
+const std::vector<std::string>& PlantFileNames();
+// Finishes or drops a save of the plant directory that was interrupted, and removes
+// the staged files it left; false when the directory could not be made whole.
+bool RecoverZavodFiles(const std::filesystem::path& dir);
 std::uint8_t CheckZavodFiles(const std::string& base_dir, const std::string& name);
 
 }  // namespace tarnel

@@ -31,9 +31,6 @@ constexpr const char* kPlantFiles[4] = {"p01.tpf", "vb.tpf", "arch_vb.tpf", "rem
 constexpr const char* kEmptyShopsFile = "empshops.dat";
 const std::string kAfterEveryDate(8, 'A');
 
-TPlantFileOps g_default_ops;
-TPlantFileOps* g_ops = nullptr;
-
 std::string DataDir() { return GlobalBase ? GlobalBase->GetDataDir() : ProgramDir; }
 
 // The records of one plant file, upgraded to the "A222" layout as they are taken.
@@ -90,47 +87,15 @@ class TKeyIndex {
   TAgregat* last_ = nullptr;
 };
 
-void StageCleanup(const std::vector<fs::path>& staged) {
-  for (const fs::path& p : staged) PlantFileOps().RemoveFile(p);
-}
-
-fs::path StagedPath(const fs::path& dir, const char* name) { return dir / ("." + std::string(name) + ".new"); }
-
-// Staged files an interrupted save may have left in the directory.
-void RemoveStaleStaged(const fs::path& dir) {
-  std::error_code ec;
-  for (const char* f : kPlantFiles) fs::remove(StagedPath(dir, f), ec);
-  fs::remove(StagedPath(dir, kEmptyShopsFile), ec);
-}
-
 }  // namespace
 
-// --- file operations -----------------------------------------------------------------
-
-bool TPlantFileOps::ReplaceFile(const fs::path& path, std::string_view contents) {
-  return tarnel::ReplaceFile(path, contents);
+const std::vector<std::string>& PlantFileNames() {
+  static const std::vector<std::string> names = {kPlantFiles[0], kPlantFiles[1], kPlantFiles[2], kPlantFiles[3],
+                                                 kEmptyShopsFile};
+  return names;
 }
 
-bool TPlantFileOps::RenameFile(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec) return false;
-  const int dfd = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
-}
-
-bool TPlantFileOps::RemoveFile(const fs::path& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-  return !ec && !fs::exists(fs::symlink_status(path, ec));
-}
-
-void SetPlantFileOps(TPlantFileOps* ops) { g_ops = ops; }
-TPlantFileOps& PlantFileOps() { return g_ops ? *g_ops : g_default_ops; }
+bool RecoverZavodFiles(const fs::path& dir) { return RecoverFileTransaction(dir, PlantFileNames()); }
 
 bool TCarriedRecords::UsesKey(std::string_view key) const {
   for (const auto* list : {&Machines, &Current, &Archive, &Repairs})
@@ -176,6 +141,9 @@ std::uint8_t CheckZavodFiles(const std::string& base_dir, const std::string& nam
 // --- loading -------------------------------------------------------------------------
 
 bool TZavod::Load() {
+  // What an interrupted save left is finished or dropped before anything is read; the
+  // plant is read as it stands when that fails.
+  RecoverZavodFiles(Dir());
   LoadFrom(Dir(), false);
   return true;
 }
@@ -368,38 +336,21 @@ bool TZavod::Save() {
   try {
     const fs::path dir = Dir();
     const TZavodFileImages images = FileImages();
-    struct TPart {
-      const char* name;
-      const std::string* contents;
+    std::vector<TTransactionFile> files;
+    auto add = [&](const char* name, const std::string& contents) {
+      files.push_back({name, FindFileNoCase(dir, name).filename().string(), contents});
     };
-    std::vector<TPart> parts = {{kPlantFiles[0], &images.Machines},
-                                {kPlantFiles[2], &images.Archive},
-                                {kPlantFiles[1], &images.Current},
-                                {kPlantFiles[3], &images.Repairs}};
-    if (!images.EmptyShops.empty()) parts.push_back({kEmptyShopsFile, &images.EmptyShops});
-    // Every file is staged (written, synced) before any old one is replaced, so a
-    // failure leaves the plant as it was on disk.
-    TPlantFileOps& ops = PlantFileOps();
-    std::vector<fs::path> staged;
-    for (const TPart& p : parts) {
-      const fs::path temp = StagedPath(dir, p.name);
-      if (!ops.ReplaceFile(temp, *p.contents)) {
-        StageCleanup(staged);
-        return false;
-      }
-      staged.push_back(temp);
-    }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (!ops.RenameFile(staged[i], FindFileNoCase(dir, parts[i].name))) {
-        StageCleanup(std::vector<fs::path>(staged.begin() + static_cast<std::ptrdiff_t>(i), staged.end()));
-        return false;
-      }
-    }
-    if (images.EmptyShops.empty()) {
-      const fs::path shops = FindFileNoCase(dir, kEmptyShopsFile);
-      std::error_code ec;
-      if (fs::exists(shops, ec) && !ops.RemoveFile(shops)) return false;
-    }
+    add(kPlantFiles[0], images.Machines);
+    add(kPlantFiles[2], images.Archive);
+    add(kPlantFiles[1], images.Current);
+    add(kPlantFiles[3], images.Repairs);
+    std::vector<std::string> removals;
+    std::error_code ec;
+    if (!images.EmptyShops.empty())
+      add(kEmptyShopsFile, images.EmptyShops);
+    else if (const fs::path shops = FindFileNoCase(dir, kEmptyShopsFile); fs::exists(fs::symlink_status(shops, ec)))
+      removals.push_back(shops.filename().string());
+    if (!CommitFileTransaction(dir, files, removals, PlantFileNames())) return false;
   } catch (const std::exception&) {
     return false;
   }
@@ -438,6 +389,7 @@ bool TZavod::Rename(const std::string& new_name_in) {
   if (IsBadPlantName(new_name)) return false;
   const std::string data_dir = DataDir();
   const fs::path old_dir = Dir();
+  if (!RecoverZavodFiles(old_dir)) return false;
   const fs::path new_dir = ZavodDirPath(data_dir, new_name);
   std::error_code ec;
   const bool made = fs::create_directory(new_dir, ec);
@@ -461,7 +413,7 @@ bool TZavod::Rename(const std::string& new_name_in) {
     }
     moved.emplace_back(from, to);
   }
-  RemoveStaleStaged(old_dir);
+  RecoverZavodFiles(old_dir);
   fs::remove(old_dir, ec);
   FName = new_name;
   if (FNodeBuilt) RebuildNode();
@@ -473,7 +425,8 @@ bool TZavod::DeleteFiles() {
   bool gone = true;
   for (const char* f : kPlantFiles) gone = PlantFileOps().RemoveFile(FindFileNoCase(dir, f)) && gone;
   gone = PlantFileOps().RemoveFile(FindFileNoCase(dir, kEmptyShopsFile)) && gone;
-  RemoveStaleStaged(dir);
+  PlantFileOps().RemoveFile(dir / kCommitRecordName);
+  RecoverZavodFiles(dir);
   std::error_code ec;
   fs::remove(dir, ec);  // only when empty
   return gone;

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <map>
+#include <random>
+#include <thread>
 
 #include "files/file_io.h"
 #include "forecast.h"
@@ -302,15 +309,18 @@ TEST_F(ZavodFilesTest, DeletedRecordsAreSkippedWithTheirSections) {
 // A file system whose operations fail from the n-th call of a kind on.
 class TFailingOps : public TPlantFileOps {
  public:
-  int fail_replace_at = -1, fail_rename_at = -1, fail_remove_at = -1;
+  int fail_replace_at = -1, fail_write_at = -1, fail_rename_at = -1, fail_remove_at = -1;
   std::string only_under;  // fail only below this directory
-  int replaces = 0, renames = 0, removes = 0;
+  int replaces = 0, writes = 0, renames = 0, removes = 0;
   bool Hit(const fs::path& p, int& counter, int at) {
     if (!only_under.empty() && p.string().rfind(only_under, 0) != 0) return false;
     return at >= 0 && counter++ >= at;
   }
   bool ReplaceFile(const fs::path& p, std::string_view c) override {
     return !Hit(p, replaces, fail_replace_at) && TPlantFileOps::ReplaceFile(p, c);
+  }
+  bool WriteFile(const fs::path& p, std::string_view c) override {
+    return !Hit(p, writes, fail_write_at) && TPlantFileOps::WriteFile(p, c);
   }
   bool RenameFile(const fs::path& f, const fs::path& t) override {
     return !Hit(f, renames, fail_rename_at) && TPlantFileOps::RenameFile(f, t);
@@ -320,27 +330,166 @@ class TFailingOps : public TPlantFileOps {
   }
 };
 
-TEST_F(ZavodFilesTest, ASaveThatFailsMidwayLeavesTheOldFiles) {
+// A file system that dies at its n-th operation: that write leaves half its bytes
+// unsynced, nothing after it happens.
+class TCrashingOps : public TPlantFileOps {
+ public:
+  explicit TCrashingOps(int crash_at) : crash_at_(crash_at) {}
+  bool Crashed() const { return crashed_; }
+  bool ReplaceFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::ReplaceFile(p, c); }
+  bool WriteFile(const fs::path& p, std::string_view c) override {
+    if (Go()) return TPlantFileOps::WriteFile(p, c);
+    if (ops_ == crash_at_ + 1) tarnel::test::WriteFile(p, std::string(c.substr(0, c.size() / 2)));
+    return false;
+  }
+  bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
+  bool RemoveFile(const fs::path& p) override { return Go() && TPlantFileOps::RemoveFile(p); }
+  bool SyncDir(const fs::path& d) override { return Go() && TPlantFileOps::SyncDir(d); }
+
+ private:
+  bool Go() {
+    if (ops_++ >= crash_at_) crashed_ = true;
+    return !crashed_;
+  }
+  int crash_at_, ops_ = 0;
+  bool crashed_ = false;
+};
+
+// The change the crash tests save: every plant file changes and the empty-workshop
+// file goes.
+void ChangeWorks(TZavod& z) {
+  z.RemoveZeh(z.FindZeh("Pumps"));
+  z.RemoveZeh(z.FindZeh("Empty"));
+}
+
+TEST_F(ZavodFilesTest, ASaveThatFailsBeforeItsCommitLeavesTheOldFilesAndAfterItTheNew) {
   const Files before = Generate(kWorks);
-  struct Case {
-    int Replace, Rename;
-  } cases[] = {{0, -1}, {2, -1}, {4, -1}, {-1, 0}};
-  for (const Case& c : cases) {
+  for (int write_at : {0, 2, 4}) {
     auto z = Load("Works");
     z->RemoveZeh(z->FindZeh("Pumps"));
     TFailingOps ops;
-    ops.fail_replace_at = c.Replace;
-    ops.fail_rename_at = c.Rename;
+    ops.fail_write_at = write_at;
     SetPlantFileOps(&ops);
     EXPECT_FALSE(z->Save());
     EXPECT_TRUE(z->Modified());
     SetPlantFileOps(nullptr);
-    EXPECT_EQ(ReadDir(dir_ / "Works"), before) << c.Replace << " " << c.Rename;  // no temporary left either
+    EXPECT_EQ(ReadDir(dir_ / "Works"), before) << write_at;  // no staged file left either
   }
+  // A rename that fails comes after the commit: the next load finishes the save.
   auto z = Load("Works");
   z->RemoveZeh(z->FindZeh("Pumps"));
-  ASSERT_TRUE(z->Save());
+  TFailingOps ops;
+  ops.fail_rename_at = 1;
+  SetPlantFileOps(&ops);
+  EXPECT_FALSE(z->Save());
+  SetPlantFileOps(nullptr);
+  EXPECT_TRUE(HasTransactionLeftovers(dir_ / "Works", PlantFileNames()));
   EXPECT_EQ(Load("Works")->GetAllAgregats().size(), 1u);
+  EXPECT_FALSE(HasTransactionLeftovers(dir_ / "Works", PlantFileNames()));
+  EXPECT_TRUE(Load("Works")->Save());
+}
+
+TEST_F(ZavodFilesTest, ASaveCutAtAnyStepReloadsAsTheWholeOldOrTheWholeNewPlant) {
+  const Files before = Generate(kWorks);
+  const fs::path plant = dir_ / "Works";
+  std::vector<Files> reloaded;
+  for (int crash_at = 0;; ++crash_at) {
+    fs::remove_all(plant);
+    fs::create_directories(plant);
+    for (const auto& [name, data] : before) WriteFile(plant / name, data);
+    auto z = Load("Works");
+    ChangeWorks(*z);
+    TCrashingOps ops(crash_at);
+    SetPlantFileOps(&ops);
+    const bool saved = z->Save();
+    SetPlantFileOps(nullptr);
+    z.reset();
+    if (!ops.Crashed()) {
+      ASSERT_TRUE(saved);
+      break;
+    }
+    EXPECT_FALSE(saved);
+    // The next start: the base loads the plant.
+    base_->LoadZavods();
+    ASSERT_EQ(base_->ZavodCount(), 1) << crash_at;
+    EXPECT_FALSE(HasTransactionLeftovers(plant, PlantFileNames())) << crash_at;
+    reloaded.push_back(ReadDir(plant));
+    base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+    GlobalBase = base_.get();
+  }
+  const Files after = ReadDir(plant);
+  ASSERT_NE(after, before);
+  int old_ones = 0, new_ones = 0;
+  for (std::size_t i = 0; i < reloaded.size(); ++i) {
+    if (reloaded[i] == before) ++old_ones;
+    else if (reloaded[i] == after) ++new_ones;
+    else ADD_FAILURE() << "a mix after a crash at operation " << i;
+  }
+  EXPECT_GT(old_ones, 0);
+  EXPECT_GT(new_ones, 0);
+}
+
+TEST_F(ZavodFilesTest, AProcessKilledDuringItsSavesLeavesTheWholeOldOrTheWholeNewPlant) {
+  const Files before = Generate(kWorks);
+  const fs::path plant = dir_ / "Works";
+  Files after;
+  {
+    auto z = Load("Works");
+    ChangeWorks(*z);
+    ASSERT_TRUE(z->Save());
+    after = ReadDir(plant);
+  }
+  const fs::path va = dir_ / "vA", vb = dir_ / "vB", marker = dir_ / "started";
+  for (const auto& [path, files] : {std::pair{va, &before}, std::pair{vb, static_cast<const Files*>(&after)}}) {
+    fs::create_directories(path);
+    for (const auto& [name, data] : *files) WriteFile(path / name, data);
+  }
+  std::mt19937 rng(20250601);
+  int olds = 0, news = 0;
+  for (int run = 0; run < 30; ++run) {
+    std::string a0 = TARNEL_SAVE_CHILD, a1 = plant.string(), a2 = va.string(), a3 = vb.string(), a4 = marker.string();
+    char* args[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, args[0], nullptr, nullptr, args, environ), 0);
+    for (int i = 0; i < 2000 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A synced save takes from milliseconds to a few hundred on different disks: the
+    // moments of the kill spread wider from run to run.
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % (20000 + run * 12000)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself";
+    fs::remove(marker);
+    auto z = Load("Works");
+    EXPECT_FALSE(HasTransactionLeftovers(plant, PlantFileNames()));
+    const Files now = ReadDir(plant);
+    if (now == before) ++olds;
+    else if (now == after) ++news;
+    else ADD_FAILURE() << "a mix of old and new files after run " << run;
+  }
+  EXPECT_GT(olds, 0);
+  EXPECT_GT(news, 0);
+  std::printf("%d runs ended old, %d new\n", olds, news);
+}
+
+TEST_F(ZavodFilesTest, ATornOrForeignCommitRecordIsDroppedAndNamesOnlyThePlantsFiles) {
+  const Files before = Generate(kWorks);
+  const fs::path plant = dir_ / "Works";
+  WriteFile(dir_ / "outside.txt", "keep");
+  // A record cut short, one that would rename outside the plant, and staged files.
+  for (const std::string& record :
+       {std::string("TARNEL-SAVE 1\nW p01.tpf p01.tpf\n"), std::string("TARNEL-SAVE 1\nW p01.tpf ../outside.txt\nEND 1 00000000\n")}) {
+    WriteFile(plant / kCommitRecordName, record);
+    WriteFile(plant / ".p01.tpf.new", "A222garbage");
+    WriteFile(plant / ".vb.tpf.123456.tmp", "A222");
+    WriteFile(plant / ".notes.new", "mine");
+    auto z = Load("Works");
+    EXPECT_EQ(z->GetAllAgregats().size(), 3u);
+    Files now = ReadDir(plant);
+    EXPECT_EQ(now.erase(".notes.new"), 1u);  // not a plant file: left alone
+    EXPECT_EQ(now, before);
+    EXPECT_EQ(*ReadWholeFile(dir_ / "outside.txt"), "keep");
+  }
 }
 
 TEST_F(ZavodFilesTest, SaveAllGoesOnAfterAFailingPlant) {
@@ -349,7 +498,7 @@ TEST_F(ZavodFilesTest, SaveAllGoesOnAfterAFailingPlant) {
   base_->LoadZavods();
   ASSERT_EQ(base_->ZavodCount(), 2);
   TFailingOps ops;
-  ops.fail_replace_at = 0;
+  ops.fail_write_at = 0;
   ops.only_under = (dir_ / "Keeps").string();
   SetPlantFileOps(&ops);
   std::vector<TZavod*> failed;

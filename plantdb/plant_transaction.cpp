@@ -1,0 +1,236 @@
+#include "plant_transaction.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+#include "files/file_io.h"
+#include "text/compare.h"
+
+namespace tarnel {
+namespace fs = std::filesystem;
+
+namespace {
+
+TPlantFileOps g_default_ops;
+TPlantFileOps* g_ops = nullptr;
+
+constexpr std::string_view kRecordHead = "TARNEL-SAVE 1\n";
+
+struct TRecordEntry {
+  bool Remove = false;  // false: the staged file of Name is renamed to Target
+  std::string Name, Target;
+};
+
+std::uint32_t Fnv1a(std::string_view s) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+// A known name as it is spelt in the list, or nothing.
+std::optional<std::string> KnownName(std::string_view name, const std::vector<std::string>& known) {
+  for (const std::string& k : known)
+    if (name.size() == k.size() && CompareTextAscii(name, k) == 0) return k;
+  return std::nullopt;
+}
+
+std::string RecordText(const std::vector<TRecordEntry>& entries) {
+  std::string text(kRecordHead);
+  for (const TRecordEntry& e : entries) text += (e.Remove ? "D " : "W ") + e.Name + " " + e.Target + "\n";
+  char end[40];
+  std::snprintf(end, sizeof end, "END %zu %08x\n", entries.size(), static_cast<unsigned>(Fnv1a(text)));
+  return text + end;
+}
+
+// The entries of a complete record whose names are all known; nothing for a torn or
+// foreign one.
+std::optional<std::vector<TRecordEntry>> ParseRecord(const std::string& text, const std::vector<std::string>& known) {
+  if (text.rfind(kRecordHead, 0) != 0) return std::nullopt;
+  const std::size_t end_at = text.rfind("END ");
+  if (end_at == std::string::npos || text.back() != '\n') return std::nullopt;
+  std::vector<TRecordEntry> entries;
+  std::size_t at = kRecordHead.size();
+  while (at < end_at) {
+    const std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos || nl > end_at) return std::nullopt;
+    const std::string line = text.substr(at, nl - at);
+    at = nl + 1;
+    const std::size_t sp = line.find(' ', 2);
+    if (line.size() < 5 || (line[0] != 'W' && line[0] != 'D') || line[1] != ' ' || sp == std::string::npos)
+      return std::nullopt;
+    TRecordEntry e;
+    e.Remove = line[0] == 'D';
+    e.Name = line.substr(2, sp - 2);
+    e.Target = line.substr(sp + 1);
+    // Only the directory's own files, by names that match each other.
+    if (!KnownName(e.Name, known) || e.Name != *KnownName(e.Name, known) || !KnownName(e.Target, known) ||
+        CompareTextAscii(e.Name, e.Target) != 0)
+      return std::nullopt;
+    entries.push_back(std::move(e));
+  }
+  if (at != end_at) return std::nullopt;
+  if (RecordText(entries) != text) return std::nullopt;
+  return entries;
+}
+
+// Staged files of known names and the temporaries of interrupted file replacements.
+std::vector<fs::path> StaleStaged(const fs::path& dir, const std::vector<std::string>& known) {
+  std::vector<fs::path> stale;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string f = it->path().filename().string();
+    if (f.size() < 6 || f[0] != '.') continue;
+    std::string_view body(f);
+    body.remove_prefix(1);
+    bool ours = false;
+    if (body.ends_with(".new")) {
+      body.remove_suffix(4);
+      ours = KnownName(body, known).has_value();
+    } else if (body.ends_with(".tmp")) {
+      body.remove_suffix(4);
+      const std::size_t dot = body.rfind('.');
+      if (dot != std::string_view::npos && dot + 1 < body.size() &&
+          body.substr(dot + 1).find_first_not_of("0123456789") == std::string_view::npos)
+        ours = KnownName(body.substr(0, dot), known).has_value();
+    }
+    if (ours) stale.push_back(it->path());
+  }
+  return stale;
+}
+
+bool RemoveAll(TPlantFileOps& ops, const std::vector<fs::path>& paths) {
+  bool ok = true;
+  for (const fs::path& p : paths) ok = ops.RemoveFile(p) && ok;
+  return ok;
+}
+
+// Step 3 and 4 of a committed save, also when some of its renames were done already.
+bool FinishCommitted(TPlantFileOps& ops, const fs::path& dir, const std::vector<TRecordEntry>& entries) {
+  std::error_code ec;
+  for (const TRecordEntry& e : entries) {
+    if (e.Remove) {
+      if (!ops.RemoveFile(dir / e.Target)) return false;
+      continue;
+    }
+    const fs::path staged = dir / StagedFileName(e.Name);
+    if (fs::exists(fs::symlink_status(staged, ec)) && !ops.RenameFile(staged, dir / e.Target)) return false;
+  }
+  return ops.SyncDir(dir) && ops.RemoveFile(dir / kCommitRecordName) && ops.SyncDir(dir);
+}
+
+}  // namespace
+
+// --- file operations -----------------------------------------------------------------
+
+bool TPlantFileOps::ReplaceFile(const fs::path& path, std::string_view contents) {
+  return tarnel::ReplaceFile(path, contents);
+}
+
+bool TPlantFileOps::WriteFile(const fs::path& path, std::string_view contents) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  while (ok && !contents.empty()) {
+    const ssize_t n = ::write(fd, contents.data(), contents.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else contents.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
+bool TPlantFileOps::RenameFile(const fs::path& from, const fs::path& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool TPlantFileOps::RemoveFile(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  return !ec && !fs::exists(fs::symlink_status(path, ec));
+}
+
+bool TPlantFileOps::SyncDir(const fs::path& dir) {
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return false;
+  const bool ok = ::fsync(dfd) == 0;
+  ::close(dfd);
+  return ok;
+}
+
+void SetPlantFileOps(TPlantFileOps* ops) { g_ops = ops; }
+TPlantFileOps& PlantFileOps() { return g_ops ? *g_ops : g_default_ops; }
+
+// --- the transaction -----------------------------------------------------------------
+
+std::string StagedFileName(std::string_view name) { return "." + std::string(name) + ".new"; }
+
+bool CommitFileTransaction(const fs::path& dir, const std::vector<TTransactionFile>& files,
+                           const std::vector<std::string>& removals, const std::vector<std::string>& known) {
+  TPlantFileOps& ops = PlantFileOps();
+  // An earlier save that did not finish is finished (or dropped) first.
+  if (!RecoverFileTransaction(dir, known)) return false;
+  std::vector<TRecordEntry> entries;
+  for (const TTransactionFile& f : files) {
+    if (!KnownName(f.Name, known) || !KnownName(f.Target, known)) return false;
+    entries.push_back({false, f.Name, f.Target});
+  }
+  for (const std::string& r : removals) {
+    const auto name = KnownName(r, known);
+    if (!name) return false;
+    entries.push_back({true, *name, r});
+  }
+
+  // 1. Staged, synced.
+  std::vector<fs::path> staged;
+  for (const TTransactionFile& f : files) {
+    staged.push_back(dir / StagedFileName(f.Name));
+    if (!ops.WriteFile(staged.back(), f.Contents)) {
+      RemoveAll(ops, staged);
+      return false;
+    }
+  }
+  // 2. The commit record; from the moment it is on disk the save counts.
+  const fs::path record = dir / kCommitRecordName;
+  if (!ops.SyncDir(dir) || !ops.WriteFile(record, RecordText(entries)) || !ops.SyncDir(dir)) {
+    ops.RemoveFile(record);
+    RemoveAll(ops, staged);
+    return false;
+  }
+  // 3 and 4.
+  return FinishCommitted(ops, dir, entries);
+}
+
+bool RecoverFileTransaction(const fs::path& dir, const std::vector<std::string>& known) {
+  TPlantFileOps& ops = PlantFileOps();
+  const fs::path record = dir / kCommitRecordName;
+  std::error_code ec;
+  bool ok = true;
+  if (fs::exists(fs::symlink_status(record, ec))) {
+    const auto text = ReadWholeFile(record);
+    if (!text) return false;  // left alone until it can be read
+    const auto entries = ParseRecord(*text, known);
+    if (entries) {
+      if (!FinishCommitted(ops, dir, *entries)) return false;
+    } else {
+      // Torn while it was written: the save never committed.
+      ok = ops.RemoveFile(record);
+    }
+  }
+  const std::vector<fs::path> stale = StaleStaged(dir, known);
+  if (!stale.empty()) ok = RemoveAll(ops, stale) && ops.SyncDir(dir) && ok;
+  return ok;
+}
+
+bool HasTransactionLeftovers(const fs::path& dir, const std::vector<std::string>& known) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(dir / kCommitRecordName, ec)) || !StaleStaged(dir, known).empty();
+}
+
+}  // namespace tarnel

@@ -1,0 +1,65 @@
+#pragma once
+// The save of several files of one directory as one transaction, so that a crash at
+// any moment leaves either all the old files or all the new ones:
+//   1. each new file is written beside its target under a staged name and synced;
+//   2. one commit record, naming every rename and removal, is written and synced;
+//   3. the renames and removals follow, the directory is synced;
+//   4. the record is removed.
+// Before the files of a directory are read, RecoverFileTransaction finishes a save
+// whose record is complete (roll forward) or drops one that never committed, and
+// removes staged files that a crash left behind.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnel {
+
+// The file system of a save, replaceable by tests (failure and crash injection).
+class TPlantFileOps {
+ public:
+  virtual ~TPlantFileOps() = default;
+  // The contents written to a temporary file beside the path, synced and renamed
+  // over it (ReplaceFile).
+  virtual bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
+  // The file created or truncated, written and synced.
+  virtual bool WriteFile(const std::filesystem::path& path, std::string_view contents);
+  // A rename within one directory.
+  virtual bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+  // True when the file is gone (also when it never existed).
+  virtual bool RemoveFile(const std::filesystem::path& path);
+  // The directory's entries reach the disk.
+  virtual bool SyncDir(const std::filesystem::path& dir);
+};
+// Null puts back the real file system.
+void SetPlantFileOps(TPlantFileOps* ops);
+TPlantFileOps& PlantFileOps();
+
+// One file of a transaction: Name is one of the directory's known file names, Target
+// the name it has on disk (the same up to letter case).
+struct TTransactionFile {
+  std::string Name;
+  std::string Target;
+  std::string Contents;
+};
+
+// The name of the commit record inside the directory.
+inline constexpr const char* kCommitRecordName = ".save.commit";
+// The staged name of a known file.
+std::string StagedFileName(std::string_view name);
+
+// Writes the files and removes the removals (names on disk) as one transaction; the
+// names of files and removals must be among known. False on a failure: before the
+// commit nothing has changed; after it the save is finished at the next recovery.
+bool CommitFileTransaction(const std::filesystem::path& dir, const std::vector<TTransactionFile>& files,
+                           const std::vector<std::string>& removals, const std::vector<std::string>& known);
+
+// Finishes or drops an interrupted save and removes stale staged files; only files
+// of the known names are ever touched. False when the directory could not be made
+// whole (it is then tried again next time).
+bool RecoverFileTransaction(const std::filesystem::path& dir, const std::vector<std::string>& known);
+
+// True when the directory holds a commit record or a staged file of a known name.
+bool HasTransactionLeftovers(const std::filesystem::path& dir, const std::vector<std::string>& known);
+
+}  // namespace tarnel
