@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "base_windows.h"
 #include "batch_hook.h"
 #include "batch_windows.h"
 #include "diag_windows.h"
@@ -37,6 +38,7 @@ TProgramServices::TProgramServices(bool headless)
   SetWordReportHost(word_host_.get());
   SetBatchMode(&RunBatchModeWithUi);
   machine_dialogs_ = InstallZamerWindows();
+  base_windows_ = std::make_unique<TBaseWindows>(*machine_dialogs_);
   InstallDiagnosisWindows();
 }
 
@@ -57,6 +59,7 @@ void TProgramServices::InstallDiagnosisWindows() {
 }
 
 TProgramServices::~TProgramServices() {
+  base_windows_.reset();
   machine_dialogs_.reset();
   SetDiagReportServices({});
   WorkspaceWindows().DefectDiagnosis = nullptr;
@@ -72,6 +75,7 @@ TProgramServices::~TProgramServices() {
 void TProgramServices::SetMainWindow(QWidget* main) {
   main_ = main;
   qt_host_->SetMainWindow(main);
+  base_windows_->SetMainWindow(main);
 }
 
 std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {

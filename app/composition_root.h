@@ -18,6 +18,7 @@ namespace tarnel {
 class TConsoleUiHost;
 class TQtUiHost;
 class TQtReportPreviewHost;
+class TBaseWindows;
 class TQtWordReportHost;
 class TQtMachineDialogs;
 
@@ -43,6 +44,7 @@ class TProgramServices : public TProgramWiring {
   std::unique_ptr<TQtReportPreviewHost> preview_host_;
   std::unique_ptr<TQtWordReportHost> word_host_;
   std::unique_ptr<TQtMachineDialogs> machine_dialogs_;
+  std::unique_ptr<TBaseWindows> base_windows_;
   QObject* help_filter_ = nullptr;
 };
 

@@ -57,16 +57,16 @@ TEST_F(TreeWindowTest, EachNodeKindOffersItsItemSetWithTheMissingWindowsDisabled
   // The program has the measurement and repair windows, not yet the passport ones.
   TAgregat* a = MakeMachine("Works", {"20240101", "20240301"}, {"20240201"});
   TZavod* z = a->GetZavod();
-  EXPECT_EQ(ItemsOf(GlobalBase), (std::vector<std::string>{T(3, 0, " *"), T(3, 4, " (off)"), "-", T(3, 1),
-                                                           T(3, 2, " (off)"), "-", T(3, 3)}));
+  EXPECT_EQ(ItemsOf(GlobalBase),
+            (std::vector<std::string>{T(3, 0, " *"), T(3, 4), "-", T(3, 1), T(3, 2), "-", T(3, 3)}));
   // The repair service of the one repair is blank, so the plant has one.
   EXPECT_EQ(ItemsOf(z), (std::vector<std::string>{T(3, 13), T(3, 5), "-", T(3, 6, " *"), "-", T(3, 7), "-", T(3, 8),
                                                   T(3, 9), "-", T(3, 52), T(3, 10), T(3, 11), T(3, 12), T(32, 28)}));
   EXPECT_EQ(ItemsOf(a->GetZeh()),
-            (std::vector<std::string>{T(3, 21), T(3, 14), "-", T(3, 15, " (off) *"), "-", T(3, 16), T(3, 17), "-",
+            (std::vector<std::string>{T(3, 21), T(3, 14), "-", T(3, 15, " *"), "-", T(3, 16), T(3, 17), "-",
                                       T(3, 52), T(3, 18), T(3, 19), T(3, 20), T(32, 29)}));
   EXPECT_EQ(ItemsOf(a),
-            (std::vector<std::string>{T(3, 22, " (off)"), T(3, 23), "-", T(3, 24, " *"), T(3, 25, " (off)"),
+            (std::vector<std::string>{T(3, 22), T(3, 23), "-", T(3, 24, " *"), T(3, 25, " (off)"),
                                       T(3, 55, " (off)"), T(3, 54, " (off)"), T(3, 56, " (off)"), T(3, 26), "-",
                                       T(3, 28), "-", T(3, 27)}));
   EXPECT_EQ(ItemsOf(a->GetZamer(0)), (std::vector<std::string>{T(3, 29, " *"), T(3, 30), T(3, 31), "-", T(3, 32),

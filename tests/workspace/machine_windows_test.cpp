@@ -1,0 +1,302 @@
+// The machine dialogs, the clearing of the bases, the language choice and the about
+// dialogs, driven as a user would through the program's own wiring: the tree window's
+// commands open the real dialogs, which the test fills and confirms.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+#include <fstream>
+#include <functional>
+
+#include "base_windows.h"
+#include "files/inifile.h"
+#include "machine_windows.h"
+#include "window_services.h"
+#include "workspace_support.h"
+
+namespace tarnel::test {
+namespace {
+
+// Runs the action on the next modal dialog of type D once it shows.
+template <class D>
+void WhenShown(std::function<void(D*)> action) {
+  auto* timer = new QTimer(qApp);  // freed with the application when the dialog never shows
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    auto* d = dynamic_cast<D*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    action(d);
+  });
+  timer->start();
+}
+
+QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text) {
+  const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+  return found.isEmpty() ? nullptr : found.first();
+}
+
+// A 14-point type beside the small tables' two: points 1-4 motor, 5-10 pump, 11-14
+// motor again.
+TNssRec FourteenPoints() {
+  TNssRec r = MakeType("014", "800", "14n44505103456f00000000000000r10331004100410", "3 11112222223333 v dEPE");
+  const char* picture[] = {"",
+                           "  1 2  3 4     5 6  7 8  9 10    11 12 13 14",
+                           " +-+-++-+-+   +-+-++-+-++-+-+   +-+--+--+--+",
+                           "=[ Motor  ]===[     Pump     ]===[  Motor  ]=",
+                           " +--------+   +--------------+   +---------+",
+                           ""};
+  for (int i = 0; i < 6; ++i) r.SetScheme(2 + i, picture[i]);
+  return r;
+}
+
+class MachineWindowsTest : public WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    WriteFile(dir_ / "Russian" / kNssFileName,
+              RefTableBytes(std::vector<TNssRec>{
+                  MakeType("002", "100", "02n44402023456f00r11", "1 11 dE z11. a11."),
+                  MakeType("001", "100", "04n44502043456f0000r1033", "2 1122 v dEP z11m22. a1122."),
+                  FourteenPoints()}));
+    Start();
+  }
+  void TearDown() override {
+    SetLinkOpener(nullptr);
+    WorkspaceTest::TearDown();
+  }
+  TZavod* Plant(const std::string& name) {
+    for (int i = 0; i < GlobalBase->ZavodCount(); ++i)
+      if (GlobalBase->GetZavod(i)->GetName() == name) return GlobalBase->GetZavod(i);
+    return nullptr;
+  }
+  TZeh* Workshop(const std::string& plant) {
+    Root()->Select();
+    dialogs_.names = {plant};
+    Child()->AddZavod(nullptr);
+    TZavod* z = Plant(plant);
+    z->BuildChildren();
+    EXPECT_TRUE(z->NewZeh("Shop"));
+    TZeh* zeh = z->FindZeh("Shop");
+    zeh->BuildChildren();
+    return zeh;
+  }
+  void FillPassport(TAPForm* f, const QString& name, const QString& tech, int power) {
+    f->NameEdit()->setText(name);
+    f->TechIndexEdit()->setText(tech);
+    f->PowerEdit()->setValue(power);
+    f->EngineSpeedEdit()->setValue(1500);
+    f->MechSpeedEdit()->setValue(1480);
+  }
+};
+
+TEST_F(MachineWindowsTest, NewMachineThroughBothDialogsReachesTheTreeAndThePlantFiles) {
+  TZeh* zeh = Workshop("Works");
+  Select(zeh);
+  bool chose = false, passport_ok_at_start = true;
+  WhenShown<TSelShForm>([&](TSelShForm* f) {
+    // A group keeps OK off; its type turns it on and fills the preview.
+    QTreeWidgetItem* group = f->Tree()->topLevelItem(0);
+    f->Tree()->setCurrentItem(group);
+    EXPECT_FALSE(f->OkButton()->isEnabled());
+    QTreeWidgetItem* type = FindItem(f->Tree(), QStringLiteral("Pumps 1"));
+    ASSERT_NE(type, nullptr);
+    f->Tree()->setCurrentItem(type);
+    EXPECT_TRUE(f->OkButton()->isEnabled());
+    EXPECT_EQ(f->Grid()->rowCount(), 2);
+    EXPECT_EQ(f->Grid()->item(1, 1)->text(), QStringLiteral("3,4"));
+    chose = true;
+    WhenShown<TAPForm>([&](TAPForm* p) {
+      passport_ok_at_start = p->OkButton()->isEnabled();
+      EXPECT_TRUE(p->ShaftCombo()->isVisible());
+      FillPassport(p, QStringLiteral("Feed pump"), QStringLiteral("FP-1"), 100);
+      p->FoundationCombo()->setCurrentIndex(0);  // weakened: one class up
+      ASSERT_TRUE(p->OkButton()->isEnabled());
+      p->OkButton()->click();
+    });
+    f->OkButton()->click();
+  });
+  Child()->RunItem(isZeh, "n23");
+  ASSERT_TRUE(chose);
+  EXPECT_FALSE(passport_ok_at_start);  // nothing kept yet: no name, power and speeds 0
+  ASSERT_EQ(zeh->AgregatCount(), 1);
+  TAgregat* a = zeh->GetAgregat(0);
+  EXPECT_EQ(a->GetAgrName(), "Feed pump");
+  EXPECT_NE(a->GetNode(), nullptr);
+  // Params 44502043456, power 100 (K = 5), weakened: class 6 at every point.
+  EXPECT_EQ(a->GetNormClass(0).substr(0, 4), "6666");
+  EXPECT_EQ(a->GetShaftFund(), "XO");
+
+  RunIdle();
+  EXPECT_FALSE(Plant("Works")->Modified());
+  TZavod reread("Works", nullptr);
+  ASSERT_TRUE(reread.Load());
+  ASSERT_EQ(reread.GetAllAgregats().size(), 1u);
+  EXPECT_EQ(reread.GetAllAgregats()[0]->GetTechIndex(), "FP-1");
+  EXPECT_EQ(reread.GetAllAgregats()[0]->GetNormClass(0).substr(0, 4), "6666");
+  const TIniFile ini(dir_ / "Tarnel.ini");
+  EXPECT_EQ(ini.ReadString(kTemporarySection, "NewMachineName", ""), "Feed pump");
+  EXPECT_EQ(ini.ReadInteger(kTemporarySection, "MewMachineRevolutionsOfMechanism", 0), 1480);
+}
+
+TEST_F(MachineWindowsTest, PassportEditIsStoredAndAnotherMachinesIndexWarns) {
+  TAgregat* a = MakeMachine("Works", {}, {});
+  machine_dialogs_.add_data = Passport("Second", "S-2");
+  TMachineDialogs* installed = MachineDialogs();
+  SetMachineDialogs(&machine_dialogs_);
+  a->GetZeh()->NewAgregat();
+  SetMachineDialogs(installed);
+  Select(a);
+  host_.answers = {mrCancel, mrIgnore};
+  int shown = 0;
+  std::function<void(TAPForm*)> edit = [&](TAPForm* p) {
+    ++shown;
+    EXPECT_FALSE(p->OkButton()->isEnabled());  // the machine was made with power 0
+    EXPECT_EQ(p->TechIndexEdit()->text(), QStringLiteral("P-1"));
+    FillPassport(p, QStringLiteral("Pump"), QStringLiteral("P-1"), 50);
+    p->TechIndexEdit()->setText(QStringLiteral("S-2"));  // the other machine's
+    p->NormCombo(3)->setCurrentIndex(8);                 // row 4: point 4, class 9
+    p->OkButton()->click();                              // warned, Cancel: stays open
+    EXPECT_TRUE(p->isVisible());
+    p->OkButton()->click();  // Ignore
+  };
+  WhenShown<TAPForm>(edit);
+  Child()->RunItem(isAgregat, "n31");
+  EXPECT_EQ(shown, 1);
+  ASSERT_EQ(host_.shown.size(), 2u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 76));
+  EXPECT_EQ(a->GetTechIndex(), "S-2");
+  EXPECT_EQ(a->GetNormClass(4), "9");
+  EXPECT_TRUE(a->GetZavod()->Modified());
+}
+
+TEST_F(MachineWindowsTest, PassportOfAFourteenPointTypeGroupsItsRows) {
+  TAPForm form(main_.get());
+  TPassportData d = NewMachinePassport(*GlobalBase->FindNss("014"), GlobalBase->Tables().Groups[0]->Rec,
+                                       GlobalBase->Tables(), "001", "Shop", nullptr);
+  d.Power = 600;
+  form.SetData(d, nullptr, true);
+  form.show();
+  for (int r = 0; r < kMaxPoints; ++r) EXPECT_TRUE(form.NormCombo(r)->isVisible()) << r;
+  EXPECT_TRUE(form.ElementCombo(2)->isVisible());
+  EXPECT_FALSE(form.ElementCombo(3)->isVisible());
+  // Power 600 (K = 6) shown at once: class 6 for groups 1 and 2, 7 for group 3 (A3 = 5).
+  EXPECT_EQ(form.NormCombo(0)->currentIndex(), 5);
+  EXPECT_EQ(form.NormCombo(13)->currentIndex(), 6);
+  if (const char* out = std::getenv("TARNEL_DIALOG_SHOTS")) {
+    FillPassport(&form, QStringLiteral("Boiler feed set"), QStringLiteral("BF-14"), 600);
+    form.resize(560, 760);
+    form.grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/passport14.png"));
+  }
+}
+
+TEST_F(MachineWindowsTest, AddMachinePreviewShows) {
+  if (!std::getenv("TARNEL_DIALOG_SHOTS")) GTEST_SKIP() << "screenshots only";
+  TSelShForm form(main_.get());
+  GlobalBase->FillTypeTree(form.TypeView());
+  form.Tree()->expandAll();
+  form.Tree()->setCurrentItem(FindItem(form.Tree(), QStringLiteral("Turbines 1")));
+  form.show();
+  form.grab().save(QString::fromLocal8Bit(std::getenv("TARNEL_DIALOG_SHOTS")) + QStringLiteral("/addmachine.png"));
+  TAbout about(FirmInfoText, main_.get());
+  about.show();
+  about.grab().save(QString::fromLocal8Bit(std::getenv("TARNEL_DIALOG_SHOTS")) + QStringLiteral("/about.png"));
+}
+
+TEST_F(MachineWindowsTest, ClearingRemovesTheOlderMeasurementsAndRepairsOfEveryPlant) {
+  TAgregat* a = MakeMachine("Works", {"20200101", "20200201", "20200301"}, {"20200115"});
+  TAgregat* b = MakeMachine("Second", {"20200105", "20200401"}, {"20200110", "20200501"});
+  Select(GlobalBase);
+  host_.answers = {mrYes};
+  WhenShown<TClearingForm>([](TClearingForm* f) {
+    EXPECT_FALSE(f->OkButton()->isEnabled());
+    f->ZamersByDateBox()->setChecked(true);
+    f->RemontsBox()->setChecked(true);
+    f->ZamerDateEdit()->setText(QStringLiteral("31.13.2020"));  // no date: OK stays off
+    EXPECT_FALSE(f->OkButton()->isEnabled());
+    f->ZamerDateEdit()->setText(QStringLiteral("01.03.2020"));
+    f->RemontDateEdit()->setText(QStringLiteral("01.03.2020"));
+    EXPECT_TRUE(f->OkButton()->isEnabled());
+    f->ChosenPlantsButton()->setChecked(true);
+    EXPECT_FALSE(f->OkButton()->isEnabled());
+    f->AllPlantsButton()->setChecked(true);
+    f->OkButton()->click();
+  });
+  Child()->RunItem(isRoot, "n07");
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 64));
+  auto dates = [](TAgregat* m) {
+    std::vector<std::string> d;
+    for (int i = 0; i < m->ItemCount(); ++i) d.push_back(m->GetItem(i)->GetDate());
+    return d;
+  };
+  EXPECT_EQ(dates(a), (std::vector<std::string>{"20200301"}));
+  EXPECT_EQ(dates(b), (std::vector<std::string>{"20200401", "20200501"}));
+  EXPECT_TRUE(Plant("Works")->Modified());
+  EXPECT_TRUE(Plant("Second")->Modified());
+}
+
+TEST_F(MachineWindowsTest, LanguageDialogListsBothLibrariesAndWritesTheChosenFile) {
+  const fs::path program(TARNEL_PROGRAM_DIR);
+  fs::create_symlink(program / "English.so", dir_ / "English.so");
+  fs::create_symlink(program / "English", dir_ / "English");
+  const std::string running = LanguageName;
+  WhenShown<TLangForm>([](TLangForm* f) {
+    ASSERT_EQ(f->List()->count(), 2);
+    EXPECT_FALSE(f->OkButton()->isEnabled());
+    f->List()->setCurrentRow(0);  // English.so sorts first
+    EXPECT_TRUE(f->OkButton()->isEnabled());
+    f->OkButton()->click();
+  });
+  WorkspaceWindows().LanguageDialog();
+  EXPECT_EQ(TIniFile(dir_ / "Tarnel.ini").ReadString("Main", "Language", ""), "English.so");
+  EXPECT_EQ(LanguageName, running);
+
+  // A settings file that cannot be written: told, and the dialog stays.
+  TLangForm form(dir_, dir_ / "no such dir" / "Tarnel.ini", main_.get());
+  form.show();
+  form.List()->setCurrentRow(1);
+  form.OkButton()->click();
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 69));
+}
+
+TEST_F(MachineWindowsTest, AboutLinksAndTheAuthorsBehindCtrlAltF12) {
+  std::vector<QString> opened;
+  SetLinkOpener([&](const QUrl& u) { opened.push_back(u.toString()); });
+  bool authors = false;
+  WhenShown<TAbout>([&](TAbout* about) {
+    for (TLinkLabel* l : about->Links()) QTest::mouseClick(l, Qt::LeftButton);
+    QTest::keyClick(about->CloseButton(), Qt::Key_F12);
+    QTest::keyClick(about->CloseButton(), Qt::Key_F12, Qt::ControlModifier);
+    WhenShown<TAb1>([&](TAb1* a) {
+      authors = true;
+      a->accept();
+    });
+    QTest::keyClick(about->CloseButton(), Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(about->isVisible());
+    about->CloseButton()->click();
+  });
+  Select(GlobalBase);
+  Child()->RunItem(isRoot, "n04");
+  EXPECT_TRUE(authors);
+  ASSERT_EQ(opened.size(), 8u);
+  EXPECT_EQ(opened[2], QStringLiteral("mailto:") + AnsiToQString(LangText(21, 11)) + QStringLiteral("?subject=Tarnel"));
+  EXPECT_TRUE(opened[3].startsWith(QStringLiteral("http://")));
+  EXPECT_EQ(opened[0], opened[3]);
+  EXPECT_NE(opened[0], opened[4]);
+}
+
+}  // namespace
+}  // namespace tarnel::test

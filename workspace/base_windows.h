@@ -1,0 +1,149 @@
+#pragma once
+// The root node's and the frame's own dialogs: clearing the bases (TClearingForm and
+// the pass it starts), the language choice for the next start (TLangForm) and the about
+// dialogs (TAbout, with the authors' TAb1 behind Ctrl+Alt+F12 on its close button).
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "clearing_bases.h"
+#include "language_choice.h"
+#include "machine_windows.h"
+#include "zamer_windows.h"
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QUrl;
+
+namespace tarnel {
+
+class TZavod;
+
+class TClearingForm : public QDialog {
+ public:
+  explicit TClearingForm(QWidget* parent = nullptr);
+  ~TClearingForm() override;
+
+  // The plants checked in the list, in its order (all of them with "all plants").
+  std::vector<TZavod*> CheckedPlants() const;
+  // The options; the dates as the edits hold them (CheckInput passed).
+  TClearingOptions Options() const;
+  void CheckInput();
+  void accept() override;
+
+  QCheckBox* ZamersByDateBox() const { return box3_; }
+  QCheckBox* ZamersByCountBox() const { return box4_; }
+  QCheckBox* RemontsBox() const { return box2_; }
+  QLineEdit* ZamerDateEdit() const { return date2_; }
+  QLineEdit* RemontDateEdit() const { return date1_; }
+  QSpinBox* CountEdit() const { return spin_; }
+  QRadioButton* AllPlantsButton() const { return all_; }
+  QRadioButton* ChosenPlantsButton() const { return chosen_; }
+  QListWidget* PlantList() const { return list_; }
+  QPushButton* OkButton() const { return ok_; }
+
+ private:
+  TClearingInput Input() const;
+  QCheckBox* box2_;
+  QCheckBox* box3_;
+  QCheckBox* box4_;
+  QLineEdit* date1_;
+  QLineEdit* date2_;
+  QSpinBox* spin_;
+  QRadioButton* all_;
+  QRadioButton* chosen_;
+  QListWidget* list_;
+  QPushButton* ok_;
+  std::vector<TZavod*> plants_;  // list order
+};
+
+// ClearingBasesClick's work after the root check: the dialog, the question, the pass.
+void RunClearingBases(QWidget* parent);
+
+class TLangForm : public QDialog {
+ public:
+  // The libraries of the directory are listed.
+  TLangForm(const std::filesystem::path& dir, const std::filesystem::path& ini_path, QWidget* parent = nullptr);
+  QListWidget* List() const { return list_; }
+  QPushButton* OkButton() const { return ok_; }
+  const std::vector<TLanguageEntry>& Languages() const { return languages_; }
+  void accept() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void UpdateOk();
+  QListWidget* list_;
+  QPushButton* ok_;
+  std::vector<TLanguageEntry> languages_;
+  std::filesystem::path ini_path_;
+};
+
+void ShowLanguageDialog(QWidget* parent);
+
+// A label that underlines itself under the mouse and opens its address when clicked.
+class TLinkLabel : public QLabel {
+ public:
+  TLinkLabel(QString url, QWidget* parent);
+  const QString& Url() const { return url_; }
+
+ protected:
+  void enterEvent(QEnterEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  QString url_;
+};
+
+// Where the about dialog's links go: the desktop by default, a recorder in tests.
+using TLinkOpener = std::function<void(const QUrl&)>;
+void SetLinkOpener(TLinkOpener opener);
+void OpenLink(const QString& url);
+
+class TAbout : public QDialog {
+ public:
+  explicit TAbout(const std::string& firm_info, QWidget* parent = nullptr);
+  QPushButton* CloseButton() const { return close_; }
+  std::vector<TLinkLabel*> Links() const { return links_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  QPushButton* close_;
+  std::vector<TLinkLabel*> links_;
+};
+
+class TAb1 : public QDialog {
+ public:
+  explicit TAb1(QWidget* parent = nullptr);
+};
+
+void ShowAboutBox(QWidget* parent);
+
+// The add-machine and passport dialogs of the machine dialogs and the windows of the
+// root menu and the frame (about, clearing, language), installed while it lives, opened
+// on the main window once it is set.
+class TBaseWindows {
+ public:
+  explicit TBaseWindows(TQtMachineDialogs& dialogs);
+  ~TBaseWindows();
+  TBaseWindows(const TBaseWindows&) = delete;
+  TBaseWindows& operator=(const TBaseWindows&) = delete;
+  void SetMainWindow(QWidget* main);
+
+ private:
+  TQtMachineDialogs& dialogs_;
+  QPointer<QWidget> main_;
+};
+
+}  // namespace tarnel
