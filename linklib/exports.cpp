@@ -14,6 +14,7 @@
 #include "files/inifile.h"
 #include "lib_link.h"
 #include "lib_params.h"
+#include "lib_route.h"
 #include "lib_trace.h"
 #include "link.h"
 #include "link_texts.h"
@@ -35,7 +36,6 @@ constexpr int kNotWritten = -67;
 constexpr int kException = -79;
 constexpr int kBadRouteName = -43;
 constexpr int kNoImporter = -203;
-constexpr std::size_t kRouteNameBlock = 45;
 
 tarnel::linklib::TLinkParams& LibParams() { return tarnel::linklib::LinkParams; }
 
@@ -60,7 +60,9 @@ void LibraryLoad() {
   (void)loaded;
 }
 
-const tarnel::TLinkTypeEntry* Pairs(const ::TLinkTypeEntry* p) { return reinterpret_cast<const tarnel::TLinkTypeEntry*>(p); }
+const tarnel::TLinkTypeEntry* Pairs(const ::TLinkTypeEntry* p) {
+  return reinterpret_cast<const tarnel::TLinkTypeEntry*>(p);
+}
 
 // The empty-path rule on the host's buffer. False when the name does not fit its
 // 256 bytes with the NUL.
@@ -115,9 +117,9 @@ std::int32_t DeviceFrame(char* settings, const ::TLinkTypeEntry* pairs, std::int
 int LibHeader(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2) { return TLink::CheckHeader(w0, w1, w2); }
 
 // UploadLinkCommand inside another export: its own frame, the stop flag left alone.
-std::int32_t UploadCommand(char* settings, std::int32_t code, std::int32_t block_index, const TLink::THeaderFunc& header,
-                           const TLink::TBlockFunc& block, const TLink::TEndFunc& end, const void* data,
-                           std::int32_t length) {
+std::int32_t UploadCommand(char* settings, std::int32_t code, std::int32_t block_index,
+                           const TLink::THeaderFunc& header, const TLink::TBlockFunc& block, const TLink::TEndFunc& end,
+                           const void* data, std::int32_t length) {
   return DeviceFrame(settings, nullptr, 0, [&](TLink& link, const std::string&) -> std::int32_t {
     int r = link.ReadPriborInfoOnce();
     if (r != 1) return r;
@@ -132,59 +134,9 @@ std::int32_t UploadCommand(char* settings, std::int32_t code, std::int32_t block
 }
 
 std::int32_t LibUpload(char* settings, std::int32_t code, std::int32_t index, const void* data, std::int32_t length) {
-  return UploadCommand(settings, code, index, &LibHeader, [](const std::uint8_t*, int) { return 1; },
-                       [] { return 1; }, data, length);
+  return UploadCommand(
+      settings, code, index, &LibHeader, [](const std::uint8_t*, int) { return 1; }, [] { return 1; }, data, length);
 }
-
-// The route name in code page 1251: 1 to 33 bytes.
-bool RouteNameFits(const char* name) { return name && name[0] != '\0' && strnlen(name, 34) <= LINK_ROUTE_NAME_MAX; }
-
-std::array<std::uint8_t, kRouteNameBlock> RouteNameBlock(const char* name) {
-  std::array<std::uint8_t, kRouteNameBlock> b{};
-  std::memcpy(b.data() + 11, name, strnlen(name, LINK_ROUTE_NAME_MAX));
-  return b;
-}
-
-std::string KindWord(int kind, bool merlo8) {
-  switch (kind) {
-    case 0:
-      return "_signal_";
-    case 1:
-      return "_config_";
-    case 2:
-      return "_stat_";
-    case 3:
-      return "_impulse_";
-    case 5:
-      return "_route_";
-    case 7:
-      return "_power_";
-    case 9:
-      return "_dir_";
-    case 26:
-      return merlo8 ? "_voltage_" : "_file_";
-    case 27:
-      return merlo8 ? "_current_" : "_file_";
-    default:
-      return "_file_";
-  }
-}
-
-}  // namespace
-
-namespace tarnel::linklib {
-
-// The library's measurement file name of a list entry.
-std::string RouteFileName(const TLinkListEntry& e, bool merlo8) {
-  const TLinkTimeDate td{e.Time(), e.Date()};
-  return KindWord(e.Kind(), merlo8) + ZeroPadNumber(e.ShownNumber(), 3) + "_" + ZeroPadNumber(td.Year(), 4) +
-         ZeroPadNumber(td.Month(), 2) + ZeroPadNumber(td.Day(), 2) + "_" + ZeroPadNumber(td.Hour(), 2) +
-         ZeroPadNumber(td.Minute(), 2) + ZeroPadNumber(td.Second(), 2) + ".msm";
-}
-
-}  // namespace tarnel::linklib
-
-namespace {
 
 TLinkImportFunc ImporterOf(const std::array<TLinkImportFunc, 256>& table, std::int32_t device_type) {
   TLinkImportFunc f = device_type >= 0 && device_type <= 255 ? table[static_cast<std::size_t>(device_type)] : nullptr;
@@ -215,42 +167,6 @@ bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);
-}
-
-struct TSetupFile {
-  TSetupValues v;
-};
-
-TSetupValues ReadSetupValues(const TIniFile& ini) {
-  TSetupValues v;
-  const int com = ini.ReadInteger("Main", "ComPort", 1);
-  v.ComPort = com < 1 || com > 4 ? 1 : com;
-  int baud = ini.ReadInteger("Main", "BaudRate", 0);
-  if (baud < 0 || baud > 4) baud = 0;
-  v.BaudCode = LibBaudCodeOfIndex(baud);
-  const int lpt = ini.ReadInteger("Main", "LptPort", 1);
-  v.LptPort = lpt < 1 || lpt > 4 ? 1 : lpt;
-  v.LptDosDriver = ini.ReadBool("Main", "LptDosDriver", false);
-  const int status = ini.ReadInteger("Main", "Status", 2);
-  v.Status = static_cast<std::uint8_t>(status < 0 || status > 3 ? 2 : status);
-  v.IP = ShortStr(ini.ReadString("Main", "IP", "192.168.0.1"));
-  v.RepeatCount = ini.ReadInteger("Parameters", "RepeatCount", 5);
-  v.HelpFile = ShortStr(ini.ReadString("Main", "HelpFile", "LINK.HLP"));
-  v.TempDir = ShortStr(ini.ReadString("Main", "TempDir", "Temp"));
-  return v;
-}
-
-bool WriteSetupValues(TIniFile& ini, const TSetupValues& v) {
-  bool ok = ini.WriteInteger("Main", "ComPort", v.ComPort);
-  ok = ini.WriteInteger("Main", "BaudRate", LibBaudIndexOfCode(v.BaudCode)) && ok;
-  ok = ini.WriteInteger("Main", "LptPort", v.LptPort) && ok;
-  ok = ini.WriteBool("Main", "LptDosDriver", v.LptDosDriver) && ok;
-  ok = ini.WriteInteger("Main", "Status", v.Status) && ok;
-  ok = ini.WriteString("Main", "IP", v.IP) && ok;
-  ok = ini.WriteInteger("Parameters", "RepeatCount", v.RepeatCount) && ok;
-  ok = ini.WriteString("Main", "HelpFile", v.HelpFile) && ok;
-  ok = ini.WriteString("Main", "TempDir", v.TempDir) && ok;
-  return ok;
 }
 
 // The settings dialog on the host's application object, or on one of our own.
@@ -337,7 +253,8 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL LinkClearData(char
   });
 }
 
-__attribute__((visibility("default"))) std::int32_t LINK_CALL LinkClearDataID(char* settings_path, std::int32_t record) {
+__attribute__((visibility("default"))) std::int32_t LINK_CALL LinkClearDataID(char* settings_path,
+                                                                              std::int32_t record) {
   return Guarded(kException, [&] {
     LinkStopFlag = false;
     return DeviceFrame(settings_path, nullptr, 0, [&](TLink& link, const std::string&) -> std::int32_t {
@@ -352,9 +269,11 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL LinkClearDataID(ch
   });
 }
 
-__attribute__((visibility("default"))) std::int32_t LINK_CALL UploadLinkCommand(
-    char* settings_path, std::int32_t code, std::int32_t, std::int32_t block_index, TLinkHeaderFunc header,
-    TLinkBlockFunc block, TLinkEndFunc end, const void* data, std::int32_t length) {
+__attribute__((visibility("default"))) std::int32_t LINK_CALL UploadLinkCommand(char* settings_path, std::int32_t code,
+                                                                                std::int32_t, std::int32_t block_index,
+                                                                                TLinkHeaderFunc header,
+                                                                                TLinkBlockFunc block, TLinkEndFunc end,
+                                                                                const void* data, std::int32_t length) {
   return Guarded(kException, [&] {
     LinkStopFlag = false;
     TLink::THeaderFunc h;
@@ -459,8 +378,9 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL DownloadLinkRouteM
         say(linklang::MainFuncSearchRoute);
         r = link.OpenPort() == 1 ? 1 : leInitPort;
         if (r == 1) {
-          r = link.SendCommandData(lcSelectRoute, 0, &LibHeader, [](const std::uint8_t*, int) { return 1; },
-                                   [] { return 1; }, block.data(), block.size());
+          r = link.SendCommandData(
+              lcSelectRoute, 0, &LibHeader, [](const std::uint8_t*, int) { return 1; }, [] { return 1; }, block.data(),
+              block.size());
           link.ClosePort();
           if (r != 1) r = LinkStopFlag ? leStop : -70;
         }

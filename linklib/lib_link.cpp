@@ -287,8 +287,8 @@ int TLink::ReadPointMeasure(std::FILE* file, std::uint16_t number_low, std::uint
     const std::size_t n = Reply.BlockSize() - kLinkMinBlockSize;
     return std::fseek(file, 0, SEEK_END) == 0 && std::fwrite(b + kLinkBlockPrefix, 1, n, file) == n ? 1 : 0;
   };
-  const int r = ReadByProtocol(lcReadObject, 0, number_low, number_high, 0, &TLink::CheckHeader, block,
-                               [] { return 1; });
+  const int r =
+      ReadByProtocol(lcReadObject, 0, number_low, number_high, 0, &TLink::CheckHeader, block, [] { return 1; });
   Download = saved;
   return r;
 }
@@ -296,8 +296,7 @@ int TLink::ReadPointMeasure(std::FILE* file, std::uint16_t number_low, std::uint
 // ---- uploads ------------------------------------------------------------------
 
 int TLink::SendCommandData(std::uint8_t code, std::uint16_t record_index, const THeaderFunc& header,
-                           const TBlockFunc& block, const TEndFunc& end, const std::uint8_t* data,
-                           std::size_t length) {
+                           const TBlockFunc& block, const TEndFunc& end, const std::uint8_t* data, std::size_t length) {
   if (!header || !block || !end) return 0;
   const std::int32_t v = DeviceInfo.LinkVersion();
   const bool first_form = v == 106;
@@ -331,7 +330,9 @@ int TLink::SendCommandData(std::uint8_t code, std::uint16_t record_index, const 
         return r;
       }
       const std::string& frame = frames[i - 1];
-      r = LinkStopFlag || !IsPortOpen() ? 0 : (port_->Purge(), Write(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()));
+      r = LinkStopFlag || !IsPortOpen()
+              ? 0
+              : (port_->Purge(), Write(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()));
       if (r == 1) r = Receive(Reply.b.data(), Reply.b.size());
       ++attempts;
       if (!first_form && LinkStopFlag) return leStop;
@@ -516,8 +517,7 @@ int TLink::ReadRouteB(std::FILE* file, std::uint16_t kind, const TTextFunc& text
       bool whole = r == 1;
       if (whole) {
         std::uint8_t head[242];
-        whole = ReadAt(file, start + 45, head, sizeof head) &&
-                start + 287 + RecordSamplesSize(head) <= FileSize(file);
+        whole = ReadAt(file, start + 45, head, sizeof head) && start + 287 + RecordSamplesSize(head) <= FileSize(file);
       }
       if (!whole) {
         // The point is kept without its measurement.

@@ -57,8 +57,8 @@ class TLink {
   // An object into the download file.
   int ReadZamer(std::uint16_t kind, std::int32_t number);
   // The upload exchange; the record index goes in NumberLow of every command.
-  int SendCommandData(std::uint8_t code, std::uint16_t record_index, const THeaderFunc& header,
-                      const TBlockFunc& block, const TEndFunc& end, const std::uint8_t* data, std::size_t length);
+  int SendCommandData(std::uint8_t code, std::uint16_t record_index, const THeaderFunc& header, const TBlockFunc& block,
+                      const TEndFunc& end, const std::uint8_t* data, std::size_t length);
   int ClearPriborMemory();
   int ClearPriborRecord(std::int32_t record_id);
 

@@ -9,6 +9,10 @@
 
 #include "link_params.h"
 
+namespace tarnel {
+class TIniFile;
+}
+
 namespace tarnel::linklib {
 
 using tarnel::TLinkImportFunc;
@@ -68,5 +72,22 @@ std::string HostDirSlash();
 // The program's port settings for the library's record: the ports of the link
 // core open from them.
 tarnel::TLinkParams PortParams(const TLinkParams& p);
+
+// The values that LinkSetup reads from LINK.INI, shows in the settings dialog and
+// writes back; defaults and ranges are LinkSetup's own, not those of the load.
+struct TSetupValues {
+  std::int32_t ComPort = 1;
+  std::int32_t LptPort = 1;
+  bool LptDosDriver = false;
+  std::uint8_t Status = 2;
+  std::uint8_t BaudCode = 0;
+  std::int32_t RepeatCount = 5;
+  std::string IP;        // Windows-1251
+  std::string HelpFile;  // Windows-1251
+  std::string TempDir;   // Windows-1251
+};
+TSetupValues ReadSetupValues(const TIniFile& ini);
+// In LinkSetup's order; false when any write failed.
+bool WriteSetupValues(TIniFile& ini, const TSetupValues& v);
 
 }  // namespace tarnel::linklib

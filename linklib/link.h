@@ -105,16 +105,16 @@ LINK_STATIC_ASSERT(offsetof(TLinkRouteHeader, PointCount) == 24, "TLinkRouteHead
 LINK_STATIC_ASSERT(sizeof(TLinkRoutePoint) == LINK_ROUTE_POINT_SIZE, "TLinkRoutePoint");
 
 /* 1: the reading window; its modal result, or an opening error (-66 no LINK.INI). */
-int32_t LINK_CALL RunLinkFlash(char* settings_path, void* ignored, const char* work_dir,
-                               const TLinkTypeEntry* pairs, int32_t count);
+int32_t LINK_CALL RunLinkFlash(char* settings_path, void* ignored, const char* work_dir, const TLinkTypeEntry* pairs,
+                               int32_t count);
 /* 2: SetLinkPriborArrayTypes with one data kind. */
 int32_t LINK_CALL SetLinkPriborTypes(char* settings_path, int32_t device_type, int32_t kind);
 /* 3: one command with a data block (upload exchange). 1; 2 the header callback
  * refused; 100 + the instrument's code when it refused the finish; 0 a callback
  * missing; or the error of identification, port or transfer. */
 int32_t LINK_CALL UploadLinkCommand(char* settings_path, int32_t code, int32_t arg, int32_t block_index,
-                                    TLinkHeaderFunc header, TLinkBlockFunc block, TLinkEndFunc end,
-                                    const void* data, int32_t length);
+                                    TLinkHeaderFunc header, TLinkBlockFunc block, TLinkEndFunc end, const void* data,
+                                    int32_t length);
 /* 4: a route into the instrument: the header, then header->PointCount points from
  * the contiguous array `points`. -40 header, -41 a point not loaded, -60 no
  * instrument. left and top are not used. */
@@ -142,8 +142,7 @@ int32_t LINK_CALL LinkSetup(char* settings_path, int32_t left, int32_t top);
 int32_t LINK_CALL SetLinkPriborArrayTypes(char* settings_path, int32_t device_type, const int32_t* kinds,
                                           int32_t count);
 /* 13: holds the link object: 1 created, 2 it existed, -200 creation failed. */
-int32_t LINK_CALL CreateLinkObj(char* settings_path, const char* work_dir, const TLinkTypeEntry* pairs,
-                                int32_t count);
+int32_t LINK_CALL CreateLinkObj(char* settings_path, const char* work_dir, const TLinkTypeEntry* pairs, int32_t count);
 /* 14: drops one hold of the link object. */
 void LINK_CALL DestroyLinkObj(int32_t ignored);
 

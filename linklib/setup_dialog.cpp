@@ -65,7 +65,8 @@ void T_InterfaceSetupDlg::FormCreate() {
 
   auto* page1 = new QWidget(pages_);
   auto* grid = new QGridLayout(page1);
-  QGroupBox* port_box = RadioBox(U(setuplang::PortGroupCaption), {"COM", "LPT", "USB", "Ethernet"}, port_, page1, false);
+  QGroupBox* port_box =
+      RadioBox(U(setuplang::PortGroupCaption), {"COM", "LPT", "USB", "Ethernet"}, port_, page1, false);
   com_box_ = RadioBox(U(setuplang::ComGroupCaption), {"COM1", "COM2", "COM3", "COM4"}, com_, page1, true);
   speed_box_ = RadioBox(QString(), {"AUTO", "115200", "57600", "38400", "9600"}, speed_, page1, true);
   lpt_box_ = RadioBox(U(setuplang::LptGroupCaption), {"LPT1", "LPT2", "LPT3", "LPT4"}, lpt_, page1, true);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "lib_params.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -17,18 +19,6 @@ namespace tarnel::linklib {
 
 // The dialog's texts, from section "InterfaceSetup" of "link.lng".
 void LoadSetupTexts(const std::string& file = "./link.lng");
-
-struct TSetupValues {
-  std::int32_t ComPort = 1;
-  std::int32_t LptPort = 1;
-  bool LptDosDriver = false;
-  std::uint8_t Status = 2;
-  std::uint8_t BaudCode = 0;
-  std::int32_t RepeatCount = 3;
-  std::string IP;        // Windows-1251
-  std::string HelpFile;  // Windows-1251
-  std::string TempDir;   // Windows-1251
-};
 
 class T_InterfaceSetupDlg final : public QDialog {
  public:

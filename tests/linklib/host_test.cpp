@@ -298,10 +298,10 @@ TEST(LibraryExports, OnlyTheFourteenExportsAreVisible) {
   }
   ASSERT_EQ(::pclose(p), 0);
   std::sort(names.begin(), names.end());
-  const std::vector<std::string> want = {"CreateLinkObj",      "DestroyLinkObj",          "DownloadLinkRoute",
-                                         "DownloadLinkRouteMerlo8", "LinkClearData",    "LinkClearDataID",
-                                         "LinkInfoPribor",     "LinkSetup",               "LinkStoping",
-                                         "RunLinkFlash",       "SetLinkPriborArrayTypes", "SetLinkPriborTypes",
-                                         "UploadLinkCommand",  "UploadLinkRoute"};
+  const std::vector<std::string> want = {
+      "CreateLinkObj",     "DestroyLinkObj",  "DownloadLinkRoute",       "DownloadLinkRouteMerlo8",
+      "LinkClearData",     "LinkClearDataID", "LinkInfoPribor",          "LinkSetup",
+      "LinkStoping",       "RunLinkFlash",    "SetLinkPriborArrayTypes", "SetLinkPriborTypes",
+      "UploadLinkCommand", "UploadLinkRoute"};
   EXPECT_EQ(names, want);
 }

@@ -41,7 +41,9 @@ std::vector<std::uint8_t> RouteHeader(int points, bool whole_record) {
   return h;
 }
 
-void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& v) { to.insert(to.end(), v.begin(), v.end()); }
+void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& v) {
+  to.insert(to.end(), v.begin(), v.end());
+}
 
 }  // namespace
 

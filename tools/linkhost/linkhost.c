@@ -19,8 +19,8 @@
 static struct {
   int32_t(LINK_CALL* RunLinkFlash)(char*, void*, const char*, const TLinkTypeEntry*, int32_t);
   int32_t(LINK_CALL* SetLinkPriborTypes)(char*, int32_t, int32_t);
-  int32_t(LINK_CALL* UploadLinkCommand)(char*, int32_t, int32_t, int32_t, TLinkHeaderFunc, TLinkBlockFunc,
-                                        TLinkEndFunc, const void*, int32_t);
+  int32_t(LINK_CALL* UploadLinkCommand)(char*, int32_t, int32_t, int32_t, TLinkHeaderFunc, TLinkBlockFunc, TLinkEndFunc,
+                                        const void*, int32_t);
   int32_t(LINK_CALL* UploadLinkRoute)(char*, int32_t, int32_t, const TLinkRouteHeader*, const TLinkRoutePoint*);
   int32_t(LINK_CALL* DownloadLinkRoute)(char*, int32_t, int32_t, const char*, const TLinkTypeEntry*, int32_t);
   int32_t(LINK_CALL* DownloadLinkRouteMerlo8)(char*, int32_t, int32_t, const char*, const TLinkTypeEntry*, int32_t,

@@ -1,0 +1,286 @@
+// The library's settings, route names and link object, in-process against the
+// test instrument.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "files/inifile.h"
+#include "lib_link.h"
+#include "lib_params.h"
+#include "lib_route.h"
+#include "lib_trace.h"
+#include "link_util.h"
+#include "route_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace tarnel;
+using namespace tarnel::linklib;
+using namespace tarnel::test;
+
+namespace {
+
+fs::path TempDir(const std::string& name) {
+  fs::path d = fs::temp_directory_path() / ("linklib_" + std::to_string(::getpid()) + "_" + name);
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+void WriteIni(const fs::path& p, const std::string& text) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << text;
+}
+
+}  // namespace
+
+TEST(LibSettings, LoadTakesTheLibrarysDefaultsAndRanges) {
+  const fs::path d = TempDir("load");
+  const std::string host = HostDirSlash();
+  struct TCase {
+    const char* text;
+    std::uint8_t status, baud, com;
+    std::int32_t repeat;
+    std::string work;
+  };
+  const std::vector<TCase> cases = {
+      {"", 2, 0, 1, 3, host + "Temp"},
+      {"[Main]\nComPort=5\nStatus=4\n", 2, 0, 1, 3, host + "Temp"},
+      {"[Main]\nComPort=3\nStatus=3\nBaudRate=1\n[Parameters]\nRepeatCount=7\n", 3, 12, 3, 7, host + "Temp"},
+      {"[Main]\nBaudRate=4\nTempDir=\n", 2, 6, 1, 3, host},
+      {"[Main]\nBaudRate=5\nTempDir=/srv/link work\n", 2, 0, 1, 3, "/srv/link work"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteIni(d / "LINK.INI", c.text);
+    LoadLinkParams((d / "LINK.INI").string());
+    EXPECT_EQ(linklib::LinkParams.Status, c.status);
+    EXPECT_EQ(linklib::LinkParams.BaudCode, c.baud);
+    EXPECT_EQ(linklib::LinkParams.ComPort, c.com);
+    EXPECT_EQ(linklib::LinkParams.RepeatCount, c.repeat);
+    EXPECT_EQ(linklib::LinkParams.WorkDir, c.work);
+    EXPECT_EQ(linklib::LinkParams.TimeOut, 5000u);
+    EXPECT_EQ(linklib::LinkParams.IniPath, (d / "LINK.INI").string());
+  }
+  fs::remove_all(d);
+}
+
+TEST(LibSettings, RateTableHasAutomaticSearchAtIndexZero) {
+  const std::vector<std::pair<int, std::uint8_t>> table = {{0, 0}, {1, 12}, {2, 11}, {3, 9}, {4, 6}};
+  for (const auto& [index, code] : table) {
+    EXPECT_EQ(LibBaudCodeOfIndex(index), code);
+    EXPECT_EQ(LibBaudIndexOfCode(code), index);
+  }
+  EXPECT_EQ(LibBaudIndexOfCode(7), -1);  // 19200 cannot be chosen
+  EXPECT_EQ(LibBaudCodeText(0), "AUTO");
+  EXPECT_EQ(LibBaudCodeText(12), "115200");
+}
+
+TEST(LibSettings, SetupValuesReadWithTheirOwnDefaultsAndWriteBack) {
+  const fs::path d = TempDir("setup");
+  WriteIni(d / "LINK.INI", "[Main]\r\nBaudRate=7\r\nComPort=0\r\nStatus=9\r\n");
+  TIniFile ini(d / "LINK.INI");
+  TSetupValues v = ReadSetupValues(ini);
+  EXPECT_EQ(v.BaudCode, 0);
+  EXPECT_EQ(v.ComPort, 1);
+  EXPECT_EQ(v.Status, 2);
+  EXPECT_EQ(v.RepeatCount, 5);  // the load would give 3
+  EXPECT_EQ(v.HelpFile, "LINK.HLP");
+  EXPECT_EQ(v.TempDir, "Temp");
+  EXPECT_EQ(v.IP, "192.168.0.1");
+  ASSERT_TRUE(WriteSetupValues(ini, v));
+  EXPECT_EQ(ini.ReadInteger("Main", "BaudRate", -5), 0);
+  EXPECT_EQ(ini.ReadInteger("Parameters", "RepeatCount", -5), 5);
+  EXPECT_EQ(ini.ReadString("Main", "TempDir", ""), "Temp");
+  // A file that cannot be written is reported, never taken as stored.
+  TIniFile bad(d / "missing" / "LINK.INI");
+  EXPECT_FALSE(WriteSetupValues(bad, v));
+  fs::remove_all(d);
+}
+
+TEST(LibRoute, FileNamesAndNameBlock) {
+  TLinkListEntry e = instrument::MakeEntry(1, 0, 7, 5, "", 2018, 3, 5, 9, 4, 2);
+  EXPECT_EQ(RouteFileName(e, false), "_route_007_20180305_090402.msm");
+  e = instrument::MakeEntry(1, 0, 1234, 26, "", 2021, 12, 31, 23, 59, 58);
+  EXPECT_EQ(RouteFileName(e, true), "_voltage_1234_20211231_235958.msm");
+  EXPECT_EQ(RouteFileName(e, false), "_file_1234_20211231_235958.msm");
+
+  const std::string name33(33, 'R');
+  EXPECT_TRUE(RouteNameFits(name33.c_str()));
+  EXPECT_FALSE(RouteNameFits((name33 + "R").c_str()));
+  EXPECT_FALSE(RouteNameFits(""));
+  EXPECT_FALSE(RouteNameFits(nullptr));
+  const auto block = RouteNameBlock(name33.c_str());
+  EXPECT_EQ(block[11], 'R');
+  EXPECT_EQ(block[43], 'R');
+  EXPECT_EQ(block[44], 0);
+  EXPECT_TRUE(std::all_of(block.begin(), block.begin() + 11, [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST(LibRoute, RecordSizes) {
+  std::uint8_t samples[242] = {};
+  samples[0] = 0x83;  // three channels
+  PutLe16(samples + 11, 100);
+  EXPECT_EQ(RecordSamplesSize(samples), 600);
+  const std::vector<std::uint8_t> a = MeasureA(250);
+  EXPECT_EQ(RecordSectionsSize(a.data() + 61), 250);
+}
+
+namespace {
+
+// The library's link object on a pseudo-terminal to the test instrument.
+class LibLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    LinkStopFlag = false;
+  }
+  void TearDown() override {
+    while (LinkObj()) DestroyLinkObj();
+    SetTraceSink(nullptr);
+    fs::remove_all(dir);
+  }
+  // Starts the instrument and holds the link object on its settings.
+  void Start(int repeat_count = 2) {
+    ASSERT_TRUE(sim.Start(TWire::Pty));
+    sim.WriteSettings(dir / "LINK.INI", repeat_count);
+    ASSERT_EQ(CreateLinkObj((dir / "LINK.INI").string(), dir.string(), nullptr, 0), 1);
+  }
+  TLink& Link() { return *LinkObj(); }
+  std::FILE* Open(const char* name) { return std::fopen((dir / name).c_str(), "w+b"); }
+
+  TRouteInstrument sim;
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(LibLinkTest, AutomaticRateSearchKeepsTheRateFound) {
+  Start();
+  ASSERT_EQ(linklib::LinkParams.BaudCode, 0);
+  EXPECT_EQ(Link().ReadPriborInfo(), 1);
+  EXPECT_EQ(linklib::LinkParams.BaudCode, 12);
+  EXPECT_EQ(Link().DeviceInfo.DeviceType(), 120);
+  EXPECT_FALSE(Link().IsPortOpen());
+}
+
+TEST_F(LibLinkTest, FailingExchangeEndsAlsoWithRepeatCountZero) {
+  Start(0);
+  std::vector<std::string> trace;
+  SetTraceSink([&](const std::string& l) { trace.push_back(l); });
+  sim.inst.faults = {{instrument::TFaultKind::Silence, lcReadObject}};
+  ASSERT_EQ(Link().ReadPriborInfo(), 1);
+  ASSERT_EQ(Link().OpenPort(), 1);
+  TLinkReplyHeader reply;
+  EXPECT_EQ(Link().SendCommandRepeat(reply.b.data(), reply.b.size(), lcReadObject, 0, 1, 0, 0), -1);
+  Link().ClosePort();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back().substr(9), "SendCommandRepeat -1 ");
+}
+
+TEST_F(LibLinkTest, UnsupportedProtocolReadsNothing) {
+  sim.inst.device.link_version = 110;
+  Start();
+  ASSERT_EQ(Link().ReadPriborInfo(), 1);
+  ASSERT_EQ(Link().OpenPort(), 1);
+  const int before = sim.inst.Commands();
+  EXPECT_EQ(
+      Link().ReadByProtocol(
+          lcReadObject, 0, 3, 0, 0, &TLink::CheckHeader, [](const std::uint8_t*, int) { return 1; }, [] { return 1; }),
+      0);
+  EXPECT_EQ(Link().SendCommandData(
+                11, 0, &TLink::CheckHeader, [](const std::uint8_t*, int) { return 1; }, [] { return 1; }, nullptr, 0),
+            0);
+  EXPECT_EQ(sim.inst.Commands(), before);
+}
+
+TEST_F(LibLinkTest, UploadCutsFramesAndFillsTheLastWithZeros) {
+  sim.inst.upload_payload = 64;
+  Start();
+  ASSERT_EQ(Link().ReadPriborInfo(), 1);
+  ASSERT_EQ(Link().OpenPort(), 1);
+  const std::vector<std::uint8_t> data = Bytes(250, 1);
+  std::vector<int> blocks;
+  auto block = [&](const std::uint8_t*, int i) {
+    blocks.push_back(i);
+    return 1;
+  };
+  EXPECT_EQ(Link().SendCommandData(
+                11, 4, &TLink::CheckHeader, block, [] { return 1; }, data.data(), data.size()),
+            1);
+  EXPECT_EQ(blocks, (std::vector<int>{1, 2, 3, 4}));
+  const std::vector<std::uint8_t>& got = sim.inst.uploads.at({11, 4});
+  ASSERT_EQ(got.size(), 256u);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+  EXPECT_TRUE(std::all_of(got.begin() + 250, got.end(), [](std::uint8_t b) { return b == 0; }));
+  // A header callback that refuses ends the upload with 2.
+  EXPECT_EQ(Link().SendCommandData(
+                11, 5, [](std::uint32_t, std::uint32_t, std::uint32_t) { return 0; }, block, [] { return 1; },
+                data.data(), data.size()),
+            2);
+  Link().ClosePort();
+}
+
+TEST_F(LibLinkTest, FormBKeepsAPointWhoseMeasurementFailed) {
+  const std::vector<std::uint8_t> m1 = MeasureB(1, 4);
+  sim.SetRoute(RouteAB({1, 2}), {{1, m1}});  // measurement 2 does not exist
+  Start(1);
+  ASSERT_EQ(Link().ReadPriborInfo(), 1);
+  ASSERT_EQ(Link().OpenPort(), 1);
+  std::FILE* f = Open("b.msm");
+  std::vector<int> counts;
+  EXPECT_EQ(Link().ReadRouteB(
+                f, 5, nullptr, [&](int, int, int c) { counts.push_back(c); }, 3),
+            1);
+  std::fclose(f);
+  EXPECT_EQ(counts, (std::vector<int>{0, 1, 2}));
+  const std::vector<std::uint8_t> got = ReadBytes(dir / "b.msm");
+  std::vector<std::uint8_t> want = RouteAB({1, 0});
+  want.insert(want.end(), m1.begin(), m1.end());
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(LibLinkTest, FormCPointsTheirDataAndResealsThem) {
+  const std::vector<std::uint8_t> m5 = Bytes(33, 5);
+  const std::vector<std::uint8_t> route = RouteC({5, 0, 6});
+  sim.inst.device.device_type = 12;
+  sim.SetRoute(route, {{5, m5}});
+  Start(1);
+  ASSERT_EQ(Link().ReadPriborInfo(), 1);
+  ASSERT_EQ(Link().OpenPort(), 1);
+  std::FILE* f = Open("c.msm");
+  EXPECT_EQ(Link().ReadRouteC(f, 5, nullptr, nullptr, 3), 1);
+  std::fclose(f);
+  std::vector<std::uint8_t> got = ReadBytes(dir / "c.msm");
+  ASSERT_EQ(got.size(), route.size() + m5.size());
+  std::uint8_t* p0 = &got[132];
+  std::uint8_t* p1 = &got[132 + 130];
+  std::uint8_t* p2 = &got[132 + 260];
+  EXPECT_EQ(GetLe32(p0 + 124), route.size());
+  EXPECT_TRUE(VerifyCheckSum(p0, 130, 128));
+  EXPECT_EQ(GetLe32(p1 + 124), 0xDEADBEEFu);  // no measurement: untouched
+  EXPECT_EQ(GetLe32(p2 + 124), 0u);           // failed read: no data
+  EXPECT_TRUE(VerifyCheckSum(p2, 130, 128));
+}
+
+TEST_F(LibLinkTest, FormDReadsOnlyItemsOfTypeMinusFourWithAValue) {
+  const std::vector<std::uint8_t> m8 = Bytes(20, 8);
+  const std::vector<std::uint8_t> route = RouteD({{-4, 8, 1}, {-4, 9, 0}, {2, 10, 1}, {-4, 0, 1}});
+  sim.inst.device.device_type = 220;
+  sim.SetRoute(route, {{8, m8}, {9, Bytes(5, 9)}, {10, Bytes(5, 10)}});
+  Start(1);
+  ASSERT_EQ(Link().ReadPriborInfo(), 1);
+  ASSERT_EQ(Link().OpenPort(), 1);
+  std::FILE* f = Open("d.msm");
+  EXPECT_EQ(Link().ReadRouteD(f, 5, nullptr, nullptr, 3), 1);
+  std::fclose(f);
+  const std::vector<std::uint8_t> got = ReadBytes(dir / "d.msm");
+  ASSERT_EQ(got.size(), route.size() + m8.size());
+  EXPECT_EQ(GetLe32(&got[140 + 132]), route.size());
+  EXPECT_EQ(GetLe32(&got[140 + 136]), m8.size());
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(GetLe32(&got[140 + 160 * i + 132]), 0u) << i;
+    EXPECT_EQ(GetLe32(&got[140 + 160 * i + 136]), 0u) << i;
+  }
+}
