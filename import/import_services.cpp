@@ -7,6 +7,8 @@
 
 namespace tarnel {
 
+std::vector<std::int32_t> MDIHeightDeltas;
+
 namespace {
 TImportServices* g_import = nullptr;
 TDragSource* g_drag_source = nullptr;

@@ -3,6 +3,7 @@
 // of one import, the four imports, the import list window, and the window a drag
 // into the plant tree started from. The Data import subsystem installs them; without
 // them the import items are offered disabled.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ class TImportServices {
  public:
   virtual ~TImportServices() = default;
   virtual std::unique_ptr<TImportCollector> CreateCollector() = 0;
+  // Whether the import of the machine menu's tag (0 collector, 2 instruments, 3 the
+  // co-maker's collector, 4 the other product's database) is there.
+  virtual bool Offers(int tag) const { return tag >= 0; }
   // Import of tag 0: the collector shown modally; true with OK.
   virtual bool ShowCollector(TImportCollector& collector) = 0;
   virtual bool ImportFromDrassoQuenby(TImportCollector& collector) = 0;
@@ -59,6 +63,10 @@ class TImportList : public TDragSource {
 // Where the drag in progress started; null when that window no longer exists.
 TDragSource* DragSourceForm();
 void SetDragSourceForm(TDragSource* source);
+
+// One entry per MDI child in the frame's order: the frame's height change not yet
+// applied to that child. The import list keeps its own entry.
+extern std::vector<std::int32_t> MDIHeightDeltas;
 
 // Waits the time by a monotonic clock, letting the event loop run on each pass and
 // sleeping 1 ms between passes when sleep is set.

@@ -11,7 +11,6 @@ bool ConfirmOnDelete = true;
 bool ShowSaveError = true;
 TMeasurementsGroup* MeasurementsGroup = nullptr;
 TRepairsGroup* RepairsGroup = nullptr;
-std::vector<std::int32_t> MDIHeightDeltas;
 
 void ResetProgramState() {
   Started = false;

@@ -3,6 +3,7 @@
 // the commands read, and the MDI height bookkeeping.
 #include <cstdint>
 #include <vector>
+#include "import_services.h"  // MDIHeightDeltas
 
 namespace tarnel {
 
@@ -26,9 +27,6 @@ extern bool ShowSaveError;
 extern TMeasurementsGroup* MeasurementsGroup;
 extern TRepairsGroup* RepairsGroup;
 
-// One entry per MDI child in the frame's order: the frame's height change not yet
-// applied to that child.
-extern std::vector<std::int32_t> MDIHeightDeltas;
 
 // Puts every flag back to its value before start-up (tests).
 void ResetProgramState();

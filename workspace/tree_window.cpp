@@ -93,14 +93,15 @@ TMenuItem Literal(std::string name, std::string text, TTreeCommand h, bool def) 
 }
 
 // Whether the window or service behind a command is there.
-bool Available(TTreeCommand h) {
+bool Available(const TMenuItem& item) {
+  const TTreeCommand h = item.Handler;
   const TWorkspaceWindows& w = WorkspaceWindows();
   if (h == &TChild::ClearingBasesClick) return bool(w.ClearingBases);
   if (h == &TChild::About) return bool(w.ShowAboutBox);
   if (h == &TChild::AddAgr || h == &TChild::EditAgr)
     return MachineDialogs() != nullptr && MachineDialogs()->HasPassportDialogs();
   if (h == &TChild::AddZamer || h == &TChild::CallZamers) return MachineDialogs() != nullptr;
-  if (h == &TChild::ImpZam) return ImportServices() != nullptr;
+  if (h == &TChild::ImpZam) return ImportServices() != nullptr && ImportServices()->Offers(item.Tag);
   if (h == &TChild::NewRemont) return bool(w.NewRemontDialog);
   if (h == &TChild::CallViERForm) return bool(w.ShowRepair);
   if (h == &TChild::DiagClc) return bool(w.DefectDiagnosis);
@@ -430,7 +431,7 @@ void TChild::UpdateTreeMenu(TTreeNode* node) {
       slot_items_[static_cast<std::size_t>(i)] = &item;
       a->setSeparator(item.Separator());
       a->setText(AnsiToQString(item.Caption()));
-      a->setEnabled(item.Enabled && (!item.Handler || Available(item.Handler)));
+      a->setEnabled(item.Enabled && (!item.Handler || Available(item)));
       a->setData(item.Tag);
       a->setIcon(MenuImage(item.Image));
       a->setVisible(item.Visible);

@@ -1,0 +1,66 @@
+#pragma once
+// The import list: an MDI child with one line per import record, several lines
+// selectable, dragged onto the plant tree; it keeps the collector it shows and frees
+// it with itself. And the import services the tree window calls.
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <memory>
+
+#include "import_services.h"
+
+namespace tarnel {
+
+class TZLForm;
+
+class TImportListBox : public QListWidget {
+ public:
+  TImportListBox(TZLForm* form, QWidget* parent);
+
+ protected:
+  void startDrag(Qt::DropActions actions) override;
+
+ private:
+  TZLForm* form_;
+};
+
+class TZLForm : public QMdiSubWindow, public TImportList {
+ public:
+  TZLForm(std::unique_ptr<TImportCollector> collector, const std::vector<std::string>& lines, QWidget* parent = nullptr);
+  ~TZLForm() override;
+
+  TImportListBox* IZLB;
+  TImportCollector* ImportForm() const { return import_form_.get(); }
+
+  // TImportList
+  int LineCount() const override;
+  std::vector<int> SelectedLines() const override;
+  const TImportRecord& Record(int line) const override;
+  void DeselectLine(int line) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+ private:
+  int ChildIndex() const;
+  std::unique_ptr<TImportCollector> import_form_;
+  bool slot_pending_ = true;
+  bool slot_taken_ = false;
+};
+
+class TQtImportServices : public TImportServices {
+ public:
+  std::unique_ptr<TImportCollector> CreateCollector() override;
+  // The collector dialog and the other products' imports are not part of this
+  // build: their items stay disabled.
+  bool Offers(int tag) const override { return tag == 2; }
+  bool ShowCollector(TImportCollector&) override { return false; }
+  bool ImportFromDrassoQuenby(TImportCollector&) override { return false; }
+  int ImportFromLinkDevices(const std::string& dir, TImportCollector& collector) override;
+  bool ImportFromBelvar(const std::string&, TImportCollector&) override { return false; }
+  QWidget* CreateImportList(QWidget* mdi_area, std::unique_ptr<TImportCollector> collector,
+                            const std::vector<std::string>& lines) override;
+};
+
+}  // namespace tarnel
