@@ -9,6 +9,10 @@
 #include "fund_diag.h"
 #include "help.h"
 #include "help_hook.h"
+#include "import_list.h"
+#include "import_main_dlg.h"
+#include "link_dialogs.h"
+#include "link_texts.h"
 #include "number_format.h"
 #include "preview_wnd.h"
 #include "program_state.h"
@@ -28,7 +32,10 @@ TProgramServices::TProgramServices(bool headless)
       qt_host_(std::make_unique<TQtUiHost>()),
       console_host_(std::make_unique<TConsoleUiHost>()),
       preview_host_(std::make_unique<TQtReportPreviewHost>()),
-      word_host_(std::make_unique<TQtWordReportHost>()) {
+      word_host_(std::make_unique<TQtWordReportHost>()),
+      link_ui_(std::make_unique<TQtLinkUi>()),
+      imports_(std::make_unique<TQtImportServices>()) {
+  LoadLinkTexts();
   if (headless_)
     SetUiHost(console_host_.get());
   else
@@ -40,6 +47,10 @@ TProgramServices::TProgramServices(bool headless)
   machine_dialogs_ = InstallZamerWindows();
   base_windows_ = std::make_unique<TBaseWindows>(*machine_dialogs_);
   InstallDiagnosisWindows();
+  // Without a display the link's questions answer themselves (cancel).
+  if (!headless_) SetLinkUi(link_ui_.get());
+  SetImportServices(imports_.get());
+  InstallReadingWindows(nullptr);
 }
 
 // The two diagnosis windows over the main window, their report buttons through the
@@ -59,6 +70,9 @@ void TProgramServices::InstallDiagnosisWindows() {
 }
 
 TProgramServices::~TProgramServices() {
+  SetReadingWindowFactory(nullptr);
+  SetImportServices(nullptr);
+  SetLinkUi(nullptr);
   base_windows_.reset();
   machine_dialogs_.reset();
   SetDiagReportServices({});
@@ -76,6 +90,7 @@ void TProgramServices::SetMainWindow(QWidget* main) {
   main_ = main;
   qt_host_->SetMainWindow(main);
   base_windows_->SetMainWindow(main);
+  InstallReadingWindows(main);
 }
 
 std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {

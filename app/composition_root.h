@@ -19,6 +19,8 @@ class TConsoleUiHost;
 class TQtUiHost;
 class TQtReportPreviewHost;
 class TBaseWindows;
+class TQtLinkUi;
+class TQtImportServices;
 class TQtWordReportHost;
 class TQtMachineDialogs;
 
@@ -45,6 +47,8 @@ class TProgramServices : public TProgramWiring {
   std::unique_ptr<TQtWordReportHost> word_host_;
   std::unique_ptr<TQtMachineDialogs> machine_dialogs_;
   std::unique_ptr<TBaseWindows> base_windows_;
+  std::unique_ptr<TQtLinkUi> link_ui_;
+  std::unique_ptr<TQtImportServices> imports_;
   QObject* help_filter_ = nullptr;
 };
 

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
@@ -133,6 +135,8 @@ TPlantTree::TPlantTree(TChild* owner, QWidget* parent) : QTreeWidget(parent), ow
   setSelectionMode(QAbstractItemView::SingleSelection);
   setContextMenuPolicy(Qt::DefaultContextMenu);
   setUniformRowHeights(true);
+  setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DropOnly);
 }
 
 void TPlantTree::mousePressEvent(QMouseEvent* e) {
@@ -186,6 +190,27 @@ void TPlantTree::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QTreeWidget::keyPressEvent(e);
+}
+
+void TPlantTree::dragEnterEvent(QDragEnterEvent* e) {
+  if (DragSourceForm() && DragSourceForm()->AsImportList())
+    e->acceptProposedAction();
+  else
+    e->ignore();
+}
+
+void TPlantTree::dragMoveEvent(QDragMoveEvent* e) {
+  QTreeWidgetItem* item = itemAt(e->position().toPoint());
+  if (owner_->TreeViewDragOver(item ? NodeOf(item) : nullptr))
+    e->acceptProposedAction();
+  else
+    e->ignore();
+}
+
+void TPlantTree::dropEvent(QDropEvent* e) {
+  QTreeWidgetItem* item = itemAt(e->position().toPoint());
+  e->acceptProposedAction();
+  owner_->TreeViewEndDrag(item ? NodeOf(item) : nullptr);
 }
 
 void TPlantTree::contextMenuEvent(QContextMenuEvent* e) {
@@ -769,8 +794,112 @@ void TChild::AddAgr(const TMenuItem*) {
 }
 
 void TChild::PasteClick(const TMenuItem*) {
-  // The old-data window's cut machines; that window is not offered (its menu is hidden).
-  if (!dynamic_cast<TZeh*>(SelectedData())) return;
+  auto* zh = dynamic_cast<TZeh*>(SelectedData());
+  if (!zh) return;
+  auto* cut = WorkspaceWindows().CutList ? WorkspaceWindows().CutList() : nullptr;
+  if (cut) {
+    for (auto it = cut->begin(); it != cut->end();) {
+      std::unique_ptr<TAgregat>& a = *it;
+      if (a && a->MoveToZeh(zh, a))
+        it = cut->erase(it);
+      else
+        ++it;
+    }
+    if (!cut->empty()) LangMessageDlg(LangText(27, 6), mtError, mbOK | mbHelp, 71);
+  }
+  UpdateAfter();
+}
+
+// --- drops of import records --------------------------------------------------------
+
+namespace {
+
+TImportList* DraggedImportList() {
+  TDragSource* s = DragSourceForm();
+  return s ? s->AsImportList() : nullptr;
+}
+
+TZamerValues TenthsToValues(const std::array<std::int16_t, kImportValues>& tenths) {
+  TZamerValues v{};
+  for (std::size_t k = 0; k < v.size() && k < tenths.size(); ++k)
+    v[k] = ExtendedToReal48(static_cast<Extended>(static_cast<std::uint16_t>(tenths[k])) / 10);
+  return v;
+}
+
+// The record's date for the questions: the stored year (98 is 1998).
+std::string RecordDateShort(const TImportRecord& r) { return StoredDateToShort(ImportDateText(r)); }
+
+bool AskPercent(QWidget* parent, const std::string& from, const std::string& to, int& percent) {
+  if (WorkspaceWindows().PercentDialog) return WorkspaceWindows().PercentDialog(from, to, percent);
+  bool ok = false;
+  const QString range = QString::fromStdString(Cp1251ToUtf8(from + " - " + to));
+  percent = QInputDialog::getInt(parent, range, QStringLiteral("%"), 100, 0, 100, 1, &ok);
+  return ok;
+}
+
+}  // namespace
+
+bool TChild::TreeViewDragOver(TTreeNode* target) {
+  TImportList* list = DraggedImportList();
+  if (!list || !target || !target->Data() || list->LineCount() < 1) return false;
+  const std::vector<int> selected = list->SelectedLines();
+  if (auto* z = dynamic_cast<TZamer*>(target->Data())) return !z->HasSection2() && selected.size() == 1;
+  auto* a = dynamic_cast<TAgregat*>(target->Data());
+  if (!a) return false;
+  if (selected.size() > 1) return true;
+  if (selected.empty()) return false;
+  const TImportRecord& r = list->Record(selected[0]);
+  return a->FindDateIndex(true, ParseDateKey(ImportDateText(r))) != -1;
+}
+
+void TChild::TreeViewEndDrag(TTreeNode* target) {
+  TImportList* list = DraggedImportList();
+  if (!list || !target || !target->Data()) return;
+  if (auto* z = dynamic_cast<TZamer*>(target->Data())) {
+    // The one selected line, not the focused one.
+    const std::vector<int> selected = list->SelectedLines();
+    if (selected.size() != 1 || z->HasSection2()) return;
+    const TImportRecord r = list->Record(selected[0]);
+    const std::string q = LangText(1, 58) + RecordDateShort(r) + LangText(1, 59) + StoredDateToDisplay(z->GetDate()) +
+                          LangText(1, 60);
+    if (LangMessageDlg(q, mtConfirmation, mbYes | mbNo | mbHelp, 44) != mrYes) return;
+    TAgregat* a = MachineOf(z);
+    z->AddSection2();
+    z->Update(a, z->GetValues(), TenthsToValues(r.Values), z->GetValues3(), z->GetExtra(), z->GetComment(), false);
+    UpdateAfter();
+    return;
+  }
+  auto* a = dynamic_cast<TAgregat*>(target->Data());
+  if (!a) return;
+  for (int line : list->SelectedLines()) {
+    const TImportRecord r = list->Record(line);
+    const std::string date = ImportDateText(r);
+    const int pos = a->FindDateIndex(true, ParseDateKey(date));
+    if (pos == -1) {
+      const std::string text = LangText(1, 14);
+      const std::string d = RecordDateShort(r);
+      LangMessageDlg(!text.empty() && text[0] == ' ' ? d + text + "!" : text + d + "!", mtError, mbOK | mbHelp, 39);
+      continue;
+    }
+    if (a->ZamerCount() == 0 && a->GetRepairEndDate2Text() == kBlankDate) a->AskRepairEndDate(date);
+    const std::string from = StoredDateToDisplay(pos == 0 ? a->GetRepairEndDate2Text() : a->FindZamerDateBefore(date));
+    int percent = 100;
+    if (!AskPercent(this, from, StoredDateToDisplay(date), percent)) continue;
+    TNewZamerHeader h;
+    h.Key.Set(a->GetKey());
+    h.Date.Set(date);
+    h.HasSec2 = 0;
+    h.HasSec3 = r.HasKurtosis ? 1 : 0;
+    h.CallerData = pos;
+    h.OnPercent = percent;
+    a->SetLoaded(false);
+    std::unique_ptr<TZamer> z = TZamer::CreateNew(view_.get(), h, a->GetNode(), a);
+    const TZamerValues v1 = TenthsToValues(r.Values);
+    z->Update(a, v1, v1, TenthsToValues(r.Kurtosis), z->GetExtra(), AnsiToOemStr(r.Name.Get()), false);
+    a->SetLoaded(true);
+    std::unique_ptr<TMeasurement> m = std::move(z);
+    if (a->AddZamer(m)) list->DeselectLine(line);
+  }
   UpdateAfter();
 }
 

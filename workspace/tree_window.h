@@ -67,6 +67,9 @@ class TPlantTree : public QTreeWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
@@ -148,6 +151,9 @@ class TChild : public QMdiSubWindow {
   // True when the key was taken.
   bool TreeKeyDown(int key);
   void TreeContextMenu(const QPoint& global);
+  // Drags of import records from the import list onto a node (null: no node).
+  bool TreeViewDragOver(TTreeNode* target);
+  void TreeViewEndDrag(TTreeNode* target);
   bool HandlersDetached() const { return detached_ > 0; }
 
  protected:

@@ -36,6 +36,12 @@ struct TWorkspaceWindows {
   // The foundation-diagnosis window on the measurement and its result, which the
   // window owns; shown modally.
   std::function<void(TZamer&, std::unique_ptr<TFundDiagResult>)> FoundationWindow;
+  // The percent of switched-on time for a measurement of the interval (display
+  // dates); true with OK. The tree window asks in a plain input box without it.
+  std::function<bool(const std::string& from, const std::string& to, int& percent)> PercentDialog;
+  // The machine units cut in the old-data window, which the tree window's paste
+  // moves and takes out of the list; none while that window does not exist.
+  std::function<std::vector<std::unique_ptr<TAgregat>>*()> CutList;
 };
 
 TWorkspaceWindows& WorkspaceWindows();

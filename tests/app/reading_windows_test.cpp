@@ -1,0 +1,252 @@
+// The instrument import as the program runs it: the machine node's import command
+// opens the reading window, which reads the test instrument over a pseudo-terminal,
+// TCP and a folder of saved replies; the import list shows the records, and a drop
+// onto a machine unit makes a measurement that the idle save writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "agregat.h"
+#include "composition_root.h"
+#include "files/file_io.h"
+#include "global_base.h"
+#include "import_list.h"
+#include "import_main_dlg.h"
+#include "instrument.h"
+#include "link_dialogs.h"
+#include "link_engine.h"
+#include "link_importers.h"
+#include "link_run.h"
+#include "msm_fixtures.h"
+#include "plant_tree_support.h"
+#include "program_state.h"
+#include "tree_window.h"
+#include "window_services.h"
+#include "zamer.h"
+#include "zavod.h"
+#include "zeh.h"
+
+namespace tarnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace instrument;
+
+void FillInstrument(TInstrument& inst) {
+  inst.device.device_type = 120;
+  inst.device.link_version = 107;
+  auto add = [&](std::uint16_t n, int y, int m, int d, std::uint16_t kind, const char* name, float v) {
+    TMsmValues mv;
+    mv.number = n;
+    mv.year = y;
+    mv.month = m;
+    mv.day = d;
+    mv.values = {{0, v}, {1, v + 1}, {5, v + 2}};
+    const TBytes b = kind == 22 ? MerloSFile(mv) : TBytes{};
+    inst.AddEntry(MakeEntry(n, 255, n, kind, name, y, m, d, 9, 30, 0), std::vector<std::uint8_t>(b.begin(), b.end()));
+  };
+  add(40, 2020, 12, 30, 22, "", 1.5f);
+  add(2, 2021, 3, 4, 9, "Line A", 0);
+  add(31, 2021, 3, 4, 22, "", 2.5f);
+  add(32, 2021, 3, 5, 22, "", 3.25f);
+}
+
+class ReadingWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) app_ = std::make_unique<QApplication>(argc_, argv_);
+    dir_ = FreshTestDir("tarnel_reading_");
+    const fs::path built = TARNEL_PROGRAM_DIR;
+    fs::create_symlink(built / "Russian.so", dir_ / "Russian.so");
+    fs::copy(built / "Russian", dir_ / "Russian", fs::copy_options::recursive);
+    for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
+      if (e.is_directory()) fs::copy(e.path(), dir_ / e.path().filename(), fs::copy_options::recursive);
+    ProgramDir = dir_.string();
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);  // LINK.INI and the work folder are taken from here
+    ResetProgramState();
+    FillInstrument(inst_);
+    services_ = InstallProgramServices(false);
+    main_ = std::make_unique<TTarnelMainForm>();
+    services_->SetMainWindow(main_.get());
+    ASSERT_TRUE(Started);
+    ASSERT_TRUE(main_->CreateTreeWindow());
+    main_->FreeSplash();
+    main_->EnableWindow(true);
+    main_->resize(1100, 800);
+    main_->show();
+  }
+  void TearDown() override {
+    main_.reset();
+    services_.reset();
+    pty_.reset();
+    tcp_.reset();
+    WorkspaceWindows().PercentDialog = nullptr;
+    ResetProgramState();
+    ResetLangTexts();
+    fs::current_path(old_cwd_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // The first machine unit of the first plant, its node built.
+  TAgregat* FirstMachine() {
+    main_->Child()->ExpandAll();
+    return GlobalBase->GetZavod(0)->GetZeh(0)->GetAgregat(0);
+  }
+  void WriteIni(const std::string& main_section) {
+    ReplaceFile(dir_ / "LINK.INI", "[Parameters]\r\nRepeatCount=1\r\n[Main]\r\n" + main_section);
+  }
+  // Runs the import command; the reading window is driven when it shows: connect,
+  // (a screenshot), read everything, save.
+  std::vector<std::string> ImportThroughTheWindow(const std::string& shot = {}) {
+    bool driven = false;
+    QTimer::singleShot(50, [&] {
+      auto* dlg = dynamic_cast<TImportMainDlg*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      driven = true;
+      dlg->BtnTest->click();
+      if (!shot.empty()) dlg->grab().save(QString::fromStdString(std::string(TARNEL_TEST_OUTPUT) + "/" + shot));
+      dlg->TreeView->setCurrentItem(dlg->TreeView->topLevelItem(0));
+      dlg->BtnLoad->click();
+      if (dlg->BtnSave->isVisible() && dlg->BtnSave->isEnabled())
+        dlg->BtnSave->click();
+      else
+        dlg->done(QDialog::Rejected);
+    });
+    FirstMachine()->GetNode()->Select();
+    main_->Child()->RunItem(isAgregat, "n311");
+    EXPECT_TRUE(driven);
+    std::vector<std::string> lines;
+    TZLForm* list = LastList();
+    if (list)
+      for (int i = 0; i < list->IZLB->count(); ++i) lines.push_back(list->IZLB->item(i)->text().toStdString());
+    return lines;
+  }
+  TZLForm* LastList() {
+    TZLForm* found = nullptr;
+    for (QMdiSubWindow* w : main_->MdiArea()->subWindowList(QMdiArea::CreationOrder))
+      if (auto* l = dynamic_cast<TZLForm*>(w)) found = l;
+    return found;
+  }
+
+  int argc_ = 1;
+  char arg0_[8] = "tarnel";
+  char* argv_[2] = {arg0_, nullptr};
+  std::unique_ptr<QApplication> app_;
+  fs::path dir_, old_cwd_;
+  std::unique_ptr<TProgramWiring> services_;
+  std::unique_ptr<TTarnelMainForm> main_;
+  TInstrument inst_;
+  std::unique_ptr<TPtyServer> pty_;
+  std::unique_ptr<TTcpServer> tcp_;
+  TQtLinkUi link_ui_;
+};
+
+TEST_F(ReadingWindowsTest, PtyTcpAndSavedRepliesFillTheSameImportList) {
+  std::string error;
+  pty_ = std::make_unique<TPtyServer>(inst_);
+  ASSERT_TRUE(pty_->Start(&error)) << error;
+  WriteIni("Status=0\r\nComPort=1\r\nBaudRate=0\r\n[ComPorts]\r\nCOM1=" + pty_->DevicePath() + "\r\n");
+  const std::vector<std::string> by_pty = ImportThroughTheWindow("reading_window.png");
+  ASSERT_EQ(by_pty.size(), 3u);
+  EXPECT_NE(by_pty[0].find("40"), std::string::npos);
+  EXPECT_NE(by_pty[1].find("31"), std::string::npos);
+  EXPECT_EQ(LinkObj(), nullptr);  // the session let go of the link object
+
+  tcp_ = std::make_unique<TTcpServer>(inst_);
+  ASSERT_TRUE(tcp_->Start(0, &error)) << error;
+  WriteIni("Status=3\r\nIP=127.0.0.1\r\nEthernetPort=" + std::to_string(tcp_->Port()) + "\r\n");
+  EXPECT_EQ(ImportThroughTheWindow(), by_pty);
+
+  // A raw save over TCP, made by the session's logic, replayed from its folder.
+  const fs::path dumps = dir_ / "dumps";
+  fs::create_directories(dumps);
+  struct TSaver final : TReadingHost, TReadingWindow {
+    TImportMainModel* m = nullptr;
+    fs::path dir;
+    std::int32_t SelectReadCount(const std::string&, std::int32_t&) override { return 0; }
+    bool ChooseDirectory(std::string& d) override {
+      d = dir.string();
+      return true;
+    }
+    std::int32_t RunLinkSettings(const std::string&) override { return 0; }
+    void CloseWindow(std::int32_t) override {}
+    std::int32_t ShowModal() override {
+      m->SaveToFileClick();
+      return mrCancel;
+    }
+  };
+  SetReadingWindowFactory([&](TImportMainModel& m) -> std::unique_ptr<TReadingWindow> {
+    auto s = std::make_unique<TSaver>();
+    s->m = &m;
+    s->dir = dumps;
+    m.SetHost(s.get());
+    return s;
+  });
+  SetLinkUi(nullptr);  // the saver's report box answers itself
+  TImportCollector unused;
+  ImportFromLinkDevices("./", unused);
+  InstallReadingWindows(main_.get());
+  SetLinkUi(&link_ui_);
+  ASSERT_EQ(std::distance(fs::directory_iterator(dumps), fs::directory_iterator()), 1);
+  const fs::path dated = fs::directory_iterator(dumps)->path();
+  WriteIni("Status=4\r\nFlashDir=" + dated.string() + "\r\n");
+  EXPECT_EQ(ImportThroughTheWindow(), by_pty);
+}
+
+TEST_F(ReadingWindowsTest, ARecordDroppedOnAMachineBecomesItsMeasurementInThePlantFiles) {
+  std::string error;
+  tcp_ = std::make_unique<TTcpServer>(inst_);
+  ASSERT_TRUE(tcp_->Start(0, &error)) << error;
+  WriteIni("Status=3\r\nIP=127.0.0.1\r\nEthernetPort=" + std::to_string(tcp_->Port()) + "\r\n");
+  ASSERT_EQ(ImportThroughTheWindow().size(), 3u);
+  TZLForm* list = LastList();
+  ASSERT_NE(list, nullptr);
+  list->resize(550, 400);
+  main_->grab().save(QString::fromStdString(std::string(TARNEL_TEST_OUTPUT) + "/import_list.png"));
+
+  TAgregat* a = FirstMachine();
+  const int before = a->ZamerCount();
+  std::vector<std::string> intervals;
+  WorkspaceWindows().PercentDialog = [&](const std::string& from, const std::string& to, int& percent) {
+    intervals.push_back(from + "|" + to);
+    percent = 80;
+    return true;
+  };
+  // Over the machine with the line of 4 March 2021 selected: accepted.
+  list->IZLB->item(1)->setSelected(true);
+  SetDragSourceForm(list);
+  ASSERT_TRUE(main_->Child()->TreeViewDragOver(a->GetNode()));
+  main_->Child()->TreeViewEndDrag(a->GetNode());
+  EXPECT_EQ(a->ZamerCount(), before + 1);
+  EXPECT_FALSE(list->IZLB->item(1)->isSelected());
+  EXPECT_EQ(intervals.size(), 1u);
+  // The same record again: its date is taken, the drag is refused.
+  list->IZLB->item(1)->setSelected(true);
+  EXPECT_FALSE(main_->Child()->TreeViewDragOver(a->GetNode()));
+  // A drag from elsewhere is no drop.
+  SetDragSourceForm(nullptr);
+  EXPECT_FALSE(main_->Child()->TreeViewDragOver(a->GetNode()));
+
+  ASSERT_TRUE(GlobalBase->SaveAll(false));
+  bool found = false;
+  for (const auto& e : fs::recursive_directory_iterator(a->GetZeh()->GetZavod()->Dir()))
+    if (e.is_regular_file()) {
+      const std::string bytes = ReadWholeFile(e.path()).value_or("");
+      found = found || bytes.find("20210304") != std::string::npos;
+    }
+  EXPECT_TRUE(found);
+  // The list window goes with its records; a drag source that went is none.
+  SetDragSourceForm(list);
+  delete list;
+  EXPECT_EQ(DragSourceForm(), nullptr);
+}
+
+}  // namespace
+}  // namespace tarnel::test
