@@ -382,8 +382,8 @@ bool HasDisplayVariable() {
 namespace {
 
 // The screenshot tool's window: the item of the first measurement of that type and date.
-void RunShotItem(TTarnelMainForm& main, const QString& spec) {
-  const QStringList parts = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+void RunShotItem(TTarnelMainForm& main, const QString& request) {
+  const QStringList parts = request.split(QLatin1Char(' '), Qt::SkipEmptyParts);
   if (parts.size() != 3 || !main.Child() || !GlobalBase) return;
   const std::string type = parts[0].toStdString(), date = parts[1].toStdString();
   for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
