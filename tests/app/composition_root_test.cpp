@@ -27,6 +27,7 @@
 #include "plant_tree_support.h"
 #include "preview_wnd.h"
 #include "program_state.h"
+#include "sample_program_dir.h"
 #include "text_helpers.h"
 #include "tree_window.h"
 #include "zamer.h"
@@ -50,12 +51,7 @@ class ProgramWiringTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!qApp) app_ = std::make_unique<QApplication>(argc_, argv_);
-    dir_ = FreshTestDir("tarnel_root_");
-    const fs::path built = TARNEL_PROGRAM_DIR;
-    fs::create_symlink(built / "Russian.so", dir_ / "Russian.so");
-    fs::copy(built / "Russian", dir_ / "Russian", fs::copy_options::recursive);
-    for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
-      if (e.is_directory()) fs::copy(e.path(), dir_ / e.path().filename(), fs::copy_options::recursive);
+    dir_ = SampleProgramDir("tarnel_root_");
     ProgramDir = dir_.string();
     ResetProgramState();
   }

@@ -26,6 +26,7 @@
 #include "msm_fixtures.h"
 #include "plant_tree_support.h"
 #include "program_state.h"
+#include "sample_program_dir.h"
 #include "tree_window.h"
 #include "window_services.h"
 #include "zamer.h"
@@ -61,12 +62,7 @@ class ReadingWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!qApp) app_ = std::make_unique<QApplication>(argc_, argv_);
-    dir_ = FreshTestDir("tarnel_reading_");
-    const fs::path built = TARNEL_PROGRAM_DIR;
-    fs::create_symlink(built / "Russian.so", dir_ / "Russian.so");
-    fs::copy(built / "Russian", dir_ / "Russian", fs::copy_options::recursive);
-    for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
-      if (e.is_directory()) fs::copy(e.path(), dir_ / e.path().filename(), fs::copy_options::recursive);
+    dir_ = SampleProgramDir("tarnel_reading_");
     ProgramDir = dir_.string();
     old_cwd_ = fs::current_path();
     fs::current_path(dir_);  // LINK.INI and the work folder are taken from here
