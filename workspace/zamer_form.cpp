@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,7 +59,8 @@ void RetainWhenHidden(QWidget* w, bool retain) {
 TZamerForm::TZamerForm(TZamerViewModel::THooks hooks, QWidget* parent) : QDialog(parent), model_(std::move(hooks)) {
   setObjectName(QStringLiteral("TZamerForm"));
   setSizeGripEnabled(true);
-  setMinimumSize(900, 600);
+  // The width is left to the layout, so that no button caption is cut.
+  setMinimumHeight(600);
   auto* layout = new QVBoxLayout(this);
   left_split_ = new QSplitter(Qt::Horizontal, this);
   list_ = new QListWidget(left_split_);
@@ -120,6 +122,9 @@ QWidget* TZamerForm::BuildGrid() {
   auto column = [](int section, int dir) { return 1 + section * 4 + dir - 1; };
   for (int s = 0; s < 3; ++s) {
     section_titles_[static_cast<std::size_t>(s)] = new QLabel(w);
+    // A long title wraps over its three columns instead of spreading them apart.
+    section_titles_[static_cast<std::size_t>(s)]->setWordWrap(true);
+    section_titles_[static_cast<std::size_t>(s)]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     g->addWidget(section_titles_[static_cast<std::size_t>(s)], 0, column(s, 1), 1, 3);
     for (int d = 1; d <= 3; ++d) {
       auto* t = new QLabel(w);
@@ -155,8 +160,13 @@ QWidget* TZamerForm::BuildGrid() {
     model_.Fields().Comment = QStringToAnsi(t);
     model_.Changed();
   });
-  g->addWidget(comment_label_, 16, 0, 1, 2);
-  g->addWidget(comment_, 16, 2, 1, 6);
+  // The comment has a row of its own, so its label does not widen the value columns.
+  auto* comment_row = new QHBoxLayout;
+  comment_row->addWidget(comment_label_);
+  comment_row->addWidget(comment_);
+  comment_row->addStretch();
+  comment_->setMinimumWidth(200);
+  g->addLayout(comment_row, 16, 0, 1, 12);
   g->setRowStretch(17, 1);
   g->setColumnStretch(12, 1);
   return w;
@@ -240,8 +250,8 @@ QWidget* TZamerForm::BuildParams() {
 
 QWidget* TZamerForm::BuildButtons() {
   auto* w = new QWidget;
-  auto* row = new QHBoxLayout(w);
-  row->setContentsMargins(0, 0, 0, 0);
+  buttons_grid_ = new QGridLayout(w);
+  buttons_grid_->setContentsMargins(0, 0, 0, 0);
   struct TBtn {
     int group;
     TViewButton b;
@@ -259,21 +269,39 @@ QWidget* TZamerForm::BuildButtons() {
   for (int g = 0; g < 4; ++g) {
     groups_[static_cast<std::size_t>(g)] = new QGroupBox(w);
     inner[static_cast<std::size_t>(g)] = new QHBoxLayout(groups_[static_cast<std::size_t>(g)]);
-    row->addWidget(groups_[static_cast<std::size_t>(g)]);
   }
   for (const TBtn& b : kButtons) {
     auto* btn = new QPushButton(groups_[static_cast<std::size_t>(b.group)]);
     btn->setAutoDefault(false);
+    // A caption is never cut: the row breaks in two instead (see ArrangeButtons).
+    btn->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     inner[static_cast<std::size_t>(b.group)]->addWidget(btn);
     connect(btn, &QPushButton::clicked, this, [this, h = b.h] { Run(h); });
     buttons_[b.b] = btn;
   }
-  row->addStretch();
   close_ = new QPushButton(w);
   close_->setDefault(true);
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
-  row->addWidget(close_);
   return w;
+}
+
+// One row of button groups where the screen is wide enough for their captions, two rows where not.
+void TZamerForm::ArrangeButtons() {
+  for (QGroupBox* g : groups_) buttons_grid_->removeWidget(g);
+  buttons_grid_->removeWidget(close_);
+  int one_row = close_->sizeHint().width();
+  for (QGroupBox* g : groups_) one_row += g->sizeHint().width() + buttons_grid_->horizontalSpacing();
+  const QScreen* screen = this->screen();
+  const int room = screen ? screen->availableGeometry().width() - 40 : one_row;
+  const bool two_rows = one_row > room;
+  for (int g = 0; g < 4; ++g) {
+    const int row = two_rows ? g / 2 : 0;
+    const int col = two_rows ? g % 2 : g;
+    buttons_grid_->addWidget(groups_[static_cast<std::size_t>(g)], row, col);
+  }
+  const int last = two_rows ? 2 : 4;
+  buttons_grid_->setColumnStretch(last, 1);
+  buttons_grid_->addWidget(close_, two_rows ? 1 : 0, last + 1, Qt::AlignRight | Qt::AlignBottom);
 }
 
 void TZamerForm::SetCaptions() {
@@ -292,6 +320,7 @@ void TZamerForm::SetCaptions() {
   for (const auto& [b, i] : kTexts) buttons_[b]->setText(Txt(17, i));
   buttons_[vbOther]->setText(QStringLiteral("Y=f(X)"));
   close_->setText(Txt(2, 0));
+  ArrangeButtons();
   pages_->setTabText(0, Txt(17, 21));
   pages_->setTabText(1, Txt(17, 26));
   for (int f = 0; f < 3; ++f) temp_titles_[static_cast<std::size_t>(f)]->setText(Txt(17, 22 + f));

@@ -10,6 +10,7 @@
 #include "zamer_view_model.h"
 
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -55,6 +56,7 @@ class TZamerForm : public QDialog {
   QWidget* BuildParams();
   QWidget* BuildButtons();
   void SetCaptions();
+  void ArrangeButtons();
   // The model's state into the widgets.
   void Sync();
   void Run(void (TZamerViewModel::*handler)());
@@ -88,6 +90,7 @@ class TZamerForm : public QDialog {
   std::array<QGroupBox*, 4> groups_{};
   std::array<QPushButton*, vbCount> buttons_{};
   QPushButton* close_ = nullptr;
+  QGridLayout* buttons_grid_ = nullptr;
   QMenu* popup_ = nullptr;
   QAction* select_item_ = nullptr;
   std::vector<std::pair<QAction*, TViewButton>> popup_items_;
