@@ -32,15 +32,7 @@ std::string_view Section(std::string_view scheme, char letter) {
 }  // namespace
 
 int SchemePointCount(const TNssArray& type) {
-  const std::string_view s = std::string_view(type.GetScheme(0)).substr(0, 2);
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  if (i == s.size()) return 0;
-  int n = 0;
-  for (; i < s.size(); ++i) {
-    if (!IsDigit(s[i])) return 0;
-    n = n * 10 + (s[i] - '0');
-  }
+  const int n = ReadPointCount(type.GetScheme(0));
   return n >= 1 && n <= kMaxPoints ? n : 0;
 }
 

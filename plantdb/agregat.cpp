@@ -249,6 +249,12 @@ void TAgregat::RemoveZamer(TMeasurement* m) {
   if (IndexOfZamer(m) < 0) return;
   if (!m->IsArchived()) FRec.CurZamerCount.Set(static_cast<std::int16_t>(FRec.CurZamerCount.Get() - 1));
   FRec.AllZamerCount.Set(static_cast<std::int16_t>(FRec.AllZamerCount.Get() - 1));
+  // No repair keeps a link to the measurement that goes, whatever recalculates after.
+  for (int i = 0; i < RemontCount(); ++i) {
+    TRemont* r = GetRemont(i);
+    const bool before = r->ZamerBefore() == m, after = r->ZamerAfter() == m;
+    if (before || after) r->SetZamers(before ? nullptr : r->ZamerBefore(), after ? nullptr : r->ZamerAfter());
+  }
   TMachine::RemoveZamer(m);
 }
 
@@ -379,6 +385,7 @@ void TAgregat::RecalcState() {
       for (TDateField* d : {&FRec.WindowStart, &FRec.ReturnDate, &FRec.StartDate, &FRec.ForecastDate})
         d->Set(kBlankDate);
     }
+    LinkRepairs();  // with no measurement left every link is cleared
     TMachine::Refresh();
     return;
   }

@@ -315,7 +315,7 @@ void RunForecast(const std::vector<TZamerRec>& block) {
   if (Rm.Period.Get() > 2.5L * P) Rm.Period.Set(static_cast<std::int32_t>(RoundI(2.5L * P)));
   const Extended Q = Rm.Period.Get();
 
-  const int p = std::clamp(Digits(ForecastContext.Scheme0, 0, 2), 0, kMaxPoints);
+  const int p = std::clamp(ReadPointCount(ForecastContext.Scheme0), 0, kMaxPoints);
   std::array<Extended, kMaxPoints + 1> vnorm{};
   for (int i = 1; i <= p; ++i)
     vnorm[static_cast<std::size_t>(i)] =

@@ -28,6 +28,8 @@ TGlobalBase::~TGlobalBase() {
 
 void TGlobalBase::LoadZavods() {
   KeepTreeSorted = false;
+  FPassedOver.clear();
+  std::vector<std::string> damaged;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(FDataDir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code dec;
@@ -46,10 +48,21 @@ void TGlobalBase::LoadZavods() {
       }
       check = CheckZavodFiles(FDataDir, name);
     }
+    if (ignored) FPassedOver.push_back(name);
+    if (check == 0 && HoldsPlantFiles(it->path())) {
+      damaged.push_back(name);
+      FPassedOver.push_back(name);
+    }
     if (ignored || check != kZavodDirIsPlant) continue;
     auto zavod = std::make_unique<TZavod>(name, FTreeView);
     zavod->Load();
     FZavods.push_back(std::move(zavod));
+  }
+  // Said once, so that a plant missing from the tree or the reports is not a mystery.
+  if (!damaged.empty()) {
+    std::string names;
+    for (const std::string& n : damaged) names += (names.empty() ? "\"" : ", \"") + n + "\"";
+    LangMessageDlg(LangText(1, 57) + names, mtWarning, mbOK | mbHelp, 36);
   }
   KeepTreeSorted = true;
   BuildNode(nullptr);

@@ -20,8 +20,12 @@ class TGlobalBase : public TTreeObject {
   TGlobalBase(std::string data_dir, TTreeView* view);
   ~TGlobalBase() override;
 
-  // The start-up scan of the data directory.
+  // The start-up scan of the data directory. Directories that hold plant files which
+  // fail their check are named in one message at its end.
   void LoadZavods();
+  // The directories the scan passed over although they hold plant files: unreadable
+  // ones that were skipped and ones whose files fail their check, in scan order.
+  const std::vector<std::string>& PassedOverZavods() const { return FPassedOver; }
   // Saves every plant (force marks all modified first); false when one could not be
   // saved, which then stays modified and is listed in failed. A failure does not stop
   // the other plants from being saved.
@@ -47,6 +51,7 @@ class TGlobalBase : public TTreeObject {
   TRefTables FTables;
   std::vector<std::unique_ptr<TZavod>> FZavods;  // scan order
   std::string FDataDir;
+  std::vector<std::string> FPassedOver;
 };
 
 // The one base of the program; set by its owner (the tree window), null otherwise.

@@ -40,6 +40,16 @@ bool ReadDecimal(std::string_view s, int& out) {
 
 }  // namespace
 
+int ReadPointCount(std::string_view scheme0) {
+  int n = 0;
+  return ReadDecimal(scheme0.substr(0, 2), n) ? n : -1;
+}
+
+int ReadElementCount(std::string_view scheme1) {
+  int n = 0;
+  return ReadDecimal(scheme1.substr(0, 1), n) ? n : -1;
+}
+
 std::string SchemeSection(std::string_view scheme, char letter, std::size_t n) {
   const std::size_t p = scheme.find(letter);
   const std::size_t from = p == std::string_view::npos ? 0 : p + 1;
@@ -57,16 +67,14 @@ const std::string& TNssArray::GetScheme(int i) const {
 }
 
 int TNssArray::PointCount() const {
-  int n = 0;
-  if (!ReadDecimal(std::string_view(FScheme[0]).substr(0, 2), n))
-    throw TRefTableError("machine type " + FKey + ": the point count is no number");
+  const int n = ReadPointCount(FScheme[0]);
+  if (n < 0) throw TRefTableError("machine type " + FKey + ": the point count is no number");
   return n;
 }
 
 int TNssArray::ElementCount() const {
-  int n = 0;
-  if (!ReadDecimal(std::string_view(FScheme[1]).substr(0, 1), n))
-    throw TRefTableError("machine type " + FKey + ": the element count is no number");
+  const int n = ReadElementCount(FScheme[1]);
+  if (n < 0) throw TRefTableError("machine type " + FKey + ": the element count is no number");
   return n;
 }
 
@@ -95,11 +103,11 @@ const TNaimRec* TNssArray::GetElementNaim(int i) const {
 bool TNssArray::HasShaftDir() const { return FScheme[1].find('v') != std::string::npos; }
 
 std::string TNssArray::Validate() const {
-  int points = 0;
-  int elements = 0;
-  if (!ReadDecimal(std::string_view(FScheme[0]).substr(0, 2), points)) return "the point count is no number";
+  const int points = ReadPointCount(FScheme[0]);
+  const int elements = ReadElementCount(FScheme[1]);
+  if (points < 0) return "the point count is no number";
   if (points < 1 || points > 14) return "the point count is not 1 to 14";
-  if (!ReadDecimal(std::string_view(FScheme[1]).substr(0, 1), elements)) return "the element count is no number";
+  if (elements < 0) return "the element count is no number";
   if (elements > 6) return "the element count is not 0 to 6";
   return {};
 }
@@ -142,15 +150,22 @@ void TRefTables::Load(const std::filesystem::path& dir) {
   Nss.clear();
   Naim.clear();
   Groups.clear();
+  Unusable.clear();
   for (const TNssRec& rec : ReadTable<TNssRec>(dir, kNssFileName)) {
     auto type = std::make_unique<TNssArray>(rec);
-    const std::string why = type->Validate();
-    if (!why.empty()) throw TRefTableError(std::string(kNssFileName) + ", machine type " + type->GetKey() + ": " + why);
     auto at = std::lower_bound(Nss.begin(), Nss.end(), type->GetKey(),
                                [](const auto& t, const std::string& k) { return AnsiCompareText(t->GetKey(), k) < 0; });
     if (at != Nss.end() && AnsiCompareText((*at)->GetKey(), type->GetKey()) == 0) continue;
+    if (std::any_of(Unusable.begin(), Unusable.end(),
+                    [&](const TUnusableType& u) { return AnsiCompareText(u.Key, type->GetKey()) == 0; }))
+      continue;
+    if (std::string why = type->Validate(); !why.empty()) {
+      Unusable.push_back({type->GetKey(), std::move(why)});
+      continue;
+    }
     Nss.insert(at, std::move(type));
   }
+  if (Nss.empty()) throw TRefTableError(std::string(kNssFileName) + " holds no usable machine type");
   for (const TNaimRec& rec : ReadTable<TNaimRec>(dir, kNaimFileName)) {
     auto item = std::make_unique<TNaimItem>();
     item->Rec = rec;

@@ -114,6 +114,13 @@ class TNssArray : public TNodeObject {
   std::array<std::string, kSchemeStrings> FScheme;
 };
 
+// The counts written at the head of the scheme strings, as Delphi's StrToInt reads
+// them (blanks before the digits, so " 4" is 4): the point count in characters 1-2 of
+// scheme string 0, the element count in character 1 of scheme string 1; -1 when they
+// are no number. Every reader of the counts goes through these two.
+int ReadPointCount(std::string_view scheme0);
+int ReadElementCount(std::string_view scheme1);
+
 // The piece of a scheme string after the first occurrence of the letter, at most n
 // characters; a missing letter reads from the start.
 std::string SchemeSection(std::string_view scheme, char letter, std::size_t n);
@@ -123,14 +130,24 @@ std::string RefTableBytes(const std::vector<TNssRec>& recs);
 std::string RefTableBytes(const std::vector<TNaimRec>& recs);
 std::string RefTableBytes(const std::vector<TGroupRec>& recs);
 
+// A machine type of the table that fails its check.
+struct TUnusableType {
+  std::string Key;
+  std::string Why;
+};
+
 // The three tables as read from one language directory.
 struct TRefTables {
   std::vector<std::unique_ptr<TNssArray>> Nss;      // by key, case-insensitive; first of a key wins
   std::vector<std::unique_ptr<TNaimItem>> Naim;     // file order
   std::vector<std::unique_ptr<TGroupItem>> Groups;  // file order
+  // Types that fail their check are left out of Nss, so that only their machines
+  // stay unloaded (and are carried as stored); a later record of their key is
+  // ignored as for any type.
+  std::vector<TUnusableType> Unusable;
 
   // Reads and checks the tables; TRefTableError on a missing file, a wrong
-  // signature, an empty table or a type that fails its check.
+  // signature, an empty table or a table without one usable type.
   void Load(const std::filesystem::path& dir);
   const TNssArray* FindNss(std::string_view key) const;
   const TNaimRec* FindNaim(char code) const;

@@ -12,15 +12,24 @@ TUiHost* g_host = nullptr;
 TUiHost* UiHost() { return g_host; }
 void SetUiHost(TUiHost* host) { g_host = host; }
 
-std::int32_t TConsoleUiHost::MessageDlg(const std::string& text, std::uint8_t, std::uint16_t, std::int32_t,
-                                        std::int32_t) {
-  std::fprintf(stderr, "%s\n", Cp1251ToUtf8(text).c_str());
+std::int32_t UnattendedAnswer(std::uint16_t buttons) {
+  if (buttons & mbIgnore) return mrIgnore;
+  if (buttons & mbCancel) return mrCancel;
+  if (buttons & mbNo) return mrNo;
+  if (buttons & mbAbort) return mrAbort;
   return mrCancel;
+}
+
+std::int32_t TConsoleUiHost::MessageDlg(const std::string& text, std::uint8_t, std::uint16_t buttons, std::int32_t,
+                                        std::int32_t) {
+  std::fprintf(err_, "%s\n", Cp1251ToUtf8(text).c_str());
+  std::fflush(err_);
+  return UnattendedAnswer(buttons);
 }
 
 std::int32_t LangMessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons,
                             std::int32_t help_context, std::int32_t auto_close_seconds) {
-  if (!g_host) return mrCancel;
+  if (!g_host) return UnattendedAnswer(buttons);
   return g_host->MessageDlg(text, kind, buttons, help_context, auto_close_seconds);
 }
 

@@ -137,5 +137,7 @@ const std::vector<std::string>& PlantFileNames();
 // the staged files it left; false when the directory could not be made whole.
 bool RecoverZavodFiles(const std::filesystem::path& dir);
 std::uint8_t CheckZavodFiles(const std::string& base_dir, const std::string& name);
+// True when the directory holds one of the four plant files, whatever their state.
+bool HoldsPlantFiles(const std::filesystem::path& dir);
 
 }  // namespace tarnel

@@ -138,6 +138,14 @@ std::uint8_t CheckZavodFiles(const std::string& base_dir, const std::string& nam
   return read_error ? kZavodDirReadError : kZavodDirIsPlant;
 }
 
+bool HoldsPlantFiles(const fs::path& dir) {
+  for (const char* f : kPlantFiles) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(FindFileNoCase(dir, f), ec))) return true;
+  }
+  return false;
+}
+
 // --- loading -------------------------------------------------------------------------
 
 bool TZavod::Load() {

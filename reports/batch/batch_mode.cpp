@@ -224,6 +224,24 @@ class TProbeFile {
 
 }  // namespace
 
+namespace {
+
+// The load left out plants or machine units of the selection: the directories it
+// passed over and the machine records it could not place. They were named while the
+// base loaded; here they only make the run count as failed.
+bool SelectionLoadedIncomplete(const std::string& plant_filter) {
+  if (!GlobalBase) return false;
+  for (const std::string& name : GlobalBase->PassedOverZavods())
+    if (Selected(plant_filter, name)) return true;
+  for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
+    const TZavod* z = GlobalBase->GetZavod(i);
+    if (z && Selected(plant_filter, z->GetName()) && !z->Carried().Machines.empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int RunBatchMode(const std::vector<std::string>& params, TBatchUi& ui) {
   const TBatchOptions o = ParseBatchOptions(params);
   TProbeFile probe(o.OutputDir);
@@ -234,9 +252,11 @@ int RunBatchMode(const std::vector<std::string>& params, TBatchUi& ui) {
   ui.BeginProgress(LangText(33, 0));
   const bool ok = WriteBatchReports(o.OutputDir, o.PlantFilter, o.ZehFilter, o.Kind, &ui);
   ui.EndProgress();
-  if (ok) return kBatchOk;
-  ui.ShowFailure(LangText(33, 1));
-  return kBatchSomeFailed;
+  if (!ok) {
+    ui.ShowFailure(LangText(33, 1));
+    return kBatchSomeFailed;
+  }
+  return SelectionLoadedIncomplete(o.PlantFilter) ? kBatchSomeFailed : kBatchOk;
 }
 
 // --- the console ---------------------------------------------------------------

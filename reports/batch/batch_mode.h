@@ -57,7 +57,8 @@ class TConsoleBatchUi : public TBatchUi {
 enum : int { kBatchOk = 0, kBatchSomeFailed = 1, kBatchHelp = 2 };
 
 // Parses the parameters, checks the output directory with a probe file of a new name
-// of its own, writes the reports or shows the help, and removes the probe.
+// of its own, writes the reports or shows the help, and removes the probe. The run
+// also counts as failed when the load left out a plant or machine unit it selects.
 int RunBatchMode(const std::vector<std::string>& params, TBatchUi& ui);
 
 // The walk over the plant base; false when a directory or a file could not be made.

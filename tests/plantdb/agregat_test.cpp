@@ -169,6 +169,32 @@ TEST_F(AgregatTest, WithoutMeasurementsTheRepairOrNothingSetsTheDates) {
   EXPECT_EQ(a_->GetState(), 0);
 }
 
+// The repair rated its quality from the measurements on either side; once they are
+// removed it must not reach for them again.
+TEST_F(AgregatTest, RemovingTheMeasurementsClearsTheRepairsLinks) {
+  TZamer* before = AddZ("20240201", {1, 1, 1, 1});
+  TZamer* after = AddZ("20240401", {2, 2, 2, 2});
+  ASSERT_TRUE(a_->NewRemont({}, "", ParseDateKey("20240301")));
+  TRemont* r = a_->GetRemont(0);
+  ASSERT_EQ(r->ZamerBefore(), before);
+  ASSERT_EQ(r->ZamerAfter(), after);
+  a_->RemoveZamer(after);
+  EXPECT_EQ(r->ZamerBefore(), before);
+  EXPECT_EQ(r->ZamerAfter(), nullptr);
+  a_->RemoveZamer(before);  // the last one
+  EXPECT_EQ(r->ZamerBefore(), nullptr);
+  EXPECT_EQ(r->ZamerAfter(), nullptr);
+  EXPECT_EQ(r->GetAfterPercent(), 0);
+  // Also while the machine is not recalculating.
+  TZamer* again = AddZ("20240401", {2, 2, 2, 2});
+  a_->RecalcState();
+  ASSERT_EQ(r->ZamerAfter(), again);
+  a_->SetLoaded(false);
+  a_->RemoveZamer(again);
+  EXPECT_EQ(r->ZamerAfter(), nullptr);
+  a_->SetLoaded(true);
+}
+
 TEST_F(AgregatTest, TheForecastSeesAtMostSixCurrentMeasurements) {
   for (int day = 1; day <= 8; ++day) AddZ("202401" + std::string(day < 10 ? "0" : "") + std::to_string(day), {1});
   EXPECT_EQ(g_forecast_blocks.back(), 6u);

@@ -207,6 +207,17 @@ TEST_F(ForecastRunTest, OneMeasurementHalfWayToTheNorm) {
   EXPECT_NEAR(static_cast<double>(Real48ToExtended(rec_.ModelA)), 0.6, 1e-6);
 }
 
+// A point count written " 4" is the 4 the reference tables read, not 0.
+TEST_F(ForecastRunTest, APointCountWithALeadingBlankCountsItsPoints) {
+  RunForecast({Z("20240601", 0.5L)});
+  const std::string with_zero = rec_.PointPercents.Get();
+  SetUp();
+  ForecastContext.Scheme0 = " 4n44502043456f0000r1033";
+  RunForecast({Z("20240601", 0.5L)});
+  EXPECT_EQ(rec_.PointPercents.Get(), with_zero);
+  EXPECT_EQ(rec_.PointPercents.Get(), " 50 50 50 50" + std::string(30, ' '));
+}
+
 TEST_F(ForecastRunTest, ThreeMeasurementsOnTheModel) {
   RunForecast({Z("20240430", 0.576L), Z("20240331", 0.384L), Z("20240301", 0.3L)});
   EXPECT_EQ(rec_.WindowStart.Get(), "20240301");  // the oldest, after the window but not its half

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "files/file_io.h"
 #include "plant_tree_support.h"
 #include "text/codepage.h"
 #include "tree_object.h"
@@ -35,16 +38,84 @@ TEST_F(PlantTreeTest, ScanLoadsPlantDirectoriesAndAsksAboutUnreadableOnes) {
   for (int i = 0; i < base_->ZavodCount(); ++i) names.push_back(base_->GetZavod(i)->GetName());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta"}));
-  ASSERT_EQ(host_.shown.size(), 2u);  // asked, retried, asked again, ignored
+  ASSERT_EQ(host_.shown.size(), 3u);  // asked, retried, asked again, ignored; then the damaged one
   EXPECT_EQ(host_.shown[0].Text, "\"Locked\"");
   EXPECT_EQ(host_.shown[0].Kind, mtConfirmation);
   EXPECT_EQ(host_.shown[0].Buttons, mbRetry | mbIgnore | mbHelp);
   EXPECT_EQ(host_.shown[0].HelpContext, 36);
+  // A directory with plant files that fail their check is named, once, after the scan.
+  EXPECT_EQ(host_.shown[2].Text, "\"NotAPlant\"");
+  EXPECT_EQ(host_.shown[2].Kind, mtWarning);
+  std::vector<std::string> passed(base_->PassedOverZavods());
+  std::sort(passed.begin(), passed.end());
+  EXPECT_EQ(passed, (std::vector<std::string>{"Locked", "NotAPlant"}));
   // The root shows the plants in caption order whatever the scan order was.
   TFakeNode* root = view_.Top(0);
   EXPECT_TRUE(root->Expanded());
   base_->BuildChildren();
   EXPECT_EQ(root->Captions(), (std::vector<std::string>{"Plant Alpha", "Plant Beta"}));
+}
+
+TEST_F(PlantTreeTest, DamagedPlantDirectoriesAreNamedInOneMessageAndOthersStaySilent) {
+  SetLangText(1, 57, "Skipped: ");
+  WriteFile(dir_ / "Short" / "p01.tpf", "A2");  // all four there, p01.tpf too short
+  for (const char* f : {"vb.tpf", "arch_vb.tpf", "remont.tpf"}) WriteFile(dir_ / "Short" / f, "A222");
+  for (const char* f : {"p01.tpf", "vb.tpf", "arch_vb.tpf"}) WriteFile(dir_ / "Mixed" / f, "A222");
+  WriteFile(dir_ / "Mixed" / "REMONT.TPF", "A202");
+  WriteFile(dir_ / "Photos" / "pump.jpg", "not a plant file");
+  std::filesystem::create_directories(dir_ / "Empty");
+  base_->LoadZavods();
+  EXPECT_EQ(base_->ZavodCount(), 0);
+  ASSERT_EQ(host_.shown.size(), 1u);
+  const std::string& text = host_.shown[0].Text;
+  EXPECT_EQ(text.rfind("Skipped: \"", 0), 0u) << text;
+  EXPECT_NE(text.find("\"Short\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Mixed\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("Photos"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Empty"), std::string::npos) << text;
+  // Nothing else about them changes: their files stay as they were.
+  EXPECT_EQ(*ReadWholeFile(dir_ / "Mixed" / "REMONT.TPF"), "A202");
+  EXPECT_EQ(*ReadWholeFile(dir_ / "Short" / "p01.tpf"), "A2");
+}
+
+// Without a display nobody answers: the unreadable plant is asked about once, on
+// stderr, skipped, and the others load.
+TEST_F(PlantTreeTest, TheConsoleHostSkipsAnUnreadablePlantAfterOneLine) {
+  for (const char* name : {"Good", "Locked"})
+    for (const char* f : {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf"}) WriteFile(dir_ / name / f, "A222");
+  std::filesystem::remove(dir_ / "Locked" / "vb.tpf");
+  std::filesystem::create_directories(dir_ / "Locked" / "vb.tpf");
+  SetLangText(1, 52, "Cannot read ");
+  SetLangText(1, 53, ".");
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(err, nullptr);
+  TConsoleUiHost console(err);
+  SetUiHost(&console);
+  base_->LoadZavods();
+  ASSERT_EQ(base_->ZavodCount(), 1);
+  EXPECT_EQ(base_->GetZavod(0)->GetName(), "Good");
+  EXPECT_EQ(base_->PassedOverZavods(), std::vector<std::string>{"Locked"});
+  std::rewind(err);
+  std::string printed;
+  for (int c; (c = std::fgetc(err)) != EOF;) printed += static_cast<char>(c);
+  std::fclose(err);
+  EXPECT_EQ(printed, "Cannot read \"Locked\".\n");
+}
+
+TEST(UnattendedAnswer, TakesTheButtonThatSkipsOrStops) {
+  const struct {
+    std::uint16_t Buttons;
+    std::int32_t Answer;
+  } cases[] = {
+      {mbRetry | mbIgnore | mbHelp, mrIgnore}, {mbAbort | mbRetry | mbIgnore, mrIgnore},
+      {mbYes | mbNo | mbCancel, mrCancel},     {mbOK | mbCancel, mrCancel},
+      {mbYes | mbNo, mrNo},                    {mbAbort | mbRetry, mrAbort},
+      {mbOK | mbHelp, mrCancel},               {mbRetry, mrCancel},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnattendedAnswer(c.Buttons), c.Answer) << c.Buttons;
+  // With no host at all the same answers hold.
+  SetUiHost(nullptr);
+  EXPECT_EQ(LangMessageDlg("?", mtConfirmation, mbRetry | mbIgnore, 0), mrIgnore);
 }
 
 // Siblings follow the bytes of their captions in the Windows code page: capitals

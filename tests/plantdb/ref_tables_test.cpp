@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 
+#include "files/file_io.h"
 #include "plant_tree_support.h"
 #include "reftables_source.h"
 #include "text/codepage.h"
@@ -35,6 +36,21 @@ TEST(NssArray, AccessorsCutTheSchemeStrings) {
   const TNssArray broken(MakeType("2", "1", "x4", "y"));
   EXPECT_THROW(broken.PointCount(), TRefTableError);
   EXPECT_THROW(broken.ElementCount(), TRefTableError);
+}
+
+// Every reader of the counts: blanks before the digits are read as StrToInt reads them.
+TEST(NssArray, CountsAreReadOneWay) {
+  const struct {
+    const char* Text;
+    int Points;
+  } cases[] = {{"04n", 4}, {" 4n", 4}, {"14", 14}, {"4", 4}, {"4 ", -1}, {"xx", -1}, {"  ", -1}, {"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(ReadPointCount(c.Text), c.Points) << c.Text;
+  EXPECT_EQ(ReadElementCount("3 11"), 3);
+  EXPECT_EQ(ReadElementCount(" 11"), -1);
+  const TNssArray blank(MakeType("1", "1", " 4n44502043456f0000", "1 1111 dE"));
+  EXPECT_EQ(blank.PointCount(), 4);
+  EXPECT_EQ(blank.GetPointCodes(), "0000");
+  EXPECT_TRUE(blank.Validate().empty());
 }
 
 class RefTablesFileTest : public ::testing::Test {
@@ -105,6 +121,66 @@ TEST_F(RefTablesFileTest, UnusableTablesAreRefused) {
     TRefTables t;
     EXPECT_THROW(t.Load(dir_), TRefTableError) << c.What;
   }
+}
+
+// One type that cannot be used costs only that type: the others load, the table does.
+TEST_F(RefTablesFileTest, OneUnusableTypeLeavesTheOthers) {
+  const std::string s1 = "1 11 dE z11. a11.";
+  WriteFile(dir_ / kNssFileName,
+            RefTableBytes(std::vector<TNssRec>{MakeType("001", "100", "02n44402023456f00r11", s1),
+                                               MakeType("002", "100", "xxn44402023456f00r11", s1),
+                                               MakeType("003", "100", "02n44402023456f00r11", "7 11 dE"),
+                                               MakeType("002", "100", "02n44402023456f00r11", s1)}));
+  TRefTables t;
+  ASSERT_NO_THROW(t.Load(dir_));
+  ASSERT_EQ(t.Nss.size(), 1u);
+  EXPECT_NE(t.FindNss("001"), nullptr);
+  EXPECT_EQ(t.FindNss("002"), nullptr);  // its later record does not stand in for it
+  EXPECT_EQ(t.FindNss("003"), nullptr);
+  ASSERT_EQ(t.Unusable.size(), 2u);
+  EXPECT_EQ(t.Unusable[0].Key, "002");
+  EXPECT_EQ(t.Unusable[1].Key, "003");
+  EXPECT_NE(t.Unusable[1].Why.find("element"), std::string::npos);
+}
+
+// The program starts over a table with one unusable type; that type's machines are
+// left out of the tree, named once, and written back as they were stored.
+class UnusableTypeTest : public PlantTreeTest {};
+
+TEST_F(UnusableTypeTest, ItsMachinesAreCarriedAndTheOthersLoad) {
+  TZavod* z = NewPlant("Works");
+  ASSERT_TRUE(z->NewZeh("Shop"));
+  NewMachine(z->FindZeh("Shop"), Passport("Pump", "P-1"));
+  ASSERT_TRUE(z->Save());
+  TMachineRec odd = z->FindAgregat("001")->Record();
+  odd.Key.Set("002");
+  odd.TypeKey.Set("003");
+  const std::string odd_bytes = RecordToBytes(odd);
+  const std::filesystem::path p01 = dir_ / "Works" / "p01.tpf";
+  WriteFile(p01, *ReadWholeFile(p01) + odd_bytes);
+  base_.reset();
+  WriteFile(dir_ / "lang" / kNssFileName,
+            RefTableBytes(std::vector<TNssRec>{
+                MakeType("001", "100", "04n44502043456f0000r1033", "2 1122 v dEP z11m22. a1122."),
+                MakeType("003", "100", "xxn44402023456f00r11", "1 11 dE z11. a11."),
+            }));
+  SetLangText(1, 47, "dropped ");
+  SetLangText(1, 48, " in ");
+  SetLangText(1, 49, ".");
+  ASSERT_NO_THROW(base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_));
+  GlobalBase = base_.get();
+  host_.shown.clear();
+  base_->LoadZavods();
+  ASSERT_EQ(base_->ZavodCount(), 1);
+  TZavod* loaded = base_->GetZavod(0);
+  ASSERT_EQ(loaded->GetAllAgregats().size(), 1u);
+  EXPECT_NE(loaded->FindAgregat("001"), nullptr);
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, "dropped 1 in Works.");
+  loaded->SetModified();
+  ASSERT_TRUE(loaded->Save());
+  const std::string saved = *ReadWholeFile(p01);
+  EXPECT_EQ(saved.substr(saved.size() - odd_bytes.size()), odd_bytes);
 }
 
 TEST_F(RefTablesFileTest, ABaseWithABadTableCannotBeCreated) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -159,6 +160,37 @@ TEST_F(BatchProgramTest, AReportThatCannotBeWrittenEndsWithTheMessageAndStatusOn
   EXPECT_EQ(Run({P(), "-R:6"}), 1);
   EXPECT_NE(err_text_.find("Не все отчеты удалось записать"), std::string::npos) << err_text_;
   EXPECT_TRUE(fs::is_directory(out_ / "Северный химкомбинат"));
+}
+
+// A plant that cannot be read, or whose files fail their check, costs its own reports
+// only: it is named once on stderr, nothing waits for an answer, and the status says so.
+TEST_F(BatchProgramTest, APlantThatCannotBeLoadedIsNamedOnceAndEndsWithStatusOne) {
+  const struct {
+    const char* What;
+    std::function<void(const fs::path&)> Spoil;
+  } cases[] = {
+      // vb.tpf exists but cannot be opened (a directory of that name; root opens any file).
+      {"unreadable", [](const fs::path& d) { fs::remove(d / "vb.tpf"); fs::create_directories(d / "vb.tpf"); }},
+      {"mismatched signature", [](const fs::path& d) { WriteFile(d / "remont.tpf", "A101"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TearDown();
+    SetUp();
+    c.Spoil(prog_ / "ТЭЦ-2");
+    EXPECT_EQ(Run({P(), "-R:7"}), 1) << err_text_.substr(0, 2000);
+    std::size_t named = 0;
+    for (std::size_t at = err_text_.find("\"ТЭЦ-2\""); at != std::string::npos;
+         at = err_text_.find("\"ТЭЦ-2\"", at + 1))
+      ++named;
+    EXPECT_EQ(named, 1u) << err_text_.substr(0, 2000);
+    EXPECT_LT(err_text_.size(), 2000u);
+    EXPECT_FALSE(fs::exists(out_ / "ТЭЦ-2"));
+    EXPECT_TRUE(fs::exists(out_ / "Северный химкомбинат/Насосная станция №1/Насос питательный ПН-1/ma20250605.txt"));
+    EXPECT_TRUE(fs::is_directory(out_ / "Горно-обогатительный комбинат"));
+  }
+  // A selection without that plant is not touched by it.
+  EXPECT_EQ(Run({P(), "-R:7", "-E:северный химкомбинат"}), 0) << err_text_;
 }
 
 }  // namespace
