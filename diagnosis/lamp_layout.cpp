@@ -67,12 +67,12 @@ TFundGraphGeometry::TFundGraphGeometry(const TFundGraphData& d)
   if (N > 0) Step = static_cast<Extended>(d.Width - d.Width / 4 - 8) / N - 20;
 }
 
-int TFundGraphGeometry::Y(Extended v) const { return Y0 + H - static_cast<int>(DelphiRound(v * H)); }
+int TFundGraphGeometry::Y(Extended v) const { return Y0 + H - DelphiRound32(v * H); }
 
-int TFundGraphGeometry::X(int m) const { return static_cast<int>(DelphiRound(Step * (m + 0.5L))) + 20 * m + 10; }
+int TFundGraphGeometry::X(int m) const { return DelphiRound32(Step * (m + 0.5L)) + 20 * m + 10; }
 
 TRect TFundGraphGeometry::LampAt(int pos, const TFundGraphData& d) const {
-  const int left = static_cast<int>(DelphiRound(Step * (pos - 0.5L))) + d.Left + 5 + 20 * pos - 24;
+  const int left = DelphiRound32(Step * (pos - 0.5L)) + d.Left + 5 + 20 * pos - 24;
   const int top = PlotHeight + 8;
   return {left, top, left + kPFPointWidth, top + d.Height - (PlotHeight + 8) - 40};
 }
@@ -87,7 +87,7 @@ std::vector<TDrawOp> FundGraphDrawing(const TFundGraphData& d, const TTextMetric
   };
   auto text = [&](int x, int y, const std::string& t) { ops.push_back({TDrawOp::Label, x, y, 0, 0, kBlack, t}); };
   auto marker = [&](TDrawOp::TKind k, int x, int y, TColor c) { ops.push_back({k, x, y, 0, 0, c, {}}); };
-  auto round = [](Extended v) { return static_cast<int>(DelphiRound(v)); };
+  auto round = [](Extended v) { return DelphiRound32(v); };
   const auto& tx = d.Texts;
 
   text(5, 5, d.Caption);

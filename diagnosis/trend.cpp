@@ -57,7 +57,7 @@ std::vector<TZamer*> SelectTrendZamers(TAgregat& machine) {
     const std::int32_t period = machine.GetInt433();
     const TDMY newest = SplitDateStr(list.front()->GetDate());
     TDMY date1 = AddDaysDMY(newest, -period);
-    const TDMY date2 = AddDaysDMY(newest, -static_cast<int>(DelphiRound(static_cast<Extended>(period) / 2)));
+    const TDMY date2 = AddDaysDMY(newest, -DelphiRound32(static_cast<Extended>(period) / 2));
     const TDMY ret = SplitDateStr(machine.GetRepairEndDateText());
     if (CompareDMY(ret, date1) > 0) date1 = ret;
     machine.SetRepairEndDate2(MakeDateStr(date1));

@@ -104,8 +104,8 @@ void TRemont::SetZamers(TZamer* before, TZamer* after) {
   const Extended q = sum_after / sum_before;
   // A ratio whose percent needs four digits (exactly 10) is stored as the largest
   // three-digit value, never cut to a smaller one.
-  const std::int64_t whole = q > 10 ? 999 : std::min<std::int64_t>(DelphiRound(q * 100), 999);
-  const std::string percent = IntToStrWidth(static_cast<std::int32_t>(whole), 3);
+  const std::int32_t whole = q > 10 ? 999 : std::min(DelphiRound32(q * 100), 999);
+  const std::string percent = IntToStrWidth(whole, 3);
   const std::uint8_t letter = rmax >= 1 ? kStateBad : rmax >= 0.625L ? kStateAcceptable : kStateGood;
   FRec.Quality.Set((std::string(1, static_cast<char>(letter)) + percent).substr(0, 4));
   if (FNodeBuilt && FNode) SetNodeImage(FNode, kRemontImage + GetQualityState());
@@ -114,7 +114,7 @@ void TRemont::SetZamers(TZamer* before, TZamer* after) {
 int TRemont::GetAfterPercent() const {
   if (!FZamerBefore || !FZamerAfter) return 0;
   const Extended m = FZamerAfter->MaxRelativeLevel();
-  return m > 10 ? 999 : static_cast<int>(DelphiRound(m * 100));
+  return m > 10 ? 999 : DelphiRound32(m * 100);
 }
 
 }  // namespace tarnel

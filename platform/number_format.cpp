@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace tarnel {
 namespace {
@@ -92,7 +93,22 @@ void InitDecimalSeparator() {
   freelocale(loc);
 }
 
-std::int64_t DelphiRound(Extended x) { return static_cast<std::int64_t>(std::nearbyint(x)); }
+namespace {
+
+template <typename T>
+T SaturatingRound(Extended x) {
+  if (std::isnan(x)) return 0;
+  const Extended r = std::nearbyint(x);
+  // Both limits are powers of two (less one), so the comparisons are exact.
+  if (r >= static_cast<Extended>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  if (r <= static_cast<Extended>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  return static_cast<T>(r);
+}
+
+}  // namespace
+
+std::int64_t DelphiRound(Extended x) { return SaturatingRound<std::int64_t>(x); }
+std::int32_t DelphiRound32(Extended x) { return SaturatingRound<std::int32_t>(x); }
 
 std::string FormatFixed(Extended x, int decimals, char separator) {
   if (std::isnan(x) || std::isinf(x)) return FloatToStrGeneral(x, separator);

@@ -24,8 +24,11 @@ void SetDecimalSeparator(char c);
 // separator as it is.
 void InitDecimalSeparator();
 
-// Round to the nearest integer, halves to even.
+// Round to the nearest integer, halves to even. What the result cannot hold
+// saturates at its limits, and NaN gives 0, so that no bad value read from a file
+// makes the conversion undefined.
 std::int64_t DelphiRound(Extended x);
+std::int32_t DelphiRound32(Extended x);
 
 // FloatToStrF(x, ffFixed, 15, decimals): fixed-point text; a value with more than 15
 // digits before the point is written as FloatToStr writes it.

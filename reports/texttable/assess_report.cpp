@@ -102,7 +102,7 @@ const std::string& AssessVerdictText(Extended ratio) {
 }
 
 std::string AssessPercentText(Extended percent) {
-  return IntToStrWidth(static_cast<std::int32_t>(DelphiRound(percent)), 3);
+  return IntToStrWidth(DelphiRound32(percent), 3);
 }
 
 std::string AssessCoefficientText(Extended coefficient) { return RealToStrFmt(coefficient, 4, 2); }

@@ -188,7 +188,7 @@ std::vector<std::string> FundPreviewLines(const TFundDiagResult& r, const TZamer
       const TFundPointResult& e = r.Points[static_cast<std::size_t>(f.F - 1)];
       heading(f.M4 == 3 ? 36 : 37);
       out.push_back(Oem(15, 38) + AnsiToOemStr(std::to_string(f.EntryPoint[f.F - 1])) + Oem(15, 39) +
-                    AnsiToOemStr(IntToStrWidth(static_cast<std::int32_t>(DelphiRound(e.Percent)), 3) + " %."));
+                    AnsiToOemStr(IntToStrWidth(DelphiRound32(e.Percent), 3) + " %."));
       const auto c = static_cast<int>(e.ConclusionCode);
       if (c >= 1 && c <= 3) out.push_back(Oem(15, 43 - c));
     }

@@ -124,6 +124,7 @@ TEST_F(ZamerRemontTest, RepairQualityFromTheMeasurementsAround) {
   TZamer* tenth = zamer("20240102", 0.5625);  // 0.125 of the norm
   TZamer* high = zamer("20240103", 5.625);    // 1.25 of the norm
   TZamer* fine = zamer("20240104", 0.5625 * 4);
+  TZamer* broken = zamer("20240105", -4e28);  // a damaged record: -4e30 percent
   auto r = Remont(a_, "20240102");
   TRemont* rep = r.get();
   struct Case {
@@ -148,6 +149,10 @@ TEST_F(ZamerRemontTest, RepairQualityFromTheMeasurementsAround) {
        " 10",
        1, 12},  // 12.5 rounds to even
       {nullptr, fine, "    ", 0, 0},
+      {zero, broken,
+       "\x95"
+       "-21",
+       1, 0},  // the percent saturates at the smallest 32-bit integer
   };
   for (const Case& c : cases) {
     rep->SetZamers(c.Before, c.After);

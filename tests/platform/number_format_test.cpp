@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,36 @@ TEST(DelphiRound, HalvesGoToTheEvenNeighbour) {
     EXPECT_EQ(DelphiRound(std::stold(p[1])), std::stoll(p[2])) << p[1];
   }
   EXPECT_EQ(DelphiRound(2.5000001L), 3);
+}
+
+// A real out of the integer's range (a damaged record holds -4e30) saturates.
+TEST(DelphiRound, WhatTheIntegerCannotHoldSaturates) {
+  constexpr auto i64max = std::numeric_limits<std::int64_t>::max();
+  constexpr auto i64min = std::numeric_limits<std::int64_t>::min();
+  constexpr auto i32max = std::numeric_limits<std::int32_t>::max();
+  constexpr auto i32min = std::numeric_limits<std::int32_t>::min();
+  const Extended inf = std::numeric_limits<Extended>::infinity();
+  struct Case {
+    Extended X;
+    std::int64_t Round;
+    std::int32_t Round32;
+  } cases[] = {
+      {-4e30L, i64min, i32min},
+      {4e30L, i64max, i32max},
+      {inf, i64max, i32max},
+      {-inf, i64min, i32min},
+      {std::numeric_limits<Extended>::quiet_NaN(), 0, 0},
+      {2147483647.5L, 2147483648LL, i32max},
+      {-2147483648.5L, -2147483648LL, i32min},
+      {-2147483649.0L, -2147483649LL, i32min},
+      {9223372036854775807.0L, i64max, i32max},
+      {-9223372036854775808.0L, i64min, i32min},
+      {-12.5L, -12, -12},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DelphiRound(c.X), c.Round) << static_cast<double>(c.X);
+    EXPECT_EQ(DelphiRound32(c.X), c.Round32) << static_cast<double>(c.X);
+  }
 }
 
 TEST(DelphiFormat, FixedAndGeneralTextsMatchThePascalRuntime) {
