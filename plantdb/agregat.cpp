@@ -20,8 +20,6 @@
 namespace tarnel {
 namespace {
 
-const std::string kAfterEveryDate(8, 'A');
-
 std::string Trim(const std::string& s) { return TrimBlanks(s, 3); }
 
 std::uint8_t StateLetter(Extended r) {
@@ -264,12 +262,12 @@ void TAgregat::AddRemont(std::unique_ptr<TRepair> r) {
     r->DeleteNode();
     throw TDateTakenError();
   }
-  const std::string date = r->GetDate();
+  const TDateValue date = r->GetDateValue();
   InsertItem(index, std::move(r));
   if (FLoaded) {
     for (int i = 0; i < ZamerCount(); ++i) {
       TZamer* z = GetZamer(i);
-      if (z->IsArchived() || !(z->GetDate() < date)) continue;
+      if (z->IsArchived() || !(z->GetDateValue() < date)) continue;
       z->SetArchived(true);
       z->UpdateCaption();
       FRec.CurZamerCount.Set(static_cast<std::int16_t>(FRec.CurZamerCount.Get() - 1));
@@ -284,16 +282,11 @@ void TAgregat::RemoveRemont(TRepair* r) {
   for (int i = 0; i < count; ++i)
     if (GetRemontObj(i) == r) own = i;
   if (own < 0) return;
-  std::string reference;
-  if (count == 1)
-    reference.clear();
-  else if (own == count - 1)
-    reference = GetRemontObj(count - 2)->GetDate();
-  else
-    reference = GetRemontObj(count - 1)->GetDate();
+  TDateValue reference = kBeforeEveryDate;
+  if (count > 1) reference = GetRemontObj(own == count - 1 ? count - 2 : count - 1)->GetDateValue();
   for (int i = 0; i < ZamerCount(); ++i) {
     TZamer* z = GetZamer(i);
-    if (!z->IsArchived() || z->GetDate() < reference) continue;
+    if (!z->IsArchived() || z->GetDateValue() < reference) continue;
     z->SetArchived(false);
     FRec.CurZamerCount.Set(static_cast<std::int16_t>(FRec.CurZamerCount.Get() + 1));
   }
@@ -320,7 +313,7 @@ void TAgregat::RecalcPointStates() {
   const int zamers = ZamerCount();
   const int remonts = RemontCount();
   const TZamer* newest = zamers > 0 ? GetZamer(zamers - 1) : nullptr;
-  if (!newest || (remonts > 0 && newest->GetDate() < GetRemont(remonts - 1)->GetDate())) {
+  if (!newest || (remonts > 0 && newest->GetDateValue() < GetRemont(remonts - 1)->GetDateValue())) {
     FRec.States.Set(std::string(kMaxPoints, static_cast<char>(kStateGood)));
     return;
   }
@@ -332,14 +325,14 @@ void TAgregat::LinkRepairs() {
   const int zamers = ZamerCount();
   for (int i = 0; i < remonts; ++i) {
     TRemont* r = GetRemont(i);
-    const std::string date = r->GetDate();
-    const std::string prev = i > 0 ? GetRemont(i - 1)->GetDate() : std::string();
-    const std::string next = i + 1 < remonts ? GetRemont(i + 1)->GetDate() : kAfterEveryDate;
+    const TDateValue date = r->GetDateValue();
+    const TDateValue prev = i > 0 ? GetRemont(i - 1)->GetDateValue() : kBeforeEveryDate;
+    const TDateValue next = i + 1 < remonts ? GetRemont(i + 1)->GetDateValue() : kAfterEveryDate;
     TZamer* before = nullptr;
     TZamer* after = nullptr;
     for (int k = 0; k < zamers; ++k) {
       TZamer* z = GetZamer(k);
-      const std::string d = z->GetDate();
+      const TDateValue d = z->GetDateValue();
       if (prev < d && d < date) before = z;
       if (!after && date <= d && d < next) after = z;
     }
@@ -401,7 +394,7 @@ void TAgregat::RecalcState() {
     FRec.PrevZamerDate.Set(GetZamer(zamers - 2)->GetDate());
 
   // States.
-  if (newest_repair && newest->GetDate() < newest_repair->GetDate()) {
+  if (newest_repair && newest->GetDateValue() < newest_repair->GetDateValue()) {
     ResetAfterRemont(FRec, newest_repair->Record());
   } else {
     FRec.ReturnDate.Set(kBlankDate);
@@ -443,8 +436,8 @@ void TAgregat::RecalcState() {
       since = RoundToReal48(since + interval * on / 100);
     }
   }
-  FRec.WorkDays.Set(static_cast<std::int32_t>(DelphiRound(total)));
-  FRec.WorkDaysSinceReturn.Set(static_cast<std::int32_t>(DelphiRound(since)));
+  FRec.WorkDays.Set(DelphiRound32(total));
+  FRec.WorkDaysSinceReturn.Set(DelphiRound32(since));
 
   // Operating percent; two dates the forecast calendar makes one day (29 February and
   // 1 March) count as equal dates.

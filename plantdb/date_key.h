@@ -1,6 +1,7 @@
 #pragma once
 // Date texts of the plant files ("YYYYMMDD") and date values (days since
 // 30 December 1899, the fraction the time of day).
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,12 @@ namespace tarnel {
 using TDateValue = double;
 
 // Characters 1-4 the year, 5-6 the month, 7-8 the day; 0 for anything that is no date.
+// Dates are ordered and compared by these values everywhere, so a text that is no date
+// ("2024XX01") comes before every date, in the child lists as in the states.
 TDateValue ParseDateKey(std::string_view date_text);
+// Bounds below and above every date value, for "no earlier" and "no later" neighbours.
+constexpr TDateValue kBeforeEveryDate = -1;
+constexpr TDateValue kAfterEveryDate = std::numeric_limits<TDateValue>::infinity();
 // The date part, year zero-padded to 4 digits, month and day to 2.
 std::string DateToKey(TDateValue value);
 // An unset date: empty or blanks only.

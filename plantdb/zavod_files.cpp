@@ -29,7 +29,6 @@ namespace {
 
 constexpr const char* kPlantFiles[4] = {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf"};
 constexpr const char* kEmptyShopsFile = "empshops.dat";
-const std::string kAfterEveryDate(8, 'A');
 
 std::string DataDir() { return GlobalBase ? GlobalBase->GetDataDir() : ProgramDir; }
 
@@ -248,17 +247,17 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
   // 4. Each repair linked to the measurements on either side of it.
   for (TAgregat* a : load_list) {
     std::vector<TRemont*> remonts;
-    std::vector<std::pair<std::string, TZamer*>> zamers;
+    std::vector<std::pair<TDateValue, TZamer*>> zamers;
     for (int k = 0; k < a->ItemCount(); ++k) {
       TDatedClass* item = a->GetItem(k);
       if (auto* r = dynamic_cast<TRemont*>(item)) remonts.push_back(r);
-      if (auto* z = dynamic_cast<TZamer*>(item)) zamers.emplace_back(z->GetDate(), z);
+      if (auto* z = dynamic_cast<TZamer*>(item)) zamers.emplace_back(z->GetDateValue(), z);
     }
     for (std::size_t i = 0; i < remonts.size(); ++i) {
       TRemont* r = remonts[i];
-      const std::string date = r->GetDate();
-      const std::string prev = i > 0 ? remonts[i - 1]->GetDate() : std::string();
-      const std::string next = i + 1 < remonts.size() ? remonts[i + 1]->GetDate() : kAfterEveryDate;
+      const TDateValue date = r->GetDateValue();
+      const TDateValue prev = i > 0 ? remonts[i - 1]->GetDateValue() : kBeforeEveryDate;
+      const TDateValue next = i + 1 < remonts.size() ? remonts[i + 1]->GetDateValue() : kAfterEveryDate;
       TZamer* before = nullptr;
       TZamer* after = nullptr;
       for (const auto& [d, z] : zamers) {

@@ -143,6 +143,31 @@ TEST_F(AgregatTest, RecalculationOverMeasurementsAndARepair) {
   EXPECT_FALSE(z0->IsArchived());
 }
 
+// A repair whose date text is no date (value 0) comes before every measurement: in
+// the child list, in the machine's state and in the point states alike, so the
+// inadmissible measurement after it keeps the machine inadmissible.
+TEST_F(AgregatTest, ARepairWithAnInvalidDateComesBeforeEveryMeasurement) {
+  a_->AskRepairEndDate("20240102");
+  TZamer* z = AddZ("20240501", {6.0, 6.0, 6.0, 6.0});
+  a_->AddRemont(Remont(a_, "2024XX01"));
+  ASSERT_EQ(a_->ItemCount(), 2);
+  EXPECT_NE(dynamic_cast<TRemont*>(a_->GetItem(0)), nullptr);
+  EXPECT_FALSE(z->IsArchived());
+  EXPECT_EQ(a_->CurZamerCount(), 1);
+  EXPECT_EQ(States(), H + H + H + H + std::string(10, ' '));
+  EXPECT_EQ(a_->GetState(), 3);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(a_->GetPointState(i), 3) << i;
+  TRemont* rem = a_->GetRemont(0);
+  EXPECT_EQ(rem->ZamerBefore(), nullptr);
+  EXPECT_EQ(rem->ZamerAfter(), z);
+  a_->RecalcPointStates();
+  EXPECT_EQ(States(), H + H + H + H + std::string(10, ' '));
+  // Taking it away again leaves the measurement as it was.
+  a_->RemoveRemont(rem);
+  EXPECT_FALSE(z->IsArchived());
+  EXPECT_EQ(a_->GetState(), 3);
+}
+
 // The forecast calendar counts 29 February and 1 March as one day: the operating
 // percent has no span to divide by and keeps its value.
 TEST_F(AgregatTest, LeapDayStartGivesNoZeroSpanDivision) {
