@@ -45,6 +45,9 @@ TProgramServices::TProgramServices(bool headless)
   SetWordReportHost(word_host_.get());
   SetBatchMode(&RunBatchModeWithUi);
   machine_dialogs_ = InstallZamerWindows();
+  // Without a display a drop's percent question answers Cancel: the record is skipped.
+  if (headless_)
+    WorkspaceWindows().PercentDialog = [](const std::string&, const std::string&, int&) { return false; };
   base_windows_ = std::make_unique<TBaseWindows>(*machine_dialogs_);
   InstallDiagnosisWindows();
   // Without a display the link's questions answer themselves (cancel).

@@ -25,6 +25,7 @@
 #include "lang_texts.h"
 #include "language_module.h"
 #include "program_state.h"
+#include "qt_translations.h"
 #include "qt_tree_view.h"
 #include "ref_tables.h"
 #include "terminal_font.h"
@@ -166,6 +167,7 @@ void TTarnelMainForm::FormCreate() {
 
   if (!LoadLanguage(ProgramDir, language)) return;  // the module showed its message
   language_loaded_ = true;
+  InstallQtTranslations(LanguageName);
   if (!lock_.Acquire(std::filesystem::path(ProgramDir) / kLockFileName)) {
     LangMessageDlg(LangText(1, 54), mtError, mbOK | mbHelp, 32);
     return;
@@ -393,7 +395,12 @@ void RunShotItem(TTarnelMainForm& main, const QString& request) {
         TAgregat* a = z->GetZeh(j)->GetAgregat(k);
         if (!a->GetNss() || a->GetNss()->GetKey() != type) continue;
         for (int m = 0; m < a->ZamerCount(); ++m)
-          if (TZamer* zm = a->GetZamer(m); zm->GetDate() == date && zm->GetNode()) {
+          if (TZamer* zm = a->GetZamer(m); zm->GetDate() == date) {
+            // The branches down to it open as the user opens them.
+            for (TTreeObject* o : {static_cast<TTreeObject*>(z), static_cast<TTreeObject*>(z->GetZeh(j)),
+                                   static_cast<TTreeObject*>(a)})
+              if (o->GetNode() && !o->GetNode()->Expanded()) main.Child()->ToggleTreeNode(o->GetNode(), true);
+            if (!zm->GetNode()) return;
             zm->GetNode()->Select();
             main.Child()->RunItem(isZamer, parts[2].toStdString());
             return;
@@ -429,12 +436,7 @@ int RunTarnel(int argc, char** argv, TInstallProgramFn install) {
       if (!batch) {
         main.EnableWindow(true);
         main.show();
-        // The screenshot tool's hook: every branch open once the window shows.
-        if (qEnvironmentVariableIsSet("TARNEL_EXPAND_TREE"))
-          QTimer::singleShot(200, &main, [&main] {
-            if (main.Child()) main.Child()->ExpandAll();
-          });
-        // And its window hook: "type date item" runs the measurement's item.
+        // The screenshot tool's window hook: "type date item" runs the measurement's item.
         if (qEnvironmentVariableIsSet("TARNEL_SHOT_ITEM"))
           QTimer::singleShot(400, &main, [&main] { RunShotItem(main, qEnvironmentVariable("TARNEL_SHOT_ITEM")); });
         code = app.exec();

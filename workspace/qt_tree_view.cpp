@@ -34,7 +34,10 @@ void TQtTreeNode::SetHasChildren(bool has) {
   setChildIndicatorPolicy(has ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
-void TQtTreeNode::SetExpanded(bool expanded) { view_->SetItemExpanded(this, expanded); }
+void TQtTreeNode::SetExpanded(bool expanded) {
+  if (expanded && !isExpanded() && view_->OnExpanding) view_->OnExpanding(this);
+  view_->SetItemExpanded(this, expanded);
+}
 
 bool TQtTreeNode::Selected() const { return treeWidget() && treeWidget()->currentItem() == this; }
 

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ class TQtTreeView : public TTreeView {
   TQtTreeNode* Selected() const;
   // Expanding or collapsing from the code, without the tree window's toggling.
   void SetItemExpanded(QTreeWidgetItem* item, bool expanded);
+  // Called before a node that the logic expands opens, as the platform's expanding
+  // event was: the owner builds the node's children there.
+  std::function<void(TQtTreeNode*)> OnExpanding;
   bool Expanding() const { return expanding_ > 0; }
 
  private:

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
@@ -230,6 +229,11 @@ TChild::TChild(TTarnelMainForm* main, QWidget* parent, TTreeDialogs* dialogs)
   tree_ = new TPlantTree(this, this);
   setWidget(tree_);
   view_ = std::make_unique<TQtTreeView>(tree_, NodeImages());
+  // A branch that the plant tree opens by itself (the root with plants at start)
+  // shows its children as one the user opens does.
+  view_->OnExpanding = [](TQtTreeNode* node) {
+    if (auto* obj = dynamic_cast<TTreeObject*>(node->Data())) obj->BuildChildren();
+  };
   if (!dialogs_) {
     own_dialogs_ = std::make_unique<TQtTreeDialogs>(main ? static_cast<QWidget*>(main) : this);
     dialogs_ = own_dialogs_.get();
@@ -829,12 +833,9 @@ TZamerValues TenthsToValues(const std::array<std::int16_t, kImportValues>& tenth
 // The record's date for the questions: the stored year (98 is 1998).
 std::string RecordDateShort(const TImportRecord& r) { return StoredDateToShort(ImportDateText(r)); }
 
-bool AskPercent(QWidget* parent, const std::string& from, const std::string& to, int& percent) {
-  if (WorkspaceWindows().PercentDialog) return WorkspaceWindows().PercentDialog(from, to, percent);
-  bool ok = false;
-  const QString range = QString::fromStdString(Cp1251ToUtf8(from + " - " + to));
-  percent = QInputDialog::getInt(parent, range, QStringLiteral("%"), 100, 0, 100, 1, &ok);
-  return ok;
+bool AskPercent(const std::string& from, const std::string& to, int& percent) {
+  const auto& ask = WorkspaceWindows().PercentDialog;
+  return ask && ask(from, to, percent);
 }
 
 }  // namespace
@@ -884,7 +885,7 @@ void TChild::TreeViewEndDrag(TTreeNode* target) {
     if (a->ZamerCount() == 0 && a->GetRepairEndDate2Text() == kBlankDate) a->AskRepairEndDate(date);
     const std::string from = StoredDateToDisplay(pos == 0 ? a->GetRepairEndDate2Text() : a->FindZamerDateBefore(date));
     int percent = 100;
-    if (!AskPercent(this, from, StoredDateToDisplay(date), percent)) continue;
+    if (!AskPercent(from, StoredDateToDisplay(date), percent)) continue;
     TNewZamerHeader h;
     h.Key.Set(a->GetKey());
     h.Date.Set(date);

@@ -37,7 +37,7 @@ struct TWorkspaceWindows {
   // window owns; shown modally.
   std::function<void(TZamer&, std::unique_ptr<TFundDiagResult>)> FoundationWindow;
   // The percent of switched-on time for a measurement of the interval (display
-  // dates); true with OK. The tree window asks in a plain input box without it.
+  // dates); true with OK. Without it the question counts as cancelled.
   std::function<bool(const std::string& from, const std::string& to, int& percent)> PercentDialog;
   // The machine units cut in the old-data window, which the tree window's paste
   // moves and takes out of the list; none while that window does not exist.

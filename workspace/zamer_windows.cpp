@@ -68,11 +68,15 @@ class TInstalledZamerWindows : public TQtMachineDialogs {
     TWorkspaceWindows& w = WorkspaceWindows();
     w.NewRemontDialog = [this](TAgregat& a, TNewRemontAnswer& answer) { return Windows().NewRemontDialog(a, answer); };
     w.ShowRepair = [this](TRemont& r, bool edit) { Windows().ShowRepair(r, edit); };
+    w.PercentDialog = [this](const std::string& from, const std::string& to, int& percent) {
+      return Windows().Procent(from, to, percent);
+    };
   }
   ~TInstalledZamerWindows() override {
     TWorkspaceWindows& w = WorkspaceWindows();
     w.NewRemontDialog = nullptr;
     w.ShowRepair = nullptr;
+    w.PercentDialog = nullptr;
     if (MachineDialogs() == this) SetMachineDialogs(nullptr);
   }
 };

@@ -30,6 +30,7 @@
 #include "sample_program_dir.h"
 #include "text_helpers.h"
 #include "tree_window.h"
+#include "window_services.h"
 #include "zamer.h"
 #include "zavod.h"
 #include "zeh.h"
@@ -112,6 +113,18 @@ class ProgramWiringTest : public ::testing::Test {
   std::unique_ptr<TTarnelMainForm> main_;
   std::vector<std::string> unexpected_;
 };
+
+// A drop's percent question has its answer without a display (skip the record) and
+// shows nothing; with one it is the percent dialog.
+TEST_F(ProgramWiringTest, ThePercentQuestionOfADropAnswersCancelWithoutADisplay) {
+  services_ = InstallProgramServices(true);
+  int percent = 55;
+  ASSERT_TRUE(WorkspaceWindows().PercentDialog);
+  EXPECT_FALSE(WorkspaceWindows().PercentDialog("01.03.2021", "04.03.2021", percent));
+  EXPECT_EQ(percent, 55);
+  services_.reset();
+  EXPECT_FALSE(WorkspaceWindows().PercentDialog);
+}
 
 TEST_F(ProgramWiringTest, TheAssessmentCommandOnASampleMeasurementOpensTheReportPreview) {
   Start();

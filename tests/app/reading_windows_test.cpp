@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "link_importers.h"
 #include "link_run.h"
 #include "msm_fixtures.h"
+#include "new_zamer_forms.h"
 #include "plant_tree_support.h"
 #include "program_state.h"
 #include "sample_program_dir.h"
@@ -83,7 +86,6 @@ class ReadingWindowsTest : public ::testing::Test {
     services_.reset();
     pty_.reset();
     tcp_.reset();
-    WorkspaceWindows().PercentDialog = nullptr;
     ResetProgramState();
     ResetLangTexts();
     fs::current_path(old_cwd_);
@@ -209,12 +211,17 @@ TEST_F(ReadingWindowsTest, ARecordDroppedOnAMachineBecomesItsMeasurementInThePla
 
   TAgregat* a = FirstMachine();
   const int before = a->ZamerCount();
+  // The percent question is the program's own dialog: answered 80 %.
   std::vector<std::string> intervals;
-  WorkspaceWindows().PercentDialog = [&](const std::string& from, const std::string& to, int& percent) {
-    intervals.push_back(from + "|" + to);
-    percent = 80;
-    return true;
-  };
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* d = dynamic_cast<TProcent*>(QApplication::activeModalWidget());
+    if (!d) return;
+    intervals.push_back(d->PeriodLabel()->text().toStdString());
+    d->Edit()->setValue(80);
+    d->accept();
+  });
+  answer.start(20);
   // Over the machine with the line of 4 March 2021 selected: accepted.
   list->IZLB->item(1)->setSelected(true);
   SetDragSourceForm(list);
@@ -222,7 +229,13 @@ TEST_F(ReadingWindowsTest, ARecordDroppedOnAMachineBecomesItsMeasurementInThePla
   main_->Child()->TreeViewEndDrag(a->GetNode());
   EXPECT_EQ(a->ZamerCount(), before + 1);
   EXPECT_FALSE(list->IZLB->item(1)->isSelected());
-  EXPECT_EQ(intervals.size(), 1u);
+  ASSERT_EQ(intervals.size(), 1u);
+  EXPECT_NE(intervals[0].find("04.03.2021"), std::string::npos) << intervals[0];
+  auto* added = dynamic_cast<TZamer*>(a->FindZamerAtDate(ParseDateKey("20210304")));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->GetDate(), "20210304");
+  EXPECT_EQ(added->Section1().OnPercent.Get(), 80);
+  answer.stop();
   // The same record again: its date is taken, the drag is refused.
   list->IZLB->item(1)->setSelected(true);
   EXPECT_FALSE(main_->Child()->TreeViewDragOver(a->GetNode()));

@@ -11,6 +11,7 @@
 #include "lock_file.h"
 #include "main_settings.h"
 #include "qt_ui_host.h"
+#include "qt_translations.h"
 #include "workspace_support.h"
 
 namespace tarnel::test {
@@ -81,6 +82,26 @@ TEST_F(WorkspaceTest, StartWithoutIniTakesTheDefaultsAndWritesTheSixSwitchesAtTh
       "ConfirmOnExit=TRUE\r\nReportsInWord=TRUE\r\n";
   EXPECT_NE(ini.find(switches), std::string::npos) << ini;
   EXPECT_TRUE(host_.shown.empty());
+}
+
+// Qt's standard dialogs speak the language of the started program.
+TEST_F(WorkspaceTest, QtsOwnTextsFollowTheLanguageOfTheStart) {
+  const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+  Start();
+  EXPECT_EQ(cancel(), QString::fromUtf8("Отмена"));
+  struct Case {
+    const char* Language;
+    bool Found;
+    const char* Cancel;
+  } cases[] = {
+      {"English", true, "Cancel"},
+      {"Russian", true, "Отмена"},
+      {"Elvish", false, "Cancel"},  // no catalogue: Qt's own English, not the last one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InstallQtTranslations(c.Language), c.Found) << c.Language;
+    EXPECT_EQ(cancel(), QString::fromUtf8(c.Cancel)) << c.Language;
+  }
 }
 
 TEST_F(WorkspaceTest, SwitchesAreReadFromTheirTexts) {

@@ -291,6 +291,31 @@ TEST_F(TreeWindowTest, TogglingBuildsBranchesGuardsClicksAndMovesASelectionOutOf
   EXPECT_EQ(LastToggleTick, 0);
 }
 
+// With plants in the base the tree opens on them: the root is open with its plants
+// and their marks, and the first click on the root's mark closes it.
+TEST_F(TreeWindowTest, AStartWithPlantsShowsTheRootOpenOnThem) {
+  MakeMachine("Works", {"20240101"}, {});
+  ASSERT_TRUE(GlobalBase->SaveAll(true));
+  main_.reset();
+  ResetProgramState();
+  Start();
+  auto* root = static_cast<TQtTreeNode*>(Root());
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(root->isExpanded());
+  ASSERT_EQ(root->childCount(), 1);
+  auto* plant = static_cast<TQtTreeNode*>(root->child(0));
+  EXPECT_EQ(plant->Data(), GlobalBase->GetZavod(0));
+  EXPECT_EQ(plant->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+  EXPECT_FALSE(plant->isExpanded());
+  TPlantTree* tree = Child()->Tree();
+  tree->resize(400, 300);
+  LastToggleTick = 0;
+  const QRect r = tree->visualItemRect(root);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() - tree->indentation() / 2, r.center().y()));
+  EXPECT_FALSE(root->isExpanded());
+  EXPECT_EQ(root->childCount(), 1);
+}
+
 TEST_F(TreeWindowTest, ASecondClickOnTheExpandMarkWithin150msIsIgnored) {
   TAgregat* a = MakeMachine("Works", {"20240101"}, {});
   auto* item = static_cast<TQtTreeNode*>(a->GetZavod()->GetNode());
