@@ -208,6 +208,10 @@ TEST_F(PreviewWnd, SavesTextAndReportFilesAndOpensTheReportAgain) {
   EXPECT_EQ(wnd->SaveReportAs(base + ".lst", 2), base + ".lst");  // an extension is kept as typed
   EXPECT_TRUE(wnd->SaveReportAs(dir.filePath("missing/r"), 1).isEmpty());
   EXPECT_EQ(TPreviewWnd::SaveDialogFilter(), QString::fromUtf8("Файл отчёта (*.qrp);;Текстовый файл (*.txt)"));
+  // The languages' own texts name the pattern already: it is not doubled.
+  SetLangText(6, 11, Ansi("Отчеты (*.qrp)"));
+  SetLangText(6, 12, Ansi("Текстовые файлы (*.txt)"));
+  EXPECT_EQ(TPreviewWnd::SaveDialogFilter(), QString::fromUtf8("Отчеты (*.qrp);;Текстовые файлы (*.txt)"));
 
   QFile txt(base + ".txt");
   ASSERT_TRUE(txt.open(QIODevice::ReadOnly));

@@ -379,8 +379,20 @@ void TPreviewWnd::sbPrintClick() {
     QMessageBox::critical(this, windowTitle(), tr("The report could not be printed on %1.").arg(printer.printerName()));
 }
 
+namespace {
+
+// A Qt filter takes its pattern from the parentheses of the text; the language's
+// texts usually name the pattern already, so it is added only where they do not.
+QString FilterEntry(const QString& text, const QString& pattern) {
+  const QString named = QStringLiteral("(") + pattern + QStringLiteral(")");
+  return text.contains(named) ? text : text + QStringLiteral(" ") + named;
+}
+
+}  // namespace
+
 QString TPreviewWnd::SaveDialogFilter() {
-  return LangQ(6, 11) + QStringLiteral(" (*.qrp);;") + LangQ(6, 12) + QStringLiteral(" (*.txt)");
+  return FilterEntry(LangQ(6, 11), QStringLiteral("*.qrp")) + QStringLiteral(";;") +
+         FilterEntry(LangQ(6, 12), QStringLiteral("*.txt"));
 }
 
 QString TPreviewWnd::SaveReportAs(const QString& name, int filter_index) {
