@@ -604,6 +604,28 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
   fs::remove_all(elsewhere);
 }
 
+// A name longer than its field would be cut in every report ("Электродвигател"):
+// the description is refused instead.
+TEST(PlantGen, NamesLongerThanTheirFieldsAreRefused) {
+  const std::string head = "plant P\nshop S\nmachine 001 | type 001 | group 100 | ";
+  struct Case {
+    const char* Fields;
+    bool Fits;
+  } cases[] = {
+      {"name Насос питательный 1 | elements E Двигатель", true},      // 19 characters
+      {"name Насос питательный 12 | elements E Двигатель", false},    // 20
+      {"name Насос | elements E Двигатель АИР-9; P Насос", true},      // 15
+      {"name Насос | elements E Электродвигатель; P Насос", false},  // 16
+  };
+  for (const Case& c : cases) {
+    const std::string text = head + c.Fields + "\n";
+    if (c.Fits)
+      EXPECT_NO_THROW(plantgen::ParseDescription(text)) << c.Fields;
+    else
+      EXPECT_THROW(plantgen::ParseDescription(text), plantgen::TPlantGenError) << c.Fields;
+  }
+}
+
 TEST_F(ZavodFilesTest, TheSampleBaseIsWhatItsDescriptionGives) {
   const fs::path sample = TARNEL_SAMPLE_BASE;
   const auto text = ReadWholeFile(sample / "sample_base.txt");

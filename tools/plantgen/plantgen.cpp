@@ -195,6 +195,14 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 
 // --- the description -----------------------------------------------------------------
 
+namespace {
+
+// The fields of the machine record: the name, and an element's code and name.
+constexpr std::size_t kMachineNameChars = sizeof(TMachineRec::AgrName) - 1;
+constexpr std::size_t kElementNameChars = sizeof(TMachineRec::Elements[0]) - 2;
+
+}  // namespace
+
 TBaseSpec ParseDescription(std::string_view text) {
   TBaseSpec base;
   int line_no = 0;
@@ -243,8 +251,11 @@ TBaseSpec ParseDescription(std::string_view text) {
           machine->Type = value;
         else if (name == "group")
           machine->Group = value;
-        else if (name == "name")
+        else if (name == "name") {
+          // The reports show what the record holds: a longer name would be cut.
+          if (value.size() > kMachineNameChars) Fail(line_no, "a machine name of at most 19 characters");
           machine->Name = value;
+        }
         else if (name == "index")
           machine->Index = value;
         else if (name == "power")
@@ -269,7 +280,9 @@ TBaseSpec ParseDescription(std::string_view text) {
         else if (name == "elements") {
           for (const std::string& e : Split(value, ';')) {
             if (e.empty()) Fail(line_no, "an empty element");
-            machine->Elements.push_back({e[0], Trim(e.substr(1))});
+            const std::string element = Trim(e.substr(1));
+            if (element.size() > kElementNameChars) Fail(line_no, "an element name of at most 15 characters");
+            machine->Elements.push_back({e[0], element});
           }
         } else {
           Fail(line_no, "unknown or malformed machine field: " + name);
