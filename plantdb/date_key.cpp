@@ -60,4 +60,34 @@ std::string DateToKey(TDateValue value) {
   return buf;
 }
 
+std::string FormatDateValue(TDateValue value, std::string_view pattern) {
+  if (pattern.empty()) pattern = "dd.mm.yyyy";
+  const std::string key = DateToKey(value);
+  const int y = std::stoi(key.substr(0, 4)), m = std::stoi(key.substr(4, 2)), d = std::stoi(key.substr(6, 2));
+  std::string out;
+  char buf[16];
+  for (std::size_t i = 0; i < pattern.size();) {
+    const char c = static_cast<char>(pattern[i] | 0x20);
+    std::size_t run = 1;
+    while (i + run < pattern.size() && static_cast<char>(pattern[i + run] | 0x20) == c) ++run;
+    if (c == 'd' && run <= 2) {
+      std::snprintf(buf, sizeof buf, run == 2 ? "%02d" : "%d", d);
+    } else if (c == 'm' && run <= 2) {
+      std::snprintf(buf, sizeof buf, run == 2 ? "%02d" : "%d", m);
+    } else if (c == 'y') {
+      if (run >= 3)
+        std::snprintf(buf, sizeof buf, "%04d", y);
+      else
+        std::snprintf(buf, sizeof buf, "%02d", y % 100);
+    } else {
+      out.append(pattern.substr(i, run));
+      i += run;
+      continue;
+    }
+    out += buf;
+    i += run;
+  }
+  return out;
+}
+
 }  // namespace tarnel

@@ -18,6 +18,10 @@ constexpr TDateValue kBeforeEveryDate = -1;
 constexpr TDateValue kAfterEveryDate = std::numeric_limits<TDateValue>::infinity();
 // The date part, year zero-padded to 4 digits, month and day to 2.
 std::string DateToKey(TDateValue value);
+// The date as Delphi's date formatting writes it with the pattern: d, dd, m, mm, yy
+// and yyyy are the day, month and year, every other character stands as it is; an
+// empty pattern is "dd.mm.yyyy".
+std::string FormatDateValue(TDateValue value, std::string_view pattern);
 // An unset date: empty or blanks only.
 inline bool IsBlankDateText(std::string_view d) { return d.find_first_not_of(' ') == std::string_view::npos; }
 
