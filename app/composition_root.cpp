@@ -14,6 +14,7 @@
 #include "link_dialogs.h"
 #include "link_texts.h"
 #include "number_format.h"
+#include "param_graph_form.h"
 #include "preview_wnd.h"
 #include "program_state.h"
 #include "qt_ui_host.h"
@@ -64,6 +65,9 @@ void TProgramServices::InstallDiagnosisWindows() {
   w.FoundationWindow = [this](TZamer& z, std::unique_ptr<TFundDiagResult> r) {
     ShowFundDiagnosis(z, std::move(r), main_);
   };
+  w.ParamGraphs = [this](TAgregat& a, std::vector<TZamer*> z, int mode) {
+    ShowParamGraphs(a, std::move(z), mode, main_);
+  };
   SetDiagReportServices({[](const TDiagResult& r, TZamer& z) {
                            StartReport(TReportStarter::ShowDiagOtch, TDefectDiagArgs{&r, &z}, ReportsInWord);
                          },
@@ -81,6 +85,7 @@ TProgramServices::~TProgramServices() {
   SetDiagReportServices({});
   WorkspaceWindows().DefectDiagnosis = nullptr;
   WorkspaceWindows().FoundationWindow = nullptr;
+  WorkspaceWindows().ParamGraphs = nullptr;
   SetBatchMode(nullptr);
   SetWordReportHost(nullptr);
   SetReportPreviewHost(nullptr);

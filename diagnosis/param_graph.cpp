@@ -61,18 +61,30 @@ Extended Efficiency(const TZamerParams& p) {
 // Fixed parameter n of the block (1..11, 6 the converted flow).
 Extended FixedValue(const TZamerParams& p, int n) {
   switch (n) {
-    case 1: return V(p.InletTemp);
-    case 2: return V(p.OutletTemp);
-    case 3: return V(p.OilTemp);
-    case 4: return V(p.InletPressure);
-    case 5: return V(p.OutletPressure);
-    case 6: return VolumeFlow(p);
-    case 7: return V(p.MotorPower);
-    case 8: return V(p.MotorCurrent);
-    case 9: return V(p.Voltage);
-    case 10: return V(p.RotorSpeed);
-    case 11: return V(p.Density);
-    default: return 0;
+    case 1:
+      return V(p.InletTemp);
+    case 2:
+      return V(p.OutletTemp);
+    case 3:
+      return V(p.OilTemp);
+    case 4:
+      return V(p.InletPressure);
+    case 5:
+      return V(p.OutletPressure);
+    case 6:
+      return VolumeFlow(p);
+    case 7:
+      return V(p.MotorPower);
+    case 8:
+      return V(p.MotorCurrent);
+    case 9:
+      return V(p.Voltage);
+    case 10:
+      return V(p.RotorSpeed);
+    case 11:
+      return V(p.Density);
+    default:
+      return 0;
   }
 }
 
@@ -215,8 +227,7 @@ void TMyGraphic::LoadData(TGraphCodes codes) {
     FPointZamers.clear();
     throw TGraphError(LangText(1, 23) + GetTitle() + LangText(1, 24), 55);
   }
-  if (IsAgregat() && FXCode == 1 && FYCode == 0 &&
-      std::any_of(FY.begin(), FY.end(), [](Extended y) { return y > 1; }))
+  if (IsAgregat() && FXCode == 1 && FYCode == 0 && std::any_of(FY.begin(), FY.end(), [](Extended y) { return y > 1; }))
     LangMessageDlg(LangText(31, 0), mtWarning, mbOK, 0, 0);
 }
 

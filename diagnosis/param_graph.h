@@ -141,7 +141,7 @@ class TMyGraphic {
   TGraphPicture FPicture;
   TPointClick FPointClick;
   bool FNoData = true;
-  std::vector<Extended> FX, FY;  // 48-bit values
+  std::vector<Extended> FX, FY;       // 48-bit values
   std::vector<TZamer*> FPointZamers;  // the measurement behind each point
   TMachine* FMachine;
   const std::vector<TZamer*>* FZamers;

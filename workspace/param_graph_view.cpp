@@ -157,9 +157,7 @@ std::string TParamGraphModel::XName(const std::string& line) {
   return rest.empty() ? rest : rest.substr(0, rest.size() - 1);
 }
 
-bool TParamGraphModel::IsBlankName(const std::string& name) {
-  return name.find_first_not_of(' ') == std::string::npos;
-}
+bool TParamGraphModel::IsBlankName(const std::string& name) { return name.find_first_not_of(' ') == std::string::npos; }
 
 bool TParamGraphModel::CanDrop(int line, int mouse_x, const TTextWidth& width, const TParamTreeNode* node) const {
   if (!node || !node->Children.empty()) return false;

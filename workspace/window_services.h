@@ -36,6 +36,9 @@ struct TWorkspaceWindows {
   // The foundation-diagnosis window on the measurement and its result, which the
   // window owns; shown modally.
   std::function<void(TZamer&, std::unique_ptr<TFundDiagResult>)> FoundationWindow;
+  // The parameter graph view on the machine unit's measurements, modally; mode 1
+  // starts with the efficiency graphs.
+  std::function<void(TAgregat&, std::vector<TZamer*>, int mode)> ParamGraphs;
   // The percent of switched-on time for a measurement of the interval (display
   // dates); true with OK. Without it the question counts as cancelled.
   std::function<bool(const std::string& from, const std::string& to, int& percent)> PercentDialog;

@@ -28,6 +28,7 @@ TZamerViewModel::THooks TZamerWindows::ViewHooks() {
   const TWorkspaceWindows& w = WorkspaceWindows();
   h.DefectDiagnosis = w.DefectDiagnosis;
   h.FoundationWindow = w.FoundationWindow;
+  h.ParamGraphs = w.ParamGraphs;
   return h;
 }
 

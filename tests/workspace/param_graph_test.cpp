@@ -94,11 +94,12 @@ TEST_F(GraphObjects, ValuesOfEveryKindOfCode) {
     std::int32_t Code;
     double Value;
   } cases[] = {
-      {64 + 4 * 3 + 2, 1.5},    {256 + 4 * 4 + 3, 2.5}, {512 + 4 * 1 + 1, 3.5},
-      {128 + 4 * 14, 61},       {192 + 4 * 3, 40},      {192 + 4 * 10, 2950},
-      {192 + 4 * 11, 0.9},      {192 + 4 * 6, 2},  // 7200 per hour: 2 per second
-      {768, 45356},             {64 + 4 * 3, 0},   // no direction
-      {192 + 4 * 12, 0},        {1024, 0},
+      {64 + 4 * 3 + 2, 1.5},  {256 + 4 * 4 + 3, 2.5},
+      {512 + 4 * 1 + 1, 3.5}, {128 + 4 * 14, 61},
+      {192 + 4 * 3, 40},      {192 + 4 * 10, 2950},
+      {192 + 4 * 11, 0.9},    {192 + 4 * 6, 2},  // 7200 per hour: 2 per second
+      {768, 45356},           {64 + 4 * 3, 0},   // no direction
+      {192 + 4 * 12, 0},      {1024, 0},
   };
   for (const auto& c : cases) {
     TMyGraphic g(nullptr, {c.Code, c.Code}, &list_, a_);
@@ -229,7 +230,9 @@ TEST_F(GraphObjects, TitlesAndAxisTitles) {
   const struct {
     std::int32_t Code;
     const char* Axis;
-  } axes[] = {{128 + 4 * 2, "Bearing, C"}, {192 + 4 * 6, "Title6, m3/h"}, {256 + 4 * 1 + 1, "Found, mm/s"},
+  } axes[] = {{128 + 4 * 2, "Bearing, C"},
+              {192 + 4 * 6, "Title6, m3/h"},
+              {256 + 4 * 1 + 1, "Found, mm/s"},
               {512 + 4 * 1 + 1, "Kurt"}};
   for (const auto& a : axes) {
     TMyGraphic t(nullptr, {a.Code, a.Code}, &list_, a_);

@@ -248,7 +248,8 @@ TEST_F(GraphView, AMeasurementIsMarkedInEveryGraph) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(m->Graph(i).Selected(), 1) << i;
   // A click on a point of one graph marks the others and the measurement's line.
   TMyGraphic& g = m->Graph(2);
-  g.ChartClickSeries(0, 2, 30, [&](int i) { return 10.0 * static_cast<double>(g.XValues()[static_cast<std::size_t>(i)]); });
+  g.ChartClickSeries(0, 2, 30,
+                     [&](int i) { return 10.0 * static_cast<double>(g.XValues()[static_cast<std::size_t>(i)]); });
   EXPECT_EQ(graph_host_.measurement_line, 2);
   EXPECT_EQ(m->Graph(0).Selected(), 2);
   EXPECT_EQ(m->Graph(1).Selected(), 2);
@@ -302,9 +303,15 @@ TEST(GraphTemplates, RecordsValidForTheMachine) {
     int Points;
     bool Valid;
   } cases[] = {
-      {{1, 0}, 4, true},         {{1, 1}, 4, true},          {{1, 2}, 4, false},
-      {{MainV(4), 768}, 4, true}, {{MainV(5), 768}, 4, false}, {{64 + 4 * 2, 768}, 4, false},
-      {{128 + 4 * 4, 192 + 4 * 11}, 4, true}, {{128, 768}, 4, false}, {{192 + 4 * 12, 768}, 14, false},
+      {{1, 0}, 4, true},
+      {{1, 1}, 4, true},
+      {{1, 2}, 4, false},
+      {{MainV(4), 768}, 4, true},
+      {{MainV(5), 768}, 4, false},
+      {{64 + 4 * 2, 768}, 4, false},
+      {{128 + 4 * 4, 192 + 4 * 11}, 4, true},
+      {{128, 768}, 4, false},
+      {{192 + 4 * 12, 768}, 14, false},
       {{1024 + 4, 768}, 14, false},
   };
   for (const auto& c : cases)

@@ -20,6 +20,11 @@
 #include "remont_forms.h"
 #include "workspace_support.h"
 #include "zamer_form.h"
+#include "param_codes.h"
+#include "param_graph_form.h"
+#include <QScrollArea>
+#include <QTreeWidget>
+#include "chart.h"
 
 namespace tarnel::test {
 namespace {
@@ -271,6 +276,118 @@ TEST_F(ZamerWindowsTest, ANewRepairAndItsEditReachTheMachine) {
   });
   RunWith(view, isRemont, "n51");
   EXPECT_EQ(r->GetService(), "RS-9");
+}
+
+// Measurements k = 1..5 of a pump: vibration rising with k, flow 60 k m3/h, a head
+// falling and a motor power rising with the flow.
+void AddPumpRun(TAgregat* a) {
+  for (int k = 1; k <= 5; ++k) {
+    TZamerImage image;
+    image.Sec1 = NewZamerRec(a->GetKey(), "2024030" + std::to_string(k), 100, false, false);
+    image.Sec1.Value(1, 1) = ExtendedToReal48(0.7 * k);
+    image.Sec1.Value(2, 1) = ExtendedToReal48(1 + 0.3 * k * k);
+    image.Sec1.HasParams = 1;
+    TZamerParams& p = image.Sec1.Params;
+    p.FlowUnit = 1;
+    p.Flow = ExtendedToReal48(60.0 * k);
+    p.Density = ExtendedToReal48(1);
+    p.InletPressure = ExtendedToReal48(0.1);
+    p.OutletPressure = ExtendedToReal48(0.7 - 0.004 * k * k);
+    p.MotorPower = ExtendedToReal48(2 + 1.5 * k);
+    std::unique_ptr<TMeasurement> z = TZamer::Create(a->GetView(), image, a);
+    if (a->GetNode() && a->ChildrenBuilt()) z->BuildNode(a->GetNode());
+    EXPECT_TRUE(a->AddZamer(z));
+  }
+}
+
+TEST_F(ZamerWindowsTest, TheMeasurementViewOpensTheEfficiencyGraphsOfTheCheckedMeasurements) {
+  TAgregat* a = MakeMachine("Works", {}, {});
+  AddPumpRun(a);
+  Select(a->GetZamerObj(0));
+  TModalScript script;
+  script.Then("TZamerForm", [&](QWidget* w) {
+    auto* f = static_cast<TZamerForm*>(w);
+    EXPECT_FALSE(f->Button(vbKPD)->isEnabled());
+    for (int i = 0; i < f->List()->count(); ++i) f->List()->item(i)->setCheckState(Qt::Checked);
+    // The buttons follow the checks when a measurement is shown.
+    f->List()->setCurrentRow(1);
+    EXPECT_TRUE(f->Button(vbKPD)->isEnabled());
+    EXPECT_TRUE(f->Button(vbOther)->isEnabled());
+    QTimer::singleShot(0, f, [f] { QTest::mouseClick(f->Button(vbKPD), Qt::LeftButton); });
+  });
+  script.Then("TBFTPGForm", [&](QWidget* w) {
+    auto* g = static_cast<TBFTPGForm*>(w);
+    ASSERT_EQ(g->GraphList()->count(), 2);
+    EXPECT_EQ(g->GraphList()->item(0)->text(), QStringLiteral(" 1. ") + AnsiToQString(LangText(20, 64)));
+    EXPECT_EQ(g->ZamerList()->count(), 5);
+    QTest::mouseClick(g->Button("MakeBtn"), Qt::LeftButton);
+    EXPECT_TRUE(host_.shown.empty());
+    auto* chart = g->Panel(0)->findChild<TChart*>();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->SeriesCount(), 2);
+    EXPECT_EQ(chart->PointCount(0), 5);
+    EXPECT_GE(chart->PointCount(1), 100);
+    g->ZamerList()->setCurrentRow(2);
+    EXPECT_EQ(g->Model().Graph(0).Selected(), 2);
+    EXPECT_EQ(g->Model().Graph(1).Selected(), 2);
+    g->resize(1200, 600);
+    RunIdle();
+    Shot(g, "param_graph_efficiency");
+    QTest::mouseClick(g->Button("CloseBtn"), Qt::LeftButton);
+    QTimer::singleShot(0, [] {
+      if (auto* f = dynamic_cast<TZamerForm*>(QApplication::activeModalWidget()))
+        QTest::mouseClick(f->CloseButton(), Qt::LeftButton);
+    });
+  });
+  RunWith(script, isZamer, "n41");
+  EXPECT_EQ(script.seen, (std::vector<std::string>{"TZamerForm", "TBFTPGForm"}));
+}
+
+TEST_F(ZamerWindowsTest, TheParameterGraphViewTakesParametersByDropAndEnlargesAGraph) {
+  TAgregat* a = MakeMachine("Works", {}, {});
+  AddPumpRun(a);
+  std::vector<TZamer*> all;
+  for (int i = 0; i < a->ZamerCount(); ++i) all.push_back(a->GetZamer(i));
+  TBFTPGForm g(a, all, 0, main_.get());
+  g.resize(1200, 600);
+  g.show();
+  RunIdle();
+  ASSERT_EQ(g.GraphList()->count(), 1);
+  // The leaves: main vibration, point 2, vertical onto the Y part, point 1 onto X.
+  QTreeWidget* tree = g.ParamTreeView();
+  QTreeWidgetItem* main_root = tree->topLevelItem(0);
+  tree->setCurrentItem(main_root->child(1));  // a point: no parameter
+  EXPECT_FALSE(g.DropOnLine(0, 10));
+  tree->setCurrentItem(main_root->child(1)->child(0));
+  EXPECT_TRUE(g.DropOnLine(0, 10));
+  tree->setCurrentItem(main_root->child(0)->child(0));
+  const QRect r = g.GraphList()->visualItemRect(g.GraphList()->item(0));
+  const int text = QFontMetrics(g.GraphList()->font()).horizontalAdvance(g.GraphList()->item(0)->text());
+  EXPECT_FALSE(g.DropOnLine(0, r.left() + text + 20));
+  EXPECT_TRUE(g.DropOnLine(0, r.left() + text - 4));
+  const std::string line = " 1. " + ParamCodeToName(nullptr, 64 + 8 + 1) + "=f(" + ParamCodeToName(nullptr, 64 + 4 + 1) + ")";
+  EXPECT_EQ(g.GraphList()->item(0)->text(), AnsiToQString(line));
+  QTest::mouseClick(g.Button("AddBtn"), Qt::LeftButton);
+  QTest::mouseClick(g.Button("KPDBtn"), Qt::LeftButton);
+  ASSERT_EQ(g.GraphList()->count(), 4);
+  host_.answers = {mrOk};
+  QTest::mouseClick(g.Button("MakeBtn"), Qt::LeftButton);
+  ASSERT_EQ(host_.shown.size(), 1u);  // the blank graph
+  EXPECT_EQ(host_.shown[0].HelpContext, 54);
+  EXPECT_EQ(g.Model().Graph(0).PointCount(), 5);
+  g.Model().MeasurementClicked(3);
+  RunIdle();
+  Shot(&g, "param_graph");
+  // The panels stand side by side as they fit; a title click enlarges one graph.
+  EXPECT_EQ(g.Panel(1)->y(), g.Panel(0)->y());
+  g.ChartTitleClicked(0);
+  EXPECT_TRUE(g.Zoomed());
+  EXPECT_FALSE(g.Panel(1)->isVisible());
+  EXPECT_EQ(g.Panel(0)->width(), g.ScrollBox()->viewport()->width());
+  g.ChartTitleClicked(0);
+  EXPECT_TRUE(g.Panel(1)->isVisible());
+  EXPECT_EQ(g.Panel(1)->size(), QSize(400, 300));
+  g.close();
 }
 
 }  // namespace
