@@ -120,6 +120,19 @@ TEST_P(HostTest, DownloadsARouteWithItsMeasurementsAndHandsItToTheImporter) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sel[11])), kRouteName);
 }
 
+// The instrument may answer the name with an entry that is no route: it is read as
+// the single measurement it is.
+TEST_P(HostTest, AnEntryOtherThanARouteIsDownloadedAsItIs) {
+  const std::vector<std::uint8_t> measure = Bytes(300, 9);
+  sim.SetRoute(measure, {}, 26);
+  StartInstrument();
+  const THostRun r = Host({"route", kRouteName});
+  EXPECT_EQ(r.Int("result"), 7) << r.output;
+  const std::string file = "_file_007_20180305_090402.msm";
+  EXPECT_EQ(r.Str("import"), file);
+  EXPECT_EQ(ReadBytes(dir / "run" / file), measure);
+}
+
 TEST_P(HostTest, RouteWithoutImporterStaysOnDiskAndAnswersNoImporter) {
   sim.SetRoute(Route123({}), {});
   StartInstrument();

@@ -238,11 +238,18 @@ std::optional<std::string> TInstrument::AnswerFrame(const std::string& frame) {
   return Header(0, 0, 0);
 }
 
+// A route of the name, else any entry of that name: a host may ask for a single
+// measurement by name as well.
 std::string TInstrument::RouteAnswer() const {
-  TLinkListEntry found;
-  for (const TLinkListEntry& e : list)
-    if (e.Kind() == 5 && std::string(e.NameField(), strnlen(e.NameField(), TLinkListEntry::kNameWidth)) == route_name_)
-      found = e;
+  TLinkListEntry route, other;
+  for (const TLinkListEntry& e : list) {
+    if (std::string(e.NameField(), strnlen(e.NameField(), TLinkListEntry::kNameWidth)) != route_name_) continue;
+    if (e.Kind() == 5)
+      route = e;
+    else
+      other = e;
+  }
+  const TLinkListEntry& found = route.Kind() == 5 ? route : other;
   return Block(0, found.b.data(), found.b.size());
 }
 
