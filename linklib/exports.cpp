@@ -69,7 +69,7 @@ const tarnel::TLinkTypeEntry* Pairs(const ::TLinkTypeEntry* p) {
 bool SettingsPath(char* buffer, std::string& path) {
   if (!buffer) return false;
   if (buffer[0] == '\0') {
-    const std::string p = HostDirSlash() + "LINK.INI";
+    const std::string p = ProgramDirSlash() + "LINK.INI";
     if (p.size() > LINK_SETTINGS_PATH_SIZE - 1) return false;
     std::memcpy(buffer, p.c_str(), p.size() + 1);
   }

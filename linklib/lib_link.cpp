@@ -5,31 +5,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/inifile.h"
 #include "lib_trace.h"
+#include "link_route.h"
 #include "link_texts.h"
 #include "link_ui.h"
 #include "link_util.h"
+#include "text/codepage.h"
 #include "text/shortstring.h"
 
 namespace tarnel::linklib {
 
 namespace {
-
-std::unique_ptr<TLinkPort> MakePort(std::uint8_t status) {
-  switch (status) {
-    case lpCom:
-      return std::make_unique<TComLinkPort>();
-    case lpLpt:
-      return std::make_unique<TLptLinkPort>();
-    case lpUsb:
-      return std::make_unique<TUsbLinkPort>();
-    case lpEthernet:
-      return std::make_unique<TEthernetLinkPort>();
-    default:
-      return nullptr;
-  }
-}
 
 // A failing exchange always ends, also with a RepeatCount of 0 or below.
 int Attempts() { return std::max(LinkParams.RepeatCount, 1); }
@@ -87,7 +73,7 @@ int TLink::OpenPort() {
   if (status > lpEthernet) return leInitPort;
   if (!port_ || port_status_ != status) {
     ClosePort();
-    port_ = MakePort(status);
+    port_ = MakeLinkPort(status);
     port_status_ = status;
   }
   tarnel::TLinkParams q = PortParams(LinkParams);
@@ -143,7 +129,16 @@ int TLink::SendCommandRepeat(std::uint8_t* reply, std::size_t reply_len, std::ui
     LinkDelay(200);
     OpenPort();
     LinkDelay(800);
+    DropLateReplies(reply_len, true);
   }
+}
+
+void TLink::DropLateReplies(std::size_t reply_len, bool reopened) {
+  if (LinkStopFlag || !IsPortOpen()) return;
+  // A new TCP connection no longer carries what the old one still brings; a serial
+  // line is drained until it has been quiet for a reply's waiting time.
+  if (reopened && LinkParams.Status == lpEthernet) return;
+  port_->DrainLateReplies(reply_len);
 }
 
 // ---- identification -----------------------------------------------------------
@@ -177,6 +172,7 @@ int TLink::ReadPriborInfo() {
           ClosePort();
           return leStop;
         }
+        if (a + 1 < Attempts()) DropLateReplies(DeviceInfo.b.size(), false);
       }
       ClosePort();
     }
@@ -196,6 +192,7 @@ int TLink::ReadPriborInfo() {
       result = leStop;
       break;
     }
+    if (a + 1 < Attempts()) DropLateReplies(DeviceInfo.b.size(), false);
   }
   ClosePort();
   return result;
@@ -280,17 +277,24 @@ int TLink::ReadZamer(std::uint16_t kind, std::int32_t number) {
                         0, &TLink::CheckHeader, block, [] { return 1; });
 }
 
-int TLink::ReadPointMeasure(std::FILE* file, std::uint16_t number_low, std::uint16_t number_high) {
-  std::FILE* saved = Download;
-  Download = file;
-  auto block = [&](const std::uint8_t* b, int) -> int {
-    const std::size_t n = Reply.BlockSize() - kLinkMinBlockSize;
-    return std::fseek(file, 0, SEEK_END) == 0 && std::fwrite(b + kLinkBlockPrefix, 1, n, file) == n ? 1 : 0;
+int TLink::ReadPointMeasureTo(std::uint16_t number_low, std::uint16_t number_high, const TPayloadSink& sink) {
+  auto block = [&](const std::uint8_t* b, int) {
+    return sink(b + kLinkBlockPrefix, Reply.BlockSize() - kLinkMinBlockSize) ? 1 : 0;
   };
-  const int r =
-      ReadByProtocol(lcReadObject, 0, number_low, number_high, 0, &TLink::CheckHeader, block, [] { return 1; });
-  Download = saved;
-  return r;
+  return ReadByProtocol(lcReadObject, 0, number_low, number_high, 0, &TLink::CheckHeader, block, [] { return 1; });
+}
+
+int TLink::ReadPointMeasureAt(std::FILE* file, std::uint16_t number_low, std::uint16_t number_high, long& end) {
+  return ReadPointMeasureTo(number_low, number_high, [&](const std::uint8_t* payload, std::size_t n) {
+    if (std::fseek(file, end, SEEK_SET) != 0 || std::fwrite(payload, 1, n, file) != n) return false;
+    end += static_cast<long>(n);
+    return true;
+  });
+}
+
+int TLink::ReadPointMeasure(std::FILE* file, std::uint16_t number_low, std::uint16_t number_high) {
+  long end = FileSize(file);
+  return end < 0 ? leCreateTmpFile : ReadPointMeasureAt(file, number_low, number_high, end);
 }
 
 // ---- uploads ------------------------------------------------------------------
@@ -342,6 +346,7 @@ int TLink::SendCommandData(std::uint8_t code, std::uint16_t record_index, const 
         LinkTrace("Stop");
         return first_form ? -2 : leNotResponding;
       }
+      DropLateReplies(Reply.b.size(), false);
     }
     block(data, static_cast<int>(i));
   }
@@ -390,37 +395,14 @@ int ReadRouteObject(TLink& link, std::FILE* file, std::uint16_t kind, std::int32
 }  // namespace
 
 int TLink::ReadRoute(std::FILE* file, std::uint16_t kind, std::int32_t number) {
-  int r = ReadRouteObject(*this, file, kind, number);
+  const int r = ReadRouteObject(*this, file, kind, number);
   if (r != 1) return r;
-  std::uint8_t route[kLinkRouteHeaderSize];
-  if (!ReadAt(file, kLinkObjectHeaderSize, route, sizeof route)) return leRouteCrc;
-  if (CalcCheckSum(route, 86) != GetLe16(route + 86)) return leRouteCrc;
-  const int points = static_cast<std::int16_t>(GetLe16(route + 24));
-  const long first = static_cast<long>(kLinkObjectHeaderSize + kLinkRouteHeaderSize);
-  long data_pos = first + static_cast<long>(kLinkRoutePointSize) * points;
-  // The points the header counts must all have come with the route object.
-  if (points < 0 || FileSize(file) < data_pos) return leRouteCrc;
-  for (int p = 0; p < points; ++p) {
-    std::uint8_t point[kLinkRoutePointSize];
-    if (!ReadAt(file, first + static_cast<long>(kLinkRoutePointSize) * p, point, sizeof point)) return leRouteCrc;
-    if (CalcCheckSum(point, 121) != GetLe16(point + 121)) return lePointCrc;
-    bool any = false;
-    for (int m = 0; m < 3; ++m) {
-      const auto measure = static_cast<std::int16_t>(GetLe16(point + 115 + 2 * m));
-      if (measure == 0) continue;
-      any = true;
-      r = ReadPointMeasure(file, static_cast<std::uint16_t>(measure), HighOf(measure));
-      if (r == leStop) return leStop;
-      if (r != 1) return leLoadPoint;
-      std::uint8_t head[kLinkRouteMeasureHead];
-      if (!ReadAt(file, data_pos, head, sizeof head)) return leLoadPoint;
-      data_pos += static_cast<long>(kLinkRouteMeasureHead) + 2L * GetLe16(head + 56);
-      if (FileSize(file) < data_pos) return leLoadPoint;
-    }
-    if (!any) LinkDelay(50);
+  auto read = [&](std::uint16_t low, std::uint16_t high, const TPayloadSink& sink) {
+    const int got = ReadPointMeasureTo(low, high, sink);
     LinkProcessMessages();
-  }
-  return 1;
+    return got;
+  };
+  return ReadRouteMeasures(file, read, leRouteCrc);
 }
 
 std::int64_t RecordSamplesSize(const std::uint8_t* record) {
@@ -464,8 +446,8 @@ void Count(const TLink::TCounterFunc& counter, int count, int current) {
 
 }  // namespace
 
-int TLink::ReadRouteA(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
-                      std::int32_t number) {
+int TLink::ReadRouteAb(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
+                       std::int32_t number, bool keep_failed, const TMeasureEnd& measure_end) {
   Say(text, linklang::MainFuncLoadHeaderRoute);
   int r = ReadRouteObject(*this, file, kind, number);
   if (r != 1) return r;
@@ -473,37 +455,9 @@ int TLink::ReadRouteA(std::FILE* file, std::uint16_t kind, const TTextFunc& text
   if ((r = FormAbHeader(file, points)) != 1) return r;
   Say(text, linklang::MainFuncLoadDataRoute);
   Count(counter, points, 0);
-  for (int p = 0; p < points; ++p) {
-    std::uint8_t point[kFormAPointSize];
-    if (!ReadAt(file, kFormAPoints + static_cast<long>(kFormAPointSize) * p, point, sizeof point)) return lePointCrc;
-    if (CalcCheckSum(point, 126) != GetLe16(point + 126)) return lePointCrc;
-    const auto measure = static_cast<std::int16_t>(GetLe16(point + 120));
-    if (measure != 0) {
-      const long start = FileSize(file);
-      r = ReadPointMeasure(file, static_cast<std::uint16_t>(measure), HighOf(measure));
-      if (r == leStop) return leStop;
-      if (r != 1) return leLoadPoint;
-      // Header, 16 bytes, the 1228-byte record and its sections must all be there.
-      std::uint8_t record[1228];
-      if (!ReadAt(file, start + 61, record, sizeof record)) return leLoadPoint;
-      const std::int64_t size = RecordSectionsSize(record);
-      if (size < 0 || start + 1289 + size > FileSize(file)) return leLoadPoint;
-    }
-    Count(counter, points, p + 1);
-    LinkProcessMessages();
-  }
-  return 1;
-}
-
-int TLink::ReadRouteB(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
-                      std::int32_t number) {
-  Say(text, linklang::MainFuncLoadHeaderRoute);
-  int r = ReadRouteObject(*this, file, kind, number);
-  if (r != 1) return r;
-  int points = 0;
-  if ((r = FormAbHeader(file, points)) != 1) return r;
-  Say(text, linklang::MainFuncLoadDataRoute);
-  Count(counter, points, 0);
+  // The measurements follow the points one after the other, over the padding of
+  // the transfers before them.
+  long data_pos = kFormAPoints + static_cast<long>(kFormAPointSize) * points;
   for (int p = 0; p < points; ++p) {
     const long at = kFormAPoints + static_cast<long>(kFormAPointSize) * p;
     std::uint8_t point[kFormAPointSize];
@@ -511,17 +465,16 @@ int TLink::ReadRouteB(std::FILE* file, std::uint16_t kind, const TTextFunc& text
     if (CalcCheckSum(point, 126) != GetLe16(point + 126)) return lePointCrc;
     const auto measure = static_cast<std::int16_t>(GetLe16(point + 120));
     if (measure != 0) {
-      const long start = FileSize(file);
-      r = ReadPointMeasure(file, static_cast<std::uint16_t>(measure), HighOf(measure));
+      long end = data_pos;
+      r = ReadPointMeasureAt(file, static_cast<std::uint16_t>(measure), HighOf(measure), end);
       if (r == leStop) return leStop;
-      bool whole = r == 1;
-      if (whole) {
-        std::uint8_t head[242];
-        whole = ReadAt(file, start + 45, head, sizeof head) && start + 287 + RecordSamplesSize(head) <= FileSize(file);
-      }
-      if (!whole) {
+      const long next = r == 1 ? measure_end(file, data_pos, end) : -1;
+      if (next >= 0) {
+        data_pos = next;
+      } else if (!keep_failed) {
+        return leLoadPoint;
+      } else {
         // The point is kept without its measurement.
-        TruncateTo(file, start);
         PutLe16(point + 120, 0);
         PutLe16(point + 126, CalcCheckSum(point, 126));
         if (!WriteAt(file, at, point, sizeof point)) return leCreateTmpFile;
@@ -530,7 +483,32 @@ int TLink::ReadRouteB(std::FILE* file, std::uint16_t kind, const TTextFunc& text
     Count(counter, points, p + 1);
     LinkProcessMessages();
   }
-  return 1;
+  TruncateTo(file, data_pos);
+  return FileSize(file) == data_pos ? 1 : leCreateTmpFile;
+}
+
+int TLink::ReadRouteA(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
+                      std::int32_t number) {
+  // Header, 16 bytes, the 1228-byte record and its sections must all be there.
+  auto measure_end = [](std::FILE* f, long start, long end) -> long {
+    std::uint8_t record[1228];
+    if (end - start < 61 + static_cast<long>(sizeof record) || !ReadAt(f, start + 61, record, sizeof record)) return -1;
+    const std::int64_t size = RecordSectionsSize(record);
+    return size >= 0 && start + 1289 + size <= end ? static_cast<long>(start + 1289 + size) : -1;
+  };
+  return ReadRouteAb(file, kind, text, counter, number, false, measure_end);
+}
+
+int TLink::ReadRouteB(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
+                      std::int32_t number) {
+  // The 242-byte head and the samples of its channels must all be there.
+  auto measure_end = [](std::FILE* f, long start, long end) -> long {
+    std::uint8_t head[242];
+    if (end - start < 45 + static_cast<long>(sizeof head) || !ReadAt(f, start + 45, head, sizeof head)) return -1;
+    const std::int64_t next = start + 287 + RecordSamplesSize(head);
+    return next <= end ? static_cast<long>(next) : -1;
+  };
+  return ReadRouteAb(file, kind, text, counter, number, true, measure_end);
 }
 
 int TLink::ReadRouteC(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
@@ -609,13 +587,45 @@ int TLink::ReadRouteD(std::FILE* file, std::uint16_t kind, const TTextFunc& text
 
 // ---- list and types -----------------------------------------------------------
 
+int TLink::ReadZamerList(const TCounterFunc& counter) {
+  ListCount = 0;
+  ListFull = false;
+  ClearList();
+  const std::vector<int> kinds = ParseLinkTypes(LinkParams.Types);
+  const bool all = std::find(kinds.begin(), kinds.end(), 14) != kinds.end();
+  auto block = [&](const std::uint8_t* b, int index) -> int {
+    // Every list block holds exactly one entry.
+    if (Reply.BlockSize() != kLinkListBlockSize) return 0;
+    const int kind = b[kLinkBlockPrefix + 4];
+    if (all || std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) {
+      if (ListCount >= std::min<std::int32_t>(ListRoom, kListCapacity)) {
+        ListFull = true;
+        return 0;
+      }
+      std::memcpy(List[static_cast<std::size_t>(ListCount)].b.data(), b + kLinkBlockPrefix, kLinkListEntrySize);
+      ++ListCount;
+    }
+    if (counter) counter(0, Reply.BlockCount(), index);
+    return 1;
+  };
+  const int r = ReadByProtocol(lcReadList, 0, 0, 0, 0, &TLink::CheckHeader, block, [] { return 1; });
+  if (!ListFull) return r;
+  LinkTrace("List full " + std::to_string(ListCount));
+  ReadOk = true;
+  return 1;
+}
+
+std::string ListFullText() {
+  return Utf8ToCp1251("В приборе больше замеров, чем вмещает список: считаны первые " +
+                      std::to_string(TLink::kListCapacity) + ".");
+}
+
 void TLink::ClearList() {
   for (int i = 1; i <= 4096 && i < kListCapacity; ++i) List[i] = TLinkListEntry{};
 }
 
 std::string TLink::ReadPriborTypes(std::int32_t device_type) const {
-  const TIniFile ini(LinkParams.IniPath);
-  return ShortStr(ini.ReadString(LinkDeviceName(device_type), "Types", "\xFF"));
+  return ReadLinkPriborTypes(LinkParams.IniPath, device_type);
 }
 
 bool TLink::IsTypeAllowed(int kind) const {
@@ -648,10 +658,7 @@ int CreateLinkObj(const std::string& settings_path, const std::string& work_dir,
     ++g_link->RefCount;
     LoadLinkParams(settings_path);
     if (!work_dir.empty()) LinkParams.WorkDir = ShortStr(work_dir);
-    LinkParams.ImportFuncs.fill(nullptr);
-    for (int i = 0; pairs && i < pair_count; ++i)
-      if (pairs[i].device_type >= 0 && pairs[i].device_type <= 255)
-        LinkParams.ImportFuncs[static_cast<std::size_t>(pairs[i].device_type)] = pairs[i].func;
+    FillImportFuncs(LinkParams.ImportFuncs, pairs, pair_count);
   } catch (...) {
   }
   return result;

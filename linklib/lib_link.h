@@ -14,6 +14,7 @@
 #include "lib_params.h"
 #include "link_ports.h"
 #include "link_protocol.h"
+#include "link_route.h"
 
 namespace tarnel::linklib {
 
@@ -75,6 +76,11 @@ class TLink {
   int ReadRouteD(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
                  std::int32_t number);
 
+  // The measurement list into List (the port must be open): the entries whose kind
+  // the settings' Types admit, or all when they admit kind 14. A longer list stops
+  // at the list's capacity with ListFull set and answers 1: the reader says so
+  // with ListFullText.
+  int ReadZamerList(const TCounterFunc& counter = nullptr);
   void ClearList();
   std::string ReadPriborTypes(std::int32_t device_type) const;
   bool IsTypeAllowed(int kind) const;
@@ -84,18 +90,35 @@ class TLink {
   TLinkDeviceInfo DeviceInfo;
   std::int32_t ListCount = 0;
   std::vector<TLinkListEntry> List;
+  // The entries a list read keeps, at most the list's size (lowered by tests).
+  std::int32_t ListRoom = kListCapacity;
+  bool ListFull = false;
   TLinkReplyHeader Reply;
   bool ReadOk = false;
   // The open download file of a measurement read.
   std::FILE* Download = nullptr;
 
  private:
+  // Where a measurement of forms A and B that came between start and end ends by its
+  // own record, or -1 when it did not come whole.
+  using TMeasureEnd = std::function<long(std::FILE* file, long start, long end)>;
   int IdentifyAttempt();
-  // One point measurement appended to the file; false when it did not come whole.
+  // Before a retry: a late reply must answer neither the retry nor a later request.
+  void DropLateReplies(std::size_t reply_len, bool reopened);
+  // One point measurement: every block's payload into the sink.
+  int ReadPointMeasureTo(std::uint16_t number_low, std::uint16_t number_high, const TPayloadSink& sink);
+  // The same written from `end` on, which moves past it.
+  int ReadPointMeasureAt(std::FILE* file, std::uint16_t number_low, std::uint16_t number_high, long& end);
+  // The same appended to the file.
   int ReadPointMeasure(std::FILE* file, std::uint16_t number_low, std::uint16_t number_high);
+  int ReadRouteAb(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
+                  std::int32_t number, bool keep_failed, const TMeasureEnd& measure_end);
   std::unique_ptr<TLinkPort> port_;
   std::uint8_t port_status_ = 0xFF;
 };
+
+// The message of a list that stopped at its capacity (Windows code page).
+std::string ListFullText();
 
 // The one link object, or null.
 TLink* LinkObj();

@@ -1,7 +1,6 @@
 #include "lib_params.h"
 
 #include "files/inifile.h"
-#include "files/program_dir.h"
 #include "lib_trace.h"
 #include "link_util.h"
 #include "text/shortstring.h"
@@ -29,28 +28,9 @@ std::string LibBaudCodeText(std::uint8_t code) {
   return i > 0 ? std::to_string(kLibBaudRates[i]) : BaudCodeText(code);
 }
 
-std::string HostDirSlash() {
-  std::string d = ProgramFileDirectory().string();
-  if (d.empty() || d.back() != '/') d += '/';
-  return d;
-}
-
 void SetDefaultLinkParams(TLinkParams& p) {
   p = TLinkParams{};
-  p.IniPath = "INI/LINK.INI";
-  p.TimeOut = 5000;
-  p.RepeatCount = 3;
-  p.ComPort = 1;
-  p.DataBits = 4;
-  p.BaudCode = 6;
-  p.InBufferSize = 9216;
-  p.OutBufferSize = 9216;
-  p.IP = "192.168.0.1";
-  p.EthernetTimeOut = 3000;
-  p.LptPort = 1;
-  p.LptTimeOut = 250;
-  p.LptBaseAddress = 0x378;
-  for (int i = 0; i < 5; ++i) p.ComDevices[i] = "/dev/ttyS" + std::to_string(i);
+  SetDefaultPortParams(p);
   LinkTrace("SetDefaultLinkParams LinkParams.Import:=nil");
 }
 
@@ -80,7 +60,7 @@ void LoadLinkParams(const std::string& path) {
   if (!temp.empty() && temp.front() == '/')
     p.WorkDir = ShortStr(temp);
   else
-    p.WorkDir = ShortStr(temp.empty() ? HostDirSlash() : HostDirSlash() + temp);
+    p.WorkDir = ShortStr(temp.empty() ? ProgramDirSlash() : ProgramDirSlash() + temp);
   for (int i = 0; i < 5; ++i)
     p.ComDevices[i] = ini.ReadString("ComPorts", "COM" + std::to_string(i + 1), p.ComDevices[i]);
 }

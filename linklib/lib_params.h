@@ -66,9 +66,6 @@ void SetDefaultLinkParams(TLinkParams& p);
 // Loads the module's LinkParams; an empty path means the default IniPath.
 void LoadLinkParams(const std::string& path);
 
-// The directory of the host program, with its trailing delimiter.
-std::string HostDirSlash();
-
 // The program's port settings for the library's record: the ports of the link
 // core open from them.
 tarnel::TLinkParams PortParams(const TLinkParams& p);

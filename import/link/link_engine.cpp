@@ -1,13 +1,11 @@
 #include "link_engine.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
-#include "files/inifile.h"
+#include "link_route.h"
 #include "link_ui.h"
 #include "link_util.h"
 #include "text/codepage.h"
@@ -41,23 +39,6 @@ TLink::~TLink() { FreePort(); }
 
 namespace {
 
-std::unique_ptr<TLinkPort> MakePort(std::uint8_t status) {
-  switch (status) {
-    case lsCom:
-      return std::make_unique<TComLinkPort>();
-    case lsLpt:
-      return std::make_unique<TLptLinkPort>();
-    case lsUsb:
-      return std::make_unique<TUsbLinkPort>();
-    case lsEthernet:
-      return std::make_unique<TEthernetLinkPort>();
-    case lsFolder:
-      return std::make_unique<TFileLinkPort>();
-    default:
-      return nullptr;
-  }
-}
-
 bool PortIsOfStatus(const TLinkPort* port, std::uint8_t status) {
   if (!port) return false;
   switch (status) {
@@ -88,7 +69,7 @@ int TLink::OpenPort() {
   if (LinkParams.Status > lsFolder) return leInitPort;
   if (!PortIsOfStatus(port_.get(), LinkParams.Status)) {
     FreePort();
-    port_ = MakePort(LinkParams.Status);
+    port_ = MakeLinkPort(LinkParams.Status);
   }
   return port_->Open(LinkParams);
 }
@@ -176,15 +157,6 @@ bool AppendPayload(std::FILE* f, const std::uint8_t* block, std::size_t size) {
   return std::fseek(f, 0, SEEK_END) == 0 && std::fwrite(block + kLinkBlockPrefix, 1, n, f) == n;
 }
 
-// Writes a block's payload at pos and moves pos past it.
-bool WritePayloadAt(std::FILE* f, long& pos, const std::uint8_t* block, std::size_t size) {
-  if (!f || size < kLinkMinBlockSize) return false;
-  const std::size_t n = size - kLinkMinBlockSize;
-  if (std::fseek(f, pos, SEEK_SET) != 0 || std::fwrite(block + kLinkBlockPrefix, 1, n, f) != n) return false;
-  pos += static_cast<long>(n);
-  return true;
-}
-
 }  // namespace
 
 int TLink::ReadZamerList() {
@@ -266,59 +238,20 @@ int TLink::ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t
 int TLink::ReadRoute(std::FILE* file, std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high) {
   std::FILE* saved = download_;
   download_ = file;
-  int r = ReadZamer(kind, number_low, number_high);
+  const int r = ReadZamer(kind, number_low, number_high);
   download_ = saved;
   if (r != 1) return r;
-
-  auto read_at = [&](long pos, std::uint8_t* buf, std::size_t n) {
-    return std::fseek(file, pos, SEEK_SET) == 0 && std::fread(buf, 1, n, file) == n;
+  auto read = [&](std::uint16_t low, std::uint16_t high, const TPayloadSink& sink) {
+    auto header = [](std::uint32_t, std::uint32_t w1, std::uint32_t w2) { return HeaderUsable(w1, w2) ? 1 : 0; };
+    auto block = [&](const std::uint8_t* b, std::size_t size, int) {
+      // The header admits only blocks that hold their prefix and checksum.
+      sink(b + kLinkBlockPrefix, size - kLinkMinBlockSize);
+      LinkProcessMessages();
+      return 1;
+    };
+    return StartRead106(lcReadObject, 0, low, high, 0, header, block, nullptr);
   };
-  std::uint8_t route[kLinkRouteHeaderSize];
-  if (!read_at(kLinkObjectHeaderSize, route, sizeof route)) return leRouteFile;
-  if (CalcCheckSum(route, 86) != GetLe16(route + 86)) return leRouteCrc;
-  const int points = static_cast<std::int16_t>(GetLe16(route + 24));
-  long data_pos = static_cast<long>(kLinkObjectHeaderSize + kLinkRouteHeaderSize) +
-                  static_cast<long>(kLinkRoutePointSize) * std::max(points, 0);
-  // The points the header counts must all have come with the route object.
-  if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) < data_pos) return leRouteFile;
-  for (int p = 0; p < points; ++p) {
-    std::uint8_t point[kLinkRoutePointSize];
-    if (!read_at(static_cast<long>(kLinkObjectHeaderSize + kLinkRouteHeaderSize + kLinkRoutePointSize * p), point,
-                 sizeof point))
-      return leRouteFile;
-    if (CalcCheckSum(point, 121) != GetLe16(point + 121)) return lePointCrc;
-    bool any = false;
-    for (int m = 0; m < 3; ++m) {
-      const auto measure = static_cast<std::int16_t>(GetLe16(point + 115 + 2 * m));
-      if (measure == 0) continue;
-      any = true;
-      auto header = [](std::uint32_t, std::uint32_t w1, std::uint32_t w2) { return HeaderUsable(w1, w2) ? 1 : 0; };
-      // Each measurement starts at its data position, over the padding of the
-      // transfer before it.
-      long end = data_pos;
-      bool written = true;
-      auto block = [&](const std::uint8_t* b, std::size_t size, int) {
-        if (!WritePayloadAt(file, end, b, size)) written = false;
-        LinkProcessMessages();
-        return 1;
-      };
-      r = StartRead106(lcReadObject, 0, static_cast<std::uint16_t>(measure),
-                       measure < 0 ? std::uint16_t{0xFFFF} : std::uint16_t{0}, 0, header, block, nullptr);
-      if (r == leStop) return leStop;
-      if (r != 1 || !written) return leLoadPoint;
-      std::uint8_t head[kLinkRouteMeasureHead];
-      if (end - data_pos < static_cast<long>(sizeof head) || !read_at(data_pos, head, sizeof head)) return leLoadPoint;
-      const long next = data_pos + static_cast<long>(kLinkRouteMeasureHead) + 2L * GetLe16(head + 56);
-      // The samples the head counts must all have come.
-      if (next > end) return leLoadPoint;
-      data_pos = next;
-    }
-    if (!any) LinkDelay(50);
-    LinkProcessMessages();
-  }
-  // The file ends with its last measurement, without the padding of its transfer.
-  if (std::fflush(file) != 0 || ::ftruncate(::fileno(file), data_pos) != 0) return leRouteFile;
-  return 1;
+  return ReadRouteMeasures(file, read, leRouteFile);
 }
 
 void TLink::ClearList() {
@@ -326,8 +259,7 @@ void TLink::ClearList() {
 }
 
 std::string TLink::ReadPriborTypes(std::int32_t device_type) const {
-  const TIniFile ini(LinkParams.IniPath);
-  return ShortStr(ini.ReadString(LinkDeviceName(device_type), "Types", "\xFF"));
+  return ReadLinkPriborTypes(LinkParams.IniPath, device_type);
 }
 
 bool TLink::IsTypeAllowed(int kind) const {
@@ -446,10 +378,7 @@ int CreateLinkObj(const std::string& settings_path, const std::string& work_dir,
   ++g_link->RefCount;
   LoadLinkParams(settings_path, LinkParams);
   if (!work_dir.empty()) LinkParams.WorkDir = ShortStr(work_dir);
-  LinkParams.ImportFuncs.fill(nullptr);
-  for (int i = 0; pairs && i < pair_count; ++i)
-    if (pairs[i].device_type >= 0 && pairs[i].device_type <= 255)
-      LinkParams.ImportFuncs[static_cast<std::size_t>(pairs[i].device_type)] = pairs[i].func;
+  FillImportFuncs(LinkParams.ImportFuncs, pairs, pair_count);
   return result;
 }
 

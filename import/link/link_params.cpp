@@ -9,35 +9,30 @@ namespace tarnel {
 
 TLinkParams LinkParams;
 
-namespace {
-
 std::string ProgramDirSlash() {
   std::string d = ProgramFileDirectory().string();
   if (d.empty() || d.back() != '/') d += '/';
   return d;
 }
 
-}  // namespace
+void FillImportFuncs(std::array<TLinkImportFunc, 256>& funcs, const TLinkTypeEntry* pairs, int pair_count) {
+  funcs.fill(nullptr);
+  for (int i = 0; pairs && i < pair_count; ++i)
+    if (pairs[i].device_type >= 0 && pairs[i].device_type <= 255)
+      funcs[static_cast<std::size_t>(pairs[i].device_type)] = pairs[i].func;
+}
+
+std::string ReadLinkPriborTypes(const std::string& ini_path, std::int32_t device_type) {
+  const TIniFile ini(ini_path);
+  return ShortStr(ini.ReadString(LinkDeviceName(device_type), "Types", "\xFF"));
+}
 
 void SetDefaultLinkParams(TLinkParams& p) {
   p = TLinkParams{};
+  SetDefaultPortParams(p);
   p.Status = lsUsb;
-  p.TimeOut = 5000;
-  p.RepeatCount = 3;
-  p.ComPort = 1;
-  p.DataBits = 4;
-  p.BaudCode = 6;
-  p.InBufferSize = 9216;
-  p.OutBufferSize = 9216;
-  p.IP = "192.168.0.1";
   p.EthernetPort = 21173;
-  p.EthernetTimeOut = 3000;
-  p.LptPort = 1;
-  p.LptTimeOut = 250;
-  p.LptBaseAddress = 0x378;
   p.FlashDir = ProgramDirSlash();
-  p.IniPath = "INI/LINK.INI";
-  for (int i = 0; i < 5; ++i) p.ComDevices[i] = "/dev/ttyS" + std::to_string(i);
 }
 
 void LoadLinkParams(const std::string& path, TLinkParams& p) {

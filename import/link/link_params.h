@@ -50,6 +50,35 @@ struct TLinkParams {
 
 extern TLinkParams LinkParams;
 
+// The port defaults that the program's record and the link library's share.
+template <class TParams>
+void SetDefaultPortParams(TParams& p) {
+  p.TimeOut = 5000;
+  p.RepeatCount = 3;
+  p.ComPort = 1;
+  p.DataBits = 4;
+  p.BaudCode = 6;
+  p.InBufferSize = 9216;
+  p.OutBufferSize = 9216;
+  p.IP = "192.168.0.1";
+  p.EthernetTimeOut = 3000;
+  p.LptPort = 1;
+  p.LptTimeOut = 250;
+  p.LptBaseAddress = 0x378;
+  p.IniPath = "INI/LINK.INI";
+  for (int i = 0; i < 5; ++i) p.ComDevices[i] = "/dev/ttyS" + std::to_string(i);
+}
+
+// The directory of the program (or of the host of the link library), with its
+// trailing delimiter.
+std::string ProgramDirSlash();
+
+// The importer of each pair whose device type is 0..255; the others are cleared.
+void FillImportFuncs(std::array<TLinkImportFunc, 256>& funcs, const TLinkTypeEntry* pairs, int pair_count);
+
+// The "Types" of a device type in the settings file, "\xFF" when it has none.
+std::string ReadLinkPriborTypes(const std::string& ini_path, std::int32_t device_type);
+
 void SetDefaultLinkParams(TLinkParams& p);
 // A missing file reads as empty; out-of-range values take their replacements.
 void LoadLinkParams(const std::string& path, TLinkParams& p);

@@ -536,4 +536,21 @@ int TFileLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   return CheckedReply(buffer, count);
 }
 
+std::unique_ptr<TLinkPort> MakeLinkPort(std::uint8_t status) {
+  switch (status) {
+    case lsCom:
+      return std::make_unique<TComLinkPort>();
+    case lsLpt:
+      return std::make_unique<TLptLinkPort>();
+    case lsUsb:
+      return std::make_unique<TUsbLinkPort>();
+    case lsEthernet:
+      return std::make_unique<TEthernetLinkPort>();
+    case lsFolder:
+      return std::make_unique<TFileLinkPort>();
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace tarnel

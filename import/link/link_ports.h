@@ -153,4 +153,7 @@ class TFileLinkPort final : public TLinkPort {
   int fd_ = -1;
 };
 
+// The port of a port type (0 serial .. 4 folder), or null.
+std::unique_ptr<TLinkPort> MakeLinkPort(std::uint8_t status);
+
 }  // namespace tarnel

@@ -37,7 +37,7 @@ void WriteIni(const fs::path& p, const std::string& text) {
 
 TEST(LibSettings, LoadTakesTheLibrarysDefaultsAndRanges) {
   const fs::path d = TempDir("load");
-  const std::string host = HostDirSlash();
+  const std::string host = ProgramDirSlash();
   struct TCase {
     const char* text;
     std::uint8_t status, baud, com;
@@ -283,4 +283,134 @@ TEST_F(LibLinkTest, FormDReadsOnlyItemsOfTypeMinusFourWithAValue) {
     EXPECT_EQ(GetLe32(&got[140 + 160 * i + 132]), 0u) << i;
     EXPECT_EQ(GetLe32(&got[140 + 160 * i + 136]), 0u) << i;
   }
+}
+
+// Each measurement of a route lies at its data position whatever padding the block
+// transfers carry; the file ends with the last measurement.
+TEST_F(LibLinkTest, RouteMeasurementsLieAtTheirDataPositions) {
+  const std::vector<std::uint8_t> route = Route123({{4, 0, 5}, {}, {-6}});
+  const auto m4 = Measure287(10, 1), m5 = Measure287(0, 2), m6 = Measure287(3, 3);
+  std::vector<std::uint8_t> want = route;
+  for (const auto* m : {&m4, &m5, &m6}) want.insert(want.end(), m->begin(), m->end());
+  sim.SetRoute(route, {{4, m4}, {5, m5}, {-6, m6}});
+  Start(1);
+  for (const int per_block : {100, 61, 1000}) {
+    SCOPED_TRACE(per_block);
+    sim.inst.block_payload_of.clear();
+    sim.inst.block_payload = per_block;
+    ASSERT_EQ(Link().ReadPriborInfo(), 1);
+    ASSERT_EQ(Link().OpenPort(), 1);
+    std::FILE* f = Open("route.msm");
+    EXPECT_EQ(Link().ReadRoute(f, 5, 3), 1);
+    std::fclose(f);
+    Link().ClosePort();
+    EXPECT_EQ(ReadBytes(dir / "route.msm"), want);
+  }
+}
+
+// Forms A and B likewise: the measurements follow the points one after the other.
+TEST_F(LibLinkTest, FormsAAndBLayTheirMeasurementsEndToEnd) {
+  struct TCase {
+    const char* name;
+    std::int32_t device_type;
+    std::vector<std::uint8_t> m1, m2;
+    int (TLink::*read)(std::FILE*, std::uint16_t, const TLink::TTextFunc&, const TLink::TCounterFunc&, std::int32_t);
+  };
+  const std::vector<TCase> cases = {
+      {"A", 70, MeasureA(100), MeasureA(37), &TLink::ReadRouteA},
+      {"B", 120, MeasureB(0x03, 9), MeasureB(0x01, 5), &TLink::ReadRouteB},
+  };
+  Start(1);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.inst.device.device_type = c.device_type;
+    sim.SetRoute(RouteAB({1, 0, 2}), {{1, c.m1}, {2, c.m2}});
+    sim.inst.block_payload_of.clear();
+    sim.inst.block_payload = 100;
+    ASSERT_EQ(Link().ReadPriborInfo(), 1);
+    ASSERT_EQ(Link().OpenPort(), 1);
+    std::FILE* f = Open("ab.msm");
+    EXPECT_EQ((Link().*c.read)(f, 5, nullptr, nullptr, 3), 1);
+    std::fclose(f);
+    Link().ClosePort();
+    std::vector<std::uint8_t> want = RouteAB({1, 0, 2});
+    want.insert(want.end(), c.m1.begin(), c.m1.end());
+    want.insert(want.end(), c.m2.begin(), c.m2.end());
+    EXPECT_EQ(ReadBytes(dir / "ab.msm"), want);
+  }
+}
+
+// Block 2 answers after the time-out, and the answer to its retry comes later
+// still: neither may be taken for block 3.
+TEST_F(LibLinkTest, ALateReplyAnswersNoLaterRequest) {
+  for (const TWire wire : {TWire::Pty, TWire::Tcp}) {
+    SCOPED_TRACE(wire == TWire::Pty ? "pty" : "tcp");
+    const std::vector<std::uint8_t> payload = Bytes(400, 3);
+    TRouteInstrument late;
+    late.inst.AddObject(0, 9, payload);
+    late.inst.faults = {{instrument::TFaultKind::Delay, lcReadObject, 2, 1, 2000},
+                        {instrument::TFaultKind::Delay, lcReadObject, 2, 1, 300}};
+    ASSERT_TRUE(late.Start(wire));
+    late.WriteSettings(dir / "LINK.INI", 3);
+    ASSERT_EQ(CreateLinkObj((dir / "LINK.INI").string(), dir.string(), nullptr, 0), 1);
+    linklib::LinkParams.TimeOut = 800;
+    linklib::LinkParams.EthernetTimeOut = 800;
+    ASSERT_EQ(Link().ReadPriborInfo(), 1);
+    ASSERT_EQ(Link().OpenPort(), 1);
+    std::FILE* f = Open("late.msm");
+    Link().Download = f;
+    EXPECT_EQ(Link().ReadZamer(0, 9), 1);
+    Link().Download = nullptr;
+    std::fclose(f);
+    Link().ClosePort();
+    std::vector<std::uint8_t> got = ReadBytes(dir / "late.msm");
+    ASSERT_GE(got.size(), payload.size());
+    got.resize(payload.size());
+    EXPECT_EQ(got, payload);
+    DestroyLinkObj();
+  }
+}
+
+// A list longer than the link object's room keeps its first entries and says so.
+TEST_F(LibLinkTest, ListStopsAtItsCapacityAndSaysSo) {
+  struct TCase {
+    int entries;
+    std::string types;
+    int kept;
+    bool full;
+  };
+  const std::vector<TCase> cases = {
+      {3, "$00", 2, false},  // the route entry is not admitted
+      {3, "$0E", 3, false},
+      {12, "$0E", 10, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.entries);
+    TRouteInstrument big;
+    for (int i = 1; i <= c.entries; ++i)
+      big.inst.list.push_back(instrument::MakeEntry(static_cast<std::uint16_t>(i), 0, static_cast<std::uint16_t>(i),
+                                                    i == 2 ? 5 : 0, "", 2020, 1, 1, 0, 0, 0));
+    ASSERT_TRUE(big.Start(TWire::Tcp));
+    big.WriteSettings(dir / "LINK.INI", 1);
+    ASSERT_EQ(CreateLinkObj((dir / "LINK.INI").string(), dir.string(), nullptr, 0), 1);
+    ASSERT_EQ(Link().List.size(), 5001u);
+    ASSERT_EQ(Link().ListRoom, 5001);
+    Link().ListRoom = 10;
+    std::vector<std::string> trace;
+    SetTraceSink([&](const std::string& l) { trace.push_back(l); });
+    ASSERT_EQ(Link().ReadPriborInfo(), 1);
+    linklib::LinkParams.Types = c.types;
+    ASSERT_EQ(Link().OpenPort(), 1);
+    EXPECT_EQ(Link().ReadZamerList(), 1);
+    Link().ClosePort();
+    EXPECT_EQ(Link().ListCount, c.kept);
+    EXPECT_EQ(Link().ListFull, c.full);
+    EXPECT_EQ(GetLe16(Link().List[static_cast<std::size_t>(c.kept - 1)].b.data()), c.full ? c.kept : 3);
+    const bool said = std::any_of(trace.begin(), trace.end(),
+                                  [](const std::string& l) { return l.find("List full 10") != std::string::npos; });
+    EXPECT_EQ(said, c.full);
+    SetTraceSink(nullptr);
+    DestroyLinkObj();
+  }
+  EXPECT_NE(ListFullText().find("5001"), std::string::npos);
 }
