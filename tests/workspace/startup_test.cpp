@@ -198,8 +198,9 @@ TEST_F(WorkspaceTest, IdleSaveRunsWhileAModalDialogWaits) {
   MakeMachine("Works", {}, {});
   QDialog dialog(main_.get());
   std::vector<std::string> saved_while_open;
-  QTimer::singleShot(10, &dialog, [] { GlobalBase->GetZavod(0)->SetModified(); });
-  QTimer::singleShot(120, &dialog, [&] {
+  QTimer::singleShot(0, &dialog, [] { GlobalBase->GetZavod(0)->SetModified(); });
+  QTimer poll;
+  PollUntil(poll, [&] { return !saved_.empty(); }, [&] {
     saved_while_open = saved_;
     dialog.reject();
   });
@@ -219,19 +220,21 @@ TEST_F(WorkspaceTest, TheIdleSaveMessageRunsItsOwnLoopFromTheIdleHook) {
   MakeMachine("Works", {}, {});
   fail_saves_ = 1000;
   GlobalBase->GetZavod(0)->SetModified();
-  int closed = 0;
-  std::function<void()> close_message = [&] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
+  // Every message is closed, so a second one is counted rather than left waiting.
+  int closed = 0, calls_at_close = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+    if (auto* message = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
       ++closed;
-      static_cast<QDialog*>(w)->reject();
-    } else if (closed == 0) {
-      QTimer::singleShot(20, close_message);
+      calls_at_close = save_calls_;
+      message->reject();
     }
-  };
-  QTimer::singleShot(20, close_message);
-  RunIdle(300);
+  });
+  closer.start(20);
+  // Tried again at later idle moments, silently.
+  EXPECT_TRUE(RunIdleUntil([&] { return closed > 0 && save_calls_ >= calls_at_close + 3; }));
+  closer.stop();
   EXPECT_EQ(closed, 1);
-  EXPECT_GT(save_calls_, 1);  // tried again at later idle moments, silently
   SetUiHost(&host_);
 }
 

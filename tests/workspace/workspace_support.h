@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +67,33 @@ inline void RunIdle(int ms = 30) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+// Long enough for a machine under heavy load; a working program is done in milliseconds.
+inline constexpr int kWaitLimitMs = 30000;
+
+// Checks done() every few milliseconds from whichever event loop runs (a modal
+// dialog's too) and calls then() once it holds or the limit has passed.
+inline void PollUntil(QTimer& poll, std::function<bool()> done, std::function<void()> then,
+                      int limit_ms = kWaitLimitMs) {
+  auto waited = std::make_shared<QElapsedTimer>();
+  waited->start();
+  QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, done, then, waited, limit_ms] {
+    if (!done() && waited->elapsed() < limit_ms) return;
+    poll.stop();
+    then();
+  });
+  poll.start(5);
+}
+
+// Runs the event loop, idle moments included, until done() holds or the limit passes.
+inline bool RunIdleUntil(const std::function<bool()>& done, int limit_ms = kWaitLimitMs) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer poll;
+  PollUntil(poll, done, [&loop] { loop.quit(); }, limit_ms);
+  loop.exec();
+  return done();
 }
 
 class WorkspaceTest : public ::testing::Test {
