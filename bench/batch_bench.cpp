@@ -1,7 +1,8 @@
 // The batch mode over a generated base of 200,000 measurements (2,000 machine units in
 // 4 plants): every kind writes one file per measurement (kind 6 one per machine unit)
-// into a fresh output tree. Peak memory is the process's maximum resident set size so
-// far (getrusage), reported as a counter.
+// into a fresh output tree, side by side with a plain copy of that tree (the same
+// folders, files and bytes written again). Peak memory is the process's maximum
+// resident set size so far (getrusage), reported as a counter.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 namespace fs = std::filesystem;
 using namespace tarnel;
 using tarnel::bench::MaxRssMb;
+using tarnel::bench::TimeOf;
 
 namespace {
 
@@ -72,20 +74,50 @@ TBenchProgram& Program() {
   return program;
 }
 
+// The tree copied file by file, each read whole and written in one call: the floor
+// under writing it.
+void PlainCopy(const fs::path& from, const fs::path& to) {
+  std::string data;
+  for (const auto& e : fs::recursive_directory_iterator(from)) {
+    const fs::path target = to / fs::relative(e.path(), from);
+    if (e.is_directory()) {
+      fs::create_directories(target);
+      continue;
+    }
+    FILE* in = std::fopen(e.path().c_str(), "rb");
+    if (!in) throw std::runtime_error("an output file cannot be read");
+    data.resize(static_cast<std::size_t>(e.file_size()));
+    const bool read = std::fread(data.data(), 1, data.size(), in) == data.size();
+    std::fclose(in);
+    FILE* out = std::fopen(target.c_str(), "wb");
+    const bool written = out && std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    if (out) std::fclose(out);
+    if (!read || !written) throw std::runtime_error("an output file cannot be copied");
+  }
+}
+
 void BM_BatchKind(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   const fs::path out = Program().Out();
+  const fs::path copy = Program().Out().string() + "_copy";
   std::uintmax_t files = 0, bytes = 0;
+  double batch = 0, plain = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(out);
     fs::create_directories(out);
     state.ResumeTiming();
-    if (!WriteBatchReports(out.string() + "/", "", "", kind)) {
+    bool written = false;
+    batch += TimeOf([&] { written = WriteBatchReports(out.string() + "/", "", "", kind); });
+    if (!written) {
       state.SkipWithError("a report could not be written");
       break;
     }
     state.PauseTiming();
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    plain += TimeOf([&] { PlainCopy(out, copy); });
+    fs::remove_all(copy);
     files = bytes = 0;
     for (const auto& e : fs::recursive_directory_iterator(out))
       if (e.is_regular_file()) {
@@ -97,6 +129,8 @@ void BM_BatchKind(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(files);
   state.counters["MB_written"] = static_cast<double>(bytes) / 1e6;
   state.counters["max_rss_MB"] = MaxRssMb();
+  state.counters["plain_copy_ms"] = plain * 1e3 / static_cast<double>(state.iterations());
+  state.counters["x_plain_copy"] = batch / plain;
   fs::remove_all(out);
 }
 BENCHMARK(BM_BatchKind)->Arg(7)->Arg(6)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);

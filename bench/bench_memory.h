@@ -1,6 +1,12 @@
 #pragma once
-// Peak memory of a benchmark program: the process's maximum resident set size so far.
+// Peak memory of a benchmark program: the process's maximum resident set size so far;
+// and work timed in a fresh child process, for what a program pays the first time.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
 
 namespace tarnel::bench {
 
@@ -8,6 +14,47 @@ inline double MaxRssMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// What a run in a fresh process took: its seconds and its peak memory.
+struct TChildRun {
+  double Seconds = 0;
+  double MaxRssMb = 0;
+};
+
+// Runs work once in a forked child: the child's first time through, with none of
+// the parent's warm heap. The seconds come back through a pipe.
+template <class F>
+TChildRun RunInChild(F work) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("no pipe");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const bool sent = ::write(fds[1], &s, sizeof s) == static_cast<ssize_t>(sizeof s);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  TChildRun run;
+  const bool got = child > 0 && ::read(fds[0], &run.Seconds, sizeof run.Seconds) == sizeof run.Seconds;
+  ::close(fds[0]);
+  int status = 0;
+  rusage u{};
+  if (!got || ::wait4(child, &status, 0, &u) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("the child run failed");
+  run.MaxRssMb = static_cast<double>(u.ru_maxrss) / 1024.0;
+  return run;
+}
+
+// Seconds of one call.
+template <class F>
+double TimeOf(F work) {
+  const auto t0 = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 }  // namespace tarnel::bench

@@ -1,4 +1,4 @@
-// The defect diagnosis of one measurement, and of every measurement of a large
+// The defect diagnosis of one measurement, and of all 50,000 measurements of a large
 // generated set of machine units.
 #include <benchmark/benchmark.h>
 
@@ -95,6 +95,8 @@ void BM_DiagnoseLargePlantBase(benchmark::State& state) {
       }
   }
   state.SetItemsProcessed(state.iterations() * 2000 * 25);
+  state.counters["s_per_measurement"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2000 * 25,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["diagnosed"] = static_cast<double>(diagnosed);
 }
 BENCHMARK(BM_DiagnoseLargePlantBase)->Unit(benchmark::kMillisecond);

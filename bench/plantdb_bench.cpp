@@ -1,10 +1,15 @@
 // Loading and saving a large plant base (200,000 measurements over 2,000 machine
-// units in 4 plants), next to a plain read and a plain write of the same files. The base is generated
-// into a temporary folder at start. Peak memory is the process's maximum resident
-// set size so far (getrusage), reported as a counter after each benchmark.
+// units in 4 plants), side by side with what the same files cost plainly: the load
+// against a plain read of the files, the first load of a process apart from the
+// repeats (each first one in a fresh child process), the save against a plain write
+// of the same bytes with the same syncs. The base is generated into a temporary
+// folder at start. Peak memory is the process's maximum resident set size so far
+// (getrusage), reported as a counter after each benchmark, and against the base.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,8 +17,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "files/file_io.h"
 #include "bench_memory.h"
+#include "files/file_io.h"
 #include "global_base.h"
 #include "lang_texts.h"
 #include "plantgen.h"
@@ -22,6 +27,8 @@
 namespace fs = std::filesystem;
 using namespace tarnel;
 using tarnel::bench::MaxRssMb;
+using tarnel::bench::RunInChild;
+using tarnel::bench::TimeOf;
 
 namespace {
 
@@ -74,6 +81,8 @@ std::unique_ptr<TGlobalBase> LoadBase() {
   return base;
 }
 
+double BaseMb() { return static_cast<double>(Base().Bytes()) / (1024.0 * 1024.0); }
+
 void Counters(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Base().Bytes()));
   state.counters["measurements"] = kPlants * kShops * kMachinesPerShop * kZamersPerMachine;
@@ -81,16 +90,44 @@ void Counters(benchmark::State& state) {
 }
 
 // The files read into memory with one read each: the floor under the load.
-void BM_PlainRead(benchmark::State& state) {
+void PlainRead() {
   std::string buffer;
-  for (auto _ : state)
-    for (const fs::path& p : Base().Files()) {
-      FILE* f = std::fopen(p.c_str(), "rb");
-      if (!f) continue;
-      buffer.resize(fs::file_size(p));
-      benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
-      std::fclose(f);
-    }
+  for (const fs::path& p : Base().Files()) {
+    FILE* f = std::fopen(p.c_str(), "rb");
+    if (!f) continue;
+    buffer.resize(fs::file_size(p));
+    benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
+    std::fclose(f);
+  }
+}
+
+// First, before any other benchmark has warmed this process's heap: each iteration
+// loads the base once in a fresh child, and reads its files plainly once in another.
+void BM_FirstLoadOfAProcess(benchmark::State& state) {
+  double load = 0, read = 0, peak = 0;
+  for (auto _ : state) {
+    const auto l = RunInChild([] {
+      auto base = std::make_unique<TGlobalBase>(Base().Dir().string(), nullptr);
+      GlobalBase = base.get();
+      base->LoadZavods();
+      benchmark::DoNotOptimize(base->ZavodCount());
+    });
+    const auto r = RunInChild(PlainRead);
+    state.SetIterationTime(l.Seconds);
+    load += l.Seconds;
+    read += r.Seconds;
+    peak = std::max(peak, l.MaxRssMb);
+  }
+  Counters(state);
+  state.counters["plain_read_ms"] = read * 1e3 / static_cast<double>(state.iterations());
+  state.counters["x_plain_read"] = load / read;
+  state.counters["max_rss_MB"] = peak;
+  state.counters["peak_x_base"] = peak / BaseMb();
+}
+BENCHMARK(BM_FirstLoadOfAProcess)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PlainRead(benchmark::State& state) {
+  for (auto _ : state) PlainRead();
   Counters(state);
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
@@ -103,30 +140,85 @@ void BM_ReadWholeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond);
 
+// The repeated loads of one process, each beside a plain read of the files.
 void BM_LoadBase(benchmark::State& state) {
+  double read = 0, load = 0;
   for (auto _ : state) {
-    auto base = LoadBase();
+    std::unique_ptr<TGlobalBase> base;
+    load += TimeOf([&] { base = LoadBase(); });
     benchmark::DoNotOptimize(base->ZavodCount());
     state.PauseTiming();
     base.reset();
     GlobalBase = nullptr;
+    read += TimeOf(PlainRead);
     state.ResumeTiming();
   }
   Counters(state);
+  state.counters["plain_read_ms"] = read * 1e3 / static_cast<double>(state.iterations());
+  state.counters["x_plain_read"] = load / read;
 }
 BENCHMARK(BM_LoadBase)->Unit(benchmark::kMillisecond);
 
+// What each plant's save writes, file by file.
+std::vector<std::pair<fs::path, std::string>> SaveBytes(const TGlobalBase& base);
+
+bool WriteAndSync(const fs::path& path, std::string_view data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  ok = ::fsync(fd) == 0 && ok;
+  return ::close(fd) == 0 && ok;
+}
+
+bool SyncDir(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The bytes of a save written plainly over the plant files with the syncs a save
+// makes: each file synced, one small synced record, three directory syncs a plant.
+bool PlainWriteWithSyncs(const std::vector<std::pair<fs::path, std::string>>& files) {
+  std::map<fs::path, int> dirs;
+  bool ok = true;
+  for (const auto& [path, data] : files) {
+    ok = WriteAndSync(path, data) && ok;
+    ++dirs[path.parent_path()];
+  }
+  for (const auto& d : dirs) {
+    const fs::path record = d.first / "bench.record";
+    ok = SyncDir(d.first) && WriteAndSync(record, "W p01.tpf p01.tpf\n") && SyncDir(d.first) && ok;
+    ok = fs::remove(record) && SyncDir(d.first) && ok;
+  }
+  return ok;
+}
+
+// The save of every plant, forced, each beside a plain write of the same bytes with
+// the same syncs.
 void BM_SaveBase(benchmark::State& state) {
   auto base = LoadBase();
-  for (auto _ : state)
-    if (!base->SaveAll(true)) state.SkipWithError("a plant could not be saved");
+  const auto files = SaveBytes(*base);
+  double plain = 0, save = 0;
+  for (auto _ : state) {
+    save += TimeOf([&] {
+      if (!base->SaveAll(true)) state.SkipWithError("a plant could not be saved");
+    });
+    state.PauseTiming();
+    plain += TimeOf([&] {
+      if (!PlainWriteWithSyncs(files)) state.SkipWithError("a plain write failed");
+    });
+    state.ResumeTiming();
+  }
   Counters(state);
+  state.counters["plain_write_synced_ms"] = plain * 1e3 / static_cast<double>(state.iterations());
+  state.counters["x_plain_write_synced"] = save / plain;
   base.reset();
   GlobalBase = nullptr;
 }
 BENCHMARK(BM_SaveBase)->Unit(benchmark::kMillisecond);
 
-// What each plant's save writes, file by file.
 std::vector<std::pair<fs::path, std::string>> SaveBytes(const TGlobalBase& base) {
   std::vector<std::pair<fs::path, std::string>> out;
   for (int i = 0; i < base.ZavodCount(); ++i) {

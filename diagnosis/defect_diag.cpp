@@ -1,6 +1,7 @@
 #include "defect_diag.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "agregat.h"
 #include "ref_tables.h"
@@ -14,7 +15,7 @@ bool BelowDiagGate(Extended worst_ratio) { return RoundToReal48(worst_ratio) < k
 
 void DiagnoseSinglePoint(const TDiagLevels& lv, const TDiagScheme& s, TDefectTables& t) {
   t.Grade[1].fill(0);
-  for (auto& w : t.W[1]) w.fill(0);
+  std::memset(&t.W[1], 0, sizeof t.W[1]);  // all bits clear is +0
   const Extended share = s.PointKind[1] == 'S' ? 0.1L : 0.25L;
   for (int e = 1; e <= kDirections; ++e) {
     const Extended x = lv[1][e];
@@ -28,13 +29,16 @@ void DiagnoseSinglePoint(const TDiagLevels& lv, const TDiagScheme& s, TDefectTab
 bool DiagnoseValues(const TAgregat& machine, const TNssArray& type, const TZamerRec& values,
                     std::unique_ptr<TDiagResult>& result) {
   result.reset();
-  // One run's working tables; nothing of them outlives the run.
+  // The working tables of a run, kept for the next one: each step starts its table
+  // afresh over the points it reads (the rules clear the rows of the scheme's points),
+  // so nothing of one run reaches the next.
   struct TRun {
     TDiagScheme Scheme;
     TPointFeatures Features;
     TDefectTables Tables;
   };
-  auto run = std::make_unique<TRun>();
+  thread_local const auto kept = std::make_unique<TRun>();
+  TRun* const run = kept.get();
   const TDiagScheme& s = run->Scheme;
   if (BuildDiagScheme(machine, type, run->Scheme) != TSchemeProblem::None) return false;
   const TDiagLevels lv = LevelsOf(values);

@@ -1,6 +1,7 @@
 #include "defect_rules.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace tarnel {
@@ -18,7 +19,7 @@ class TRuleRun {
   void Score(bool group_800) {
     for (int p = 1; p <= n_; ++p) {
       t_.Grade[p].fill(0);
-      for (auto& w : t_.W[p]) w.fill(0);
+      std::memset(&t_.W[p], 0, sizeof t_.W[p]);  // all bits clear is +0
     }
     Defect1();
     if (group_800) Defect2();
@@ -336,8 +337,10 @@ class TRuleRun {
         }
         Set(p, 14, e, s14);
         Set(p, 15, e, s15);
+        // A zero weight stays zero; the division is spared.
         if (total > 0)
-          for (int d = 1; d <= 13; ++d) Set(p, d, e, m * W(p, d, e) / total);
+          for (int d = 1; d <= 13; ++d)
+            if (W(p, d, e) != 0) Set(p, d, e, m * W(p, d, e) / total);
       }
       if (W(p, 14, P) == W(p, 14, V)) Set(p, 14, P, 1.1L * W(p, 14, V));
       if (W(p, 14, O) == W(p, 14, V)) Set(p, 14, O, 0.9L * W(p, 14, V));
@@ -353,7 +356,8 @@ class TRuleRun {
         if (G(p, 6) == 0) {
           Extended sum = 0;
           for (int d = 1; d <= kDefects; ++d) sum += W(p, d, e);
-          for (int d = 1; d <= kDefects; ++d) Set(p, d, e, sum != 0 ? x * W(p, d, e) / sum : x * W(p, d, e));
+          for (int d = 1; d <= kDefects; ++d)
+            if (W(p, d, e) != 0) Set(p, d, e, sum != 0 ? x * W(p, d, e) / sum : x * W(p, d, e));
         } else {
           for (int d = 1; d <= 13; ++d) Set(p, d, e, 0);
           Extended a14 = 0.4L * N(p), a15, a6;

@@ -138,7 +138,18 @@ std::string TAgregat::GetAgrName() const { return OemToAnsiStr(Trim(FRec.AgrName
 
 std::string TAgregat::GetTechIndex() const { return OemToAnsiStr(FRec.TechIndex()); }
 
-const TNssArray* TAgregat::GetNss() const { return GlobalBase ? GlobalBase->FindNss(FRec.TypeKey.Get()) : nullptr; }
+const TNssArray* TAgregat::GetNss() const {
+  if (!GlobalBase) return nullptr;
+  // The type key can change through Record(); the found type is kept only for the key
+  // and the base it was found in.
+  const auto& key = FRec.TypeKey;
+  if (FNss.Generation != GlobalBase->TablesGeneration() || FNss.Key.len != key.len || FNss.Key.chars != key.chars) {
+    FNss.Type = GlobalBase->FindNss(key.Get());
+    FNss.Generation = GlobalBase->TablesGeneration();
+    FNss.Key = key;
+  }
+  return FNss.Type;
+}
 
 int TAgregat::PointCount() const {
   const TNssArray* t = GetNss();

@@ -146,6 +146,13 @@ class TAgregat : public TMachine {
   void LinkRepairs();
 
   TMachineRec FRec{};
+  // The machine type last found for the type key, and what it was found for.
+  struct TNssCache {
+    const TNssArray* Type = nullptr;
+    std::uint64_t Generation = 0;  // 0: nothing found yet
+    decltype(TMachineRec::TypeKey) Key{};
+  };
+  mutable TNssCache FNss;
 };
 
 // The kind letter of point i, over the machine object.

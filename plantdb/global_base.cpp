@@ -12,7 +12,12 @@ namespace tarnel {
 
 TGlobalBase* GlobalBase = nullptr;
 
-TGlobalBase::TGlobalBase(std::string data_dir, TTreeView* view) : TTreeObject(view), FDataDir(std::move(data_dir)) {
+namespace {
+std::uint64_t g_tables_generation = 0;
+}  // namespace
+
+TGlobalBase::TGlobalBase(std::string data_dir, TTreeView* view)
+    : TTreeObject(view), FTablesGeneration(++g_tables_generation), FDataDir(std::move(data_dir)) {
   FTables.Load(std::filesystem::path(FDataDir) / LanguageDir);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The root of the plant tree: the plants of the data directory and the reference
 // tables of the chosen language.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,9 +47,13 @@ class TGlobalBase : public TTreeObject {
   void BuildChildren() override;
   TTreeNode* GetRootNode() const { return GetNode(); }
   const std::string& GetDataDir() const { return FDataDir; }
+  // Different for every base the process makes: a reference kept into one base's
+  // tables is known for what it is only while its base is the current one.
+  std::uint64_t TablesGeneration() const { return FTablesGeneration; }
 
  private:
   TRefTables FTables;
+  std::uint64_t FTablesGeneration;
   std::vector<std::unique_ptr<TZavod>> FZavods;  // scan order
   std::string FDataDir;
   std::vector<std::string> FPassedOver;

@@ -80,6 +80,59 @@ std::string FixedText(const Decimal& d, int decimals, char separator) {
   return s;
 }
 
+// FormatFixed for 0 to 3 decimals of |x| < 10^12, by integers: x * 10^decimals cut
+// into whole and fraction exactly, rounded half away from zero. The digit path first
+// rounds to 18 significant digits, which can lift a fraction just below one half (by
+// less than 10^-3 here) to one half; such fractions are left to it. Empty when the
+// value is outside this path.
+std::optional<std::string> FixedTextByIntegers(Extended x, int decimals, char separator) {
+  if (decimals < 0 || decimals > 3 || !(std::fabs(x) < 1e12L)) return std::nullopt;
+  const auto [m, se] = BitsOf(x);
+  const bool negative = se & 0x8000;
+  // |x| = m * 2^shift_left, or m / 2^shift_right.
+  const int e = static_cast<int>(se & 0x7FFF) - 16383 - 63;
+  static constexpr unsigned kPow10[] = {1, 10, 100, 1000};
+  using U128 = unsigned __int128;
+  const U128 scaled = static_cast<U128>(m) * kPow10[decimals];  // below 2^74
+  std::uint64_t whole;
+  bool up;
+  if (m == 0) {
+    whole = 0;
+    up = false;
+  } else if (e >= 0) {
+    whole = static_cast<std::uint64_t>(scaled << e);  // |x| < 10^12 keeps e small
+    up = false;
+  } else if (-e > 120) {
+    whole = 0;  // below 2^-46: nothing of it shows
+    up = false;
+  } else {
+    const int s = -e;
+    const U128 one = static_cast<U128>(1) << s;
+    const U128 frac = scaled & (one - 1);
+    const U128 half = one >> 1;
+    whole = static_cast<std::uint64_t>(scaled >> s);
+    if (frac < half && frac >= half - (half >> 9)) return std::nullopt;
+    up = frac >= half;
+  }
+  whole += up;
+  std::string text;
+  if (negative && whole != 0) text += '-';
+  char digits[24];
+  int n = 0;
+  std::uint64_t w = whole;
+  do {
+    digits[n++] = static_cast<char>('0' + w % 10);
+    w /= 10;
+  } while (w != 0);
+  while (n <= decimals) digits[n++] = '0';  // at least one digit before the point
+  for (int i = n - 1; i >= decimals; --i) text += digits[i];
+  if (decimals > 0) {
+    text += separator;
+    for (int i = decimals - 1; i >= 0; --i) text += digits[i];
+  }
+  return text;
+}
+
 }  // namespace
 
 char DecimalSeparator() { return g_decimal_separator; }
@@ -111,6 +164,14 @@ std::int64_t DelphiRound(Extended x) { return SaturatingRound<std::int64_t>(x); 
 std::int32_t DelphiRound32(Extended x) { return SaturatingRound<std::int32_t>(x); }
 
 std::string FormatFixed(Extended x, int decimals, char separator) {
+  if (std::isnan(x) || std::isinf(x)) return FloatToStrGeneral(x, separator);
+  if (decimals < 0) decimals = 0;
+  if (decimals > 18) decimals = 18;
+  if (auto text = FixedTextByIntegers(x, decimals, separator)) return *std::move(text);
+  return FormatFixedByDigits(x, decimals, separator);
+}
+
+std::string FormatFixedByDigits(Extended x, int decimals, char separator) {
   if (std::isnan(x) || std::isinf(x)) return FloatToStrGeneral(x, separator);
   if (decimals < 0) decimals = 0;
   if (decimals > 18) decimals = 18;

@@ -34,6 +34,9 @@ std::int32_t DelphiRound32(Extended x);
 // digits before the point is written as FloatToStr writes it.
 std::string FormatFixed(Extended x, int decimals, char separator);
 inline std::string FormatFixed(Extended x, int decimals) { return FormatFixed(x, decimals, DecimalSeparator()); }
+// The same always through the 18-digit decimal form; FormatFixed takes a shorter
+// integer path for few decimals that gives the same texts.
+std::string FormatFixedByDigits(Extended x, int decimals, char separator);
 
 // FloatToStr: 15 significant digits at most, no trailing zeros, exponent form
 // ("1E-7", "1.5E20") below 0.00001 or from 10^15 on.

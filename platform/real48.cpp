@@ -6,28 +6,43 @@
 
 namespace tarnel {
 
+TExtendedBits BitsOf(Extended x) {
+  unsigned char raw[sizeof(Extended)];
+  std::memcpy(raw, &x, sizeof x);
+  TExtendedBits b;
+  std::memcpy(&b.Mantissa, raw, 8);
+  b.SignExp = raw[8] | (raw[9] << 8);
+  return b;
+}
+
+Extended FromBits(TExtendedBits bits) {
+  unsigned char raw[sizeof(Extended)] = {};
+  std::memcpy(raw, &bits.Mantissa, 8);
+  raw[8] = static_cast<unsigned char>(bits.SignExp & 0xFF);
+  raw[9] = static_cast<unsigned char>((bits.SignExp >> 8) & 0xFF);
+  Extended v;
+  std::memcpy(&v, raw, sizeof v);
+  return v;
+}
+
 Extended Real48ToExtended(const TReal48& r) {
+  static_assert(std::numeric_limits<Extended>::digits == 64, "x87 80-bit Extended expected");
   if (r.b[0] == 0) return 0.0L;
   std::uint64_t frac = 0;
   for (int i = 5; i >= 1; --i) frac = (frac << 8) | r.b[i];
-  const bool negative = (frac >> 39) & 1;
+  const unsigned negative = (frac >> 39) & 1;
   frac &= (std::uint64_t{1} << 39) - 1;
-  const std::uint64_t mant = (std::uint64_t{1} << 39) | frac;  // 40 significant bits, exact in long double
-  const Extended v = std::ldexp(static_cast<Extended>(mant), static_cast<int>(r.b[0]) - 129 - 39);
-  return negative ? -v : v;
+  // The 80-bit value built directly: the 40 significant bits with the leading one
+  // explicit at the top, the exponent rebased from 129 to 16383.
+  return FromBits(
+      {((std::uint64_t{1} << 39) | frac) << 24, (negative << 15) | static_cast<unsigned>(r.b[0] - 129 + 16383)});
 }
 
 TReal48 ExtendedToReal48(Extended x) {
   static_assert(std::numeric_limits<Extended>::digits == 64, "x87 80-bit Extended expected");
   TReal48 r;
   if (std::isnan(x)) return r;
-  // The 80-bit layout: a 64-bit significand with its leading bit explicit, then the
-  // sign and a 15-bit exponent biased by 16383.
-  unsigned char raw[sizeof(Extended)];
-  std::memcpy(raw, &x, sizeof x);
-  std::uint64_t m;
-  std::memcpy(&m, raw, 8);
-  const unsigned se = raw[8] | (raw[9] << 8);
+  const auto [m, se] = BitsOf(x);
   const bool negative = se & 0x8000;
   int exp = static_cast<int>(se & 0x7FFF) - 16383 + 129;  // exponent byte for 1.f * 2^(e - 129)
   if (m == 0 || (se & 0x7FFF) == 0) return r;             // zero and Extended denormals (far below range)
@@ -64,5 +79,7 @@ TReal48 ExtendedToReal48(Extended x) {
   }
   return r;
 }
+
+Extended RoundToReal48Edge(Extended x) { return Real48ToExtended(ExtendedToReal48(x)); }
 
 }  // namespace tarnel

@@ -17,6 +17,15 @@ struct TReal48 {
 };
 static_assert(sizeof(TReal48) == 6);
 
+// The 80-bit layout of an Extended: a 64-bit significand with its leading bit
+// explicit, then the sign and a 15-bit exponent biased by 16383.
+struct TExtendedBits {
+  std::uint64_t Mantissa = 0;
+  unsigned SignExp = 0;
+};
+TExtendedBits BitsOf(Extended x);
+Extended FromBits(TExtendedBits bits);
+
 Extended Real48ToExtended(const TReal48& r);
 // Rounds to the nearest 6-byte real, halves to even. Magnitudes below the smallest
 // normal value round to zero or to it, whichever is nearer; magnitudes beyond the
@@ -26,6 +35,16 @@ TReal48 ExtendedToReal48(Extended x);
 
 // The value rounded to what a 6-byte real can hold: the form in which computations
 // that store their results see them again.
-inline Extended RoundToReal48(Extended x) { return Real48ToExtended(ExtendedToReal48(x)); }
+Extended RoundToReal48Edge(Extended x);  // the range's edges and NaN
+inline Extended RoundToReal48(Extended x) {
+  // Inside the range: the 64-bit significand split after its 40 top bits (Veltkamp),
+  // which rounds to nearest, halves to even, as the conversion both ways does.
+  if (x == 0) return 0.0L;  // a 6-byte zero has no sign
+  const Extended a = x < 0 ? -x : x;
+  if (!(a >= 0x1p-127L && a < 0x1p126L)) return RoundToReal48Edge(x);
+  const Extended g = x * 16777217.0L;  // 2^24 + 1
+  const Extended d = x - g;
+  return g + d;
+}
 
 }  // namespace tarnel

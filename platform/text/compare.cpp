@@ -1,7 +1,6 @@
 #include "text/compare.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace tarnel {
 namespace {
@@ -83,35 +82,45 @@ bool IsWordSortSpecial(std::uint8_t c) {
          c == 0x96 || c == 0x97 || c == 0xAD;
 }
 
-struct SortKey {
-  std::vector<std::uint8_t> primary, diacritic;
-  std::vector<std::pair<std::size_t, std::uint8_t>> special;  // position, rank
-};
-
-SortKey MakeKey(std::string_view s) {
-  SortKey k;
-  k.primary.reserve(s.size());
-  k.diacritic.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<std::uint8_t>(s[i]);
-    if (IsWordSortSpecial(c)) {
-      k.special.emplace_back(i, kWeight[c]);
-    } else if (const std::uint8_t base = DiacriticBase(c)) {
-      k.primary.push_back(kWeight[base]);
-      k.diacritic.push_back(1);
-    } else {
-      k.primary.push_back(kWeight[c]);
-      k.diacritic.push_back(0);
-    }
-  }
-  return k;
+// The word-sort key of a text is read in three passes over both texts side by side:
+// the weights of the characters that are not special, then their diacritic marks,
+// then the special characters with their positions. Each pass compares like a
+// lexicographic compare of that part of the key.
+std::uint8_t PrimaryWeight(std::uint8_t c) {
+  const std::uint8_t base = DiacriticBase(c);
+  return kWeight[base ? base : c];
 }
 
-template <class V>
-int Lex(const V& a, const V& b) {
-  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end())) return -1;
-  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end())) return 1;
-  return 0;
+std::uint8_t DiacriticMark(std::uint8_t c) { return DiacriticBase(c) ? 1 : 0; }
+
+template <class Rank>
+int CompareUnspecial(std::string_view a, std::string_view b, Rank rank) {
+  std::size_t i = 0, j = 0;
+  for (;;) {
+    while (i < a.size() && IsWordSortSpecial(static_cast<std::uint8_t>(a[i]))) ++i;
+    while (j < b.size() && IsWordSortSpecial(static_cast<std::uint8_t>(b[j]))) ++j;
+    const bool a_end = i == a.size(), b_end = j == b.size();
+    if (a_end || b_end) return a_end == b_end ? 0 : (a_end ? -1 : 1);
+    const std::uint8_t ra = rank(static_cast<std::uint8_t>(a[i])), rb = rank(static_cast<std::uint8_t>(b[j]));
+    if (ra != rb) return ra < rb ? -1 : 1;
+    ++i;
+    ++j;
+  }
+}
+
+int CompareSpecial(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  for (;;) {
+    while (i < a.size() && !IsWordSortSpecial(static_cast<std::uint8_t>(a[i]))) ++i;
+    while (j < b.size() && !IsWordSortSpecial(static_cast<std::uint8_t>(b[j]))) ++j;
+    const bool a_end = i == a.size(), b_end = j == b.size();
+    if (a_end || b_end) return a_end == b_end ? 0 : (a_end ? -1 : 1);
+    if (i != j) return i < j ? -1 : 1;
+    const std::uint8_t ra = kWeight[static_cast<std::uint8_t>(a[i])], rb = kWeight[static_cast<std::uint8_t>(b[j])];
+    if (ra != rb) return ra < rb ? -1 : 1;
+    ++i;
+    ++j;
+  }
 }
 
 }  // namespace
@@ -132,10 +141,9 @@ std::string AnsiLowerCase(std::string_view s) {
 }
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
-  const SortKey ka = MakeKey(a), kb = MakeKey(b);
-  if (int r = Lex(ka.primary, kb.primary)) return r;
-  if (int r = Lex(ka.diacritic, kb.diacritic)) return r;
-  return Lex(ka.special, kb.special);
+  if (int r = CompareUnspecial(a, b, PrimaryWeight)) return r;
+  if (int r = CompareUnspecial(a, b, DiacriticMark)) return r;
+  return CompareSpecial(a, b);
 }
 
 int CompareTextAscii(std::string_view a, std::string_view b) {

@@ -4,8 +4,10 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "locale_support.h"
@@ -86,6 +88,26 @@ TEST(DelphiFormat, DiffersFromPrintfOnHalves) {
   EXPECT_EQ(FloatToStrGeneral(1e-7L, '.'), "1E-7");
   EXPECT_EQ(FloatToStrGeneral(0.0L, '.'), "0");
   EXPECT_EQ(FloatToStrGeneral(1.5e20L, ','), "1,5E20");
+}
+
+// FormatFixed takes an integer path for few decimals; it must give the digit path's
+// texts, also for values a hair below a half, where the 18 digits round up.
+TEST(DelphiFormat, IntegerPathGivesTheDigitPathsTexts) {
+  std::mt19937_64 rng(3);
+  std::vector<long double> values = {0.05L, 0.15L, 0.25L, 99.95L, 2.25L, 0.0L, -0.0L, 1e-30L, 999999999999.95L,
+                                     0.0499999999999999999L, 0.04999999999999999L, 0.0005L, 9.9999999999999999L};
+  for (int tenths = 0; tenths <= 2000; ++tenths) values.push_back(tenths / 10.0L);
+  for (int i = 0; i < 4000; ++i) {
+    values.push_back(Real48ToExtended(ExtendedToReal48(static_cast<long double>(rng() % 2000000) / 1000.0L)));
+    values.push_back(std::ldexp(static_cast<long double>(rng() | 1), static_cast<int>(rng() % 120) - 124));
+    const long double half = (static_cast<long double>(rng() % 100000) + 0.5L) / 1000.0L;
+    values.push_back(half - std::ldexp(half, -static_cast<int>(50 + rng() % 14)));  // just below a half
+  }
+  for (const long double v : values)
+    for (int decimals = 0; decimals <= 4; ++decimals)
+      for (const long double x : {v, -v})
+        ASSERT_EQ(FormatFixed(x, decimals, ','), FormatFixedByDigits(x, decimals, ','))
+            << static_cast<double>(x) << " " << decimals;
 }
 
 TEST(DelphiFormat, IndependentOfTheCLibraryLocale) {

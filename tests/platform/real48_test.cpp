@@ -106,5 +106,43 @@ TEST(Real48, OutOfRangeValues) {
   EXPECT_EQ(ExtendedToReal48(std::ldexp(0.75L, -128)), FromBytes({0x01, 0, 0, 0, 0, 0}));
 }
 
+// The decode builds the 80-bit value directly and the rounding works in place; both
+// must agree with the arithmetic forms over every kind of pattern.
+TEST(Real48, DirectFormsAgreeWithTheArithmetic) {
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 200000; ++i) {
+    TReal48 r;
+    const std::uint64_t bits = rng();
+    for (int k = 0; k < 6; ++k) r.b[k] = static_cast<std::uint8_t>(bits >> (8 * k));
+    if (i % 5 == 0) r.b[0] = static_cast<std::uint8_t>(i % 3 == 0 ? 1 : i % 3 == 1 ? 255 : 2);
+    long double expected = 0;
+    if (r.b[0] != 0) {
+      std::uint64_t frac = 0;
+      for (int k = 5; k >= 1; --k) frac = (frac << 8) | r.b[k];
+      const std::uint64_t low39 = (std::uint64_t{1} << 39) - 1;
+      const long double m = static_cast<long double>((std::uint64_t{1} << 39) | (frac & low39));
+      expected = std::ldexp((frac >> 39) ? -m : m, r.b[0] - 129 - 39);
+    }
+    ASSERT_EQ(Real48ToExtended(r), expected) << i;
+    ASSERT_EQ(ExtendedToReal48(Real48ToExtended(r)) == r, r.b[0] != 0 || r == TReal48{}) << i;
+  }
+  std::uniform_int_distribution<int> exp(-140, 140);
+  const long double specials[] = {0.0L, -0.0L, HUGE_VALL, -HUGE_VALL, std::nanl(""), std::ldexp(1.0L, -129),
+                                  std::ldexp(1.0L, -128), std::ldexp(1.0L, 126) * 1.9999999999999L,
+                                  std::ldexp(1.0L, 127) * 1.99999999999999999L, 1e-4950L};
+  for (const long double x : specials) {
+    const long double a = RoundToReal48(x), b = Real48ToExtended(ExtendedToReal48(x));
+    ASSERT_TRUE(a == b && std::signbit(a) == std::signbit(b)) << static_cast<double>(x);
+  }
+  for (int i = 0; i < 200000; ++i) {
+    long double x;
+    const std::uint64_t m = rng() | (std::uint64_t{1} << 63);
+    x = std::ldexp(static_cast<long double>(m), exp(rng) - 63);
+    if (i % 7 == 0) x = std::ldexp(static_cast<long double>(m >> 24 << 24 | 0x800000), exp(rng) - 63);  // ties
+    if (i % 2) x = -x;
+    ASSERT_EQ(RoundToReal48(x), Real48ToExtended(ExtendedToReal48(x))) << i;
+  }
+}
+
 }  // namespace
 }  // namespace tarnel
