@@ -101,7 +101,7 @@ void BM_BatchKind(benchmark::State& state) {
   const fs::path out = Program().Out();
   const fs::path copy = Program().Out().string() + "_copy";
   std::uintmax_t files = 0, bytes = 0;
-  double batch = 0, plain = 0;
+  tarnel::bench::TTimes batch, plain;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(out);
@@ -129,8 +129,9 @@ void BM_BatchKind(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(files);
   state.counters["MB_written"] = static_cast<double>(bytes) / 1e6;
   state.counters["max_rss_MB"] = MaxRssMb();
-  state.counters["plain_copy_ms"] = plain * 1e3 / static_cast<double>(state.iterations());
-  state.counters["x_plain_copy"] = batch / plain;
+  state.counters["plain_copy_ms"] = plain.Seconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["x_plain_copy"] = batch.Seconds / plain.Seconds;
+  state.counters["cpu_x_plain_copy"] = batch.CpuSeconds / plain.CpuSeconds;
   fs::remove_all(out);
 }
 BENCHMARK(BM_BatchKind)->Arg(7)->Arg(6)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -16,9 +18,11 @@ inline double MaxRssMb() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-// What a run in a fresh process took: its seconds and its peak memory.
+// What a run in a fresh process took: its seconds, the processor time of the whole
+// child (user and system; a steadier figure on a busy machine) and its peak memory.
 struct TChildRun {
   double Seconds = 0;
+  double CpuSeconds = 0;
   double MaxRssMb = 0;
 };
 
@@ -46,15 +50,34 @@ TChildRun RunInChild(F work) {
   if (!got || ::wait4(child, &status, 0, &u) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error("the child run failed");
   run.MaxRssMb = static_cast<double>(u.ru_maxrss) / 1024.0;
+  run.CpuSeconds = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                   static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
   return run;
 }
 
-// Seconds of one call.
+// Seconds of one call, and the processor seconds of this process over it.
+struct TTimes {
+  double Seconds = 0;
+  double CpuSeconds = 0;
+  TTimes& operator+=(const TTimes& o) {
+    Seconds += o.Seconds;
+    CpuSeconds += o.CpuSeconds;
+    return *this;
+  }
+};
+
+inline double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 template <class F>
-double TimeOf(F work) {
+TTimes TimeOf(F work) {
+  const double c0 = ProcessCpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), ProcessCpuSeconds() - c0};
 }
 
 }  // namespace tarnel::bench

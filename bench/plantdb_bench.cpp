@@ -29,6 +29,7 @@ using namespace tarnel;
 using tarnel::bench::MaxRssMb;
 using tarnel::bench::RunInChild;
 using tarnel::bench::TimeOf;
+using tarnel::bench::TTimes;
 
 namespace {
 
@@ -104,7 +105,7 @@ void PlainRead() {
 // First, before any other benchmark has warmed this process's heap: each iteration
 // loads the base once in a fresh child, and reads its files plainly once in another.
 void BM_FirstLoadOfAProcess(benchmark::State& state) {
-  double load = 0, read = 0, peak = 0;
+  double load = 0, read = 0, load_cpu = 0, read_cpu = 0, peak = 0;
   for (auto _ : state) {
     const auto l = RunInChild([] {
       auto base = std::make_unique<TGlobalBase>(Base().Dir().string(), nullptr);
@@ -116,11 +117,14 @@ void BM_FirstLoadOfAProcess(benchmark::State& state) {
     state.SetIterationTime(l.Seconds);
     load += l.Seconds;
     read += r.Seconds;
+    load_cpu += l.CpuSeconds;
+    read_cpu += r.CpuSeconds;
     peak = std::max(peak, l.MaxRssMb);
   }
   Counters(state);
   state.counters["plain_read_ms"] = read * 1e3 / static_cast<double>(state.iterations());
   state.counters["x_plain_read"] = load / read;
+  state.counters["cpu_x_plain_read"] = load_cpu / read_cpu;
   state.counters["max_rss_MB"] = peak;
   state.counters["peak_x_base"] = peak / BaseMb();
 }
@@ -142,7 +146,7 @@ BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond);
 
 // The repeated loads of one process, each beside a plain read of the files.
 void BM_LoadBase(benchmark::State& state) {
-  double read = 0, load = 0;
+  TTimes read, load;
   for (auto _ : state) {
     std::unique_ptr<TGlobalBase> base;
     load += TimeOf([&] { base = LoadBase(); });
@@ -154,8 +158,9 @@ void BM_LoadBase(benchmark::State& state) {
     state.ResumeTiming();
   }
   Counters(state);
-  state.counters["plain_read_ms"] = read * 1e3 / static_cast<double>(state.iterations());
-  state.counters["x_plain_read"] = load / read;
+  state.counters["plain_read_ms"] = read.Seconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["x_plain_read"] = load.Seconds / read.Seconds;
+  state.counters["cpu_x_plain_read"] = load.CpuSeconds / read.CpuSeconds;
 }
 BENCHMARK(BM_LoadBase)->Unit(benchmark::kMillisecond);
 
@@ -200,7 +205,7 @@ bool PlainWriteWithSyncs(const std::vector<std::pair<fs::path, std::string>>& fi
 void BM_SaveBase(benchmark::State& state) {
   auto base = LoadBase();
   const auto files = SaveBytes(*base);
-  double plain = 0, save = 0;
+  TTimes plain, save;
   for (auto _ : state) {
     save += TimeOf([&] {
       if (!base->SaveAll(true)) state.SkipWithError("a plant could not be saved");
@@ -212,8 +217,9 @@ void BM_SaveBase(benchmark::State& state) {
     state.ResumeTiming();
   }
   Counters(state);
-  state.counters["plain_write_synced_ms"] = plain * 1e3 / static_cast<double>(state.iterations());
-  state.counters["x_plain_write_synced"] = save / plain;
+  state.counters["plain_write_synced_ms"] = plain.Seconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["x_plain_write_synced"] = save.Seconds / plain.Seconds;
+  state.counters["cpu_x_plain_write_synced"] = save.CpuSeconds / plain.CpuSeconds;
   base.reset();
   GlobalBase = nullptr;
 }
