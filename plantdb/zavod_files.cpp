@@ -42,26 +42,37 @@ class TTpfReader {
     at_ = 4;
   }
   const std::string& Signature() const { return signature_; }
-  // The next full record; false at the end (a trailing piece is no record).
-  bool Next(std::string& rec) {
+  // The next full record; false at the end (a trailing piece is no record). The view
+  // is into the file's buffer, or for an older version into the upgraded copy, and
+  // holds until the next call.
+  bool Next(std::string_view& rec) {
     if (data_.size() < at_ || data_.size() - at_ < size_) return false;
-    rec.assign(data_, at_, size_);
+    rec = std::string_view(data_).substr(at_, size_);
     at_ += size_;
-    UpgradeTpfRecord(kind_, signature_, rec);
+    if (signature_ != kCurrentSignature) {
+      upgraded_.assign(rec);
+      UpgradeTpfRecord(kind_, signature_, upgraded_);
+      rec = upgraded_;
+    }
     return true;
   }
 
  private:
   TTpfKind kind_;
-  std::string data_, signature_;
+  std::string data_, signature_, upgraded_;
   std::size_t size_ = 0, at_ = 4;
 };
 
-bool IsDeleted(const std::string& rec) { return !rec.empty() && rec[0] == kDeletedMark; }
+bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeletedMark; }
 
-std::string RecordKey(const std::string& rec) {
+std::string_view RecordKey(std::string_view rec) {
   const std::size_t len = std::min<std::size_t>(static_cast<std::uint8_t>(rec[1]), 3);
   return rec.substr(2, len);
+}
+
+template <class Rec>
+void AppendRecord(std::string& out, const Rec& r) {
+  out.append(reinterpret_cast<const char*>(&r), sizeof(Rec));
 }
 
 // The machines of the plant by key; the first of a key in workshop order wins, as
@@ -71,11 +82,11 @@ class TKeyIndex {
   explicit TKeyIndex(const std::vector<TAgregat*>& machines) {
     for (TAgregat* a : machines) map_.emplace(a->GetKey(), a);
   }
-  TAgregat* Find(const std::string& key) {
+  TAgregat* Find(std::string_view key) {
     if (key != last_key_) {
-      auto it = map_.find(key);
+      last_key_.assign(key);
+      auto it = map_.find(last_key_);
       last_ = it == map_.end() ? nullptr : it->second;
-      last_key_ = key;
     }
     return last_;
   }
@@ -161,7 +172,7 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
   FSignature = machines.Signature();
   std::vector<TAgregat*> load_list;
   int dropped = 0;
-  std::string rec;
+  std::string_view rec;
   while (machines.Next(rec)) {
     TMachineRec m = RecordFromBytes<TMachineRec>(rec);
     StateLettersToOem(m);
@@ -197,35 +208,46 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
     TTpfReader file(dir, archived ? kPlantFiles[2] : kPlantFiles[1],
                     archived ? TTpfKind::Archive : TTpfKind::Measurements);
     auto& carried = archived ? FCarried.Archive : FCarried.Current;
-    std::string main_rec, sec;
+    // One image for the whole file; a section not read is blank.
+    TZamerImage image;
+    image.Archived = archived;
+    bool sec2_set = false, sec3_set = false;
+    std::string_view main_rec, sec;
     while (file.Next(main_rec)) {
-      TZamerImage image;
-      image.Archived = archived;
       image.Sec1 = RecordFromBytes<TZamerRec>(main_rec);
-      std::string raw = main_rec;
+      const bool has2 = image.Sec1.HasFoundationSection(), has3 = image.Sec1.HasExcessSection();
       bool full = true;
-      if (image.Sec1.HasFoundationSection()) {
-        full = file.Next(sec);
-        if (full) {
-          image.Sec2 = RecordFromBytes<TZamerRec>(sec);
-          raw += sec;
-        }
+      if (has2 && (full = file.Next(sec))) {
+        image.Sec2 = RecordFromBytes<TZamerRec>(sec);
+        sec2_set = true;
+      } else if (sec2_set) {
+        image.Sec2 = TZamerRec{};
+        sec2_set = false;
       }
-      if (full && image.Sec1.HasExcessSection()) {
-        full = file.Next(sec);
-        if (full) {
-          image.Sec3 = RecordFromBytes<TZamerRec>(sec);
-          raw += sec;
-        }
+      if (full && has3 && (full = file.Next(sec))) {
+        image.Sec3 = RecordFromBytes<TZamerRec>(sec);
+        sec3_set = true;
+      } else if (sec3_set) {
+        image.Sec3 = TZamerRec{};
+        sec3_set = false;
       }
       if (!full || IsDeleted(main_rec)) continue;
+      // A record, upgraded or not, is exactly its section's bytes.
+      auto raw = [&] {
+        std::string bytes;
+        bytes.reserve(3 * sizeof(TZamerRec));
+        AppendRecord(bytes, image.Sec1);
+        if (has2) AppendRecord(bytes, image.Sec2);
+        if (has3) AppendRecord(bytes, image.Sec3);
+        return bytes;
+      };
       TAgregat* machine = index.Find(RecordKey(main_rec));
       if (!machine || machine->FindDateIndex(true, ParseDateKey(image.Sec1.Date.Get())) < 0) {
-        carried.push_back(std::move(raw));
+        carried.push_back(raw());
         continue;
       }
       std::unique_ptr<TMeasurement> z = TZamer::Create(FTreeView, image, machine);
-      if (!machine->AddZamer(z)) carried.push_back(std::move(raw));
+      if (!machine->AddZamer(z)) carried.push_back(raw());
     }
   }
 
@@ -237,7 +259,7 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
       TAgregat* machine = index.Find(RecordKey(rec));
       const TRemontRec r = RecordFromBytes<TRemontRec>(rec);
       if (!machine || machine->FindDateIndex(false, ParseDateKey(r.Date.Get())) < 0) {
-        FCarried.Repairs.push_back(rec);
+        FCarried.Repairs.emplace_back(rec);
         continue;
       }
       machine->AddRemont(TRemont::Create(FTreeView, r, machine));
@@ -311,22 +333,46 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
 
 TZavodFileImages TZavod::FileImages() const {
   TZavodFileImages f;
-  for (std::string* s : {&f.Machines, &f.Current, &f.Archive, &f.Repairs}) s->assign(kCurrentSignature);
+  // Each file's bytes in one buffer, sized first.
+  auto sized = [](const std::vector<std::string>& carried, std::size_t bytes) {
+    for (const std::string& r : carried) bytes += r.size();
+    std::string s;
+    s.reserve(bytes);
+    s.assign(kCurrentSignature);
+    return s;
+  };
+  std::size_t machines = 4, current = 4, archive = 4, repairs = 4;
+  for (const auto& e : FZehs)
+    for (int i = 0; i < e.second->AgregatCount(); ++i) {
+      const TAgregat* a = e.second->GetAgregat(i);
+      machines += sizeof(TMachineRec);
+      for (int k = 0; k < a->ItemCount(); ++k) {
+        const TDatedClass* item = a->GetItem(k);
+        if (const auto* z = dynamic_cast<const TZamer*>(item))
+          (z->IsArchived() ? archive : current) += sizeof(TZamerRec) * (1 + z->HasSection2() + z->HasSection3());
+        else if (dynamic_cast<const TRemont*>(item))
+          repairs += sizeof(TRemontRec);
+      }
+    }
+  f.Machines = sized(FCarried.Machines, machines);
+  f.Current = sized(FCarried.Current, current);
+  f.Archive = sized(FCarried.Archive, archive);
+  f.Repairs = sized(FCarried.Repairs, repairs);
   for (const auto& e : FZehs) {
     const TZeh* zeh = e.second.get();
     if (zeh->AgregatCount() == 0) f.EmptyShops += zeh->GetRawName() + "\r\n";
     for (int i = 0; i < zeh->AgregatCount(); ++i) {
       const TAgregat* a = zeh->GetAgregat(i);
-      f.Machines += RecordToBytes(a->Record());
+      AppendRecord(f.Machines, a->Record());
       for (int k = 0; k < a->ItemCount(); ++k) {
         const TDatedClass* item = a->GetItem(k);
         if (const auto* z = dynamic_cast<const TZamer*>(item)) {
           std::string& out = z->IsArchived() ? f.Archive : f.Current;
-          out += RecordToBytes(z->Section1());
-          if (z->HasSection2()) out += RecordToBytes(z->Section2());
-          if (z->HasSection3()) out += RecordToBytes(z->Section3());
+          AppendRecord(out, z->Section1());
+          if (z->HasSection2()) AppendRecord(out, z->Section2());
+          if (z->HasSection3()) AppendRecord(out, z->Section3());
         } else if (const auto* r = dynamic_cast<const TRemont*>(item)) {
-          f.Repairs += RecordToBytes(r->Record());
+          AppendRecord(f.Repairs, r->Record());
         }
       }
     }
@@ -342,10 +388,10 @@ bool TZavod::Save() {
   if (!FModified) return true;
   try {
     const fs::path dir = Dir();
-    const TZavodFileImages images = FileImages();
+    TZavodFileImages images = FileImages();
     std::vector<TTransactionFile> files;
-    auto add = [&](const char* name, const std::string& contents) {
-      files.push_back({name, FindFileNoCase(dir, name).filename().string(), contents});
+    auto add = [&](const char* name, std::string& contents) {
+      files.push_back({name, FindFileNoCase(dir, name).filename().string(), std::move(contents)});
     };
     add(kPlantFiles[0], images.Machines);
     add(kPlantFiles[2], images.Archive);
