@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "word_document.h"
+#include "zip_package.h"  // reading a package back
 
 namespace tarnel {
 
@@ -23,9 +24,5 @@ std::string SettingsXml(const TWordDocument& doc);
 std::string DocxBytes(const TWordDocument& doc);
 // Written in full or not at all (a temporary file renamed into place); false on failure.
 bool SaveDocx(const TWordDocument& doc, const std::filesystem::path& path);
-
-// Reading a package back (the tests, and anyone who checks a written report).
-std::vector<std::string> ZipEntryNames(std::string_view zip_bytes);
-std::optional<std::string> ZipEntry(std::string_view zip_bytes, const std::string& name);
 
 }  // namespace tarnel

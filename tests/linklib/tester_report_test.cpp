@@ -1,0 +1,295 @@
+// The cable tester's file, its phase values and the report's workbook, on tester
+// files built here.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <pugixml.hpp>
+
+#include "files/file_io.h"
+#include "link_protocol.h"
+#include "tester_report.h"
+#include "xlsx_workbook.h"
+#include "zip_package.h"
+
+namespace fs = std::filesystem;
+using namespace tarnel;
+using namespace tarnel::linklib;
+
+namespace {
+
+struct TCurve {
+  double first_s = 0, interval_ms = 1000, scale = 0.01;
+  std::vector<std::int16_t> samples;
+};
+
+// A curve rising by `step` raw units a sample.
+TCurve Ramp(int n, int step, double interval_ms = 1000) {
+  TCurve c;
+  c.interval_ms = interval_ms;
+  for (int i = 0; i < n; ++i) c.samples.push_back(static_cast<std::int16_t>(i * step));
+  return c;
+}
+
+void Seal(std::string& b, std::size_t at, std::size_t size, std::size_t sum) {
+  auto* p = reinterpret_cast<std::uint8_t*>(b.data()) + at;
+  PutLe16(p + sum, 0);
+  PutLe16(p + sum, CalcCheckSum(p, size));
+}
+
+void PutF64(std::string& b, std::size_t at, double v) {
+  std::uint64_t u;
+  std::memcpy(&u, &v, sizeof u);
+  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<char>(u >> (8 * i));
+}
+
+// Header, then for each channel its link, record and samples.
+std::string TesterFile(const std::vector<TCurve>& curves, std::uint32_t stamp) {
+  std::string b(30, '\0');
+  auto p = [&](std::size_t at) { return reinterpret_cast<std::uint8_t*>(b.data()) + at; };
+  PutLe32(p(8), stamp);
+  PutLe32(p(20), static_cast<std::uint32_t>(curves.size()));
+  PutLe32(p(24), 30);
+  Seal(b, 0, 30, 28);
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    const TCurve& c = curves[i];
+    const std::size_t link = b.size(), rec = link + 14, samples = rec + 190;
+    const std::size_t next = samples + 2 * c.samples.size();
+    b.resize(next);
+    PutLe32(p(link + 4), static_cast<std::uint32_t>(rec));
+    PutLe32(p(link + 8), static_cast<std::uint32_t>(next));
+    Seal(b, link, 14, 12);
+    PutLe16(p(rec + 2), static_cast<std::uint16_t>(i + 1));
+    PutLe32(p(rec + 4), static_cast<std::uint32_t>(c.samples.size()));
+    PutF64(b, rec + 8, c.first_s);
+    PutF64(b, rec + 16, c.interval_ms);
+    PutF64(b, rec + 136, c.scale);
+    PutLe32(p(rec + 156), static_cast<std::uint32_t>(samples));
+    PutLe32(p(rec + 160), static_cast<std::uint32_t>(2 * c.samples.size()));
+    Seal(b, rec, 190, 188);
+    for (std::size_t k = 0; k < c.samples.size(); ++k)
+      PutLe16(p(samples + 2 * k), static_cast<std::uint16_t>(c.samples[k]));
+  }
+  return b;
+}
+
+TTesterSet Parsed(const std::string& bytes) {
+  TTesterSet s;
+  std::string why;
+  EXPECT_TRUE(ParseTesterBytes(bytes, s, &why)) << why;
+  return s;
+}
+
+// The sheet part of a written workbook by the sheet's name.
+pugi::xml_document SheetXml(const std::string& package, const std::string& name) {
+  pugi::xml_document wb, rels, sheet;
+  wb.load_string(ZipEntry(package, "xl/workbook.xml").value_or("").c_str());
+  rels.load_string(ZipEntry(package, "xl/_rels/workbook.xml.rels").value_or("").c_str());
+  const std::string id = wb.child("workbook")
+                             .child("sheets")
+                             .find_child_by_attribute("sheet", "name", name.c_str())
+                             .attribute("r:id")
+                             .value();
+  const std::string target =
+      rels.child("Relationships").find_child_by_attribute("Relationship", "Id", id.c_str()).attribute("Target").value();
+  sheet.load_string(ZipEntry(package, "xl/" + target).value_or("").c_str());
+  return sheet;
+}
+
+// A cell's number or inline text, "" when it is empty.
+std::string Cell(const pugi::xml_document& sheet, const std::string& ref) {
+  const pugi::xpath_node n = sheet.select_node(("//c[@r='" + ref + "']").c_str());
+  if (!n) return "";
+  if (std::string(n.node().attribute("t").value()) == "inlineStr") return n.node().child("is").child("t").text().get();
+  return n.node().child("v").text().get();
+}
+
+double Num(const pugi::xml_document& sheet, const std::string& ref) { return std::stod(Cell(sheet, ref)); }
+
+}  // namespace
+
+TEST(TesterFile, PhaseValuesOfEachChannel) {
+  // 1 kV: rises 0.01 a second; phase B never reaches 0.5; phase C ends at 200 s.
+  const TTesterSet s = Parsed(TesterFile({Ramp(451, 1), Ramp(451, -1), Ramp(201, 1)}, 86400 * 3 + 3600));
+  ASSERT_EQ(s.Phases.size(), 3u);
+  const TTesterPhase& a = s.Phases[0];
+  EXPECT_EQ(a.Word, 1);
+  ASSERT_EQ(a.Times.size(), 451u);
+  EXPECT_DOUBLE_EQ(a.Times[10], 10.0);
+  EXPECT_DOUBLE_EQ(a.Max, 4.5);
+  EXPECT_DOUBLE_EQ(a.Min, 0.0);
+  EXPECT_DOUBLE_EQ(*a.At8, 0.08);
+  EXPECT_DOUBLE_EQ(*a.TimeHalf, 50.0);
+  EXPECT_DOUBLE_EQ(*a.At150, 1.5);
+  EXPECT_DOUBLE_EQ(*a.At400, 4.0);
+  EXPECT_FALSE(s.Phases[1].TimeHalf);
+  EXPECT_DOUBLE_EQ(s.Phases[1].Min, -4.5);
+  EXPECT_TRUE(s.Phases[2].At150);
+  EXPECT_FALSE(s.Phases[2].At300);
+  EXPECT_FALSE(s.Phases[2].At400);
+  EXPECT_EQ(s.Stamp, 86400u * 3 + 3600);
+  // Two channels give two phases.
+  EXPECT_EQ(Parsed(TesterFile({Ramp(10, 1), Ramp(10, 1)}, 0)).Phases.size(), 2u);
+}
+
+TEST(TesterFile, DamagedOrOversizedFilesAreRefused) {
+  struct TCase {
+    const char* what;
+    void (*spoil)(std::string&);
+  } cases[] = {
+      {"short header", [](std::string& b) { b.resize(20); }},
+      {"header sum", [](std::string& b) { b[8] ^= 1; }},
+      {"link outside the file",
+       [](std::string& b) {
+         PutLe32(reinterpret_cast<std::uint8_t*>(b.data()) + 24, 1u << 30);
+         Seal(b, 0, 30, 28);
+       }},
+      {"record outside the file",
+       [](std::string& b) {
+         PutLe32(reinterpret_cast<std::uint8_t*>(b.data()) + 30 + 4, 0x7FFFFFF0u);
+         Seal(b, 30, 14, 12);
+       }},
+      {"more samples than the room",
+       [](std::string& b) {
+         PutLe32(reinterpret_cast<std::uint8_t*>(b.data()) + 44 + 4, kTesterRoom + 1);
+         PutLe32(reinterpret_cast<std::uint8_t*>(b.data()) + 44 + 160, 2 * (kTesterRoom + 1));
+         Seal(b, 44, 190, 188);
+       }},
+      {"sample size not 2N",
+       [](std::string& b) {
+         PutLe32(reinterpret_cast<std::uint8_t*>(b.data()) + 44 + 160, 21);
+         Seal(b, 44, 190, 188);
+       }},
+      {"samples past the end",
+       [](std::string& b) {
+         PutLe32(reinterpret_cast<std::uint8_t*>(b.data()) + 44 + 156, static_cast<std::uint32_t>(b.size()) - 4);
+         Seal(b, 44, 190, 188);
+       }},
+  };
+  for (const TCase& c : cases) {
+    std::string b = TesterFile({Ramp(10, 1)}, 0);
+    c.spoil(b);
+    TTesterSet s;
+    std::string why;
+    EXPECT_FALSE(ParseTesterBytes(b, s, &why)) << c.what;
+    EXPECT_FALSE(why.empty()) << c.what;
+  }
+  // A parsed file is deleted, a refused one stays.
+  const fs::path f = fs::temp_directory_path() / ("tester_" + std::to_string(::getpid()) + ".msm");
+  std::ofstream(f, std::ios::binary) << TesterFile({Ramp(10, 1)}, 0);
+  TTesterSet s;
+  EXPECT_TRUE(ParseTesterFile(f, s, nullptr));
+  EXPECT_FALSE(fs::exists(f));
+  std::ofstream(f, std::ios::binary) << std::string(10, 'x');
+  EXPECT_FALSE(ParseTesterFile(f, s, nullptr));
+  EXPECT_TRUE(fs::exists(f));
+  fs::remove(f);
+}
+
+TEST(TesterReport, PlaceholdersOfBothKinds) {
+  const TTesterSet one = Parsed(TesterFile({Ramp(451, 1), Ramp(451, -1)}, 100));
+  const TTesterSet two = Parsed(TesterFile({Ramp(451, 2), Ramp(451, -2), Ramp(451, 2)}, 200));
+  TTesterChoice current{27, &one, &two, {true, true, true}};
+  EXPECT_DOUBLE_EQ(*TesterPlaceholder(current, "##UMax1", 1), 4.5);  // the magnitude of the minimum
+  EXPECT_DOUBLE_EQ(*TesterPlaceholder(current, "##T1", 0), 50.0);
+  EXPECT_FALSE(TesterPlaceholder(current, "##T1", 1));  // never reaches 0.5
+  EXPECT_DOUBLE_EQ(*TesterPlaceholder(current, "##A22", 0), 6.0);
+  EXPECT_FALSE(TesterPlaceholder(current, "##S1", 2));  // the first set has no phase C
+  EXPECT_DOUBLE_EQ(*TesterPlaceholder(current, "##S2", 2), 0.16);
+  EXPECT_FALSE(TesterPlaceholder(current, "##U2U1", 0));  // return voltage only
+  current.Phase[0] = false;
+  EXPECT_FALSE(TesterPlaceholder(current, "##UMax1", 0));
+  TTesterChoice voltage{26, &one, &two, {true, true, true}};
+  EXPECT_DOUBLE_EQ(*TesterPlaceholder(voltage, "##U2U1", 0), 2.0);
+  EXPECT_DOUBLE_EQ(*TesterPlaceholder(voltage, "##S2S1", 1), 2.0);
+  EXPECT_FALSE(TesterPlaceholder(voltage, "##A11", 0));  // absorption current only
+  voltage.Set2 = nullptr;
+  EXPECT_FALSE(TesterPlaceholder(voltage, "##U2U1", 0));
+}
+
+namespace {
+
+// A template with a title and the protocol placeholders, made with the workbook
+// class itself.
+std::string TemplateWithPlaceholders(const std::vector<std::string>& names) {
+  TXlsxWorkbook book;
+  const int protocol = book.Sheet("Протокол");
+  book.SetText(protocol, 1, 1, "Протокол испытаний");
+  for (std::size_t i = 0; i < names.size(); ++i) book.SetText(protocol, static_cast<int>(i) + 2, 3, names[i]);
+  book.Sheet("Данные");
+  return book.Bytes();
+}
+
+}  // namespace
+
+TEST(TesterReport, WorkbookFromTemplateAndWithout) {
+  const fs::path host = fs::temp_directory_path() / ("tester_host_" + std::to_string(::getpid()));
+  const fs::path out = host / "reports";
+  fs::remove_all(host);
+  fs::create_directories(out);
+  const TTesterSet one = Parsed(TesterFile({Ramp(451, 1), Ramp(451, -1), Ramp(201, 1)}, 86400 * 2));
+  const TTesterSet two = Parsed(TesterFile({Ramp(300, 2), Ramp(300, -2), Ramp(300, 2)}, 86400 * 5));
+
+  // Absorption current with a template: every placeholder filled, or "-".
+  const std::vector<std::string> names = {"##DATE", "##UMax1A", "##T1A", "##T1B", "##A31C", "##A32A", "##S2S1A"};
+  {
+    std::ofstream t(host / "Шаблон (Ток абсорбции).xlsx", std::ios::binary);
+    t << TemplateWithPlaceholders(names);
+  }
+  fs::path file;
+  std::string message;
+  ASSERT_EQ(WriteTesterReport(host, out, {27, &one, &two, {true, true, true}}, &file, &message), 1) << message;
+  EXPECT_TRUE(message.empty());
+  std::string package = *ReadWholeFile(file);
+  pugi::xml_document protocol = SheetXml(package, "Протокол");
+  EXPECT_EQ(Cell(protocol, "A1"), "Протокол испытаний");
+  EXPECT_DOUBLE_EQ(Num(protocol, "C2"), TXlsxWorkbook::DayNumber(2000, 1, 5));  // the later of both, as a date
+  EXPECT_NE(protocol.select_node("//c[@r='C2']").node().attribute("s"), pugi::xml_attribute());
+  EXPECT_DOUBLE_EQ(Num(protocol, "C3"), 4.5);
+  EXPECT_DOUBLE_EQ(Num(protocol, "C4"), 50.0);
+  EXPECT_EQ(Cell(protocol, "C5"), "-");  // never reaches 0.5
+  EXPECT_EQ(Cell(protocol, "C6"), "-");  // the curve ends at 200 s
+  EXPECT_EQ(Cell(protocol, "C7"), "-");  // set 2 ends at 299 s
+  EXPECT_EQ(Cell(protocol, "C8"), "-");  // return voltage only
+  pugi::xml_document data = SheetXml(package, "Данные");
+  EXPECT_DOUBLE_EQ(Num(data, "A451"), 450.0);  // set 1 phase A: time and value
+  EXPECT_DOUBLE_EQ(Num(data, "B451"), 4.5);
+  EXPECT_DOUBLE_EQ(Num(data, "C300"), 299.0);  // set 2 phase A
+  EXPECT_DOUBLE_EQ(Num(data, "L2"), 0.02);     // set 2 phase C
+  EXPECT_EQ(Cell(data, "M2"), "");             // no ratio columns for absorption current
+  EXPECT_NE(ZipEntry(package, "xl/workbook.xml")->find("$A$1:$T$101"), std::string::npos);
+
+  // Return voltage without a template, but with a binary one beside the host: said,
+  // and the sheets are made.
+  std::ofstream(host / "Шаблон (Возвратное напряжение).xls", std::ios::binary) << "binary";
+  const TTesterSet small = Parsed(TesterFile({Ramp(5, 100), Ramp(5, 100), Ramp(5, 100)}, 10));
+  const TTesterSet ones = Parsed(TesterFile({Ramp(8, 100), Ramp(8, 100), Ramp(8, 100)}, 10));
+  TTesterSet shifted = small;
+  for (TTesterPhase& ph : shifted.Phases)
+    for (double& v : ph.Values) v += 1;  // no value below 1e-6
+  fs::path second;
+  ASSERT_EQ(WriteTesterReport(host, out, {26, &shifted, &ones, {true, true, true}}, &second, &message), 1);
+  EXPECT_NE(message.find(".xls"), std::string::npos);
+  EXPECT_NE(second, file);
+  package = *ReadWholeFile(second);
+  data = SheetXml(package, "Данные");
+  EXPECT_DOUBLE_EQ(Num(data, "M5"), 4.0);        // ratio columns of phase A: time of set 2
+  EXPECT_DOUBLE_EQ(Num(data, "N5"), 4.0 / 5.0);  // and set 2 / set 1
+  EXPECT_EQ(Cell(data, "M6"), "");               // as long as the shorter set
+  EXPECT_NE(ZipEntry(package, "xl/workbook.xml")->find("$A$1:$T$151"), std::string::npos);
+  // A value of the first set of almost 0 leaves the ratio out.
+  ASSERT_EQ(WriteTesterReport(host, out, {26, &small, &ones, {true, true, true}}, &second, &message), 1);
+  package = *ReadWholeFile(second);
+  EXPECT_EQ(Cell(SheetXml(package, "Данные"), "M1"), "");
+  EXPECT_NE(ZipEntry(package, "xl/workbook.xml")->find("$A$1:$T$101"), std::string::npos);
+
+  // A template that is no workbook: a message and no file.
+  std::ofstream(host / "Шаблон (Ток абсорбции).xlsx", std::ios::binary) << "not a zip";
+  const auto before = std::distance(fs::directory_iterator(out), fs::directory_iterator());
+  EXPECT_EQ(WriteTesterReport(host, out, {27, &one, nullptr, {true, true, true}}, nullptr, &message), 0);
+  EXPECT_FALSE(message.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), before);
+  fs::remove_all(host);
+}
