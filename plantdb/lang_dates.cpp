@@ -1,4 +1,8 @@
+#include <array>
+#include <cstdlib>
 #include <ctime>
+
+#include "text/codepage.h"
 
 #include "lang_texts.h"
 #include "text_helpers.h"
@@ -51,5 +55,80 @@ std::string StoredDateToShort(std::string_view s) { return g_fn.StoredToShort ? 
 std::string TodayDisplay() { return g_fn.TodayDisplay ? g_fn.TodayDisplay() : DefTodayDisplay(); }
 std::string TodayStored() { return g_fn.TodayStored ? g_fn.TodayStored() : DefTodayStored(); }
 bool IsValidDisplayDate(std::string_view d) { return g_fn.IsValidDisplay ? g_fn.IsValidDisplay(d) : DefIsValidDisplay(d); }
+
+namespace {
+
+const std::string& MonthName(int month, bool short_form) {
+  static const std::array<std::string, 12> ru_long = [] {
+    std::array<std::string, 12> a;
+    const char* const n[12] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                               "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+    for (int i = 0; i < 12; ++i) a[static_cast<std::size_t>(i)] = Utf8ToCp1251(n[i]);
+    return a;
+  }();
+  static const std::array<std::string, 12> ru_short = [] {
+    std::array<std::string, 12> a;
+    const char* const n[12] = {"янв", "фев", "мар", "апр", "май", "июн", "июл", "авг", "сен", "окт", "ноя", "дек"};
+    for (int i = 0; i < 12; ++i) a[static_cast<std::size_t>(i)] = Utf8ToCp1251(n[i]);
+    return a;
+  }();
+  static const std::array<std::string, 12> en_long = {"January", "February", "March",     "April",   "May",      "June",
+                                                      "July",    "August",   "September", "October", "November", "December"};
+  static const std::array<std::string, 12> en_short = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const bool russian = LanguageName != "English";
+  const auto& names = short_form ? (russian ? ru_short : en_short) : (russian ? ru_long : en_long);
+  return names[static_cast<std::size_t>(month - 1)];
+}
+
+std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+}  // namespace
+
+std::string FormatDateValue(TDateValue value, std::string_view f) {
+  const std::string key = DateToKey(value);
+  const int year = std::atoi(key.substr(0, 4).c_str());
+  const int month = std::atoi(key.substr(4, 2).c_str());
+  const int day = std::atoi(key.substr(6, 2).c_str());
+  if (month < 1 || month > 12) return std::string();
+  std::string out;
+  auto run = [&](std::size_t i, char c) {
+    std::size_t n = 0;
+    while (i + n < f.size() && (f[i + n] | 0x20) == c) ++n;
+    return n;
+  };
+  for (std::size_t i = 0; i < f.size();) {
+    const char c = static_cast<char>(f[i] | 0x20);
+    if (f[i] == '"' || f[i] == '\'') {
+      const std::size_t end = f.find(f[i], i + 1);
+      out += f.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1);
+      i = end == std::string_view::npos ? f.size() : end + 1;
+    } else if (c == 'd') {
+      const std::size_t n = run(i, 'd');
+      out += n >= 2 ? Two(day) : std::to_string(day);
+      i += n;
+    } else if (c == 'm') {
+      const std::size_t n = run(i, 'm');
+      out += n >= 4 ? MonthName(month, false) : n == 3 ? MonthName(month, true) : n == 2 ? Two(month) : std::to_string(month);
+      i += n;
+    } else if (c == 'y') {
+      const std::size_t n = run(i, 'y');
+      std::string y = std::to_string(year);
+      y.insert(0, y.size() < 4 ? 4 - y.size() : 0, '0');
+      out += n <= 2 ? y.substr(2) : y;
+      i += n;
+    } else {
+      out += f[i++];
+    }
+  }
+  return out;
+}
+
+std::string ShortDateText(TDateValue value) {
+  return FormatDateValue(value, LangShortDateFormat.empty() ? "dd.mm.yyyy" : LangShortDateFormat);
+}
+std::string LongDateText(TDateValue value) {
+  return FormatDateValue(value, LangLongDateFormat.empty() ? "d mmmm yyyy" : LangLongDateFormat);
+}
 
 }  // namespace tarnel

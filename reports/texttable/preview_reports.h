@@ -1,7 +1,6 @@
 #pragma once
 // The preview writers of the report kinds: each fills its text-table template and
-// shows it in the report preview. A kind whose writer is not built yet reports that
-// its template cannot be created (language text 1/65, help context 78).
+// shows it in the report preview.
 #include <string>
 
 #include "report_kinds.h"

@@ -293,6 +293,13 @@ TQRMemo* TQRTemplate::NewReportMemoPage(TQRMemo* memo) {
   return m;
 }
 
+void TQRTemplate::FillReportMemoPages(TQRMemo* memo, const std::vector<std::vector<std::string>>& pages) {
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    if (p > 0) memo = NewReportMemoPage(memo);
+    memo->Lines = pages[p];
+  }
+}
+
 TReportForm::TReportForm() {
   TQRBand& h = QuickRep1.PageHeader;
   QRLabel4 = ProductTitle = h.AddLabel(TPageFont::ProductTitle);

@@ -128,6 +128,9 @@ class TQRTemplate {
   // with an empty memo of Memo's font at its top left; the new memo is the current one.
   TQRMemo* NewReportMemoPage(TQRMemo* memo);
   TQRMemo* CurrentMemo() const { return FCurrentMemo; }
+  // Pages of lines laid out already: the first into memo, each further one into a
+  // continuation of it on a new page.
+  void FillReportMemoPages(TQRMemo* memo, const std::vector<std::vector<std::string>>& pages);
   int ContinuationPages() const { return FContinuations; }
 
  protected:

@@ -280,6 +280,24 @@ std::uint8_t WordValuesTable(TWordApp& w, const TZamer& zamer, bool with_assessm
   return worst >= 1.0f ? 3 : worst >= 0.625f ? 2 : 1;
 }
 
+TWordTable& WordHeadingTable(TWordApp& w, const std::vector<TWordColumn>& columns, bool centred) {
+  TWordBuilder& s = w.Selection;
+  TWordTable& t = s.AddTable(1, static_cast<int>(columns.size()), true);
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (c > 0) s.MoveRightCell();
+    s.SetCellWidth(Cm(columns[c].WidthCm));
+    if (centred) s.SetAlignment(TWordAlign::Center);
+    WordTypeText(w, columns[c].Heading);
+  }
+  return t;
+}
+
+void WordRepeatHeadRow(TWordTable& t) {
+  t.SetHeadingRows(1);
+  t.ShadeRow(1);
+  t.SetRowCantSplit(2, true);
+}
+
 bool RunWordReport(const std::function<void(TWordApp&)>& body) {
   std::unique_ptr<TWordApp> app;
   if (!OpenWordReport(app)) return false;

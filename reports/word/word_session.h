@@ -84,6 +84,17 @@ void WordSchemeTable(TWordApp& w, const TNssArray& type);
 // least 0.625, else 1.
 std::uint8_t WordValuesTable(TWordApp& w, const TZamer& zamer, bool with_assessment);
 
+// A bordered table of one head row at the cursor: each column's width and heading,
+// the headings centred when asked; the cursor stays in the last head cell.
+struct TWordColumn {
+  double WidthCm;
+  std::string Heading;  // Windows-1251
+};
+TWordTable& WordHeadingTable(TWordApp& w, const std::vector<TWordColumn>& columns, bool centred);
+// With the first data row: the head row repeated on every page and shaded, and the
+// first data row kept on one page.
+void WordRepeatHeadRow(TWordTable& t);
+
 // Steps 2 to 8 of every Word writer: opens the report, runs body (which fills the
 // title and header lines, writes the page header, the body and calls
 // CloseWordReport), shows 1/63 with help context 74 when anything throws, and ends the

@@ -1,0 +1,250 @@
+#include "machine_states_report.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "agregat.h"
+#include "defect_diag.h"
+#include "lang_texts.h"
+#include "number_format.h"
+#include "preview_reports.h"
+#include "ref_tables.h"
+#include "report_form.h"
+#include "report_lists.h"
+#include "report_preview.h"
+#include "text_helpers.h"
+#include "zamer.h"
+
+namespace tarnel {
+
+namespace {
+
+constexpr int kReportedDefects = 13;
+constexpr std::size_t kDefectWidth = 37;
+
+const TZamer* ChosenZamer(int mode, const TAgregat& a, TDateValue date) {
+  if (mode == 0) return dynamic_cast<const TZamer*>(a.FindZamerAtDate(date));
+  const int n = a.ZamerCount();
+  return n > 0 ? a.GetZamer(n - 1) : nullptr;
+}
+
+bool Listed(int mode, int state, float r) {
+  if (mode == 0 || mode == 1) return true;
+  if (state != mode) return false;
+  return (mode == 3 && r >= 1.0f) || (mode == 2 && r >= 0.625f);
+}
+
+// The row buffer of one machine: lines made from the empty-row template, as many as
+// the tallest column needs.
+class TRowBuffer {
+ public:
+  explicit TRowBuffer(std::string templ) : FTemplate(std::move(templ)) {}
+  void Rewind() { FL = 0; }
+  // The piece at 1-based column col of the next line.
+  void PutNext(std::size_t col, std::string_view piece) { Put(++FL, col, piece); }
+  void Put(std::size_t line, std::size_t col, std::string_view piece) {
+    while (FLines.size() < line) FLines.push_back(FTemplate);
+    PutAtColumn(FLines[line - 1], col, piece);
+  }
+  std::size_t Line() const { return FL; }
+  const std::vector<std::string>& Lines() const { return FLines; }
+  const std::string& Template() const { return FTemplate; }
+
+ private:
+  std::string FTemplate;
+  std::vector<std::string> FLines;
+  std::size_t FL = 0;
+};
+
+// Name or technical index: ten characters, the rest trimmed on the line below.
+void PutCut(TRowBuffer& b, std::size_t col, const std::string& text) {
+  if (text.size() > 10) {
+    b.PutNext(col, AnsiToOemStr(text.substr(0, 10)));
+    b.PutNext(col, AnsiToOemStr(TrimToWidth(text.substr(10), 0)));
+  } else {
+    b.PutNext(col, AnsiToOemStr(text));
+  }
+}
+
+// The date of the table's 8 characters; the short form when the long one does not fit.
+std::string StatesDate(const TZamer& z) {
+  const std::string d = LongDateText(z.GetDateValue());
+  return d.size() <= 8 ? d : StoredDateToShort(z.GetDate());
+}
+
+struct TLayout {
+  std::size_t K, M1, M2, PageLines;
+  int Empty, Separator, Bottom;
+};
+TLayout LayoutOf(bool workshop) {
+  return workshop ? TLayout{0, 13, 33, 53, 14, 13, 15} : TLayout{11, 26, 44, 55, 24, 23, 25};
+}
+
+std::vector<std::string> HeadLines(const TMachineStatesReport& r) {
+  const int base = r.IsWorkshop ? 6 : 16;
+  std::vector<std::string> h{LangText(23, base)};
+  h.push_back(AnsiToOemStr(LangText(23, base + 1)));
+  h.push_back(AnsiToOemStr(LangText(23, base + 2)));
+  if (r.Mode == 0) {
+    h.push_back(AnsiToOemStr(LangText(32, r.IsWorkshop ? 31 : 33)));
+    h.push_back(AnsiToOemStr(LangText(32, r.IsWorkshop ? 32 : 34)));
+  } else {
+    h.push_back(AnsiToOemStr(LangText(23, base + 3)));
+    h.push_back(AnsiToOemStr(LangText(23, base + 4)));
+  }
+  h.push_back(AnsiToOemStr(LangText(23, base + 5)));
+  h.push_back(AnsiToOemStr(LangText(23, base + 6)));
+  h.push_back(LangText(23, base + 7));
+  return h;
+}
+
+}  // namespace
+
+const std::string& StatesGradeText(int defect, int grade) { return LangText(10, 4 * (defect - 1) + grade - 1); }
+
+std::vector<TStatesRow::TDefect> StatesDefects(const TDiagResult& diag, int points) {
+  std::vector<TStatesRow::TDefect> out;
+  for (int p = 1; p <= std::min<int>({points, diag.PointCount, kMaxPoints}); ++p)
+    for (int d = 1; d <= kReportedDefects; ++d) {
+      const int g = diag.Grade(p, d);
+      if (g >= 1 && g <= 4) out.push_back({p, d, g});
+    }
+  return out;
+}
+
+TStatesRow MachineStatesRow(int mode, TAgregat& a, TDateValue date) {
+  TStatesRow row;
+  row.Machine = &a;
+  row.Workshop = WorkshopNameOf(a);
+  row.Name = a.GetAgrName();
+  row.TechIndex = a.GetTechIndex();
+  row.Zamer = ChosenZamer(mode, a, date);
+  const TNssArray* type = a.GetNss();
+  const int n = type ? std::clamp(type->PointCount(), 0, kMaxPoints) : 0;
+  for (int p = 1; p <= n; ++p) {
+    Extended level = 0;
+    if (row.Zamer)
+      for (int d = 1; d <= kDirections; ++d) level = std::max(level, Real48ToExtended(row.Zamer->Section1().Value(p, d)));
+    const Extended norm = a.GetPointNorm(p);
+    // A point without a norm has no ratio to show.
+    const Extended ratio = norm > 0 ? level / norm : 0;
+    if (Listed(mode, a.GetPointState(p), static_cast<float>(ratio)))
+      row.Points.push_back({p, static_cast<int>(DelphiRound(ratio * 100))});
+  }
+  if (row.Zamer) {
+    std::unique_ptr<TDiagResult> diag;
+    DiagnoseZamer(*row.Zamer, diag);
+    if (diag) row.Defects = StatesDefects(*diag, n);
+  }
+  return row;
+}
+
+TMachineStatesReport SelectMachineStates(int mode, TAgregatList list, bool is_workshop, TDateValue first_date,
+                                         TDateValue last_date, TDateValue date) {
+  std::vector<TAgregat*> chosen;
+  for (TAgregat* a : list) {
+    if (!a) continue;
+    if (mode == 0) {
+      if (a->FindZamerAtDate(date)) chosen.push_back(a);
+      continue;
+    }
+    if (mode != 1 && a->GetState() != mode) continue;
+    const TDateValue last = a->GetLastZamerDate();
+    const bool out = (first_date != 0 && last < first_date) || (last_date != 0 && last > last_date);
+    if (!out || (mode == 1 && a->ZamerCount() == 0)) chosen.push_back(a);
+  }
+  TMachineStatesReport r;
+  r.Mode = mode;
+  r.IsWorkshop = is_workshop;
+  r.Date = date;
+  for (TAgregat* a : SortedMachines(chosen)) r.Rows.push_back(MachineStatesRow(mode, *a, date));
+  return r;
+}
+
+std::string MachineStatesTitle(const TMachineStatesReport& r) {
+  if (r.Mode == 0) return LangText(32, 37) + StoredDateToDisplay(DateToKey(r.Date));
+  return LangText(23, std::clamp(r.Mode, 1, 3)) + TodayDisplay();
+}
+
+std::vector<std::string> MachineStatesRowLines(const TMachineStatesReport& r, const TStatesRow& row) {
+  const TLayout lay = LayoutOf(r.IsWorkshop);
+  TRowBuffer b(LangText(23, lay.Empty));
+  PutCut(b, r.IsWorkshop ? 2 : 16, row.Name);
+  PutCut(b, r.IsWorkshop ? 2 : 16, row.TechIndex);
+  if (!r.IsWorkshop) {
+    b.Rewind();
+    const std::string ws = AnsiToOemStr(row.Workshop);
+    for (std::size_t i = 0; i < ws.size(); i += 13) b.PutNext(2, ws.substr(i, 13));
+  }
+  b.Rewind();
+  if (row.Zamer) b.Put(1, lay.M1 + 1, StatesDate(*row.Zamer).substr(0, 8));
+  for (const TStatesRow::TPoint& p : row.Points) {
+    b.PutNext(26 + lay.K, IntToStrWidth(p.Point, 2));
+    b.Put(b.Line(), 29 + lay.K, IntToStrWidth(p.Percent, 5));
+  }
+  b.Rewind();
+  for (const TStatesRow::TDefect& d : row.Defects) {
+    std::string text = AnsiToOemStr(StatesGradeText(d.Defect, d.Grade)).substr(0, kDefectWidth);
+    text.resize(kDefectWidth, ' ');
+    b.PutNext(lay.M2 + 2, text);
+    // The point group takes the field's last place, after texts of any length alike.
+    b.Put(b.Line(), lay.M2 + kDefectWidth + 1, "(" + IntToStrWidth(d.Point, 2) + ")");
+  }
+  std::vector<std::string> out;
+  for (const std::string& l : b.Lines())
+    if (l != b.Template()) out.push_back(l);
+  return out;
+}
+
+std::vector<std::vector<std::string>> MachineStatesPages(const TMachineStatesReport& r) {
+  const TLayout lay = LayoutOf(r.IsWorkshop);
+  const std::string& empty = LangText(23, lay.Empty);
+  const std::string& separator = LangText(23, lay.Separator);
+  const std::string& bottom = LangText(23, lay.Bottom);
+  const std::vector<std::string> head = HeadLines(r);
+  std::vector<std::vector<std::string>> pages{head};
+  auto full = [&] { return pages.back().size() >= lay.PageLines; };
+  auto page_break = [&] {
+    std::vector<std::string>& m = pages.back();
+    if (!m.empty() && m.back() == separator) m.back() = empty;
+    m.push_back(bottom);
+    pages.push_back(head);
+  };
+  for (const TStatesRow& row : r.Rows) {
+    for (const std::string& line : MachineStatesRowLines(r, row)) {
+      if (full()) page_break();
+      pages.back().push_back(line);
+      if (full()) page_break();
+    }
+    if (pages.back().back() != separator) {
+      pages.back().push_back(separator);
+      if (full()) page_break();
+    }
+  }
+  if (pages.back().back() != bottom) pages.back().back() = bottom;
+  // A page that received no row does not print.
+  if (pages.size() > 1 && pages.back().size() == head.size()) pages.pop_back();
+  return pages;
+}
+
+bool QRMachineStatesReport(int mode, TAgregatList list, bool is_workshop, TDateValue first_date, TDateValue last_date,
+                           TDateValue date) {
+  const TMachineStatesReport r =
+      SelectMachineStates(mode, std::move(list), is_workshop, first_date, last_date, date);
+  if (r.Rows.empty()) return false;
+  std::unique_ptr<TZQRForm> form = CreateReportTemplate<TZQRForm>();
+  if (!form) return true;
+  const TStatesRow& first = r.Rows.front();
+  form->QRLabel4->Caption = AnsiToOemStr(MachineStatesTitle(r));
+  form->QRMemo1->Lines = {AnsiToOemStr(LangText(23, 4))};
+  form->QRMemo2->Lines = {AnsiToOemStr(PlantNameOf(*first.Machine))};
+  if (is_workshop) {
+    form->QRMemo1->Lines.push_back(AnsiToOemStr(LangText(23, 5)));
+    form->QRMemo2->Lines.push_back(AnsiToOemStr(first.Workshop));
+  }
+  form->FillReportMemoPages(form->QRMemo3, MachineStatesPages(r));
+  PrepareAndShowReport(std::move(form), LangText(23, 0));
+  return true;
+}
+
+}  // namespace tarnel

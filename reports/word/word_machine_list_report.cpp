@@ -1,0 +1,93 @@
+// The machine list as a Word document, from machine_list_report.h: one table per
+// workshop, each under its workshop title in a plant report.
+#include "agregat.h"
+#include "lang_texts.h"
+#include "machine_list_report.h"
+#include "report_lists.h"
+#include "word_reports.h"
+#include "word_session.h"
+
+namespace tarnel {
+
+namespace {
+constexpr double kWidths[9] = {4.2, 1.68, 1.68, 1.47, 1.19, 1.25, 1.53, 2.0, 2.0};
+
+void WorkshopTable(TWordApp& w, const TMachineListReport& r, const TAgregat& a, bool first) {
+  TWordBuilder& s = w.Selection;
+  if (!first) {
+    s.ExitTable();
+    s.TypeParagraph();
+  }
+  s.SetAlignment(TWordAlign::Center);
+  if (!r.IsWorkshop) {
+    s.SetFontSize(14);
+    WordTypeText(w, MachineListWorkshopTitle(a));
+    s.TypeParagraph();
+    s.SetFontSize(10);
+    s.TypeParagraph();
+  }
+  TWordTable& t = s.AddTable(3, 9, true);
+  for (int row = 1; row <= 3; ++row)
+    for (int c = 1; c <= 9; ++c) t.Cell(row, c).Width = Cm(kWidths[c - 1]);
+  t.SetAlignment(TWordAlign::Center);
+  for (int c = 1; c <= 5; ++c) {
+    s.SelectCell(1, c);
+    WordTypeText(w, LangText(32, 1 + c));
+  }
+  s.SelectCell(1, 6);
+  WordTypeText(w, LangText(32, 7));
+  for (int c = 6; c <= 9; ++c) {
+    s.SelectCell(2, c);
+    WordTypeText(w, LangText(32, 2 + c));
+  }
+  for (int c = 1; c <= 5; ++c) t.Merge(1, c, 2, c);
+  t.Merge(1, 6, 1, 9);
+  t.SetHeadingRows(2);
+  t.ShadeRow(1);
+  t.ShadeRow(2);
+  t.SetRowCantSplit(3, true);
+  for (int c = 1; c <= 9; ++c) t.Cell(3, c).VAlign = TWordVAlign::Center;
+  t.Cell(3, 1).SetAlignment(TWordAlign::Left);
+  s.SelectCell(3, 1);
+}
+
+}  // namespace
+
+void BuildWordMachineList(TWordApp& w, const TMachineListReport& r) {
+  const TAgregat& head = *r.Rows.front().Machine;
+  WordReportTitle = LangText(32, 0);
+  WordHeaderLines = {LangText(23, 4)};
+  if (r.IsWorkshop) WordHeaderLines.push_back(LangText(23, 5));
+  WordHeaderLines.push_back(PlantNameOf(head));
+  if (r.IsWorkshop) WordHeaderLines.push_back(WorkshopNameOf(head));
+  WriteWordPageHeader(w);
+
+  TWordBuilder& s = w.Selection;
+  for (std::size_t i = 0; i < r.Rows.size(); ++i) {
+    const TMachineListRow& row = r.Rows[i];
+    if (i == 0 || row.Machine->GetZeh() != r.Rows[i - 1].Machine->GetZeh())
+      WorkshopTable(w, r, *row.Machine, i == 0);
+    else
+      s.MoveRightCell();
+    WordTypeText(w, row.Name + "\r\n" + row.TechIndex);
+    const std::string cells[8] = {std::to_string(row.Zamers),    row.LastDate,
+                                  row.State,                     std::to_string(row.MinPercent),
+                                  std::to_string(row.Points),    std::to_string(row.Power),
+                                  std::to_string(row.EngineSpeed), std::to_string(row.MechSpeed)};
+    for (const std::string& c : cells) {
+      s.MoveRightCell();
+      WordTypeText(w, c);
+    }
+  }
+  s.ExitTable();
+  CloseWordReport(w);
+}
+
+bool WordMachineListReport(TAgregatList list, bool is_workshop, TDateValue first_date, TDateValue last_date) {
+  const TMachineListReport r = SelectMachineList(std::move(list), is_workshop, first_date, last_date);
+  if (r.Rows.empty()) return false;
+  RunWordReport([&](TWordApp& w) { BuildWordMachineList(w, r); });
+  return true;
+}
+
+}  // namespace tarnel

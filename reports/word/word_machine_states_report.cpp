@@ -1,0 +1,84 @@
+// The machine states report as a Word table, from machine_states_report.h.
+#include "agregat.h"
+#include "lang_texts.h"
+#include "machine_states_report.h"
+#include "report_lists.h"
+#include "text_helpers.h"
+#include "word_reports.h"
+#include "word_session.h"
+#include "zamer.h"
+
+namespace tarnel {
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (std::size_t i = 0; i < lines.size(); ++i) s += (i ? "\r\n" : "") + lines[i];
+  return s;
+}
+
+}  // namespace
+
+void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
+  const TStatesRow& head = r.Rows.front();
+  WordHeaderLines = {LangText(23, 4)};
+  if (r.IsWorkshop) WordHeaderLines.push_back(LangText(23, 5));
+  WordHeaderLines.push_back(PlantNameOf(*head.Machine));
+  if (r.IsWorkshop) WordHeaderLines.push_back(head.Workshop);
+  WordReportTitle = MachineStatesTitle(r);
+  WriteWordPageHeader(w);
+
+  TWordBuilder& s = w.Selection;
+  const int cols = r.IsWorkshop ? 5 : 6;
+  std::vector<TWordColumn> columns;
+  if (!r.IsWorkshop) columns.push_back({2.69, LangText(28, 5)});
+  columns.insert(columns.end(), {{3.80, LangText(28, 6)},
+                                 {1.70, LangText(28, 7)},
+                                 {1.00, LangText(28, 8)},
+                                 {1.50, LangText(28, 9)},
+                                 {6.35, r.Mode == 0 ? LangText(32, 30) : LangText(28, 10)}});
+  TWordTable& t = WordHeadingTable(w, columns, false);
+  bool first = true;
+  for (const TStatesRow& row : r.Rows) {
+    s.MoveRightCell();
+    if (first) {
+      WordRepeatHeadRow(t);
+      first = false;
+    }
+    std::vector<std::string> points, percents, defects;
+    for (const TStatesRow::TPoint& p : row.Points) {
+      points.push_back(std::to_string(p.Point));
+      percents.push_back(std::to_string(p.Percent));
+    }
+    for (const TStatesRow::TDefect& d : row.Defects)
+      defects.push_back(TrimToWidth(StatesGradeText(d.Defect, d.Grade), 0) + " (" + std::to_string(d.Point) + ")");
+    std::vector<std::string> cells;
+    if (!r.IsWorkshop) cells.push_back(row.Workshop);
+    cells.push_back(row.Name + "\r\n" + row.TechIndex);
+    cells.push_back(row.Zamer ? LongDateText(row.Zamer->GetDateValue()) : std::string());
+    cells.push_back(Joined(points));
+    cells.push_back(Joined(percents));
+    cells.push_back(Joined(defects));
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (c > 0) s.MoveRightCell();
+      WordTypeText(w, cells[c]);
+    }
+  }
+  t.SetAlignment(1, 1, 1, cols, TWordAlign::Center);
+  const int date_col = r.IsWorkshop ? 2 : 3;
+  t.SetAlignment(2, date_col, t.RowCount(), date_col + 2, TWordAlign::Center);
+  s.ExitTable();
+  CloseWordReport(w);
+}
+
+bool WordMachineStatesReport(int mode, TAgregatList list, bool is_workshop, TDateValue first_date, TDateValue last_date,
+                             TDateValue date) {
+  const TMachineStatesReport r =
+      SelectMachineStates(mode, std::move(list), is_workshop, first_date, last_date, date);
+  if (r.Rows.empty()) return false;
+  RunWordReport([&](TWordApp& w) { BuildWordMachineStates(w, r); });
+  return true;
+}
+
+}  // namespace tarnel

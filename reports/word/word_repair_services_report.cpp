@@ -1,0 +1,62 @@
+// The repair services report as a Word document, from repair_services_report.h.
+#include "lang_texts.h"
+#include "repair_services_report.h"
+#include "word_reports.h"
+#include "word_session.h"
+
+namespace tarnel {
+
+void BuildWordRepairServices(TWordApp& w, const std::string& service, const TZavod& zavod) {
+  const TRepairServicesReport r = SelectRepairServices(service, zavod);
+  WordReportTitle = LangText(8, 36) + service;
+  WordHeaderLines.clear();
+  WriteWordPageHeader(w);
+  TWordBuilder& s = w.Selection;
+  TWordTable& t = WordHeadingTable(w,
+                                   {{4.44, LangText(28, 5)},
+                                    {4.0, LangText(28, 6)},
+                                    {3.0, LangText(28, 11)},
+                                    {2.68, LangText(28, 12)},
+                                    {2.68, LangText(28, 24)}},
+                                   true);
+  bool first = true;
+  for (const TRepairServiceRow& row : r.Rows) {
+    s.MoveRightCell();
+    if (first) {
+      WordRepeatHeadRow(t);
+      first = false;
+    }
+    s.SetAlignment(TWordAlign::Left);
+    WordTypeText(w, row.Workshop);
+    s.MoveRightCell();
+    s.SetAlignment(TWordAlign::Left);
+    WordTypeText(w, row.Name + "\r\n" + row.TechIndex);
+    s.MoveRightCell();
+    // The cell being filled is the one centred.
+    s.SetCellVerticalAlignment(TWordVAlign::Center);
+    WordTypeText(w, row.Date);
+    s.MoveRightCell();
+    if (row.Linked) {
+      s.SetCellVerticalAlignment(TWordVAlign::Center);
+      WordTypeText(w, std::to_string(row.Quality));
+    }
+    s.MoveRightCell();
+    if (row.Linked) {
+      s.SetCellVerticalAlignment(TWordVAlign::Center);
+      WordTypeText(w, std::to_string(row.After));
+    }
+  }
+  s.ExitTable();
+  if (r.Linked > 0) {
+    s.TypeParagraph();
+    WordTypeText(w, "\r\n" + LangText(8, 38) + r.AverageQuality() + "\r\n" + LangText(8, 47) + r.AverageAfter());
+  }
+  CloseWordReport(w);
+}
+
+void WordRepairServicesReport(const std::string& service_name, TZavod* zavod) {
+  if (!zavod) return;
+  RunWordReport([&](TWordApp& w) { BuildWordRepairServices(w, service_name, *zavod); });
+}
+
+}  // namespace tarnel

@@ -1,0 +1,175 @@
+// The list reports and the passport on the sample base: every starter of these kinds
+// reaches the writer its setting chooses, and each report is rendered once, the
+// preview to PDF and the Word document to .docx, kept in the build directory to be
+// looked at (pdftoppm -png -r 70; libreoffice --headless --convert-to pdf).
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPrinter>
+#include <filesystem>
+#include <functional>
+
+#include "agregat.h"
+#include "global_base.h"
+#include "language_module.h"
+#include "plant_tree_support.h"
+#include "preview_wnd.h"
+#include "report_kinds.h"
+#include "report_support.h"
+#include "text_helpers.h"
+#include "zavod.h"
+#include "zeh.h"
+
+namespace tarnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SampleBaseReports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = FreshTestDir("tarnel_sample_");
+    const fs::path program = TARNEL_PROGRAM_DIR;
+    fs::create_symlink(program / "Russian.so", dir_ / "Russian.so");
+    fs::copy(program / "Russian", dir_ / "Russian", fs::copy_options::recursive);
+    for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
+      if (e.is_directory()) fs::copy(e.path(), dir_ / e.path().filename(), fs::copy_options::recursive);
+    ProgramDir = dir_.string();
+    SetUiHost(&host_);
+    ASSERT_TRUE(LoadLanguage(dir_, "Russian.dll"));
+    base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+    GlobalBase = base_.get();
+    base_->LoadZavods();
+    ASSERT_GT(base_->ZavodCount(), 0);
+    for (int i = 0; i < base_->ZavodCount(); ++i)
+      if (base_->GetZavod(i)->GetName() == Ansi("Северный химкомбинат")) zavod_ = base_->GetZavod(i);
+    ASSERT_NE(zavod_, nullptr);
+  }
+  void TearDown() override {
+    base_.reset();
+    GlobalBase = nullptr;
+    ReleaseLanguageModule();
+    ResetLangTexts();
+    SetUiHost(nullptr);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  TAgregat* Machine(const char* name) const {
+    for (TAgregat* a : zavod_->GetAllAgregats())
+      if (a->GetAgrName() == Ansi(name)) return a;
+    ADD_FAILURE() << "no machine " << name;
+    return nullptr;
+  }
+  TZeh* Workshop() const { return Machine("Насос питательный")->GetZeh(); }
+
+  fs::path dir_;
+  TFakeView view_;
+  TRecordingHost host_;
+  std::unique_ptr<TGlobalBase> base_;
+  TZavod* zavod_ = nullptr;
+};
+
+TEST_F(SampleBaseReports, EveryStarterReachesTheWriterItsSettingChooses) {
+  ReportTestApp();
+  struct TCase {
+    TReportStarter starter;
+    bool busy;
+    bool by_setting;
+  };
+  const TCase cases[] = {
+      {TReportStarter::ViewPasport, true, true},    {TReportStarter::ViewSrZam, true, true},
+      {TReportStarter::ViewSrRem, true, true},      {TReportStarter::ViewATAgrs, true, true},
+      {TReportStarter::GetStateOnDate, true, true}, {TReportStarter::VRSOtch, true, true},
+      {TReportStarter::GetMachinesList, true, true}, {TReportStarter::OldPassport, false, false},
+      {TReportStarter::OldVSRZam, false, false},    {TReportStarter::OldVSRRem, false, false},
+      {TReportStarter::OldViewCTA, false, false},
+  };
+  auto args = [&](TReportStarter s) -> TReportArgs {
+    switch (s) {
+      case TReportStarter::ViewPasport:
+      case TReportStarter::OldPassport:
+        return TPassportArgs{Machine("Насос питательный")};
+      case TReportStarter::ViewSrZam:
+      case TReportStarter::OldVSRZam:
+        return TZamerDeadlinesArgs{zavod_->GetAllAgregats(), false, 0};
+      case TReportStarter::ViewSrRem:
+      case TReportStarter::OldVSRRem:
+        return TRemontDeadlinesArgs{Workshop()->GetAgregatList(), true, 0};
+      case TReportStarter::ViewATAgrs:
+      case TReportStarter::OldViewCTA:
+        return TMachineStatesArgs{1, zavod_->GetAllAgregats(), false, 0, 0, 0};
+      case TReportStarter::GetStateOnDate:
+        return TMachineStatesArgs{0, Workshop()->GetAgregatList(), true, 0, 0, ParseDateKey("20250101")};
+      case TReportStarter::VRSOtch:
+        return TRepairServicesArgs{Ansi("РМЦ"), zavod_};
+      default:
+        return TMachineListArgs{zavod_->GetAllAgregats(), false, 0, 0};
+    }
+  };
+  for (const TCase& c : cases) {
+    for (bool in_word : {true, false}) {
+      SCOPED_TRACE(static_cast<int>(c.starter));
+      SCOPED_TRACE(in_word);
+      TWordDesk desk(dir_ / "reports");
+      TCatchPreview preview;
+      host_.shown.clear();
+      host_.max_busy = 0;
+      EXPECT_TRUE(StartReport(c.starter, args(c.starter), in_word));
+      const bool word = in_word && c.by_setting;
+      EXPECT_EQ(desk.opened.size(), word ? 1u : 0u);
+      EXPECT_EQ(preview.form != nullptr, !word);
+      EXPECT_TRUE(host_.shown.empty());
+      // The Word session nests a busy level of its own.
+      EXPECT_EQ(host_.max_busy, (c.busy ? 1 : 0) + (word ? 1 : 0));
+      EXPECT_EQ(host_.busy, 0);
+    }
+  }
+}
+
+TEST_F(SampleBaseReports, EachReportIsRenderedOnce) {
+  ReportTestApp();
+  const fs::path out = fs::path(TARNEL_TEST_OUTPUT) / "reports_ii";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  TWordDesk desk(out);
+  struct TCase {
+    const char* name;
+    TReportStarter starter;
+    std::function<TReportArgs()> args;
+  };
+  const TCase cases[] = {
+      {"passport", TReportStarter::ViewPasport, [&] { return TPassportArgs{Machine("Насос питательный")}; }},
+      {"repair_services", TReportStarter::VRSOtch, [&] { return TRepairServicesArgs{Ansi("РМЦ"), zavod_}; }},
+      {"zamer_deadlines", TReportStarter::ViewSrZam,
+       [&] { return TZamerDeadlinesArgs{zavod_->GetAllAgregats(), false, 0}; }},
+      {"remont_deadlines", TReportStarter::ViewSrRem,
+       [&] { return TRemontDeadlinesArgs{Workshop()->GetAgregatList(), true, 0}; }},
+      {"machine_states", TReportStarter::ViewATAgrs,
+       [&] { return TMachineStatesArgs{1, zavod_->GetAllAgregats(), false, 0, 0, 0}; }},
+      {"machine_states_on_date", TReportStarter::GetStateOnDate,
+       [&] { return TMachineStatesArgs{0, Workshop()->GetAgregatList(), true, 0, 0, ParseDateKey("20250101")}; }},
+      {"machine_list", TReportStarter::GetMachinesList,
+       [&] { return TMachineListArgs{zavod_->GetAllAgregats(), false, 0, 0}; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCatchPreview preview;
+    EXPECT_TRUE(StartReport(c.starter, c.args(), false));
+    ASSERT_TRUE(preview.printer);
+    TPreviewWnd wnd(std::move(preview.printer), std::move(preview.form));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = QString::fromStdString((out / (std::string(c.name) + ".pdf")).string());
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(wnd.Print(printer));
+    EXPECT_GT(QFile(pdf).size(), 1000);
+    const std::size_t before = desk.opened.size();
+    EXPECT_TRUE(StartReport(c.starter, c.args(), true));
+    ASSERT_EQ(desk.opened.size(), before + 1);
+    EXPECT_GT(fs::file_size(desk.opened.back()), 1000u);
+  }
+  EXPECT_TRUE(host_.shown.empty());
+}
+
+}  // namespace
+}  // namespace tarnel::test
