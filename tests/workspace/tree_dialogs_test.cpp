@@ -82,6 +82,7 @@ TEST(TreeDialogDates, YearAgoOfALeapDayIsTheLastDayOfFebruary) {
 }
 
 TEST_F(TreeDialogsTest, RepairServicesReportNeedsASelectedLine) {
+  UseOwnDocumentsFolder();
   Root()->Select();
   dialogs_.names = {"Works"};
   Child()->AddZavod(nullptr);
@@ -104,8 +105,8 @@ TEST_F(TreeDialogsTest, RepairServicesReportNeedsASelectedLine) {
   EXPECT_TRUE(d.ReportButton()->isEnabled());
   EXPECT_TRUE(host_.shown.empty());  // a single click reports only in web style
   d.ReportButton()->click();
-  ASSERT_EQ(host_.shown.size(), 1u);
-  EXPECT_EQ(host_.shown[0].HelpContext, 73);  // the Word writer of today: Word cannot be reached
+  EXPECT_TRUE(host_.shown.empty());
+  EXPECT_EQ(WordDocuments().size(), 1u);
 }
 
 }  // namespace

@@ -226,21 +226,27 @@ TEST_F(TreeWindowTest, DeletingArchivedMeasurementsKeepsTheNewestRepairAndWhatFo
 }
 
 TEST_F(TreeWindowTest, ReportItemsTakeTheChosenWriterAndTellWhenNothingWasProduced) {
+  UseOwnDocumentsFolder();
   TAgregat* a = MakeMachine("Works", {"20240101"}, {});
-  // Word: today's report writers tell that Word cannot be reached.
+  // Word: a document in the user's documents folder.
   Select(a->GetZavod());
   dialogs_.date = 0;
   Child()->RunItem(isZavod, "n17");
   EXPECT_EQ(dialogs_.calls.back(), "limit zamers " + LangText(17, 68));
-  ASSERT_EQ(host_.shown.size(), 1u);
-  EXPECT_EQ(host_.shown[0].HelpContext, 73);
+  EXPECT_TRUE(host_.shown.empty());
+  EXPECT_EQ(WordDocuments().size(), 1u);
 
   main_->WordRepAction()->trigger();  // the preview writer from now on
   EXPECT_FALSE(ReportsInWord);
   Select(a->GetZeh());
-  Child()->RunItem(isZeh, "n29");
+  Child()->RunItem(isZeh, "n28");
   EXPECT_EQ(dialogs_.calls.back(), "range");
-  EXPECT_EQ(host_.shown.back().HelpContext, 78);
+  EXPECT_TRUE(host_.shown.empty());
+  EXPECT_EQ(WordDocuments().size(), 1u);
+  // No machine in state 2: nothing produced.
+  Child()->RunItem(isZeh, "n29");
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].HelpContext, 42);
 
   // A workshop without machine units: nothing produced, the warning.
   a->GetZavod()->NewZeh("Empty");
@@ -261,11 +267,10 @@ TEST_F(TreeWindowTest, ReportItemsTakeTheChosenWriterAndTellWhenNothingWasProduc
 
   Select(a);
   Child()->RunItem(isAgregat, "n38");
-  ASSERT_EQ(host_.shown.size(), 1u);
-  EXPECT_EQ(host_.shown[0].HelpContext, 78);
+  EXPECT_TRUE(host_.shown.empty());
   // A stale item of another node kind does nothing.
   Child()->RunItem(isZamer, "n45");
-  EXPECT_EQ(host_.shown.size(), 1u);
+  EXPECT_TRUE(host_.shown.empty());
 }
 
 TEST_F(TreeWindowTest, TogglingBuildsBranchesGuardsClicksAndMovesASelectionOutOfACollapsedBranch) {

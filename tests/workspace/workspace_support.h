@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -119,8 +120,29 @@ class WorkspaceTest : public ::testing::Test {
     ResetProgramState();
     ResetLangTexts();
     KeepTreeSorted = true;
+    if (own_documents_) {
+      unsetenv("XDG_CONFIG_HOME");
+      for (const auto& [v, was] : saved_env_) setenv(v.c_str(), was.c_str(), 1);
+    }
     std::error_code ec;
     fs::remove_all(dir_, ec);
+  }
+
+  // The program's Word reports go to a documents folder of the test's own, not the user's.
+  void UseOwnDocumentsFolder() {
+    if (const char* was = std::getenv("XDG_CONFIG_HOME")) saved_env_.emplace_back("XDG_CONFIG_HOME", was);
+    fs::create_directories(dir_ / ".config");
+    WriteFile(dir_ / ".config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + (dir_ / "Documents").string() + "\"\n");
+    setenv("XDG_CONFIG_HOME", (dir_ / ".config").c_str(), 1);
+    own_documents_ = true;
+  }
+  // The Word documents the program wrote there.
+  std::vector<fs::path> WordDocuments() const {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "Documents", ec))
+      if (e.path().extension() == ".docx") out.push_back(e.path());
+    return out;
   }
 
   // The frame and the tree window, as the program entry makes them.
@@ -211,6 +233,8 @@ class WorkspaceTest : public ::testing::Test {
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<TProgramWiring> services_;
   fs::path dir_;
+  std::vector<std::pair<std::string, std::string>> saved_env_;
+  bool own_documents_ = false;
   TScriptedHost host_;
   TScriptedTreeDialogs dialogs_;
   TScriptedDialogs machine_dialogs_;
