@@ -85,7 +85,7 @@ std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 }  // namespace
 
-std::string FormatDateValue(TDateValue value, std::string_view f) {
+std::string FormatLangDate(TDateValue value, std::string_view f) {
   const std::string key = DateToKey(value);
   const int year = std::atoi(key.substr(0, 4).c_str());
   const int month = std::atoi(key.substr(4, 2).c_str());
@@ -125,10 +125,10 @@ std::string FormatDateValue(TDateValue value, std::string_view f) {
 }
 
 std::string ShortDateText(TDateValue value) {
-  return FormatDateValue(value, LangShortDateFormat.empty() ? "dd.mm.yyyy" : LangShortDateFormat);
+  return FormatLangDate(value, LangShortDateFormat.empty() ? "dd.mm.yyyy" : LangShortDateFormat);
 }
 std::string LongDateText(TDateValue value) {
-  return FormatDateValue(value, LangLongDateFormat.empty() ? "d mmmm yyyy" : LangLongDateFormat);
+  return FormatLangDate(value, LangLongDateFormat.empty() ? "d mmmm yyyy" : LangLongDateFormat);
 }
 
 }  // namespace tarnel

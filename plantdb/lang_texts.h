@@ -64,10 +64,10 @@ std::string TodayDisplay();
 std::string TodayStored();
 bool IsValidDisplayDate(std::string_view display);
 
-// A date value in a date pattern of the language library ("dd.mm.yyyy", "d mmmm
+// A date value in a date pattern of the language library, month names included ("dd.mm.yyyy", "d mmmm
 // yyyy"): d, dd, m, mm, mmm, mmmm, yy, yyyy, and text in quotes; everything else as
 // it stands. Month names are those of the running language (Windows-1251).
-std::string FormatDateValue(TDateValue value, std::string_view pattern);
+std::string FormatLangDate(TDateValue value, std::string_view pattern);
 // The language's short and long date formats (a plain default before a load).
 std::string ShortDateText(TDateValue value);
 std::string LongDateText(TDateValue value);
