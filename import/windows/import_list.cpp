@@ -6,6 +6,9 @@
 #include <QMdiArea>
 #include <QResizeEvent>
 
+#include "belvar_dialog.h"
+#include "collector_dialog.h"
+#include "drasso_quenby.h"
 #include "lang_texts.h"
 #include "link_dialogs.h"
 #include "link_importers.h"
@@ -101,6 +104,18 @@ std::unique_ptr<TImportCollector> TQtImportServices::CreateCollector() { return 
 
 int TQtImportServices::ImportFromLinkDevices(const std::string& dir, TImportCollector& collector) {
   return tarnel::ImportFromLinkDevices(dir, collector);
+}
+
+bool TQtImportServices::ShowCollector(TImportCollector& collector) {
+  return tarnel::ShowCollector(collector, QApplication::activeWindow());
+}
+
+bool TQtImportServices::ImportFromDrassoQuenby(TImportCollector& collector) {
+  return tarnel::ImportFromDrassoQuenby(collector);
+}
+
+bool TQtImportServices::ImportFromBelvar(const std::string& dir, TImportCollector& collector) {
+  return tarnel::ImportFromBelvar(dir, collector, QApplication::activeWindow());
 }
 
 QWidget* TQtImportServices::CreateImportList(QWidget* mdi_area, std::unique_ptr<TImportCollector> collector,

@@ -52,13 +52,11 @@ class TZLForm : public QMdiSubWindow, public TImportList {
 class TQtImportServices : public TImportServices {
  public:
   std::unique_ptr<TImportCollector> CreateCollector() override;
-  // The collector dialog and the other products' imports are not part of this
-  // build: their items stay disabled.
-  bool Offers(int tag) const override { return tag == 2; }
-  bool ShowCollector(TImportCollector&) override { return false; }
-  bool ImportFromDrassoQuenby(TImportCollector&) override { return false; }
+  bool Offers(int tag) const override { return tag >= 0 && tag <= 4 && tag != 1; }
+  bool ShowCollector(TImportCollector& collector) override;
+  bool ImportFromDrassoQuenby(TImportCollector& collector) override;
   int ImportFromLinkDevices(const std::string& dir, TImportCollector& collector) override;
-  bool ImportFromBelvar(const std::string&, TImportCollector&) override { return false; }
+  bool ImportFromBelvar(const std::string& dir, TImportCollector& collector) override;
   QWidget* CreateImportList(QWidget* mdi_area, std::unique_ptr<TImportCollector> collector,
                             const std::vector<std::string>& lines) override;
 };

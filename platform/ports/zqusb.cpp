@@ -90,9 +90,11 @@ int USBWrite(void* buffer, int count, int timeout_ms) {
   return B().write ? B().write(buffer, count, &transferred, timeout_ms) : 1;
 }
 
-int USBRead(void* buffer, int count, int timeout_ms) {
+int USBRead(void* buffer, int count, int timeout_ms, std::int32_t* received) {
   std::int32_t transferred = 0;
-  return B().read ? B().read(buffer, count, &transferred, timeout_ms) : 1;
+  const int r = B().read ? B().read(buffer, count, &transferred, timeout_ms) : 1;
+  if (received) *received = transferred;
+  return r;
 }
 
 }  // namespace tarnel

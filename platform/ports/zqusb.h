@@ -27,7 +27,8 @@ int ZQUSBDriverVersion();
 int USBInit();
 int USBDone();
 int USBWrite(void* buffer, int count, int timeout_ms);
-int USBRead(void* buffer, int count, int timeout_ms);
+// received: the bytes the driver says it delivered.
+int USBRead(void* buffer, int count, int timeout_ms, std::int32_t* received = nullptr);
 
 // The file tried first (tests point it at the simulated driver library); an empty
 // path restores "./ZQUSBDll.dll".

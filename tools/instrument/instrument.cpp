@@ -332,8 +332,8 @@ std::vector<std::string> TCommandReader::Serve(TInstrument& inst, const std::uin
 
 namespace {
 
-void Serve(TInstrument& inst, TCommandReader& reader, int fd, const std::uint8_t* bytes, std::size_t n) {
-  for (const std::string& reply : reader.Serve(inst, bytes, n)) {
+void Serve(const TByteServer& serve, int fd, const std::uint8_t* bytes, std::size_t n) {
+  for (const std::string& reply : serve(bytes, n)) {
     std::size_t done = 0;
     while (done < reply.size()) {
       const ssize_t w = ::write(fd, reply.data() + done, reply.size() - done);
@@ -352,7 +352,15 @@ void Serve(TInstrument& inst, TCommandReader& reader, int fd, const std::uint8_t
 
 }  // namespace
 
-TPtyServer::TPtyServer(TInstrument& inst) : inst_(inst) {}
+// A fresh command reader for the instrument: commands that arrive in pieces are joined.
+TByteServer InstrumentServer(TInstrument& inst) {
+  return [&inst, reader = std::make_shared<TCommandReader>()](const std::uint8_t* b, std::size_t n) {
+    return reader->Serve(inst, b, n);
+  };
+}
+
+TPtyServer::TPtyServer(TInstrument& inst) : serve_(InstrumentServer(inst)) {}
+TPtyServer::TPtyServer(TByteServer serve) : serve_(std::move(serve)) {}
 TPtyServer::~TPtyServer() { Stop(); }
 
 bool TPtyServer::Start(std::string* error) {
@@ -371,7 +379,6 @@ bool TPtyServer::Start(std::string* error) {
 }
 
 void TPtyServer::Run() {
-  TCommandReader reader;
   std::uint8_t buf[4096];
   for (;;) {
     pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -379,7 +386,7 @@ void TPtyServer::Run() {
     if (p[1].revents) return;
     if (p[0].revents & POLLIN) {
       const ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n > 0) Serve(inst_, reader, master_, buf, static_cast<std::size_t>(n));
+      if (n > 0) Serve(serve_, master_, buf, static_cast<std::size_t>(n));
     }
   }
 }
@@ -429,7 +436,7 @@ bool TTcpServer::Start(int port, std::string* error, const std::string& address)
 
 void TTcpServer::Run() {
   int conn = -1;
-  TCommandReader reader;
+  TByteServer serve;
   std::uint8_t buf[4096];
   for (;;) {
     pollfd p[2] = {{conn >= 0 ? conn : listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -438,7 +445,7 @@ void TTcpServer::Run() {
     if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     if (conn < 0) {
       conn = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-      reader = TCommandReader();
+      serve = InstrumentServer(inst_);  // each connection starts afresh
       continue;
     }
     const ssize_t n = ::read(conn, buf, sizeof buf);
@@ -447,7 +454,7 @@ void TTcpServer::Run() {
       conn = -1;
       continue;
     }
-    Serve(inst_, reader, conn, buf, static_cast<std::size_t>(n));
+    Serve(serve, conn, buf, static_cast<std::size_t>(n));
   }
   if (conn >= 0) ::close(conn);
 }
@@ -522,7 +529,15 @@ using TSetExchange = void (*)(int (*)(void*, const unsigned char*, int, unsigned
 using TSetInt = void (*)(int);
 }  // namespace
 
-TUsbSim::TUsbSim(TInstrument& inst, const std::string& library_path) : inst_(inst) {
+TUsbSim::TUsbSim(TInstrument& inst, const std::string& library_path)
+    : TUsbSim(
+          [&inst](const std::uint8_t* b, std::size_t n) {
+            TCommandReader reader;  // a write carries whole commands
+            return reader.Serve(inst, b, n);
+          },
+          library_path) {}
+
+TUsbSim::TUsbSim(TByteServer serve, const std::string& library_path) : serve_(std::move(serve)) {
   handle_ = LoadLibrary(library_path);
   if (!handle_) return;
   if (auto set = reinterpret_cast<TSetExchange>(GetProcAddress(handle_, "ZQSimSetExchange"))) set(&TUsbSim::Exchange, this);
@@ -549,9 +564,8 @@ void TUsbSim::SetVersion(int version) {
 int TUsbSim::Exchange(void* ctx, const unsigned char* frame, int len, unsigned char* reply, int cap) {
   auto* self = static_cast<TUsbSim*>(ctx);
   if (len < static_cast<int>(kLinkCommandSize)) return 0;
-  TCommandReader reader;
   int n = 0;
-  for (const std::string& r : reader.Serve(self->inst_, frame, static_cast<std::size_t>(len))) {
+  for (const std::string& r : self->serve_(frame, static_cast<std::size_t>(len))) {
     if (static_cast<int>(r.size()) > cap) return 0;
     std::memcpy(reply, r.data(), r.size());
     n = static_cast<int>(r.size());

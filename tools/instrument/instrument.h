@@ -116,10 +116,15 @@ class TCommandReader {
   std::string buf_;
 };
 
-// Serves the instrument on the master side of a pseudo-terminal.
+// Answers the bytes a host wrote with the replies to send back, in order.
+using TByteServer = std::function<std::vector<std::string>(const std::uint8_t* bytes, std::size_t count)>;
+
+// Serves the instrument (or another device's byte server) on the master side of a
+// pseudo-terminal.
 class TPtyServer {
  public:
   explicit TPtyServer(TInstrument& inst);
+  explicit TPtyServer(TByteServer serve);
   ~TPtyServer();
   bool Start(std::string* error);
   void Stop();
@@ -128,7 +133,7 @@ class TPtyServer {
 
  private:
   void Run();
-  TInstrument& inst_;
+  TByteServer serve_;
   int master_ = -1, slave_ = -1, wake_[2] = {-1, -1};
   std::string path_;
   std::thread thread_;
@@ -174,6 +179,8 @@ class TLptPeer final : public TLptRegisters {
 class TUsbSim {
  public:
   TUsbSim(TInstrument& inst, const std::string& library_path);
+  // Each write that carries a frame goes to serve; its last reply is queued.
+  TUsbSim(TByteServer serve, const std::string& library_path);
   ~TUsbSim();
   bool Loaded() const { return handle_ != nullptr; }
   // Replies unpadded (protocol 201 and 202), the result of ZQUSBInit, the
@@ -184,7 +191,7 @@ class TUsbSim {
 
  private:
   static int Exchange(void* ctx, const unsigned char* frame, int len, unsigned char* reply, int cap);
-  TInstrument& inst_;
+  TByteServer serve_;
   void* handle_ = nullptr;
 };
 

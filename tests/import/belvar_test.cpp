@@ -1,0 +1,171 @@
+// The other product's database: its readings read from a SQLite file into one
+// import record per run of a train's rows.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "belvar_import.h"
+#include "files/file_io.h"
+#include "text/codepage.h"
+
+namespace tarnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Row {
+  long long train;
+  const char* name;  // UTF-8, as SQLite keeps text
+  const char* date;
+  const char* point;
+  const char* value;
+};
+
+class BelvarFile {
+ public:
+  explicit BelvarFile(const std::vector<Row>& rows, const char* table = "belvar_readings") {
+    path_ = fs::temp_directory_path() / ("tarnel_belvar_" + std::to_string(::getpid()) + "_" + std::to_string(n_++) + ".sqlite");
+    fs::remove(path_);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    const std::string create = std::string("CREATE TABLE ") + table +
+                               " (O_TRAIN_ID INTEGER, O_TRAIN_NAME TEXT, O_DATA_DATE TEXT, O_POINT_NAME TEXT,"
+                               " O_DATA_D_TITLE TEXT)";
+    EXPECT_EQ(sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    const std::string insert = std::string("INSERT INTO ") + table + " VALUES (?, ?, ?, ?, ?)";
+    sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr);
+    for (const Row& r : rows) {
+      sqlite3_bind_int64(st, 1, r.train);
+      sqlite3_bind_text(st, 2, r.name, -1, SQLITE_STATIC);
+      sqlite3_bind_text(st, 3, r.date, -1, SQLITE_STATIC);
+      sqlite3_bind_text(st, 4, r.point, -1, SQLITE_STATIC);
+      sqlite3_bind_text(st, 5, r.value, -1, SQLITE_STATIC);
+      EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  ~BelvarFile() { fs::remove(path_); }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+  static inline int n_ = 0;
+};
+
+std::vector<TImportRecord> ReadAll(const BelvarFile& f, TBelvarResult* result = nullptr) {
+  std::string error;
+  auto rows = OpenBelvarSqlite(f.Path(), error);
+  EXPECT_TRUE(rows) << error;
+  TImportCollector c;
+  if (!rows) return {};
+  const TBelvarResult r = ReadTrains(*rows, c);
+  if (result) *result = r;
+  EXPECT_EQ(r.Count, static_cast<int>(c.Records.size()));
+  return c.Records;
+}
+
+std::int16_t At(const TImportRecord& r, int point, int direction) {
+  return r.Values[static_cast<std::size_t>(ImportValueIndex(point, direction))];
+}
+
+TEST(BelvarImport, PointNamesAndValueTexts) {
+  struct Case {
+    const char* name_utf8;
+    int point, direction;  // 0: skipped
+  };
+  const Case points[] = {{"12В", 12, 1}, {"Т3п", 3, 2}, {"1о", 1, 3}, {"1o", 0, 0}, {"В3", 0, 0},  {"15О", 0, 0},
+                         {"0V", 0, 0},   {"7 h", 7, 2}, {"2A", 2, 3},          {"П", 0, 0},   {"99999999999V", 0, 0}};
+  for (const Case& c : points) {
+    const auto p = ParseBelvarPoint(Utf8ToCp1251(c.name_utf8));
+    if (c.point == 0) {
+      EXPECT_FALSE(p) << c.name_utf8;
+    } else {
+      ASSERT_TRUE(p) << c.name_utf8;
+      EXPECT_EQ(p->point, c.point) << c.name_utf8;
+      EXPECT_EQ(p->direction, c.direction) << c.name_utf8;
+    }
+  }
+  struct Value {
+    const char* text_utf8;
+    int tenths;  // -1: skipped
+  };
+  const Value values[] = {{"3,4 мм/с", 34}, {"2.5", 25},  {"1001", -1}, {"0", 0},      {"1000", 10000},
+                          {"-2,5", -1},     {"мм 7,25", 72}, {"", -1},  {"abc", -1},   {"1.2.3", -1},
+                          {"0,05", 0},      {"0,15", 2},   {"3-4", 30}, {"-0", 0}};
+  for (const Value& v : values) {
+    const auto t = ParseBelvarValue(Utf8ToCp1251(v.text_utf8));
+    if (v.tenths < 0)
+      EXPECT_FALSE(t) << v.text_utf8;
+    else
+      EXPECT_EQ(t.value_or(-1), v.tenths) << v.text_utf8;
+  }
+}
+
+TEST(BelvarImport, OneRecordPerRunOfATrainFromItsFirstDay) {
+  const BelvarFile f({
+      {7, "Поезд 7", "2024-03-05 10:00:00", "1В", "3,4"},
+      {7, "Поезд 7", "2024-03-05 10:01:00", "1П", "2.5"},
+      {7, "Поезд 7", "2024-03-05 10:02:00", "1В", "4"},        // overwrites 1В
+      {7, "Поезд 7", "2024-03-05 10:03:00", "В3", "9"},        // letter before the number
+      {7, "Поезд 7", "2024-03-06 09:00:00", "2В", "5"},        // a later day of the train
+      {8, "Train with a name longer than thirty-two", "2023-12-31", "14a", "-1"},  // negative: skipped
+      {8, "x", "2023-12-31", "15V", "1"},                      // the same run, unusable
+      {9, "B", "2024-01-02", "5A", "0"},
+      {7, "Поезд 7", "2024-03-07", "3h", "1,25"},              // the train again after another
+  });
+  const std::vector<TImportRecord> rs = ReadAll(f);
+  ASSERT_EQ(rs.size(), 3u);
+  EXPECT_EQ(rs[0].Number, 7);
+  EXPECT_EQ(rs[0].Name.Get(), Utf8ToCp1251("Поезд 7"));
+  EXPECT_EQ(rs[0].Day, 5);
+  EXPECT_EQ(rs[0].Month, 3);
+  EXPECT_EQ(rs[0].Year, 24);
+  EXPECT_EQ(At(rs[0], 1, 1), 40);
+  EXPECT_EQ(At(rs[0], 1, 2), 25);
+  EXPECT_EQ(At(rs[0], 2, 1), 0);  // the second day is not taken
+  EXPECT_EQ(rs[1].Number, 9);
+  EXPECT_EQ(At(rs[1], 5, 3), 0);
+  EXPECT_EQ(rs[2].Number, 7);
+  EXPECT_EQ(rs[2].Day, 7);
+  EXPECT_EQ(At(rs[2], 3, 2), 12);  // 12.5 tenths, half to even
+}
+
+TEST(BelvarImport, ANameIsCutTo32Characters) {
+  const BelvarFile f({{3, "Train with a name longer than thirty-two", "2022-06-01", "1V", "1"}});
+  const std::vector<TImportRecord> rs = ReadAll(f);
+  ASSERT_EQ(rs.size(), 1u);
+  EXPECT_EQ(rs[0].Name.Get(), std::string("Train with a name longer than th"));
+}
+
+TEST(BelvarImport, AFailureStopsReadingAndKeepsTheRecordsMadeSoFar) {
+  const BelvarFile f({{1, "A", "2024-01-01", "1V", "1"}, {2, "B", "not a date", "1V", "1"}, {3, "C", "2024-01-01", "1V", "1"}});
+  TBelvarResult r;
+  const std::vector<TImportRecord> rs = ReadAll(f, &r);
+  EXPECT_TRUE(r.Failed);
+  EXPECT_FALSE(r.Error.empty());
+  ASSERT_EQ(rs.size(), 1u);
+  EXPECT_EQ(rs[0].Number, 1);
+}
+
+TEST(BelvarImport, FilesThatCannotBeReadAreRefusedAndNeverChanged) {
+  std::string error;
+  EXPECT_FALSE(OpenBelvarSqlite("/nonexistent/belvar.sqlite", error));
+  EXPECT_FALSE(error.empty());
+  const BelvarFile other({{1, "A", "2024-01-01", "1V", "1"}}, "readings");
+  error.clear();
+  const std::string before = ReadWholeFile(other.Path()).value_or("");
+  EXPECT_FALSE(OpenBelvarSqlite(other.Path(), error));
+  EXPECT_NE(error.find("belvar_readings"), std::string::npos) << error;
+  EXPECT_EQ(ReadWholeFile(other.Path()).value_or(""), before);
+  EXPECT_TRUE(IsSdfFile(".\\belvar.SDF"));
+  EXPECT_FALSE(IsSdfFile("belvar.sqlite"));
+}
+
+}  // namespace
+}  // namespace tarnel::test
