@@ -66,8 +66,8 @@ TEST_F(TreeWindowTest, EachNodeKindOffersItsItemSetWithTheMissingWindowsDisabled
             (std::vector<std::string>{T(3, 21), T(3, 14), "-", T(3, 15, " *"), "-", T(3, 16), T(3, 17), "-",
                                       T(3, 52), T(3, 18), T(3, 19), T(3, 20), T(32, 29)}));
   EXPECT_EQ(ItemsOf(a),
-            (std::vector<std::string>{T(3, 22), T(3, 23), "-", T(3, 24, " *"), T(3, 25, " (off)"),
-                                      T(3, 55, " (off)"), T(3, 54), T(3, 56, " (off)"), T(3, 26), "-",
+            (std::vector<std::string>{T(3, 22), T(3, 23), "-", T(3, 24, " *"), T(3, 25), T(3, 55), T(3, 54),
+                                      T(3, 56), T(3, 26), "-",
                                       T(3, 28), "-", T(3, 27)}));
   EXPECT_EQ(ItemsOf(a->GetZamer(0)), (std::vector<std::string>{T(3, 29, " *"), T(3, 30), T(3, 31), "-", T(3, 32),
                                                                T(3, 33), T(3, 34, " (off)")}));
