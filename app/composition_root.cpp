@@ -14,6 +14,7 @@
 #include "link_dialogs.h"
 #include "link_texts.h"
 #include "number_format.h"
+#include "old_data_window.h"
 #include "param_graph_form.h"
 #include "preview_wnd.h"
 #include "program_state.h"
@@ -55,6 +56,7 @@ TProgramServices::TProgramServices(bool headless)
   if (!headless_) SetLinkUi(link_ui_.get());
   SetImportServices(imports_.get());
   InstallReadingWindows(nullptr);
+  old_data_ = std::make_unique<TOldDataWindows>();
 }
 
 // The two diagnosis windows over the main window, their report buttons through the
@@ -77,6 +79,7 @@ void TProgramServices::InstallDiagnosisWindows() {
 }
 
 TProgramServices::~TProgramServices() {
+  old_data_.reset();
   SetReadingWindowFactory(nullptr);
   SetImportServices(nullptr);
   SetLinkUi(nullptr);
@@ -98,6 +101,7 @@ void TProgramServices::SetMainWindow(QWidget* main) {
   main_ = main;
   qt_host_->SetMainWindow(main);
   base_windows_->SetMainWindow(main);
+  old_data_->SetMainWindow(dynamic_cast<TTarnelMainForm*>(main));
   InstallReadingWindows(main);
 }
 

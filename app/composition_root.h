@@ -23,6 +23,7 @@ class TQtLinkUi;
 class TQtImportServices;
 class TQtWordReportHost;
 class TQtMachineDialogs;
+class TOldDataWindows;
 
 class TProgramServices : public TProgramWiring {
  public:
@@ -49,6 +50,7 @@ class TProgramServices : public TProgramWiring {
   std::unique_ptr<TBaseWindows> base_windows_;
   std::unique_ptr<TQtLinkUi> link_ui_;
   std::unique_ptr<TQtImportServices> imports_;
+  std::unique_ptr<TOldDataWindows> old_data_;
   QObject* help_filter_ = nullptr;
 };
 

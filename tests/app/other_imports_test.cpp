@@ -30,6 +30,7 @@
 #include "import_list.h"
 #include "lang_texts.h"
 #include "message_dialog.h"
+#include "program_start.h"
 #include "program_state.h"
 #include "sample_program_dir.h"
 #include "text/codepage.h"
@@ -53,15 +54,8 @@ class OtherImportsTest : public ::testing::Test {
     old_cwd_ = fs::current_path();
     fs::current_path(dir_);
     ResetProgramState();
-    services_ = InstallProgramServices(false);
-    main_ = std::make_unique<TTarnelMainForm>();
-    services_->SetMainWindow(main_.get());
-    ASSERT_TRUE(Started);
-    ASSERT_TRUE(main_->CreateTreeWindow());
-    main_->FreeSplash();
-    main_->EnableWindow(true);
-    main_->resize(1100, 800);
-    main_->show();
+    StartProgram(services_, main_, 1100, 800);
+    if (HasFatalFailure()) return;
     // Scripted windows run their script once; message boxes are noted with their
     // text and closed; anything else is noted and closed.
     watch_ = new QTimer(main_.get());
@@ -69,9 +63,7 @@ class OtherImportsTest : public ::testing::Test {
       QWidget* w = QApplication::activeModalWidget();
       if (!w) return;
       if (auto* m = dynamic_cast<TMessageForm*>(w)) {
-        std::string text;
-        for (QLabel* l : m->findChildren<QLabel*>()) text += Utf8ToCp1251(l->text().toStdString());
-        messages_.push_back(text);
+        messages_.push_back(MessageText(*m));
         m->reject();
         return;
       }

@@ -1,0 +1,230 @@
+// The old-data window as the program runs it: another installation's plant loaded
+// read-only beside the plant tree, its views, a diagnosis, a report, deletions and a
+// cut whose machine the plant tree pastes into the base; the other installation's
+// files stay as they were.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "agregat.h"
+#include "composition_root.h"
+#include "diag_forms.h"
+#include "files/file_io.h"
+#include "global_base.h"
+#include "lang_texts.h"
+#include "message_dialog.h"
+#include "old_data_window.h"
+#include "preview_wnd.h"
+#include "program_start.h"
+#include "program_state.h"
+#include "remont.h"
+#include "sample_program_dir.h"
+#include "text/codepage.h"
+#include "text_helpers.h"
+#include "tree_window.h"
+#include "window_services.h"
+#include "zamer.h"
+#include "zamer_form.h"
+#include "zavod.h"
+#include "zeh.h"
+
+namespace tarnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file below the directory: its bytes and its modification time.
+std::map<fs::path, std::pair<std::string, fs::file_time_type>> Snapshot(const fs::path& dir) {
+  std::map<fs::path, std::pair<std::string, fs::file_time_type>> s;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) s[e.path()] = {ReadWholeFile(e.path()).value_or(""), e.last_write_time()};
+  return s;
+}
+
+class OldDataWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) app_ = std::make_unique<QApplication>(argc_, argv_);
+    dir_ = SampleProgramDir("tarnel_old_data_");
+    ProgramDir = dir_.string();
+    // The other installation: a copy of one sample plant outside the program directory.
+    other_ = dir_.parent_path() / (dir_.filename().string() + "_other");
+    fs::remove_all(other_);
+    fs::create_directories(other_);
+    for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
+      if (e.is_directory() && e.path().filename() == fs::u8path("ТЭЦ-2"))
+        fs::copy(e.path(), other_ / e.path().filename(), fs::copy_options::recursive);
+    plant_ = other_ / fs::u8path("ТЭЦ-2");
+    ASSERT_TRUE(fs::exists(plant_));
+    before_ = Snapshot(other_);
+    ResetProgramState();
+    StartProgram(services_, main_, 1200, 800);
+    if (HasFatalFailure()) return;
+    watch_ = new QTimer(main_.get());
+    QObject::connect(watch_, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) return;
+      if (auto* m = dynamic_cast<TMessageForm*>(w)) {
+        messages_.push_back(MessageText(*m));
+        const int answer = answers_.empty() ? mrCancel : answers_.front();
+        if (!answers_.empty()) answers_.pop_front();
+        m->done(answer);
+        return;
+      }
+      if (auto* c = dynamic_cast<TImpOFForm*>(w)) {
+        if (chosen_) return c->reject();  // a refused choice keeps the chooser open
+        chosen_ = true;
+        c->SetDirectory(choice_);
+        chooser_ok_ = c->OKBtn->isEnabled();
+        // Clicked after this slot returns: a message it shows must reach this timer.
+        if (chooser_ok_)
+          QMetaObject::invokeMethod(c->OKBtn, &QPushButton::click, Qt::QueuedConnection);
+        else
+          c->reject();
+        return;
+      }
+      if (auto* d = qobject_cast<QDialog*>(w)) {
+        shown_.push_back(dynamic_cast<TZamerForm*>(d)      ? "measurement"
+                         : dynamic_cast<TShowDiagForm*>(d) ? "diagnosis"
+                                                           : "other");
+        d->reject();
+      }
+    });
+    watch_->start(20);
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TPreviewWnd*>(w)) delete p;
+    main_.reset();
+    services_.reset();
+    ResetProgramState();
+    ResetLangTexts();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    fs::remove_all(other_, ec);
+  }
+  TOldDataChild* Open(const fs::path& dir) {
+    choice_ = dir;
+    chosen_ = false;
+    WorkspaceWindows().OldDataImport();
+    return TOldDataChild::Instance();
+  }
+  static TTreeNode* Find(TTreeNode* n, const std::function<bool(TNodeObject*)>& pred) {
+    if (!n) return nullptr;
+    if (n->Data() && pred(n->Data())) return n;
+    if (auto* obj = dynamic_cast<TTreeObject*>(n->Data())) obj->BuildChildren();
+    for (int i = 0; i < n->Count(); ++i)
+      if (TTreeNode* f = Find(n->Child(i), pred)) return f;
+    return nullptr;
+  }
+  template <class T>
+  T* Select(TOldDataChild* w, const std::function<bool(T*)>& pred = [](T*) { return true; }) {
+    TTreeNode* n = Find(w->Head()->Node(), [&](TNodeObject* d) {
+      auto* t = dynamic_cast<T*>(d);
+      return t && pred(t);
+    });
+    if (!n) return nullptr;
+    n->Select();
+    return dynamic_cast<T*>(n->Data());
+  }
+
+  int argc_ = 1;
+  char arg0_[8] = "tarnel";
+  char* argv_[2] = {arg0_, nullptr};
+  std::unique_ptr<QApplication> app_;
+  fs::path dir_, other_, plant_, choice_;
+  std::map<fs::path, std::pair<std::string, fs::file_time_type>> before_;
+  std::unique_ptr<TProgramWiring> services_;
+  std::unique_ptr<TTarnelMainForm> main_;
+  QTimer* watch_ = nullptr;
+  std::vector<std::string> messages_, shown_;
+  std::deque<int> answers_;
+  bool chooser_ok_ = false, chosen_ = false;
+};
+
+TEST_F(OldDataWindowTest, ViewsDiagnosisReportDeletionsAndAPasteIntoTheBaseLeaveTheOtherFilesAlone) {
+  // A directory of the base itself is refused; one that is no plant cannot be chosen.
+  EXPECT_EQ(Open(dir_ / fs::u8path("ТЭЦ-2")), nullptr);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind(LangText(1, 55), 0), 0u);
+  EXPECT_EQ(Open(other_), nullptr);
+  EXPECT_FALSE(chooser_ok_);
+
+  TOldDataChild* w = Open(plant_);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Open(plant_), w);  // the same directory twice: listed twice, one window
+  ASSERT_EQ(w->Head()->BaseCount(), 2);
+  EXPECT_EQ(w->Head()->Node()->Text(), "Tarnel-Import");
+  EXPECT_EQ(w->geometry().left(), main_->Child()->geometry().right() + 1 + 5);
+  EXPECT_EQ(w->height(), main_->Child()->height());
+  ASSERT_TRUE(WorkspaceWindows().CutList);
+  EXPECT_EQ(WorkspaceWindows().CutList(), &w->CutList);
+
+  // Views and a diagnosis, modal; a report in the preview.
+  TZamer* z = Select<TZamer>(w);
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(w->SelectedKind(), odZamer);
+  EXPECT_TRUE(w->RunCommand(3, 29));
+  EXPECT_TRUE(w->RunCommand(3, 33));
+  EXPECT_EQ(shown_, (std::vector<std::string>{"measurement", "diagnosis"}));
+  ASSERT_TRUE(w->RunCommand(3, 32));
+  int previews = 0;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<TPreviewWnd*>(t); p && p->isVisible()) ++previews;
+  EXPECT_EQ(previews, 1);
+  w->resize(500, 600);
+  w->grab().save(QString::fromStdString(std::string(TARNEL_TEST_OUTPUT) + "/old_data_window.png"));
+
+  // Deletions trim the loaded copy.
+  auto* machine = dynamic_cast<TAgregat*>(z->GetMachine());
+  ASSERT_NE(machine, nullptr);
+  const int zamers = machine->ZamerCount();
+  answers_ = {mrYes};
+  EXPECT_TRUE(w->RunCommand(3, 31));
+  EXPECT_EQ(machine->ZamerCount(), zamers - 1);
+  answers_ = {mrYes};
+  Select<TZavod>(w, [&](TZavod* p) { return p == w->Head()->Base(1); });
+  EXPECT_TRUE(w->RunCommand(3, 5));
+  EXPECT_EQ(w->Head()->BaseCount(), 1);
+
+  // Cut a machine and paste it into a workshop of the base that lacks its index.
+  TAgregat* cut = Select<TAgregat>(w);
+  ASSERT_NE(cut, nullptr);
+  const std::string index = cut->GetTechIndex();
+  ASSERT_TRUE(w->RunCommand(27, 4));
+  ASSERT_EQ(w->CutList.size(), 1u);
+  TZeh* target = nullptr;
+  for (int i = 0; i < GlobalBase->ZavodCount() && !target; ++i) {
+    TZavod* p = GlobalBase->GetZavod(i);
+    if (p->GetName() != Utf8ToCp1251("ТЭЦ-2") && !p->TechIndexUsed(index) && p->ZehCount() > 0) target = p->GetZeh(0);
+  }
+  ASSERT_NE(target, nullptr);
+  const int machines = static_cast<int>(target->GetAgregatList().size());
+  main_->Child()->ExpandAll();
+  target->GetNode()->Select();
+  main_->Child()->RunItem(isZeh, "n213");
+  EXPECT_TRUE(w->CutList.empty());
+  EXPECT_EQ(static_cast<int>(target->GetAgregatList().size()), machines + 1);
+  ASSERT_TRUE(GlobalBase->SaveAll(false));
+  bool saved = false;
+  for (const auto& e : fs::directory_iterator(target->GetZavod()->Dir()))
+    saved = saved || ReadWholeFile(e.path()).value_or("").find(AnsiToOemStr(index)) != std::string::npos;
+  EXPECT_TRUE(saved);
+
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TOldDataChild::Instance(), nullptr);
+  EXPECT_FALSE(WorkspaceWindows().CutList());
+  EXPECT_EQ(Snapshot(other_), before_);
+}
+
+}  // namespace
+}  // namespace tarnel::test
