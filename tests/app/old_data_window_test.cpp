@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <deque>
@@ -101,8 +102,10 @@ class OldDataWindowTest : public ::testing::Test {
     watch_->start(20);
   }
   void TearDown() override {
+    std::vector<QPointer<TPreviewWnd>> previews;  // deleting one may take others with it
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* p = qobject_cast<TPreviewWnd*>(w)) delete p;
+      if (auto* p = qobject_cast<TPreviewWnd*>(w)) previews.emplace_back(p);
+    for (auto& p : previews) delete p.data();
     main_.reset();
     services_.reset();
     ResetProgramState();
