@@ -1,5 +1,6 @@
 #include "trend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -78,6 +79,12 @@ std::vector<TZamer*> SelectTrendZamers(TAgregat& machine) {
   return list;
 }
 
+std::int32_t TrendPeriod(const TAgregat& machine) {
+  const std::int32_t period = machine.GetInt433();
+  if (period > 0) return period;
+  return std::max<std::int32_t>(GroupPeriod(machine), 0);
+}
+
 bool CalcTrend(TAgregat& machine, const std::vector<TZamer*>& zamers, TTrendFit& fit) {
   const int n = static_cast<int>(std::min<std::size_t>(zamers.size(), kTrendMaxZamers));
   const std::string base = machine.GetRepairEndDate2Text();
@@ -86,8 +93,7 @@ bool CalcTrend(TAgregat& machine, const std::vector<TZamer*>& zamers, TTrendFit&
         DateStrDaysBetween(zamers[static_cast<std::size_t>(i - 1)]->GetDate(), base);
   if (machine.GetInt387() == 0) machine.SetInt387(GroupPeriod(machine));
   if (n < 3) return false;
-  std::int32_t period = machine.GetInt433();
-  if (period <= 0) period = GroupPeriod(machine);
+  const std::int32_t period = TrendPeriod(machine);
   if (period <= 0) return false;
 
   // Times in periods and the weight shared by every measurement.

@@ -31,6 +31,10 @@ struct TTrendFit {
 // qualify. Writes the machine's forecast window start (the base date).
 std::vector<TZamer*> SelectTrendZamers(TAgregat& machine);
 
+// The nominal period of the machine in days, else its group's; 0 when neither has
+// one (no fit can be made then).
+std::int32_t TrendPeriod(const TAgregat& machine);
+
 // Fills Days and, for three or more measurements, the fit; may set the machine's
 // forecast period from its group. False when the fit arrays were left as they were:
 // fewer than three measurements, or neither the machine nor its group gives a
