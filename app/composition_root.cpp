@@ -21,6 +21,7 @@
 #include "qt_ui_host.h"
 #include "report_kinds.h"
 #include "report_preview.h"
+#include "trend_form.h"
 #include "ui_host.h"
 #include "window_services.h"
 #include "word_report_host.h"
@@ -59,7 +60,8 @@ TProgramServices::TProgramServices(bool headless)
   old_data_ = std::make_unique<TOldDataWindows>();
 }
 
-// The two diagnosis windows over the main window, their report buttons through the
+// The two diagnosis windows and the trend view over the main window, the diagnosis
+// windows' report buttons through the
 // report starters with the writer switch as it stands at the click.
 void TProgramServices::InstallDiagnosisWindows() {
   TWorkspaceWindows& w = WorkspaceWindows();
@@ -70,6 +72,7 @@ void TProgramServices::InstallDiagnosisWindows() {
   w.ParamGraphs = [this](TAgregat& a, std::vector<TZamer*> z, int mode) {
     ShowParamGraphs(a, std::move(z), mode, main_);
   };
+  w.TrendView = [this](TAgregat& a) { ShowTrendView(a, main_); };
   SetDiagReportServices({[](const TDiagResult& r, TZamer& z) {
                            StartReport(TReportStarter::ShowDiagOtch, TDefectDiagArgs{&r, &z}, ReportsInWord);
                          },
@@ -89,6 +92,7 @@ TProgramServices::~TProgramServices() {
   WorkspaceWindows().DefectDiagnosis = nullptr;
   WorkspaceWindows().FoundationWindow = nullptr;
   WorkspaceWindows().ParamGraphs = nullptr;
+  WorkspaceWindows().TrendView = nullptr;
   SetBatchMode(nullptr);
   SetWordReportHost(nullptr);
   SetReportPreviewHost(nullptr);

@@ -39,6 +39,8 @@ struct TWorkspaceWindows {
   // The parameter graph view on the machine unit's measurements, modally; mode 1
   // starts with the efficiency graphs.
   std::function<void(TAgregat&, std::vector<TZamer*>, int mode)> ParamGraphs;
+  // The trend view of the machine unit, modally, after its checks and fit.
+  std::function<void(TAgregat&)> TrendView;
   // The percent of switched-on time for a measurement of the interval (display
   // dates); true with OK. Without it the question counts as cancelled.
   std::function<bool(const std::string& from, const std::string& to, int& percent)> PercentDialog;

@@ -577,13 +577,7 @@ void TZamerForm::ReadPlacement() {
 
 void TZamerForm::SavePlacement() {
   TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName);
-  TWindowPlacement p;
-  const QRect g = geometry();
-  p.Left = g.left();
-  p.Top = g.top();
-  p.Width = g.width();
-  p.Height = g.height();
-  tarnel::WritePlacement(ini, kZamersSection, p);
+  tarnel::WritePlacement(ini, kZamersSection, PlacementOf(*this));
   ini.WriteInteger(kZamersSection, "SplitterTop", grid_box_->height());
   ini.WriteInteger(kZamersSection, "SplitterLeft", list_->width());
 }

@@ -29,6 +29,7 @@ TZamerViewModel::THooks TZamerWindows::ViewHooks() {
   h.DefectDiagnosis = w.DefectDiagnosis;
   h.FoundationWindow = w.FoundationWindow;
   h.ParamGraphs = w.ParamGraphs;
+  h.TrendView = w.TrendView;
   return h;
 }
 

@@ -184,7 +184,7 @@ TEST_F(ZamerWindowsTest, AMeasurementIsEditedAndDeletedInTheView) {
     EXPECT_EQ(f->List()->count(), 2);
     EXPECT_EQ(f->List()->currentRow(), 0);
     EXPECT_TRUE(f->Button(vbDel)->isEnabled());
-    EXPECT_FALSE(f->Button(vbTrend)->isEnabled());
+    EXPECT_TRUE(f->Button(vbTrend)->isEnabled());  // two current measurements
     Type(f->ValueEdit(0), "7.25");
     // The other measurement: the edited one is stored first.
     f->List()->setCurrentRow(1);
