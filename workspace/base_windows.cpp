@@ -40,20 +40,6 @@ std::filesystem::path IniPath() { return std::filesystem::path(ProgramDir) / kIn
 
 constexpr const char* kClearingSection = "CompressionWnd";
 
-QPushButton* AddOkCancel(QDialog* d, QBoxLayout* layout) {
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  auto* ok = new QPushButton(Txt(2, 2), d);
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(Txt(2, 1), d);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  layout->addLayout(row);
-  QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-  return ok;
-}
-
 // Check box, label, edit, closing label: the edit 4 pixels after its label, the
 // closing label 4 pixels after the edit.
 QHBoxLayout* OptionRow(QCheckBox* box, const QString& label, QWidget* edit, const QString& closing) {
@@ -111,7 +97,7 @@ TClearingForm::TClearingForm(QWidget* parent) : QDialog(parent) {
   pl->addWidget(chosen_);
   pl->addWidget(list_, 1);
   layout->addWidget(plants, 1);
-  ok_ = AddOkCancel(this, layout);
+  ok_ = AddOkCancelButtons(this, layout);
   ok_->setEnabled(false);
 
   if (GlobalBase)
@@ -213,7 +199,7 @@ TLangForm::TLangForm(const std::filesystem::path& dir, const std::filesystem::pa
   layout->addWidget(label3);
   list_ = new QListWidget(this);
   layout->addWidget(list_, 1);
-  ok_ = AddOkCancel(this, layout);
+  ok_ = AddOkCancelButtons(this, layout);
   ok_->setEnabled(false);
   languages_ = FindLanguageLibraries(dir);
   for (const auto& l : languages_) list_->addItem(AnsiToQString(l.Name));

@@ -24,7 +24,9 @@ namespace {
 
 QString Txt(int g, int i) { return AnsiToQString(LangText(g, i)); }
 
-QPushButton* AddButtons(QDialog* d, QBoxLayout* layout, QPushButton** cancel_out = nullptr) {
+}  // namespace
+
+QPushButton* AddOkCancelButtons(QDialog* d, QBoxLayout* layout, QPushButton** cancel_out) {
   auto* row = new QHBoxLayout;
   row->addStretch();
   auto* ok = new QPushButton(Txt(2, 2), d);
@@ -38,8 +40,6 @@ QPushButton* AddButtons(QDialog* d, QBoxLayout* layout, QPushButton** cancel_out
   if (cancel_out) *cancel_out = cancel;
   return ok;
 }
-
-}  // namespace
 
 // --- date edits -------------------------------------------------------------------
 
@@ -81,7 +81,7 @@ TTQDialog::TTQDialog(int mode, const std::string& initial, QWidget* parent) : QD
   edit_ = new QLineEdit(this);
   layout->addWidget(label_);
   layout->addWidget(edit_);
-  ok_ = AddButtons(this, layout);
+  ok_ = AddOkCancelButtons(this, layout);
   struct TModeTexts {
     int caption, label, max_length, help;
   };
@@ -125,7 +125,7 @@ TDDForm::TDDForm(QWidget* parent) : QDialog(parent) {
   row->addStretch();
   row->addWidget(edit2_);
   layout->addLayout(row);
-  ok_ = AddButtons(this, layout);
+  ok_ = AddOkCancelButtons(this, layout);
   SetDateEditText(edit2_, TodayDisplay());
   SetDateEditText(edit1_, YearAgoDisplay());
   connect(edit1_, &QLineEdit::textChanged, this, [this] { EditsChange(); });
@@ -161,7 +161,7 @@ TDQForm::TDQForm(bool measurements, const std::string& caption, QWidget* parent)
   layout->addWidget(new QLabel(Txt(17, 70), this));
   edit_ = NewDateEdit(this);
   layout->addWidget(edit_);
-  ok_ = AddButtons(this, layout);
+  ok_ = AddOkCancelButtons(this, layout);
   ok_->setEnabled(true);
   connect(edit_, &QLineEdit::textChanged, this, [this] { EditChange(); });
   edit_->setFocus();
@@ -190,7 +190,7 @@ TSRDQForm::TSRDQForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(new QLabel(Txt(32, 36), this));
   edit_ = NewDateEdit(this);
   layout->addWidget(edit_);
-  ok_ = AddButtons(this, layout);
+  ok_ = AddOkCancelButtons(this, layout);
   SetDateEditText(edit_, TodayDisplay());
   connect(edit_, &QLineEdit::textChanged, this, [this] { ok_->setEnabled(IsValidDisplayDate(DateEditText(edit_))); });
 }

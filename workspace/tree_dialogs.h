@@ -14,11 +14,15 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QBoxLayout;
 class QPushButton;
 
 namespace tarnel {
 
 class TZavod;
+
+// OK (the default) and Cancel at the bottom right of a dialog, accepting and rejecting it.
+QPushButton* AddOkCancelButtons(QDialog* d, QBoxLayout* layout, QPushButton** cancel_out = nullptr);
 
 // Name query modes.
 enum : int { nqNewZavod = 0, nqNewZeh = 1, nqRenameZavod = 2, nqRenameZeh = 3 };

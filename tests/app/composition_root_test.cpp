@@ -27,6 +27,7 @@
 #include "plant_tree_support.h"
 #include "preview_wnd.h"
 #include "program_state.h"
+#include "program_start.h"
 #include "sample_program_dir.h"
 #include "text_helpers.h"
 #include "tree_window.h"
@@ -66,16 +67,7 @@ class ProgramWiringTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   // What RunTarnel does before its message loop.
-  void Start() {
-    services_ = InstallProgramServices(false);
-    main_ = std::make_unique<TTarnelMainForm>();
-    services_->SetMainWindow(main_.get());
-    ASSERT_TRUE(Started);
-    ASSERT_TRUE(main_->CreateTreeWindow());
-    main_->FreeSplash();
-    main_->EnableWindow(true);
-    main_->show();
-  }
+  void Start() { StartProgram(services_, main_); }
   // Any modal dialog that comes up is a question nobody scripted: closed, and noted.
   void WatchForDialogs() {
     auto* t = new QTimer(main_.get());

@@ -15,7 +15,7 @@
 namespace tarnel::test {
 
 inline void StartProgram(std::unique_ptr<TProgramWiring>& services, std::unique_ptr<TTarnelMainForm>& main,
-                         int width, int height) {
+                         int width = 0, int height = 0) {
   services = InstallProgramServices(false);
   main = std::make_unique<TTarnelMainForm>();
   services->SetMainWindow(main.get());
@@ -23,7 +23,7 @@ inline void StartProgram(std::unique_ptr<TProgramWiring>& services, std::unique_
   ASSERT_TRUE(main->CreateTreeWindow());
   main->FreeSplash();
   main->EnableWindow(true);
-  main->resize(width, height);
+  if (width > 0 && height > 0) main->resize(width, height);
   main->show();
 }
 

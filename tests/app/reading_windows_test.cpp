@@ -29,6 +29,7 @@
 #include "new_zamer_forms.h"
 #include "plant_tree_support.h"
 #include "program_state.h"
+#include "program_start.h"
 #include "sample_program_dir.h"
 #include "tree_window.h"
 #include "window_services.h"
@@ -71,15 +72,7 @@ class ReadingWindowsTest : public ::testing::Test {
     fs::current_path(dir_);  // LINK.INI and the work folder are taken from here
     ResetProgramState();
     FillInstrument(inst_);
-    services_ = InstallProgramServices(false);
-    main_ = std::make_unique<TTarnelMainForm>();
-    services_->SetMainWindow(main_.get());
-    ASSERT_TRUE(Started);
-    ASSERT_TRUE(main_->CreateTreeWindow());
-    main_->FreeSplash();
-    main_->EnableWindow(true);
-    main_->resize(1100, 800);
-    main_->show();
+    StartProgram(services_, main_, 1100, 800);
   }
   void TearDown() override {
     main_.reset();
