@@ -1,5 +1,5 @@
 // The cable tester's file, its phase values and the report's workbook, on tester
-// files built here.
+// files built as the test instrument builds them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,69 +10,29 @@
 
 #include "files/file_io.h"
 #include "link_protocol.h"
+#include "tester_files.h"
 #include "tester_report.h"
+#include "workbook_reading.h"
 #include "xlsx_workbook.h"
 #include "zip_package.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;
 using namespace tarnel::linklib;
+using tarnel::test::Cell;
+using tarnel::test::SheetXml;
 
 namespace {
 
-struct TCurve {
-  double first_s = 0, interval_ms = 1000, scale = 0.01;
-  std::vector<std::int16_t> samples;
-};
+using instrument::TesterFileBytes;
+using TCurve = instrument::TTesterCurve;
 
-// A curve rising by `step` raw units a sample.
-TCurve Ramp(int n, int step, double interval_ms = 1000) {
-  TCurve c;
-  c.interval_ms = interval_ms;
-  for (int i = 0; i < n; ++i) c.samples.push_back(static_cast<std::int16_t>(i * step));
-  return c;
-}
+TCurve Ramp(int n, int step, double interval_ms = 1000) { return instrument::TesterRamp(n, step, interval_ms); }
+
+std::string TesterFile(const std::vector<TCurve>& curves, std::uint32_t stamp) { return TesterFileBytes(curves, stamp); }
 
 void Seal(std::string& b, std::size_t at, std::size_t size, std::size_t sum) {
-  auto* p = reinterpret_cast<std::uint8_t*>(b.data()) + at;
-  PutLe16(p + sum, 0);
-  PutLe16(p + sum, CalcCheckSum(p, size));
-}
-
-void PutF64(std::string& b, std::size_t at, double v) {
-  std::uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<char>(u >> (8 * i));
-}
-
-// Header, then for each channel its link, record and samples.
-std::string TesterFile(const std::vector<TCurve>& curves, std::uint32_t stamp) {
-  std::string b(30, '\0');
-  auto p = [&](std::size_t at) { return reinterpret_cast<std::uint8_t*>(b.data()) + at; };
-  PutLe32(p(8), stamp);
-  PutLe32(p(20), static_cast<std::uint32_t>(curves.size()));
-  PutLe32(p(24), 30);
-  Seal(b, 0, 30, 28);
-  for (std::size_t i = 0; i < curves.size(); ++i) {
-    const TCurve& c = curves[i];
-    const std::size_t link = b.size(), rec = link + 14, samples = rec + 190;
-    const std::size_t next = samples + 2 * c.samples.size();
-    b.resize(next);
-    PutLe32(p(link + 4), static_cast<std::uint32_t>(rec));
-    PutLe32(p(link + 8), static_cast<std::uint32_t>(next));
-    Seal(b, link, 14, 12);
-    PutLe16(p(rec + 2), static_cast<std::uint16_t>(i + 1));
-    PutLe32(p(rec + 4), static_cast<std::uint32_t>(c.samples.size()));
-    PutF64(b, rec + 8, c.first_s);
-    PutF64(b, rec + 16, c.interval_ms);
-    PutF64(b, rec + 136, c.scale);
-    PutLe32(p(rec + 156), static_cast<std::uint32_t>(samples));
-    PutLe32(p(rec + 160), static_cast<std::uint32_t>(2 * c.samples.size()));
-    Seal(b, rec, 190, 188);
-    for (std::size_t k = 0; k < c.samples.size(); ++k)
-      PutLe16(p(samples + 2 * k), static_cast<std::uint16_t>(c.samples[k]));
-  }
-  return b;
+  instrument::SealTesterRecord(b, at, size, sum);
 }
 
 TTesterSet Parsed(const std::string& bytes) {
@@ -80,30 +40,6 @@ TTesterSet Parsed(const std::string& bytes) {
   std::string why;
   EXPECT_TRUE(ParseTesterBytes(bytes, s, &why)) << why;
   return s;
-}
-
-// The sheet part of a written workbook by the sheet's name.
-pugi::xml_document SheetXml(const std::string& package, const std::string& name) {
-  pugi::xml_document wb, rels, sheet;
-  wb.load_string(ZipEntry(package, "xl/workbook.xml").value_or("").c_str());
-  rels.load_string(ZipEntry(package, "xl/_rels/workbook.xml.rels").value_or("").c_str());
-  const std::string id = wb.child("workbook")
-                             .child("sheets")
-                             .find_child_by_attribute("sheet", "name", name.c_str())
-                             .attribute("r:id")
-                             .value();
-  const std::string target =
-      rels.child("Relationships").find_child_by_attribute("Relationship", "Id", id.c_str()).attribute("Target").value();
-  sheet.load_string(ZipEntry(package, "xl/" + target).value_or("").c_str());
-  return sheet;
-}
-
-// A cell's number or inline text, "" when it is empty.
-std::string Cell(const pugi::xml_document& sheet, const std::string& ref) {
-  const pugi::xpath_node n = sheet.select_node(("//c[@r='" + ref + "']").c_str());
-  if (!n) return "";
-  if (std::string(n.node().attribute("t").value()) == "inlineStr") return n.node().child("is").child("t").text().get();
-  return n.node().child("v").text().get();
 }
 
 double Num(const pugi::xml_document& sheet, const std::string& ref) { return std::stod(Cell(sheet, ref)); }

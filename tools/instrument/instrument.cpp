@@ -18,6 +18,7 @@
 #include "dynlib.h"
 #include "files/file_io.h"
 #include "files/inifile.h"
+#include "tester_files.h"
 
 namespace tarnel::instrument {
 
@@ -293,6 +294,13 @@ bool LoadDescription(const std::string& path, TInstrument& inst, std::string* er
         return false;
       }
       payload.assign(bytes->begin(), bytes->end());
+    } else if (const int kv = ini.ReadInteger(s, "Tester", 0); kv > 0) {
+      // A tester measurement taken at kv kilovolts, stamped with the entry's date.
+      using namespace std::chrono;
+      const auto day = sys_days(year(y) / mo / da) - sys_days(year(1999) / December / 31);
+      const auto stamp = static_cast<std::uint32_t>(day.count() * 86400 + h * 3600 + mi * 60 + se);
+      const std::string bytes = TesterFileBytes(TesterPhaseCurves(e.Kind(), kv), stamp);
+      payload.assign(bytes.begin(), bytes.end());
     } else {
       const int size = ini.ReadInteger(s, "Size", 0);
       for (int i = 0; i < size; ++i) payload.push_back(static_cast<std::uint8_t>(i * 7 + number));

@@ -103,7 +103,9 @@ TLinkListEntry MakeEntry(std::uint16_t number_low, std::uint16_t number_high, st
 // Reads a description file (INI): section [Device] with Type, Serial, ProgVersion,
 // LinkVersion, FlashSize, EepromSize, MemMark, MemTag, MemBase, BlockPayload;
 // sections [Entry1], [Entry2]... with Number, NumberHigh (255), Shown, Kind, Name,
-// Date (yyyy-mm-dd), Time (hh:mm:ss) and Size (pattern bytes) or File (its bytes).
+// Date (yyyy-mm-dd), Time (hh:mm:ss) and Size (pattern bytes), File (its bytes) or
+// Tester (a cable tester's measurement at that many kilovolts, of the entry's kind:
+// 26 return voltage, 27 absorption current).
 bool LoadDescription(const std::string& path, TInstrument& inst, std::string* error);
 
 // Cuts a byte stream into commands and upload data frames.

@@ -1,0 +1,263 @@
+#include "tester_report_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "files/program_dir.h"
+#include "lib_link.h"
+#include "lib_params.h"
+#include "link_tree.h"
+#include "link_ui.h"
+#include "tester_report.h"
+#include "text/codepage.h"
+
+namespace tarnel::linklib {
+
+namespace {
+
+constexpr std::uint16_t kButtonOk = 1 << 2;  // mbOK of the link message box
+
+QString Q(const std::string& text_1251) { return QString::fromStdString(Cp1251ToUtf8(text_1251)); }
+
+void Error(const std::string& utf8) { LinkMessageBox(Utf8ToCp1251(utf8), lmtError, kButtonOk); }
+
+bool Headless() {
+  const QString p = QGuiApplication::platformName();
+  return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
+
+QIcon KindIcon(int image) {
+  QStyle* s = QApplication::style();
+  switch (image) {
+    case 16:
+      return s->standardIcon(QStyle::SP_DriveHDIcon);
+    case 4:
+    case 8:
+    case 9:
+      return s->standardIcon(QStyle::SP_DirIcon);
+    default:
+      return s->standardIcon(QStyle::SP_FileIcon);
+  }
+}
+
+TTesterSheetHost DesktopSheetHost() {
+  TTesterSheetHost h;
+  h.TemplatesFolder = [] { return ProgramFileDirectory(); };
+  h.ReportsFolder = [] {
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty()) docs = QDir::homePath();
+    return std::filesystem::path(docs.toStdString());
+  };
+  h.CanOpen = [] {
+    if (Headless()) return true;
+    // The desktop's default program for workbooks; without xdg-mime the opening
+    // itself decides.
+    const QString xdg_mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdg_mime.isEmpty()) return true;
+    QProcess query;
+    query.start(xdg_mime, {QStringLiteral("query"), QStringLiteral("default"),
+                           QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
+    if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit) return true;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+  };
+  h.Open = [](const std::filesystem::path& file) {
+    if (Headless()) return true;  // nothing to show it on
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  };
+  return h;
+}
+
+TTesterSheetHost g_host = DesktopSheetHost();
+
+// A list's check of its selected entry: its data kind, or -1 when it cannot be
+// reported.
+int ReportKind(const TLinkNode* node) {
+  if (!node) return -1;
+  const int kind = node->Kind();
+  return kind == 0 || kind == 26 || kind == 27 ? kind : -1;
+}
+
+}  // namespace
+
+void SetTesterSheetHost(TTesterSheetHost host) {
+  const TTesterSheetHost d = DesktopSheetHost();
+  if (!host.TemplatesFolder) host.TemplatesFolder = d.TemplatesFolder;
+  if (!host.ReportsFolder) host.ReportsFolder = d.ReportsFolder;
+  if (!host.CanOpen) host.CanOpen = d.CanOpen;
+  if (!host.Open) host.Open = d.Open;
+  g_host = std::move(host);
+}
+
+TTesterSheetHost& TesterSheetHost() { return g_host; }
+
+TFormVornTecterReport::TFormVornTecterReport(TLinkTree& tree, TTesterDownload download, QWidget* parent)
+    : QDialog(parent), tree_(tree), download_(std::move(download)) {
+  setObjectName(QStringLiteral("FormVornTecterReport"));
+  setWindowTitle(QStringLiteral("Создание отчета"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  QFont f = font();
+  f.setFamilies({QStringLiteral("Segoe UI"), f.family()});
+  f.setPixelSize(14);
+  setFont(f);
+
+  auto list_box = [&](QGroupBox*& group, QCheckBox*& check, QTreeWidget*& view, const QString& text) {
+    group = new QGroupBox(this);
+    check = new QCheckBox(text, group);
+    view = new QTreeWidget(group);
+    view->setHeaderHidden(true);
+    view->setColumnCount(1);
+    auto* l = new QVBoxLayout(group);
+    l->addWidget(check);
+    l->addWidget(view, 1);
+  };
+  list_box(GroupList1, List1, Tree1, QStringLiteral("Использовать для составления отчета (1 кВ)"));
+  list_box(GroupList2, List2, Tree2, QStringLiteral("Использовать для составления отчета (2 кВ)"));
+
+  GroupFaza = new QGroupBox(QStringLiteral(" Выводить отчет по фазам: "), this);
+  BoxFazaA = new QCheckBox(QStringLiteral("Фаза А"), GroupFaza);
+  BoxFazaB = new QCheckBox(QStringLiteral("Фаза В"), GroupFaza);
+  BoxFazaC = new QCheckBox(QStringLiteral("Фаза С"), GroupFaza);
+  auto* phases = new QHBoxLayout(GroupFaza);
+  for (QCheckBox* b : {BoxFazaA, BoxFazaB, BoxFazaC}) phases->addWidget(b);
+  phases->addStretch(1);
+
+  BuildReport = new QPushButton(QStringLiteral("Создать отчет"), this);
+  BuildReport->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  BuildReport->setMinimumHeight(40);
+
+  auto* lists = new QHBoxLayout;
+  lists->addWidget(GroupList1);
+  lists->addWidget(GroupList2);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(GroupFaza, 1);
+  bottom->addWidget(BuildReport, 0, Qt::AlignBottom);
+  auto* main = new QVBoxLayout(this);
+  main->addLayout(lists, 1);
+  main->addLayout(bottom);
+
+  for (QCheckBox* b : {List1, List2, BoxFazaA, BoxFazaB, BoxFazaC}) b->setChecked(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{Tree1, Tree2, List1, List2, BoxFazaA, BoxFazaB, BoxFazaC, BuildReport})
+    w->setProperty("Tag", 1);
+  // Qt scales to the screen's pixel density itself.
+  setFixedSize(864, 636);
+
+  FillTree(Tree1, items1_);
+  FillTree(Tree2, items2_);
+  connect(BuildReport, &QPushButton::clicked, this, [this] { BuildReportClick(); });
+}
+
+void TFormVornTecterReport::FillTree(QTreeWidget* view, std::map<QTreeWidgetItem*, TLinkNode*>& items) {
+  view->clear();
+  items.clear();
+  TLinkNode* root = tree_.Root();
+  if (!root) return;
+  struct TAdd {
+    std::map<QTreeWidgetItem*, TLinkNode*>& items;
+    void operator()(QTreeWidgetItem* item, TLinkNode* node) {
+      item->setText(0, Q(node->Text));
+      item->setIcon(0, KindIcon(node->Image));
+      items[item] = node;
+      for (auto& c : node->Children) (*this)(new QTreeWidgetItem(item), c.get());
+    }
+  } add{items};
+  add(new QTreeWidgetItem(view), root);
+  view->expandAll();
+  view->setCurrentItem(view->topLevelItem(0));
+}
+
+TLinkNode* TFormVornTecterReport::SelectedNode(int list) const {
+  const auto& items = list == 1 ? items1_ : items2_;
+  auto it = items.find((list == 1 ? Tree1 : Tree2)->currentItem());
+  return it == items.end() ? nullptr : it->second;
+}
+
+QTreeWidgetItem* TFormVornTecterReport::ItemOf(int list, const TLinkNode* node) const {
+  for (const auto& [item, n] : list == 1 ? items1_ : items2_)
+    if (n == node) return item;
+  return nullptr;
+}
+
+void TFormVornTecterReport::EnableControls(bool on) {
+  for (QWidget* w : findChildren<QWidget*>())
+    if (w->property("Tag").toInt() == 1) w->setEnabled(on);
+}
+
+void TFormVornTecterReport::BuildReportClick() {
+  TTesterChoice choice;
+  choice.Phase[0] = BoxFazaA->isChecked();
+  choice.Phase[1] = BoxFazaB->isChecked();
+  choice.Phase[2] = BoxFazaC->isChecked();
+  const bool use1 = List1->isChecked(), use2 = List2->isChecked();
+  TLinkNode* node1 = SelectedNode(1);
+  TLinkNode* node2 = SelectedNode(2);
+  const TLinkImportFunc saved = LinkParams.Import;
+  LinkParams.Import = nullptr;  // the downloads only write files
+  EnableControls(false);
+  bool port_opened = false;
+  struct TFinally {
+    std::function<void()> f;
+    ~TFinally() { f(); }
+  } restore{[&] {
+    LinkParams.Import = saved;
+    if (port_opened && LinkObj()) LinkObj()->ClosePort();
+    EnableControls(true);
+  }};
+
+  const int kind1 = ReportKind(node1), kind2 = ReportKind(node2);
+  if (!use1 && !use2) return Error("Не выбран ни один список для составления отчета");
+  if (use1 && use2 && node1 && node2 && node1->Kind() != node2->Kind())
+    return Error("Размерность выбранных данных в списках должна совпадать");
+  if (use1 && kind1 < 0) return Error("Выбраны некорректные данные из первого списка");
+  if (use2 && kind2 < 0) return Error("Выбраны некорректные данные из второго списка");
+
+  TLink* link = LinkObj();
+  if (!link || link->OpenPort() != 1) return Error("Ошибка при инициализации интерфейса связи");
+  port_opened = true;
+
+  TTesterSet sets[2];
+  const char* const ordinal[2] = {"первого", "второго"};
+  for (int list = 0; list < 2; ++list) {
+    if (!(list == 0 ? use1 : use2)) continue;
+    std::string file;
+    const std::int32_t r = download_ ? download_(*(list == 0 ? node1 : node2), file) : -1;
+    if (r != 1) return Error(std::string("Ошибка при считывании данных из ") + ordinal[list] + " списка");
+    std::string why;
+    if (!ParseTesterFile(file, sets[list], &why))
+      return Error(std::string("Ошибка при разборе данных из ") + ordinal[list] + " списка: " + why);
+  }
+  link->ClosePort();
+  port_opened = false;
+  choice.Kind = use1 ? kind1 : kind2;
+  choice.Set1 = use1 ? &sets[0] : nullptr;
+  choice.Set2 = use2 ? &sets[1] : nullptr;
+
+  TTesterSheetHost& host = TesterSheetHost();
+  if (!host.CanOpen()) return Error("Не могу загрузить Excel!");
+  const std::filesystem::path folder = host.ReportsFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::filesystem::path written;
+  std::string message;
+  if (WriteTesterReport(host.TemplatesFolder(), folder, choice, &written, &message) != 1) return Error(message);
+  if (!message.empty()) LinkMessageBox(Utf8ToCp1251(message), lmtInformation, kButtonOk);
+  if (!host.Open(written)) Error("Не могу загрузить Excel!\nОтчет записан в файл " + written.string());
+}
+
+void OpenTesterReport(TLinkTree& tree, const TTesterDownload& download, QWidget* parent) {
+  TFormVornTecterReport form(tree, download, parent ? parent : QApplication::activeWindow());
+  form.exec();
+}
+
+}  // namespace tarnel::linklib

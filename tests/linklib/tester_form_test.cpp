@@ -1,0 +1,405 @@
+// The tester report's window offscreen: both lists over the measurement tree of
+// the test instrument (a cable tester, type 150), the build with its downloads, the
+// checks and failures of a build, and the workbook read back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "files/file_io.h"
+#include "lib_link.h"
+#include "lib_params.h"
+#include "link_tree.h"
+#include "link_ui.h"
+#include "route_fixture.h"
+#include "tester_files.h"
+#include "tester_report_form.h"
+#include "workbook_reading.h"
+#include "text/codepage.h"
+#include "xlsx_workbook.h"
+#include "zip_package.h"
+
+namespace fs = std::filesystem;
+using namespace tarnel;
+using namespace tarnel::linklib;
+using tarnel::test::Cell;
+using tarnel::test::SheetXml;
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "linklib_form_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+class TRecordingUi final : public TLinkUi {
+ public:
+  std::int32_t MessageBox(const std::string& text, std::uint8_t, std::uint16_t) override {
+    shown.push_back(Cp1251ToUtf8(text));
+    return 1;
+  }
+  std::vector<std::string> shown;  // UTF-8
+};
+
+std::int32_t HostImport(const char*, std::int32_t) { return 1; }
+
+// The instrument's entries in the order of tester.ini.
+enum { kOther = 1, kReturn1 = 2, kReturn2 = 3, kAbsorb1 = 4, kAbsorb2 = 5 };
+
+// The cable tester of tools/instrument/tester.ini over a pseudo-terminal, its list read into a
+// tree as the reading window has it, and a folder for templates and reports.
+class TesterForm : public ::testing::Test {
+ public:
+  void SetUp() override {
+    App();
+    dir_ = fs::temp_directory_path() / ("tester_form_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "reports");
+    std::string error;
+    ASSERT_TRUE(instrument::LoadDescription(TARNEL_TESTER_INI, rig_->inst, &error)) << error;
+    ASSERT_TRUE(rig_->Start(test::TWire::Pty));
+    rig_->WriteSettings(dir_ / "LINK.INI");
+    ASSERT_EQ(CreateLinkObj((dir_ / "LINK.INI").string(), dir_.string(), nullptr, 0), 1);
+    TLink* link = LinkObj();
+    ASSERT_EQ(link->ReadPriborInfo(), 1);
+    ASSERT_EQ(link->DeviceInfo.DeviceType(), 150);
+    linklib::LinkParams.Types = "$0E";  // every kind
+    ASSERT_EQ(link->OpenPort(), 1);
+    ASSERT_EQ(link->ReadZamerList(), 1);
+    link->ClosePort();
+    TLinkNode* root = tree_.AddRoot(link->DeviceName());
+    for (int i = 0; i < link->ListCount; ++i) tree_.AddNode(root, link->List[static_cast<std::size_t>(i)], 150);
+    ASSERT_EQ(root->Children.size(), 5u);
+
+    SetLinkUi(&ui_);
+    TTesterSheetHost host;
+    host.TemplatesFolder = [this] { return dir_; };
+    host.ReportsFolder = [this] { return dir_ / "reports"; };
+    host.CanOpen = [this] { return can_open_; };
+    host.Open = [this](const fs::path& f) {
+      opened_.push_back(f);
+      return open_answer_;
+    };
+    SetTesterSheetHost(host);
+    linklib::LinkParams.Import = &HostImport;
+  }
+
+  void TearDown() override {
+    SetTesterSheetHost({});
+    SetLinkUi(nullptr);
+    DestroyLinkObj();
+    rig_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // Downloads a node from the instrument into the work folder, as the reading
+  // window does; it notes what the build looks like meanwhile.
+  std::int32_t Download(TLinkNode& node, std::string& file_name) {
+    seen_import_.push_back(linklib::LinkParams.Import);
+    seen_enabled_.push_back(form_ && (form_->BuildReport->isEnabled() || form_->Tree1->isEnabled() ||
+                                      form_->List2->isEnabled() || form_->BoxFazaC->isEnabled()));
+    TLink* link = LinkObj();
+    if (!link->IsPortOpen()) return -54;
+    const fs::path file = dir_ / ("tester_" + std::to_string(node.Entry.NumberLow()) + ".msm");
+    file_name = file.string();
+    std::FILE* f = std::fopen(file_name.c_str(), "wb");
+    if (!f) return -78;
+    link->Download = f;
+    const int r = link->ReadZamer(node.Entry.Kind(), static_cast<std::int32_t>(node.Entry.NumberLow()) |
+                                                         static_cast<std::int32_t>(node.Entry.NumberHigh()) << 16);
+    link->Download = nullptr;
+    std::fclose(f);
+    return r;
+  }
+
+  std::unique_ptr<TFormVornTecterReport> Form(TTesterDownload download = {}) {
+    if (!download) download = [this](TLinkNode& n, std::string& f) { return Download(n, f); };
+    auto form = std::make_unique<TFormVornTecterReport>(tree_, download);
+    form_ = form.get();
+    return form;
+  }
+
+  // Selects entry `entry` (0: the root) in list `list`.
+  void Select(TFormVornTecterReport& form, int list, int entry) {
+    TLinkNode* root = tree_.Root();
+    TLinkNode* node = entry == 0 ? root : root->Children[static_cast<std::size_t>(entry - 1)].get();
+    (list == 1 ? form.Tree1 : form.Tree2)->setCurrentItem(form.ItemOf(list, node));
+    ASSERT_EQ(form.SelectedNode(list), node);
+  }
+
+  // A template of the kind whose protocol sheet holds the names in column B.
+  void WriteTemplate(int kind, const std::vector<std::string>& names) {
+    TXlsxWorkbook book;
+    const int protocol = book.Sheet("Протокол");
+    book.SetText(protocol, 1, 1, "Протокол испытаний кабеля");
+    for (std::size_t i = 0; i < names.size(); ++i) book.SetText(protocol, static_cast<int>(i) + 2, 2, names[i]);
+    ASSERT_TRUE(book.Save(dir_ / (kind == 26 ? "Шаблон (Возвратное напряжение).xlsx" : "Шаблон (Ток абсорбции).xlsx")));
+  }
+
+  std::vector<fs::path> Reports() const {
+    std::vector<fs::path> r;
+    for (const auto& e : fs::directory_iterator(dir_ / "reports")) r.push_back(e.path());
+    return r;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<test::TRouteInstrument> rig_ = std::make_unique<test::TRouteInstrument>();
+  TLinkTree tree_;
+  TRecordingUi ui_;
+  TFormVornTecterReport* form_ = nullptr;
+  bool can_open_ = true, open_answer_ = true;
+  std::vector<fs::path> opened_;
+  std::vector<TLinkImportFunc> seen_import_;
+  std::vector<bool> seen_enabled_;
+};
+
+// The instrument's sample of phase p at t seconds of a measurement (500 ms apart).
+double Sample(int kind, int kv, int p, double t) {
+  const instrument::TTesterCurve c = instrument::TesterPhaseCurves(kind, kv)[static_cast<std::size_t>(p)];
+  return c.samples[static_cast<std::size_t>(std::lround(t * 2))] * c.scale;
+}
+
+double Peak(int kind, int kv, int p) {
+  const instrument::TTesterCurve c = instrument::TesterPhaseCurves(kind, kv)[static_cast<std::size_t>(p)];
+  double m = 0;
+  for (std::int16_t s : c.samples) m = std::max(m, std::fabs(s * c.scale));
+  return m;
+}
+
+}  // namespace
+
+TEST_F(TesterForm, StartsWithBothListsOverTheTreeAndEverythingChecked) {
+  auto form = Form();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Создание отчета"));
+  EXPECT_EQ(form->size(), QSize(864, 636));
+  for (QCheckBox* b : {form->List1, form->List2, form->BoxFazaA, form->BoxFazaB, form->BoxFazaC})
+    EXPECT_TRUE(b->isChecked()) << b->text().toStdString();
+  EXPECT_EQ(form->BuildReport->text(), QStringLiteral("Создать отчет"));
+  for (int list : {1, 2}) {
+    QTreeWidget* view = list == 1 ? form->Tree1 : form->Tree2;
+    EXPECT_EQ(form->SelectedNode(list), tree_.Root());  // the first node
+    ASSERT_EQ(view->topLevelItemCount(), 1);
+    ASSERT_EQ(view->topLevelItem(0)->childCount(), 5);
+    EXPECT_EQ(view->topLevelItem(0)->child(kReturn2 - 1)->text(0).toStdString(),
+              Cp1251ToUtf8(tree_.Root()->Children[kReturn2 - 1]->Text));
+  }
+}
+
+TEST_F(TesterForm, BuildsTheWorkbookFromTheInstrumentsTwoMeasurements) {
+  struct TCase {
+    int kind, entry1, entry2;
+    bool use1, use2, phase_c;
+    // placeholder (with its phase letter) and value: a number, or "-"
+    std::vector<std::pair<std::string, std::string>> cells;
+  };
+  auto num = [](double v) { return std::to_string(v); };
+  const std::vector<TCase> cases = {
+      {27, kAbsorb1, kAbsorb2, true, true, false,
+       {{"##UMax1A", num(Peak(27, 1, 0))},
+        {"##UMax2B", num(Peak(27, 2, 1))},
+        {"##S1A", num(Sample(27, 1, 0, 8))},
+        {"##S2B", num(Sample(27, 2, 1, 8))},
+        {"##T1A", num(0)},  // a decaying current is above 0.5 from the start
+        {"##T2B", num(0)},
+        {"##A11A", num(Sample(27, 1, 0, 150))},
+        {"##A22B", num(Sample(27, 2, 1, 300))},
+        {"##A31A", num(Sample(27, 1, 0, 400))},
+        {"##A32B", num(Sample(27, 2, 1, 400))},
+        {"##UMax1C", "-"},  // phase C not checked
+        {"##U2U1A", "-"}}},  // return voltage only
+      {26, kReturn1, kReturn2, true, true, true,
+       {{"##UMax1A", num(Peak(26, 1, 0))},
+        {"##UMax2C", num(Peak(26, 2, 2))},
+        {"##S1B", num(Sample(26, 1, 1, 8))},
+        {"##U2U1A", num(Peak(26, 2, 0) / Peak(26, 1, 0))},
+        {"##S2S1C", num(Sample(26, 2, 2, 8) / Sample(26, 1, 2, 8))},
+        {"##T1A", "-"},  // absorption current only
+        {"##A11A", "-"}}},
+      // Only the second list: its kind chooses the template.
+      {26, kOther, kReturn2, false, true, true,
+       {{"##UMax1A", "-"}, {"##UMax2A", num(Peak(26, 2, 0))}, {"##U2U1A", "-"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::vector<std::string> names = {"##DATE"};
+    for (const auto& [name, value] : c.cells) names.push_back(name);
+    WriteTemplate(c.kind, names);
+    opened_.clear();
+    seen_import_.clear();
+    seen_enabled_.clear();
+    auto form = Form();
+    Select(*form, 1, c.entry1);
+    Select(*form, 2, c.entry2);
+    form->List1->setChecked(c.use1);
+    form->List2->setChecked(c.use2);
+    form->BoxFazaC->setChecked(c.phase_c);
+    form->BuildReport->click();
+    EXPECT_TRUE(ui_.shown.empty()) << ui_.shown.front();
+    ui_.shown.clear();
+
+    // The downloads ran without the host's importer and with the controls off;
+    // afterwards both are back.
+    ASSERT_EQ(seen_import_.size(), static_cast<std::size_t>(c.use1 + c.use2));
+    for (TLinkImportFunc f : seen_import_) EXPECT_EQ(f, nullptr);
+    for (bool on : seen_enabled_) EXPECT_FALSE(on);
+    EXPECT_EQ(linklib::LinkParams.Import, &HostImport);
+    EXPECT_TRUE(form->BuildReport->isEnabled() && form->Tree2->isEnabled() && form->BoxFazaA->isEnabled());
+    EXPECT_FALSE(LinkObj()->IsPortOpen());
+    // The downloaded files were parsed and are gone.
+    EXPECT_FALSE(fs::exists(dir_ / "tester_4.msm") || fs::exists(dir_ / "tester_5.msm") ||
+                 fs::exists(dir_ / "tester_2.msm") || fs::exists(dir_ / "tester_3.msm"));
+
+    ASSERT_EQ(opened_.size(), 1u);
+    ASSERT_TRUE(fs::exists(opened_[0]));
+    EXPECT_EQ(opened_[0].parent_path(), dir_ / "reports");
+    const std::string package = *ReadWholeFile(opened_[0]);
+    const pugi::xml_document protocol = SheetXml(package, "Протокол");
+    EXPECT_EQ(Cell(protocol, "A1"), "Протокол испытаний кабеля");
+    // The later of the two measurements' dates.
+    const double day = c.kind == 27 ? TXlsxWorkbook::DayNumber(2026, 11, 3) : TXlsxWorkbook::DayNumber(2026, 11, 2);
+    EXPECT_DOUBLE_EQ(std::floor(std::stod(Cell(protocol, "B2"))), day);
+    for (std::size_t i = 0; i < c.cells.size(); ++i) {
+      const std::string got = Cell(protocol, "B" + std::to_string(i + 3));
+      const std::string& want = c.cells[i].second;
+      if (want == "-")
+        EXPECT_EQ(got, "-") << c.cells[i].first;
+      else
+        EXPECT_NEAR(std::stod(got), std::stod(want), 1e-6) << c.cells[i].first;
+    }
+    // The curves on "Данные": 901 samples half a second apart.
+    const pugi::xml_document data = SheetXml(package, "Данные");
+    const std::string value_col = c.use1 ? "B" : "D";
+    const int kv = c.use1 ? 1 : 2;
+    EXPECT_NEAR(std::stod(Cell(data, (c.use1 ? "A" : "C") + std::string("901"))), 450.0, 1e-9);
+    EXPECT_NEAR(std::stod(Cell(data, value_col + "21")), Sample(c.kind, kv, 0, 10), 1e-9);
+    fs::remove(opened_[0]);
+  }
+}
+
+TEST_F(TesterForm, FailedBuildsSayWhyAndLeaveNoWorkbook) {
+  const auto corrupt = [this](TLinkNode& n, std::string& f) {
+    const std::int32_t r = Download(n, f);
+    std::string bytes = *ReadWholeFile(f);
+    bytes[40] ^= 0x55;  // inside the first channel's link
+    std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;
+    return r;
+  };
+  struct TCase {
+    const char* what;
+    int entry1, entry2;
+    bool use1, use2;
+    std::function<void(TesterForm&, TTesterDownload&)> setup;
+    const char* message;
+    int downloads;
+  };
+  const std::vector<TCase> cases = {
+      {"kinds differ", kReturn1, kAbsorb2, true, true, nullptr,
+       "Размерность выбранных данных в списках должна совпадать", 0},
+      {"another kind in list 1", kOther, kAbsorb2, true, false, nullptr,
+       "Выбраны некорректные данные из первого списка", 0},
+      {"the root in list 1", 0, kAbsorb2, true, false, nullptr, "Выбраны некорректные данные из первого списка", 0},
+      {"another kind in list 2", kAbsorb1, kOther, false, true, nullptr,
+       "Выбраны некорректные данные из второго списка", 0},
+      {"no list", kAbsorb1, kAbsorb2, false, false, nullptr, "Не выбран ни один список для составления отчета", 0},
+      {"port", kAbsorb1, kAbsorb2, true, true, [](TesterForm& t, TTesterDownload&) { t.rig_.reset(); },
+       "Ошибка при инициализации интерфейса связи", 0},
+      {"download of list 1", kAbsorb1, kAbsorb2, true, true,
+       [](TesterForm&, TTesterDownload& d) { d = [](TLinkNode&, std::string&) { return -62; }; },
+       "Ошибка при считывании данных из первого списка", 0},
+      {"download of list 2", kAbsorb1, kAbsorb2, true, true,
+       [](TesterForm& t, TTesterDownload& d) {
+         d = [&t](TLinkNode& n, std::string& f) { return n.Entry.NumberLow() == kAbsorb2 ? -62 : t.Download(n, f); };
+       },
+       "Ошибка при считывании данных из второго списка", 1},
+      {"parse of list 1", kAbsorb1, kAbsorb2, true, true, [&](TesterForm&, TTesterDownload& d) { d = corrupt; },
+       "Ошибка при разборе данных из первого списка: ", 1},
+      {"parse of list 2", kAbsorb1, kAbsorb2, false, true, [&](TesterForm&, TTesterDownload& d) { d = corrupt; },
+       "Ошибка при разборе данных из второго списка: ", 1},
+      {"no spreadsheet program", kAbsorb1, kAbsorb2, true, true,
+       [](TesterForm& t, TTesterDownload&) { t.can_open_ = false; }, "Не могу загрузить Excel!", 2},
+      {"template no workbook", kAbsorb1, kAbsorb2, true, true,
+       [](TesterForm& t, TTesterDownload&) { std::ofstream(t.dir_ / "Шаблон (Ток абсорбции).xlsx") << "no zip"; },
+       "Шаблон \"Шаблон (Ток абсорбции).xlsx\" не читается", 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!rig_) {  // the port case stopped it
+      rig_ = std::make_unique<test::TRouteInstrument>();
+      std::string error;
+      ASSERT_TRUE(instrument::LoadDescription(TARNEL_TESTER_INI, rig_->inst, &error));
+      ASSERT_TRUE(rig_->Start(test::TWire::Pty));
+    }
+    can_open_ = true;
+    fs::remove(dir_ / "Шаблон (Ток абсорбции).xlsx");
+    seen_import_.clear();
+    TTesterDownload download = [this](TLinkNode& n, std::string& f) { return Download(n, f); };
+    if (c.setup) c.setup(*this, download);
+    auto form = Form(download);
+    Select(*form, 1, c.entry1);
+    Select(*form, 2, c.entry2);
+    form->List1->setChecked(c.use1);
+    form->List2->setChecked(c.use2);
+    ui_.shown.clear();
+    opened_.clear();
+    form->BuildReport->click();
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].rfind(c.message, 0), 0u) << ui_.shown[0];
+    EXPECT_EQ(seen_import_.size(), static_cast<std::size_t>(c.downloads));
+    for (TLinkImportFunc f : seen_import_) EXPECT_EQ(f, nullptr);
+    EXPECT_EQ(linklib::LinkParams.Import, &HostImport);
+    EXPECT_TRUE(form->BuildReport->isEnabled() && form->Tree1->isEnabled() && form->List1->isEnabled());
+    EXPECT_FALSE(LinkObj()->IsPortOpen());
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(Reports().empty());
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().extension() == ".msm") fs::remove(e.path());
+  }
+}
+
+TEST_F(TesterForm, WorkbookTheDesktopCannotOpenIsKeptAndNamed) {
+  open_answer_ = false;
+  auto form = Form();
+  Select(*form, 1, kReturn1);
+  Select(*form, 2, kReturn2);
+  form->BuildReport->click();
+  ASSERT_EQ(opened_.size(), 1u);
+  ASSERT_EQ(ui_.shown.size(), 1u);
+  EXPECT_EQ(ui_.shown[0], "Не могу загрузить Excel!\nОтчет записан в файл " + opened_[0].string());
+  EXPECT_TRUE(fs::exists(opened_[0]));
+  // A second report takes a name of its own.
+  open_answer_ = true;
+  form->BuildReport->click();
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_NE(opened_[1], opened_[0]);
+  EXPECT_EQ(Reports().size(), 2u);
+}
+
+TEST_F(TesterForm, OpenTesterReportShowsTheWindowModally) {
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* form = dynamic_cast<TFormVornTecterReport*>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    seen = true;
+    EXPECT_EQ(form->SelectedNode(1), tree_.Root());
+    EXPECT_EQ(form->SelectedNode(2), tree_.Root());
+    Select(*form, 1, kAbsorb1);
+    Select(*form, 2, kAbsorb2);
+    if (const char* shots = std::getenv("TARNEL_SHOT_DIR"))
+      form->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/tester_report.png"));
+    form->BuildReport->click();
+    form->reject();
+  });
+  OpenTesterReport(tree_, [this](TLinkNode& n, std::string& f) { return Download(n, f); });
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(opened_.size(), 1u);
+}
