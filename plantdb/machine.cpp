@@ -21,7 +21,7 @@ TZavod* TDatedClass::GetZavod() const {
 
 void TDatedClass::BuildNode(TTreeNode* parent) {
   if (FNodeBuilt || !parent) return;
-  const bool is_repair = dynamic_cast<const TRepair*>(this) != nullptr;
+  const bool is_repair = !IsMeasurement();
   const TDateValue date = GetDateValue();
   TTreeNode* before = nullptr;
   for (int i = 0; i < parent->Count() && !before; ++i) {
@@ -39,8 +39,8 @@ void TDatedClass::BuildNode(TTreeNode* parent) {
 
 std::string TDatedClass::GetCaption() const {
   const std::string date = StoredDateToDisplay(DateToKey(GetDateValue()));
-  if (dynamic_cast<const TRepair*>(this)) return LangText(0, 0) + date;
-  const auto* m = dynamic_cast<const TMeasurement*>(this);
+  if (!IsMeasurement()) return LangText(0, 0) + date;
+  const auto* m = AsMeasurement(this);
   if (!m) return {};
   std::string caption = LangText(0, 1) + date;
   if (m->HasSection2()) caption += LangText(0, 3);
@@ -76,19 +76,19 @@ void TMachine::BeforeRemove() {
 
 int TMachine::ZamerCount() const {
   return static_cast<int>(std::count_if(FItems.begin(), FItems.end(), [](const auto& i) {
-    return dynamic_cast<const TMeasurement*>(i.get()) != nullptr;
+    return i->IsMeasurement();
   }));
 }
 
 int TMachine::RemontCount() const {
   return static_cast<int>(std::count_if(
-      FItems.begin(), FItems.end(), [](const auto& i) { return dynamic_cast<const TRepair*>(i.get()) != nullptr; }));
+      FItems.begin(), FItems.end(), [](const auto& i) { return !i->IsMeasurement(); }));
 }
 
 TMeasurement* TMachine::GetZamerObj(int i) const {
   if (i < 0) return nullptr;
   for (const auto& item : FItems)
-    if (auto* m = dynamic_cast<TMeasurement*>(item.get()))
+    if (auto* m = AsMeasurement(item.get()))
       if (i-- == 0) return m;
   return nullptr;
 }
@@ -96,7 +96,7 @@ TMeasurement* TMachine::GetZamerObj(int i) const {
 TRepair* TMachine::GetRemontObj(int i) const {
   if (i < 0) return nullptr;
   for (const auto& item : FItems)
-    if (auto* r = dynamic_cast<TRepair*>(item.get()))
+    if (auto* r = AsRepair(item.get()))
       if (i-- == 0) return r;
   return nullptr;
 }
@@ -104,7 +104,7 @@ TRepair* TMachine::GetRemontObj(int i) const {
 int TMachine::IndexOfZamer(const TMeasurement* m) const {
   int n = 0;
   for (const auto& item : FItems)
-    if (auto* z = dynamic_cast<const TMeasurement*>(item.get())) {
+    if (auto* z = AsMeasurement(static_cast<const TDatedClass*>(item.get()))) {
       if (z == m) return n;
       ++n;
     }
@@ -114,7 +114,7 @@ int TMachine::IndexOfZamer(const TMeasurement* m) const {
 TMeasurement* TMachine::FindZamerAtDate(TDateValue date) const {
   TMeasurement* found = nullptr;
   for (const auto& item : FItems)
-    if (auto* z = dynamic_cast<TMeasurement*>(item.get())) {
+    if (auto* z = AsMeasurement(item.get())) {
       if (z->GetDateValue() > date) break;
       found = z;
     }
@@ -130,7 +130,7 @@ int TMachine::FindDateIndex(bool is_measurement, TDateValue date) const {
     if (d > date) return static_cast<int>(i);
     if (d < date) continue;
     // Same date: at most one child of each kind, the repair first.
-    const bool c_is_measurement = dynamic_cast<const TMeasurement*>(c) != nullptr;
+    const bool c_is_measurement = c->IsMeasurement();
     if (c_is_measurement == is_measurement) return -1;
     if (!is_measurement) return static_cast<int>(i);  // the repair goes before the measurement
     // The measurement goes after the repair, unless a measurement follows on this date.

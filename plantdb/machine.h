@@ -28,6 +28,9 @@ class TDatedClass : public TTreeObject {
   virtual TDateValue GetDateValue() const = 0;
   // The date text of the record.
   virtual std::string GetDate() const = 0;
+  // Which of the two kinds the child is, without a type lookup (the loader and the
+  // machine's counts ask this for every child).
+  bool IsMeasurement() const { return FIsMeasurement; }
   TMachine* GetMachine() const { return FMachine; }
   TZavod* GetZavod() const;
   std::string GetCaption() const;
@@ -42,11 +45,15 @@ class TDatedClass : public TTreeObject {
   }
 
  protected:
-  TDatedClass(TTreeView* view, TMachine* machine) : TTreeObject(view), FMachine(machine) {}
+  TDatedClass(TTreeView* view, TMachine* machine, bool is_measurement)
+      : TTreeObject(view), FMachine(machine), FIsMeasurement(is_measurement) {}
   // The second construction step of a new child: its node under the machine's node.
   void BuildInitialNode(TTreeNode* parent) { BuildNode(parent); }
 
   TMachine* FMachine;
+
+ private:
+  bool FIsMeasurement;
 };
 
 class TMeasurement : public TDatedClass {
@@ -62,7 +69,7 @@ class TMeasurement : public TDatedClass {
   int NodeImage() const override { return kZamerImage + GetState(); }
 
  protected:
-  using TDatedClass::TDatedClass;
+  TMeasurement(TTreeView* view, TMachine* machine) : TDatedClass(view, machine, true) {}
 };
 
 class TRepair : public TDatedClass {
@@ -76,8 +83,20 @@ class TRepair : public TDatedClass {
   int NodeImage() const override { return kRemontImage + GetQualityState(); }
 
  protected:
-  using TDatedClass::TDatedClass;
+  TRepair(TTreeView* view, TMachine* machine) : TDatedClass(view, machine, false) {}
 };
+
+// The child as a measurement or a repair; null when it is the other kind.
+inline TMeasurement* AsMeasurement(TDatedClass* c) {
+  return c && c->IsMeasurement() ? static_cast<TMeasurement*>(c) : nullptr;
+}
+inline const TMeasurement* AsMeasurement(const TDatedClass* c) {
+  return c && c->IsMeasurement() ? static_cast<const TMeasurement*>(c) : nullptr;
+}
+inline TRepair* AsRepair(TDatedClass* c) { return c && !c->IsMeasurement() ? static_cast<TRepair*>(c) : nullptr; }
+inline const TRepair* AsRepair(const TDatedClass* c) {
+  return c && !c->IsMeasurement() ? static_cast<const TRepair*>(c) : nullptr;
+}
 
 // A date already holding a child of that kind.
 class TDateTakenError : public std::runtime_error {

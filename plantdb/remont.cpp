@@ -10,7 +10,7 @@
 
 namespace tarnel {
 
-TRemont::TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine) : TRepair(view, machine), FRec(rec) {}
+TRemont::TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine) : TRepair(view, machine), FRec(rec), FDateValue(ParseDateKey(FRec.Date.Get())) {}
 
 std::unique_ptr<TRemont> TRemont::CreateNew(TTreeView* view, const TRemontRec& rec, TTreeNode* parent,
                                             TAgregat* machine) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "machine.h"
+#include "memory/large_blocks.h"
 #include "tpf_records.h"
 
 namespace tarnel {
@@ -14,12 +15,16 @@ class TZamer;
 
 class TRemont : public TRepair {
  public:
+  static void* operator new(std::size_t n) { return PoolNew<TRemont>(n); }
+  static void operator delete(void* p, std::size_t n) noexcept { PoolDelete<TRemont>(p, n); }
+
   static std::unique_ptr<TRemont> CreateNew(TTreeView* view, const TRemontRec& rec, TTreeNode* parent,
                                             TAgregat* machine);
   static std::unique_ptr<TRemont> Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine);
 
   std::string GetDate() const override { return FRec.Date.Get(); }
-  TDateValue GetDateValue() const override { return ParseDateKey(GetDate()); }
+  // The date never changes after creation; parsed once.
+  TDateValue GetDateValue() const override { return FDateValue; }
   std::string GetService() const override;
   void SetService(const std::string& service) override;
   int GetQualityState() const override;
@@ -42,6 +47,7 @@ class TRemont : public TRepair {
   TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine);
 
   TRemontRec FRec;
+  TDateValue FDateValue;
   TZamer* FZamerBefore = nullptr;
   TZamer* FZamerAfter = nullptr;
 };

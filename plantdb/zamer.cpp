@@ -28,10 +28,11 @@ std::unique_ptr<TZamer> TZamer::CreateNew(TTreeView* view, const TNewZamerHeader
   const bool sec3 = header.HasSec3 != 0;
   z->FSec1 = NewZamerRec(header.Key.Get(), header.Date.Get(), static_cast<std::int16_t>(header.OnPercent & 0xFFFF),
                          sec2, sec3);
+  z->FDateValue = ParseDateKey(z->FSec1.Date.Get());
   z->FHasSec2 = sec2;
   z->FHasSec3 = sec3;
-  if (sec2) z->FSec2 = std::make_unique<TZamerRec>(NewZamerSection(z->FSec1, kMarkerFoundation));
-  if (sec3) z->FSec3 = std::make_unique<TZamerRec>(NewZamerSection(z->FSec1, kMarkerExcess));
+  if (sec2) z->FSec2 = std::make_unique<TSection>(NewZamerSection(z->FSec1, kMarkerFoundation));
+  if (sec3) z->FSec3 = std::make_unique<TSection>(NewZamerSection(z->FSec1, kMarkerExcess));
   z->BuildInitialNode(parent);
   return z;
 }
@@ -39,13 +40,14 @@ std::unique_ptr<TZamer> TZamer::CreateNew(TTreeView* view, const TNewZamerHeader
 std::unique_ptr<TZamer> TZamer::Create(TTreeView* view, const TZamerImage& image, TAgregat* machine) {
   std::unique_ptr<TZamer> z(new TZamer(view, machine));
   z->FSec1 = image.Sec1;
+  z->FDateValue = ParseDateKey(z->FSec1.Date.Get());
   z->FArchived = image.Archived;
   z->FHasExtra = image.Sec1.HasParams != 0;
   z->FHasSec2 = image.Sec1.HasFoundationSection();
   z->FHasSec3 = image.Sec1.HasExcessSection();
   // An image section is kept when announced or when it holds anything at all.
-  if (z->FHasSec2 || !IsBlank(image.Sec2)) z->FSec2 = std::make_unique<TZamerRec>(image.Sec2);
-  if (z->FHasSec3 || !IsBlank(image.Sec3)) z->FSec3 = std::make_unique<TZamerRec>(image.Sec3);
+  if (z->FHasSec2 || !IsBlank(image.Sec2)) z->FSec2 = std::make_unique<TSection>(image.Sec2);
+  if (z->FHasSec3 || !IsBlank(image.Sec3)) z->FSec3 = std::make_unique<TSection>(image.Sec3);
   z->UpdateImage();
   return z;
 }
@@ -98,7 +100,7 @@ void TZamer::AddSection(bool second) {
   (second ? FHasSec2 : FHasSec3) = true;
   SetMarker();
   (second ? FSec2 : FSec3) =
-      std::make_unique<TZamerRec>(NewZamerSection(FSec1, second ? kMarkerFoundation : kMarkerExcess));
+      std::make_unique<TSection>(NewZamerSection(FSec1, second ? kMarkerFoundation : kMarkerExcess));
   UpdateCaption();
   MarkModified();
 }

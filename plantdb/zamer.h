@@ -5,6 +5,7 @@
 #include <string>
 
 #include "machine.h"
+#include "memory/large_blocks.h"
 #include "tpf_records.h"
 
 namespace tarnel {
@@ -32,6 +33,10 @@ using TZamerValues = std::array<TReal48, kMaxPoints * kDirections>;
 
 class TZamer : public TMeasurement {
  public:
+  // A base holds a great many; they live in a pool.
+  static void* operator new(std::size_t n) { return PoolNew<TZamer>(n); }
+  static void operator delete(void* p, std::size_t n) noexcept { PoolDelete<TZamer>(p, n); }
+
   // A new measurement with its node under the parent (the machine's node).
   static std::unique_ptr<TZamer> CreateNew(TTreeView* view, const TNewZamerHeader& header, TTreeNode* parent,
                                            TAgregat* machine);
@@ -47,7 +52,8 @@ class TZamer : public TMeasurement {
   bool HasExtra() const { return FHasExtra; }
   std::string GetComment() const override { return FSec1.Comment.Get(); }
   std::string GetDate() const override { return FSec1.Date.Get(); }
-  TDateValue GetDateValue() const override { return ParseDateKey(GetDate()); }
+  // The date never changes after creation; parsed once.
+  TDateValue GetDateValue() const override { return FDateValue; }
 
   TZamerValues GetValues() const { return FSec1.Values; }
   TZamerValues GetValues2() const { return Section2().Values; }
@@ -81,9 +87,17 @@ class TZamer : public TMeasurement {
   void AddSection(bool second);
   void MarkModified() const;
 
+  // A further section, pooled like the measurements.
+  struct TSection : TZamerRec {
+    explicit TSection(const TZamerRec& r) : TZamerRec(r) {}
+    static void* operator new(std::size_t n) { return PoolNew<TSection>(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { PoolDelete<TSection>(p, n); }
+  };
+
   TZamerRec FSec1;
+  TDateValue FDateValue = 0;
   // Further sections only where the measurement has them: most have none.
-  std::unique_ptr<TZamerRec> FSec2, FSec3;
+  std::unique_ptr<TSection> FSec2, FSec3;
   bool FArchived = false;
   bool FHasSec2 = false;
   bool FHasSec3 = false;

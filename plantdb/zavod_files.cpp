@@ -32,14 +32,16 @@ constexpr const char* kEmptyShopsFile = "empshops.dat";
 
 std::string DataDir() { return GlobalBase ? GlobalBase->GetDataDir() : ProgramDir; }
 
-// The records of one plant file, upgraded to the "A222" layout as they are taken.
+// The records of one plant file, upgraded to the "A222" layout as they are taken. The
+// file is read into the caller's buffer, which the next reader of the same buffer
+// reuses.
 class TTpfReader {
  public:
-  TTpfReader(const fs::path& dir, const char* name, TTpfKind kind) : kind_(kind) {
-    if (auto data = ReadWholeFile(FindFileNoCase(dir, name))) data_ = std::move(*data);
+  TTpfReader(TReadBuffer& buffer, const fs::path& dir, const char* name, TTpfKind kind) : kind_(kind) {
+    if (buffer.ReadFile(FindFileNoCase(dir, name))) data_ = buffer.View();
     if (data_.size() >= 4) signature_ = data_.substr(0, 4);
     size_ = TpfRecSize(signature_, kind);
-    at_ = 4;
+    current_ = signature_ == kCurrentSignature;
   }
   const std::string& Signature() const { return signature_; }
   // The next full record; false at the end (a trailing piece is no record). The view
@@ -47,9 +49,9 @@ class TTpfReader {
   // holds until the next call.
   bool Next(std::string_view& rec) {
     if (data_.size() < at_ || data_.size() - at_ < size_) return false;
-    rec = std::string_view(data_).substr(at_, size_);
+    rec = data_.substr(at_, size_);
     at_ += size_;
-    if (signature_ != kCurrentSignature) {
+    if (!current_) {
       upgraded_.assign(rec);
       UpgradeTpfRecord(kind_, signature_, upgraded_);
       rec = upgraded_;
@@ -59,8 +61,10 @@ class TTpfReader {
 
  private:
   TTpfKind kind_;
-  std::string data_, signature_, upgraded_;
+  std::string_view data_;
+  std::string signature_, upgraded_;
   std::size_t size_ = 0, at_ = 4;
+  bool current_ = false;
 };
 
 bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeletedMark; }
@@ -168,7 +172,8 @@ bool TZavod::Load() {
 
 void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
   // 1. Machine units.
-  TTpfReader machines(dir, kPlantFiles[0], TTpfKind::Machines);
+  TReadBuffer buffer;
+  TTpfReader machines(buffer, dir, kPlantFiles[0], TTpfKind::Machines);
   FSignature = machines.Signature();
   std::vector<TAgregat*> load_list;
   int dropped = 0;
@@ -205,7 +210,7 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
 
   // 2. Measurements, the archived ones first.
   for (const bool archived : {true, false}) {
-    TTpfReader file(dir, archived ? kPlantFiles[2] : kPlantFiles[1],
+    TTpfReader file(buffer, dir, archived ? kPlantFiles[2] : kPlantFiles[1],
                     archived ? TTpfKind::Archive : TTpfKind::Measurements);
     auto& carried = archived ? FCarried.Archive : FCarried.Current;
     // One image for the whole file; a section not read is blank.
@@ -253,7 +258,7 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
 
   // 3. Repairs.
   {
-    TTpfReader file(dir, kPlantFiles[3], TTpfKind::Repairs);
+    TTpfReader file(buffer, dir, kPlantFiles[3], TTpfKind::Repairs);
     while (file.Next(rec)) {
       if (IsDeleted(rec)) continue;
       TAgregat* machine = index.Find(RecordKey(rec));
@@ -272,8 +277,11 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
     std::vector<std::pair<TDateValue, TZamer*>> zamers;
     for (int k = 0; k < a->ItemCount(); ++k) {
       TDatedClass* item = a->GetItem(k);
-      if (auto* r = dynamic_cast<TRemont*>(item)) remonts.push_back(r);
-      if (auto* z = dynamic_cast<TZamer*>(item)) zamers.emplace_back(z->GetDateValue(), z);
+      // Every child here was made by this load, so the kind tells the class.
+      if (item->IsMeasurement())
+        zamers.emplace_back(item->GetDateValue(), static_cast<TZamer*>(item));
+      else
+        remonts.push_back(static_cast<TRemont*>(item));
     }
     for (std::size_t i = 0; i < remonts.size(); ++i) {
       TRemont* r = remonts[i];

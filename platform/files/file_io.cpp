@@ -1,5 +1,6 @@
 #include "files/file_io.h"
 
+#include "memory/large_blocks.h"
 #include "text/compare.h"
 
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 namespace tarnel {
@@ -33,6 +35,42 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   ::close(fd);
   data.resize(size);
   return data;
+}
+
+TReadBuffer::~TReadBuffer() { UnmapLargeBlock(data_, capacity_); }
+
+void TReadBuffer::Reserve(std::size_t n) {
+  if (n <= capacity_) return;
+  const std::size_t capacity = LargeBlockSize(n);
+  auto* p = static_cast<char*>(MapLargeBlock(capacity));
+  if (size_) std::memcpy(p, data_, size_);
+  UnmapLargeBlock(data_, capacity_);
+  data_ = p;
+  capacity_ = capacity;
+}
+
+bool TReadBuffer::ReadFile(const std::filesystem::path& path) {
+  size_ = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  // One byte over the size, so that the end is seen without growing; grown should the
+  // file grow meanwhile.
+  Reserve(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16);
+  for (;;) {
+    if (size_ == capacity_) Reserve(capacity_ * 2);
+    const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      size_ = 0;
+      return false;
+    }
+    size_ += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return true;
 }
 
 namespace {

@@ -10,6 +10,29 @@
 namespace tarnel {
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// A whole-file read buffer for reading many large files: not zero-filled before the
+// read, kept between reads, and backed by huge pages where the system offers them, so
+// a large file costs little more than its copy.
+class TReadBuffer {
+ public:
+  TReadBuffer() = default;
+  ~TReadBuffer();
+  TReadBuffer(const TReadBuffer&) = delete;
+  TReadBuffer& operator=(const TReadBuffer&) = delete;
+
+  // The file's bytes in the buffer; false (and nothing held) when the file cannot be
+  // opened or read.
+  bool ReadFile(const std::filesystem::path& path);
+  std::string_view View() const { return {data_, size_}; }
+
+ private:
+  // Room for at least n bytes, the held ones kept.
+  void Reserve(std::size_t n);
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0, capacity_ = 0;
+};
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
 
 // The file of dir whose name equals the given one up to ASCII letter case (data may

@@ -1,0 +1,107 @@
+#include "memory/large_blocks.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+namespace tarnel {
+
+void* MapLargeBlock(std::size_t bytes) {
+  const std::size_t size = LargeBlockSize(bytes == 0 ? 1 : bytes);
+  // Mapped with room to spare and cut to the alignment, so that whole huge pages fit.
+  const std::size_t mapped = size + kLargeBlockAlign;
+  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (at + kLargeBlockAlign - 1) & ~(kLargeBlockAlign - 1);
+  if (aligned > at) ::munmap(p, aligned - at);
+  if (const std::size_t tail = at + mapped - (aligned + size)) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);  // a hint; refused where huge pages are off
+  return reinterpret_cast<void*>(aligned);
+}
+
+void UnmapLargeBlock(void* block, std::size_t bytes) noexcept {
+  if (block) ::munmap(block, LargeBlockSize(bytes == 0 ? 1 : bytes));
+}
+
+// The head of a block; its objects follow.
+struct TObjectPool::TBlock {
+  TBlock* prev = nullptr;
+  TBlock* next = nullptr;
+  void* free = nullptr;   // freed objects, each holding the next
+  std::size_t bump = 0;   // offset of the first object never handed out
+  std::size_t live = 0;
+  bool listed = false;
+};
+
+namespace {
+constexpr std::size_t kObjectAlign = alignof(std::max_align_t);
+constexpr std::size_t RoundUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }
+}  // namespace
+
+TObjectPool::TObjectPool(std::size_t object_size)
+    : size_(RoundUp(object_size < sizeof(void*) ? sizeof(void*) : object_size, kObjectAlign)),
+      first_(RoundUp(sizeof(TBlock), kObjectAlign)) {}
+
+TObjectPool::~TObjectPool() {
+  while (open_) {
+    TBlock* b = open_;
+    Unlink(b);
+    if (b->live == 0) UnmapLargeBlock(b, kLargeBlockAlign);
+  }
+}
+
+void TObjectPool::Link(TBlock* b) noexcept {
+  b->prev = nullptr;
+  b->next = open_;
+  if (open_) open_->prev = b;
+  open_ = b;
+  b->listed = true;
+}
+
+void TObjectPool::Unlink(TBlock* b) noexcept {
+  if (b->prev) b->prev->next = b->next;
+  if (b->next) b->next->prev = b->prev;
+  if (open_ == b) open_ = b->next;
+  b->prev = b->next = nullptr;
+  b->listed = false;
+}
+
+void* TObjectPool::Allocate() {
+  std::lock_guard lock(mutex_);
+  if (!open_) {
+    TBlock* b = new (MapLargeBlock(kLargeBlockAlign)) TBlock;
+    b->bump = first_;
+    Link(b);
+  }
+  TBlock* b = open_;
+  void* p;
+  if (b->free) {
+    p = b->free;
+    b->free = *static_cast<void**>(p);
+  } else {
+    p = reinterpret_cast<char*>(b) + b->bump;
+    b->bump += size_;
+  }
+  ++b->live;
+  if (!b->free && b->bump + size_ > kLargeBlockAlign) Unlink(b);
+  return p;
+}
+
+void TObjectPool::Free(void* p) noexcept {
+  if (!p) return;
+  std::lock_guard lock(mutex_);
+  auto* b = reinterpret_cast<TBlock*>(reinterpret_cast<std::uintptr_t>(p) & ~(kLargeBlockAlign - 1));
+  *static_cast<void**>(p) = b->free;
+  b->free = p;
+  --b->live;
+  if (!b->listed) Link(b);
+  // An empty block goes back, unless it is the only one with room.
+  if (b->live == 0 && (b->prev || b->next)) {
+    Unlink(b);
+    UnmapLargeBlock(b, kLargeBlockAlign);
+  }
+}
+
+}  // namespace tarnel

@@ -1,0 +1,78 @@
+#pragma once
+// Large blocks of memory straight from the system, backed by huge pages where the
+// system offers them: a big buffer or a pool then costs a handful of page faults on
+// first touch rather than one per 4 KiB page.
+#include <cstddef>
+#include <mutex>
+
+namespace tarnel {
+
+constexpr std::size_t kLargeBlockAlign = std::size_t{2} << 20;  // one huge page
+
+// A block of at least `bytes` bytes (rounded up to kLargeBlockAlign), aligned to
+// kLargeBlockAlign, not yet touched; std::bad_alloc when the system refuses.
+void* MapLargeBlock(std::size_t bytes);
+// Gives back a block of MapLargeBlock with the same size.
+void UnmapLargeBlock(void* block, std::size_t bytes) noexcept;
+constexpr std::size_t LargeBlockSize(std::size_t bytes) {
+  return (bytes + kLargeBlockAlign - 1) / kLargeBlockAlign * kLargeBlockAlign;
+}
+
+// Storage for many objects of one size, carved from large blocks. A block goes back
+// to the system when its last object is freed (one empty block is kept). Safe for
+// several threads.
+class TObjectPool {
+ public:
+  explicit TObjectPool(std::size_t object_size);
+  ~TObjectPool();
+  TObjectPool(const TObjectPool&) = delete;
+  TObjectPool& operator=(const TObjectPool&) = delete;
+
+  std::size_t ObjectSize() const { return size_; }
+  void* Allocate();
+  void Free(void* p) noexcept;
+
+ private:
+  struct TBlock;
+  void Link(TBlock* b) noexcept;
+  void Unlink(TBlock* b) noexcept;
+
+  std::mutex mutex_;
+  std::size_t size_;
+  std::size_t first_;     // offset of the first object in a block
+  TBlock* open_ = nullptr;  // blocks with room, most recently used first
+};
+
+// Class-level allocation through a pool: a class declares
+//   static void* operator new(std::size_t n) { return PoolNew<Self>(n); }
+//   static void operator delete(void* p, std::size_t n) { PoolDelete<Self>(p, n); }
+// A derived class of another size falls through to the global heap. Under the
+// address sanitizer everything uses the global heap, so that it still sees misuse.
+template <class T>
+TObjectPool& PoolOf() {
+  static TObjectPool* pool = new TObjectPool(sizeof(T));  // never destroyed: objects may outlive statics
+  return *pool;
+}
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNEL_POOLS_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNEL_POOLS_OFF 1
+#endif
+#endif
+template <class T>
+void* PoolNew(std::size_t n) {
+#ifndef TARNEL_POOLS_OFF
+  if (n == sizeof(T)) return PoolOf<T>().Allocate();
+#endif
+  return ::operator new(n);
+}
+template <class T>
+void PoolDelete(void* p, std::size_t n) noexcept {
+#ifndef TARNEL_POOLS_OFF
+  if (n == sizeof(T)) return PoolOf<T>().Free(p);
+#endif
+  ::operator delete(p, n);
+}
+
+}  // namespace tarnel

@@ -1,0 +1,166 @@
+#include "memory/large_blocks.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "files/file_io.h"
+
+namespace tarnel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes that differ from file to file, so a leftover of an earlier read shows.
+std::string Pattern(std::size_t size, unsigned seed) {
+  std::string s(size, '\0');
+  std::mt19937 gen(seed);
+  for (char& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+class ReadBufferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tarnel_readbuf_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path Write(const std::string& name, const std::string& bytes) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+
+  fs::path dir_;
+};
+
+// One buffer over files of growing and shrinking sizes, across the block size and
+// exactly on it: each read holds that file's bytes and nothing else.
+TEST_F(ReadBufferTest, ReusedBufferHoldsExactlyEachFile) {
+  const std::size_t sizes[] = {0, 1, 4097, kLargeBlockAlign - 1, kLargeBlockAlign, 3 * kLargeBlockAlign + 5, 10, 0};
+  TReadBuffer buffer;
+  unsigned seed = 1;
+  for (const std::size_t size : sizes) {
+    const std::string bytes = Pattern(size, seed++);
+    const fs::path p = Write("f" + std::to_string(seed) + ".tpf", bytes);
+    ASSERT_TRUE(buffer.ReadFile(p)) << size;
+    EXPECT_EQ(buffer.View().size(), size);
+    EXPECT_TRUE(buffer.View() == bytes) << size;
+    EXPECT_EQ(buffer.View(), ReadWholeFile(p).value()) << size;
+  }
+}
+
+TEST_F(ReadBufferTest, MissingFileLeavesNothing) {
+  TReadBuffer buffer;
+  ASSERT_TRUE(buffer.ReadFile(Write("a.tpf", "A222abc")));
+  EXPECT_FALSE(buffer.ReadFile(dir_ / "missing.tpf"));
+  EXPECT_TRUE(buffer.View().empty());
+  EXPECT_FALSE(buffer.ReadFile(dir_));  // a directory reads as an error
+  EXPECT_TRUE(buffer.View().empty());
+}
+
+// A file that reports no size (a pipe-like special file) is still read to its end.
+TEST_F(ReadBufferTest, FileWithoutSizeIsReadToTheEnd) {
+  if (!fs::exists("/proc/self/status")) GTEST_SKIP() << "no /proc";
+  TReadBuffer buffer;
+  ASSERT_TRUE(buffer.ReadFile("/proc/self/status"));
+  EXPECT_NE(buffer.View().find("Name:"), std::string_view::npos);
+}
+
+TEST(LargeBlockTest, BlocksAreAlignedAndWritable) {
+  for (const std::size_t bytes : {std::size_t{1}, kLargeBlockAlign, kLargeBlockAlign + 1}) {
+    void* p = MapLargeBlock(bytes);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % kLargeBlockAlign, 0u);
+    std::memset(p, 0x5A, LargeBlockSize(bytes));
+    UnmapLargeBlock(p, bytes);
+  }
+  EXPECT_EQ(LargeBlockSize(kLargeBlockAlign + 1), 2 * kLargeBlockAlign);
+}
+
+struct TLive {
+  unsigned char* p;
+  unsigned char tag;
+};
+
+void ExpectApartAndIntact(std::vector<TLive> live, std::size_t size) {
+  std::sort(live.begin(), live.end(), [](const TLive& a, const TLive& b) { return a.p < b.p; });
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(live[i].p) % alignof(std::max_align_t), 0u);
+    if (i + 1 < live.size()) ASSERT_GE(static_cast<std::size_t>(live[i + 1].p - live[i].p), size);
+    for (std::size_t k = 0; k < size; ++k) ASSERT_EQ(live[i].p[k], live[i].tag) << i << " " << k;
+  }
+}
+
+// Objects over several blocks, freed in a scattered order and taken again: every live
+// object is apart from every other, aligned, and keeps what was written into it.
+TEST(ObjectPoolTest, LiveObjectsStayApartThroughFreesAndReuse) {
+  for (const std::size_t size : {std::size_t{1}, std::size_t{40}, std::size_t{544}, std::size_t{5000}}) {
+    TObjectPool pool(size);
+    ASSERT_GE(pool.ObjectSize(), size);
+    const std::size_t count = 3 * kLargeBlockAlign / pool.ObjectSize() + 7;
+    std::vector<TLive> live;
+    unsigned char tag = 0;
+    auto take = [&] {
+      auto* p = static_cast<unsigned char*>(pool.Allocate());
+      ++tag;
+      std::memset(p, tag, size);
+      live.push_back({p, tag});
+    };
+    for (std::size_t i = 0; i < count; ++i) take();
+    std::mt19937 gen(static_cast<unsigned>(size));
+    for (int round = 0; round < 3; ++round) {
+      std::shuffle(live.begin(), live.end(), gen);
+      const std::size_t keep = live.size() / 3;
+      for (std::size_t i = keep; i < live.size(); ++i) pool.Free(live[i].p);
+      live.resize(keep);
+      ExpectApartAndIntact(live, size);
+      for (std::size_t i = 0; i < count / 2; ++i) take();
+      ExpectApartAndIntact(live, size);
+    }
+    for (const TLive& l : live) pool.Free(l.p);
+    // Emptied blocks went back; the pool still hands out objects.
+    void* p = pool.Allocate();
+    EXPECT_NE(p, nullptr);
+    pool.Free(p);
+  }
+}
+
+// Threads taking and giving back objects of one pool at once.
+TEST(ObjectPoolTest, ThreadsShareOnePool) {
+  TObjectPool pool(64);
+  std::vector<std::thread> threads;
+  std::vector<std::deque<TLive>> kept(4);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      const auto tag = static_cast<unsigned char>(t + 1);
+      std::deque<TLive>& mine = kept[static_cast<std::size_t>(t)];
+      for (int i = 0; i < 20000; ++i) {
+        auto* p = static_cast<unsigned char*>(pool.Allocate());
+        std::memset(p, tag, 64);
+        mine.push_back({p, tag});
+        if (i % 3 == 0) {
+          pool.Free(mine.front().p);
+          mine.pop_front();
+        }
+      }
+    });
+  for (auto& th : threads) th.join();
+  std::vector<TLive> all;
+  for (const auto& v : kept) all.insert(all.end(), v.begin(), v.end());
+  ExpectApartAndIntact(all, 64);
+  for (const TLive& l : all) pool.Free(l.p);
+}
+
+}  // namespace
+}  // namespace tarnel
