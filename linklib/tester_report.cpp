@@ -167,7 +167,83 @@ std::optional<double> TesterPlaceholder(const TTesterChoice& c, const std::strin
   return std::nullopt;
 }
 
-bool FillTesterWorkbook(TXlsxWorkbook& book, const TTesterChoice& c) {
+const char* const kTesterPhaseCaptions[3] = {"Фаза А", "Фаза В", "Фаза С"};
+
+double CeilLastTime(const TTesterPhase& ph) { return ph.Times.empty() ? 0 : std::ceil(ph.Times.back()); }
+
+double CeilTimeAfter(const TTesterPhase& ph, double limit) {
+  for (double t : ph.Times)
+    if (t > limit) return std::ceil(t);
+  return CeilLastTime(ph);
+}
+
+namespace {
+
+// The charts of the phases on "Протокол": the curves of both sets, and the ratio of
+// the return voltages when it was written.
+void AddTesterCharts(TXlsxWorkbook& book, const TTesterChoice& c, bool from_template, bool ratio) {
+  const int data = book.Sheet("Данные"), protocol = book.Sheet("Протокол");
+  const char* const y_title = c.Kind == 26 ? "Возвратное напряжение, В" : "Ток абсорбции, нА";
+  double top = from_template ? 821 : 1;
+  for (int p = 0; p < 3; ++p) {
+    if (!c.Phase[p]) continue;
+    const TTesterPhase *one = PhaseOf(c.Set1, p), *two = PhaseOf(c.Set2, p);
+    const TTesterPhase* first = c.Set1 ? one : two;
+    if (!first) continue;
+    TXlsxChart chart;
+    chart.Left = 1;
+    chart.Top = top;
+    chart.Width = 494;
+    chart.Height = 250;
+    chart.Title = kTesterPhaseCaptions[p];
+    chart.TitleFont = "Segoe UI";
+    chart.XTitle = "Время, сек";
+    chart.YTitle = y_title;
+    chart.XMin = 0;
+    chart.XMax = CeilLastTime(*first);
+    auto series = [&](const TTesterPhase& ph, int set, const char* name) {
+      const int col = 4 * (p + 1) - 3 + 2 * set;
+      chart.Series.push_back({name, data, 1, std::max<int>(1, static_cast<int>(ph.Times.size())), col, col + 1});
+    };
+    series(*first, c.Set1 ? 0 : 1, c.Set1 ? "1 кВ" : "2 кВ");
+    if (c.Set1 && two) {
+      series(*two, 1, "2 кВ");
+      chart.Legend = true;
+    }
+    book.AddScatterChart(protocol, chart);
+    top += 255;
+  }
+  if (!ratio) return;
+  if (from_template) top = 1626;
+  static const char* const kLetters[] = {"А", "B", "C"};
+  for (int p = 0; p < 3; ++p) {
+    const TTesterPhase *one = PhaseOf(c.Set1, p), *two = PhaseOf(c.Set2, p);
+    if (!c.Phase[p] || !one || !two) continue;
+    const int n = static_cast<int>(std::min(one->Times.size(), two->Times.size()));
+    const std::string phase = std::string("Фаза ") + kLetters[p] + "(L1)";
+    for (int half = 0; half < 2; ++half) {
+      TXlsxChart chart;
+      chart.Left = half == 0 ? 1 : 249;
+      chart.Top = top;
+      chart.Width = 247;
+      chart.Height = 250;
+      chart.Title = half == 0 ? phase + " за 1 минуту" : phase;
+      chart.TitleFont = "Segoe UI";
+      chart.XTitle = "сек";
+      chart.YTitle = "Отношение U2/U1";
+      chart.XMin = 0;
+      chart.XMax = half == 0 ? std::min(CeilTimeAfter(*one, 60), CeilTimeAfter(*two, 60))
+                             : std::min(CeilLastTime(*one), CeilLastTime(*two));
+      chart.Series.push_back({"U2/U1", data, 1, std::max(1, n), 2 * (p + 1) + 11, 2 * (p + 1) + 12});
+      book.AddScatterChart(protocol, chart);
+    }
+    top += 255;
+  }
+}
+
+}  // namespace
+
+bool FillTesterWorkbook(TXlsxWorkbook& book, const TTesterChoice& c, bool from_template) {
   const int data = book.Sheet("Данные");
   for (int p = 0; p < 3; ++p) {
     for (int set = 0; set < 2; ++set) {
@@ -217,6 +293,7 @@ bool FillTesterWorkbook(TXlsxWorkbook& book, const TTesterChoice& c) {
         else
           book.SetText(protocol, row, col, "-");
       }
+  AddTesterCharts(book, c, from_template, ratio);
   book.SetPrintArea(protocol, ratio ? "$A$1:$T$151" : "$A$1:$T$101");
   return ratio;
 }
@@ -250,7 +327,7 @@ int WriteTesterReport(const std::filesystem::path& host_dir, const std::filesyst
     if (message) *message = "Шаблон \"" + templ.filename().string() + "\" не читается: " + error;
     return 0;
   }
-  FillTesterWorkbook(book, c);
+  FillTesterWorkbook(book, c, !templ.empty());
   // A name of its own: an earlier report stays as it is.
   const std::time_t now = std::time(nullptr);
   std::tm tm{};

@@ -50,8 +50,18 @@ struct TTesterChoice {
 
 // The text of each placeholder ("##UMax1A" ...) for the choice: a number, or "-".
 std::optional<double> TesterPlaceholder(const TTesterChoice& c, const std::string& name, int phase);
-// Fills the workbook's sheets; true when the ratio columns were written.
-bool FillTesterWorkbook(TXlsxWorkbook& book, const TTesterChoice& c);
+// The captions of the phases, as the report's window shows them and the charts'
+// titles take them.
+extern const char* const kTesterPhaseCaptions[3];
+
+// The last sample's time, and the time of the first sample later than `limit` (the
+// last when none is), rounded up to a whole second.
+double CeilLastTime(const TTesterPhase& ph);
+double CeilTimeAfter(const TTesterPhase& ph, double limit);
+
+// Fills the workbook's sheets and puts the charts of the checked phases on
+// "Протокол", below what a template holds; true when the ratio columns were written.
+bool FillTesterWorkbook(TXlsxWorkbook& book, const TTesterChoice& c, bool from_template = false);
 
 // The template of a data kind beside the host program: the ".xlsx" form of the
 // names the original used; empty when there is none. `note` says why a binary

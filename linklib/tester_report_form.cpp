@@ -126,9 +126,9 @@ TFormVornTecterReport::TFormVornTecterReport(TLinkTree& tree, TTesterDownload do
   list_box(GroupList2, List2, Tree2, QStringLiteral("Использовать для составления отчета (2 кВ)"));
 
   GroupFaza = new QGroupBox(QStringLiteral(" Выводить отчет по фазам: "), this);
-  BoxFazaA = new QCheckBox(QStringLiteral("Фаза А"), GroupFaza);
-  BoxFazaB = new QCheckBox(QStringLiteral("Фаза В"), GroupFaza);
-  BoxFazaC = new QCheckBox(QStringLiteral("Фаза С"), GroupFaza);
+  BoxFazaA = new QCheckBox(QString::fromUtf8(kTesterPhaseCaptions[0]), GroupFaza);
+  BoxFazaB = new QCheckBox(QString::fromUtf8(kTesterPhaseCaptions[1]), GroupFaza);
+  BoxFazaC = new QCheckBox(QString::fromUtf8(kTesterPhaseCaptions[2]), GroupFaza);
   auto* phases = new QHBoxLayout(GroupFaza);
   for (QCheckBox* b : {BoxFazaA, BoxFazaB, BoxFazaC}) phases->addWidget(b);
   phases->addStretch(1);

@@ -18,6 +18,15 @@ constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument
 constexpr const char* kSheetType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
 constexpr const char* kStylesType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 constexpr const char* kSheetContent = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+constexpr const char* kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* kDrawingType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
+constexpr const char* kChartType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
+constexpr const char* kDrawingContent = "application/vnd.openxmlformats-officedocument.drawing+xml";
+constexpr const char* kChartContent = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+constexpr const char* kDrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+constexpr const char* kChartNs = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+constexpr const char* kDrawingMainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr double kEmuPerPoint = 12700;
 constexpr const char* kStylesContent = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 
 const char* const kContentTypes =
@@ -103,6 +112,167 @@ std::string CellText(const pugi::xml_node& c, const std::vector<std::string>& sh
   return {};
 }
 
+// The prefix bound to a namespace on the element, "" for none (or the default).
+std::string PrefixOf(const pugi::xml_node& root, const char* ns) {
+  for (const pugi::xml_attribute& a : root.attributes()) {
+    const std::string name = a.name();
+    if (name.rfind("xmlns:", 0) == 0 && std::string(a.value()) == ns) return name.substr(6);
+  }
+  return {};
+}
+
+// A relationship of a new id in the list; its id.
+std::string AddRelationship(pugi::xml_document& rels, const char* type, const std::string& target) {
+  pugi::xml_node list = rels.child("Relationships");
+  if (!list) {
+    list = rels.append_child("Relationships");
+    list.append_attribute("xmlns") = kPackageRelNs;
+  }
+  std::string id;
+  for (int n = 1;; ++n) {
+    id = "rId" + std::to_string(n);
+    if (!list.find_child_by_attribute("Relationship", "Id", id.c_str())) break;
+  }
+  pugi::xml_node r = list.append_child("Relationship");
+  r.append_attribute("Id") = id.c_str();
+  r.append_attribute("Type") = type;
+  r.append_attribute("Target") = target.c_str();
+  return id;
+}
+
+// "'Sheet'!$A$1:$A$9"
+std::string RangeFormula(const std::string& sheet, int col, int first, int last) {
+  std::string quoted;
+  for (char c : sheet) quoted += c == '\'' ? "''" : std::string(1, c);
+  std::string letters = TXlsxWorkbook::CellName(1, col);
+  letters.pop_back();
+  return "'" + quoted + "'!$" + letters + "$" + std::to_string(first) + ":$" + letters + "$" + std::to_string(last);
+}
+
+// The chart part of the description; sheet names by their index.
+std::string ChartXml(const TXlsxChart& chart, const std::vector<std::string>& sheet_names) {
+  pugi::xml_document doc;
+  pugi::xml_node space = doc.append_child("c:chartSpace");
+  space.append_attribute("xmlns:c") = kChartNs;
+  space.append_attribute("xmlns:a") = kDrawingMainNs;
+  space.append_attribute("xmlns:r") = kRelNs;
+  auto val = [](pugi::xml_node n, const char* name, const auto& v) {
+    pugi::xml_node c = n.append_child(name);
+    c.append_attribute("val") = v;
+    return c;
+  };
+  // Rich text of one run in a font and size.
+  auto rich = [](pugi::xml_node tx, const std::string& text, const std::string& font, double points) {
+    pugi::xml_node r = tx.append_child("c:rich");
+    r.append_child("a:bodyPr");
+    pugi::xml_node p = r.append_child("a:p");
+    pugi::xml_node def = p.append_child("a:pPr").append_child("a:defRPr");
+    def.append_attribute("sz") = static_cast<int>(points * 100);
+    def.append_child("a:latin").append_attribute("typeface") = font.c_str();
+    pugi::xml_node run = p.append_child("a:r");
+    pugi::xml_node rpr = run.append_child("a:rPr");
+    rpr.append_attribute("sz") = static_cast<int>(points * 100);
+    rpr.append_child("a:latin").append_attribute("typeface") = font.c_str();
+    run.append_child("a:t").text() = text.c_str();
+  };
+  auto title = [&](pugi::xml_node n, const std::string& text, const std::string& font, double points) {
+    pugi::xml_node t = n.append_child("c:title");
+    rich(t.append_child("c:tx"), text, font, points);
+    val(t, "c:overlay", 0);
+  };
+  auto fill = [](pugi::xml_node n, const char* rgb) {
+    n.append_child("a:solidFill").append_child("a:srgbClr").append_attribute("val") = rgb;
+  };
+  val(space, "c:roundedCorners", 0);
+  pugi::xml_node c = space.append_child("c:chart");
+  if (!chart.Title.empty()) title(c, chart.Title, chart.TitleFont, chart.TitlePoints);
+  val(c, "c:autoTitleDeleted", chart.Title.empty() ? 1 : 0);
+  pugi::xml_node plot = c.append_child("c:plotArea");
+  plot.append_child("c:layout");
+  pugi::xml_node scatter = plot.append_child("c:scatterChart");
+  val(scatter, "c:scatterStyle", "smoothMarker");
+  val(scatter, "c:varyColors", 0);
+  static const char* const kColours[] = {"1F4E9A", "C0392B", "2E8B57", "8E44AD"};
+  for (std::size_t i = 0; i < chart.Series.size(); ++i) {
+    const TXlsxSeries& sr = chart.Series[i];
+    const std::string& sheet =
+        sr.Sheet >= 0 && static_cast<std::size_t>(sr.Sheet) < sheet_names.size() ? sheet_names[sr.Sheet] : "";
+    pugi::xml_node ser = scatter.append_child("c:ser");
+    val(ser, "c:idx", static_cast<int>(i));
+    val(ser, "c:order", static_cast<int>(i));
+    ser.append_child("c:tx").append_child("c:v").text() = sr.Name.c_str();
+    pugi::xml_node ln = ser.append_child("c:spPr").append_child("a:ln");
+    ln.append_attribute("w") = 19050;
+    fill(ln, kColours[i % 4]);
+    val(ser.append_child("c:marker"), "c:symbol", "none");
+    ser.append_child("c:xVal").append_child("c:numRef").append_child("c:f").text() =
+        RangeFormula(sheet, sr.XCol, sr.FirstRow, sr.LastRow).c_str();
+    ser.append_child("c:yVal").append_child("c:numRef").append_child("c:f").text() =
+        RangeFormula(sheet, sr.YCol, sr.FirstRow, sr.LastRow).c_str();
+    val(ser, "c:smooth", 1);
+  }
+  val(scatter, "c:axId", 500001);
+  val(scatter, "c:axId", 500002);
+  auto axis = [&](bool x) {
+    pugi::xml_node ax = plot.append_child("c:valAx");
+    val(ax, "c:axId", x ? 500001 : 500002);
+    pugi::xml_node scaling = ax.append_child("c:scaling");
+    val(scaling, "c:orientation", "minMax");
+    if (x && chart.XMax) val(scaling, "c:max", *chart.XMax);
+    if (x && chart.XMin) val(scaling, "c:min", *chart.XMin);
+    val(ax, "c:delete", 0);
+    val(ax, "c:axPos", x ? "b" : "l");
+    // Grey thin continuous gridlines.
+    pugi::xml_node grid = ax.append_child("c:majorGridlines").append_child("c:spPr").append_child("a:ln");
+    grid.append_attribute("w") = 12700;
+    fill(grid, "808080");
+    val(grid, "a:prstDash", "solid");
+    const std::string& text = x ? chart.XTitle : chart.YTitle;
+    if (!text.empty()) title(ax, text, chart.TitleFont, 10);
+    pugi::xml_node fmt = ax.append_child("c:numFmt");
+    fmt.append_attribute("formatCode") = "General";
+    fmt.append_attribute("sourceLinked") = 1;
+    val(ax, "c:majorTickMark", "out");
+    val(ax, "c:minorTickMark", "none");
+    val(ax, "c:tickLblPos", "low");
+    val(ax, "c:crossAx", x ? 500002 : 500001);
+    val(ax, "c:crosses", "autoZero");
+    val(ax, "c:crossBetween", "midCat");
+  };
+  axis(true);
+  axis(false);
+  pugi::xml_node area = plot.append_child("c:spPr");
+  fill(area, "FFFFFF");
+  area.append_child("a:ln").append_child("a:solidFill").append_child("a:srgbClr").append_attribute("val") = "000000";
+  if (chart.Legend) {
+    pugi::xml_node legend = c.append_child("c:legend");
+    val(legend, "c:legendPos", "r");
+    val(legend, "c:overlay", 0);
+    pugi::xml_node tx = legend.append_child("c:txPr");
+    tx.append_child("a:bodyPr");
+    tx.append_child("a:lstStyle");
+    tx.append_child("a:p").append_child("a:pPr").append_child("a:defRPr").append_attribute("sz") =
+        static_cast<int>(chart.LegendPoints * 100);
+  }
+  val(c, "c:plotVisOnly", 1);
+  return Serialize(doc);
+}
+
+// Elements a worksheet holds after its drawing, in their order.
+bool FollowsDrawing(const std::string& local) {
+  static const char* const kAfter[] = {"legacyDrawing", "legacyDrawingHF", "drawingHF", "picture",   "oleObjects",
+                                       "controls",      "webPublishItems", "tableParts", "extLst"};
+  for (const char* a : kAfter)
+    if (local == a) return true;
+  return false;
+}
+
+std::string LocalName(const pugi::xml_node& n) {
+  const std::string name = n.name();
+  const std::size_t colon = name.find(':');
+  return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
 }  // namespace
 
 struct TXlsxWorkbook::TImpl {
@@ -173,6 +343,71 @@ struct TXlsxWorkbook::TImpl {
       if (name.rfind("xmlns:", 0) == 0 && std::string(a.value()) == kRelNs) return name.substr(6);
     }
     return {};
+  }
+
+  std::string* MutablePart(const std::string& name) {
+    for (auto& [n, bytes] : parts)
+      if (n == name) return &bytes;
+    return nullptr;
+  }
+
+  // A part name of the pattern with the first free number.
+  std::string FreePart(const std::string& folder, const std::string& stem) const {
+    for (int k = 1;; ++k) {
+      const std::string name = folder + stem + std::to_string(k) + ".xml";
+      if (!Part(name)) return name;
+    }
+  }
+
+  // A relationships part, read or empty.
+  void ReadRels(const std::string& name, pugi::xml_document& doc) const {
+    const std::string* p = Part(name);
+    if (!p || !Parse(doc, *p)) {
+      doc.reset();
+      doc.append_child("Relationships").append_attribute("xmlns") = kPackageRelNs;
+    }
+  }
+
+  void WritePart(const std::string& name, std::string bytes) {
+    if (std::string* p = MutablePart(name))
+      *p = std::move(bytes);
+    else
+      parts.emplace_back(name, std::move(bytes));
+  }
+
+  // The sheet's drawing part, made and linked when the sheet has none.
+  std::string DrawingOf(TSheet& s) {
+    const std::string rels_name = RelsOf(s.part);
+    pugi::xml_document rels_doc;
+    ReadRels(rels_name, rels_doc);
+    for (pugi::xml_node r : rels_doc.child("Relationships").children("Relationship"))
+      if (std::string(r.attribute("Type").value()) == kDrawingType) {
+        const std::string part = ResolvePart(s.part, r.attribute("Target").value());
+        if (Part(part)) return part;
+      }
+    const std::string part = FreePart("xl/drawings/", "drawing");
+    AddPart(part, kDrawingContent);
+    WritePart(part, std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") +
+                        "<xdr:wsDr xmlns:xdr=\"" + kDrawingNs + "\" xmlns:a=\"" + kDrawingMainNs + "\"/>");
+    const std::string id = AddRelationship(rels_doc, kDrawingType, "../drawings/" + part.substr(part.rfind('/') + 1));
+    WritePart(rels_name, Serialize(rels_doc));
+    pugi::xml_node root = s.doc.document_element();
+    std::string prefix = PrefixOf(root, kRelNs);
+    if (prefix.empty()) {
+      prefix = "r";
+      root.append_attribute("xmlns:r") = kRelNs;
+    }
+    const std::string main_prefix = PrefixOf(root, kMainNs);
+    const std::string name = main_prefix.empty() ? "drawing" : main_prefix + ":drawing";
+    pugi::xml_node at;
+    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling())
+      if (FollowsDrawing(LocalName(n))) {
+        at = n;
+        break;
+      }
+    pugi::xml_node drawing = at ? root.insert_child_before(name.c_str(), at) : root.append_child(name.c_str());
+    drawing.append_attribute((prefix + ":id").c_str()) = id.c_str();
+    return part;
   }
 
   void AddPart(const std::string& name, const char* content_type) {
@@ -410,6 +645,66 @@ void TXlsxWorkbook::SetPrintArea(int sheet, const std::string& range) {
   n.append_attribute("name") = "_xlnm.Print_Area";
   n.append_attribute("localSheetId") = sheet;
   n.text() = ("'" + quoted + "'!" + range).c_str();
+}
+
+void TXlsxWorkbook::AddScatterChart(int sheet, const TXlsxChart& chart) {
+  TImpl& d = *d_;
+  TImpl::TSheet& s = *d.sheets.at(static_cast<std::size_t>(sheet));
+  const std::string drawing_part = d.DrawingOf(s);
+
+  const std::string chart_part = d.FreePart("xl/charts/", "chart");
+  d.AddPart(chart_part, kChartContent);
+  d.WritePart(chart_part, ChartXml(chart, SheetNames()));
+
+  const std::string rels_name = RelsOf(drawing_part);
+  pugi::xml_document rels;
+  d.ReadRels(rels_name, rels);
+  const std::string id = AddRelationship(rels, kChartType, "../charts/" + chart_part.substr(chart_part.rfind('/') + 1));
+  d.WritePart(rels_name, Serialize(rels));
+
+  pugi::xml_document doc;
+  if (!Parse(doc, *d.Part(drawing_part)) || !doc.document_element()) {
+    doc.reset();
+    pugi::xml_node r = doc.append_child("xdr:wsDr");
+    r.append_attribute("xmlns:xdr") = kDrawingNs;
+  }
+  pugi::xml_node root = doc.document_element();
+  const std::string root_name = root.name();
+  const std::size_t colon = root_name.find(':');
+  const std::string x = colon == std::string::npos ? std::string() : root_name.substr(0, colon + 1);
+  // Drawing objects are numbered across the drawing.
+  int object_id = 1;
+  for (const pugi::xpath_node& n : doc.select_nodes("//*[local-name()='cNvPr']"))
+    object_id = std::max(object_id, n.node().attribute("id").as_int() + 1);
+  pugi::xml_node anchor = root.append_child((x + "absoluteAnchor").c_str());
+  anchor.append_attribute("xmlns:a") = kDrawingMainNs;
+  pugi::xml_node pos = anchor.append_child((x + "pos").c_str());
+  pos.append_attribute("x") = static_cast<long long>(chart.Left * kEmuPerPoint);
+  pos.append_attribute("y") = static_cast<long long>(chart.Top * kEmuPerPoint);
+  pugi::xml_node ext = anchor.append_child((x + "ext").c_str());
+  ext.append_attribute("cx") = static_cast<long long>(chart.Width * kEmuPerPoint);
+  ext.append_attribute("cy") = static_cast<long long>(chart.Height * kEmuPerPoint);
+  pugi::xml_node frame = anchor.append_child((x + "graphicFrame").c_str());
+  frame.append_attribute("macro") = "";
+  pugi::xml_node nv = frame.append_child((x + "nvGraphicFramePr").c_str());
+  pugi::xml_node cnv = nv.append_child((x + "cNvPr").c_str());
+  cnv.append_attribute("id") = object_id;
+  cnv.append_attribute("name") = ("Chart " + std::to_string(object_id)).c_str();
+  nv.append_child((x + "cNvGraphicFramePr").c_str());
+  pugi::xml_node xfrm = frame.append_child((x + "xfrm").c_str());
+  for (const char* part : {"a:off", "a:ext"}) {
+    pugi::xml_node n = xfrm.append_child(part);
+    n.append_attribute(std::string(part) == "a:off" ? "x" : "cx") = 0;
+    n.append_attribute(std::string(part) == "a:off" ? "y" : "cy") = 0;
+  }
+  pugi::xml_node data = frame.append_child("a:graphic").append_child("a:graphicData");
+  data.append_attribute("uri") = kChartNs;
+  pugi::xml_node ref = data.append_child("c:chart");
+  ref.append_attribute("xmlns:c") = kChartNs;
+  ref.append_attribute("xmlns:r") = kRelNs;
+  ref.append_attribute("r:id") = id.c_str();
+  anchor.append_child((x + "clientData").c_str());
+  d.WritePart(drawing_part, Serialize(doc));
 }
 
 std::string TXlsxWorkbook::Bytes() const {

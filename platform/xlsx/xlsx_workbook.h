@@ -2,8 +2,9 @@
 // A spreadsheet workbook (.xlsx) filled in place of spreadsheet automation: an
 // empty workbook or one read from a template, sheets found or added by name,
 // numbers, texts and dates put into cells, cells found by their text, the print
-// area of a sheet, and the package written in full or not at all. Whatever else a
-// template holds (styles, charts, drawings, other sheets) is kept as it is.
+// area of a sheet, scatter charts over its columns, and the package written in
+// full or not at all. Whatever else a template holds (styles, charts, drawings,
+// other sheets) is kept as it is.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,6 +14,28 @@
 #include <vector>
 
 namespace tarnel {
+
+// One curve of a scatter chart: the x values and the y values in two columns of
+// one sheet, rows first to last.
+struct TXlsxSeries {
+  std::string Name;  // UTF-8
+  int Sheet = 0;
+  int FirstRow = 1, LastRow = 1;
+  int XCol = 1, YCol = 2;
+};
+
+// A smoothed scatter chart without markers, placed on a sheet in points from the
+// sheet's top left corner.
+struct TXlsxChart {
+  double Left = 0, Top = 0, Width = 400, Height = 250;
+  std::string Title, XTitle, YTitle;  // UTF-8
+  std::string TitleFont = "Calibri";
+  double TitlePoints = 12;
+  std::optional<double> XMin, XMax;
+  std::vector<TXlsxSeries> Series;
+  bool Legend = false;
+  double LegendPoints = 6;
+};
 
 class TXlsxWorkbook {
  public:
@@ -40,6 +63,9 @@ class TXlsxWorkbook {
   std::vector<std::pair<int, int>> FindText(int sheet, const std::string& utf8) const;
   // "$A$1:$T$101" and the like.
   void SetPrintArea(int sheet, const std::string& range);
+  // Adds the chart to the sheet's drawing (made when the sheet has none); the
+  // template's own drawings stay.
+  void AddScatterChart(int sheet, const TXlsxChart& chart);
 
   // The package's bytes; std::runtime_error when it cannot be built.
   std::string Bytes() const;

@@ -282,6 +282,14 @@ TEST_F(TesterForm, BuildsTheWorkbookFromTheInstrumentsTwoMeasurements) {
     const int kv = c.use1 ? 1 : 2;
     EXPECT_NEAR(std::stod(Cell(data, (c.use1 ? "A" : "C") + std::string("901"))), 450.0, 1e-9);
     EXPECT_NEAR(std::stod(Cell(data, value_col + "21")), Sample(c.kind, kv, 0, 10), 1e-9);
+    // Return voltage from both lists: the ratio columns of each phase.
+    if (c.kind == 26 && c.use1 && c.use2)
+      EXPECT_NEAR(std::stod(Cell(data, "R21")), Sample(26, 2, 2, 10) / Sample(26, 1, 2, 10), 1e-9);
+    else
+      EXPECT_EQ(Cell(data, "R21"), "");
+    if (const char* shots = std::getenv("TARNEL_SHOT_DIR"))  // for looking at it by hand
+      fs::copy_file(opened_[0], fs::path(shots) / ("tester_" + std::to_string(c.kind) + (c.use1 ? "" : "_list2") + ".xlsx"),
+                    fs::copy_options::overwrite_existing);
     fs::remove(opened_[0]);
   }
 }

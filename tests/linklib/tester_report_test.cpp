@@ -229,3 +229,135 @@ TEST(TesterReport, WorkbookFromTemplateAndWithout) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), before);
   fs::remove_all(host);
 }
+
+namespace {
+
+// The charts of the protocol sheet in drawing order: anchor top in points, title,
+// x axis maximum and the series' x ranges.
+struct TChartSeen {
+  double top = 0, left = 0;
+  std::string title, x_max;
+  std::vector<std::string> ranges, names;
+};
+
+std::vector<TChartSeen> ProtocolCharts(const std::string& package) {
+  std::vector<TChartSeen> out;
+  pugi::xml_document wb, rels, sheet_rels, drawing, drawing_rels;
+  wb.load_string(ZipEntry(package, "xl/workbook.xml").value_or("").c_str());
+  rels.load_string(ZipEntry(package, "xl/_rels/workbook.xml.rels").value_or("").c_str());
+  const std::string id =
+      wb.select_node("//sheet[@name='Протокол']").node().attribute("r:id").value();
+  const std::string sheet = "xl/" + std::string(rels.select_node(("//Relationship[@Id='" + id + "']").c_str())
+                                                     .node()
+                                                     .attribute("Target")
+                                                     .value());
+  const std::string sheet_rels_name =
+      sheet.substr(0, sheet.rfind('/')) + "/_rels/" + sheet.substr(sheet.rfind('/') + 1) + ".rels";
+  sheet_rels.load_string(ZipEntry(package, sheet_rels_name).value_or("").c_str());
+  // The sheet names its drawing.
+  pugi::xml_document sheet_xml;
+  sheet_xml.load_string(ZipEntry(package, sheet).value_or("").c_str());
+  const std::string drawing_id = sheet_xml.select_node("//drawing").node().attribute("r:id").value();
+  const std::string drawing_target =
+      sheet_rels.select_node(("//Relationship[@Id='" + drawing_id + "']").c_str()).node().attribute("Target").value();
+  const std::string drawing_name = "xl/drawings/" + drawing_target.substr(drawing_target.rfind('/') + 1);
+  drawing.load_string(ZipEntry(package, drawing_name).value_or("").c_str());
+  drawing_rels.load_string(
+      ZipEntry(package, "xl/drawings/_rels/" + drawing_name.substr(drawing_name.rfind('/') + 1) + ".rels")
+          .value_or("")
+          .c_str());
+  for (const pugi::xpath_node& a : drawing.select_nodes("//*[local-name()='absoluteAnchor']")) {
+    TChartSeen seen;
+    const pugi::xml_node pos = a.node().select_node("*[local-name()='pos']").node();
+    seen.left = pos.attribute("x").as_double() / 12700;
+    seen.top = pos.attribute("y").as_double() / 12700;
+    const std::string rid = a.node().select_node(".//*[local-name()='chart']").node().attribute("r:id").value();
+    const std::string target =
+        drawing_rels.select_node(("//Relationship[@Id='" + rid + "']").c_str()).node().attribute("Target").value();
+    pugi::xml_document chart;
+    chart.load_string(ZipEntry(package, "xl/charts/" + target.substr(target.rfind('/') + 1)).value_or("").c_str());
+    seen.title = chart.select_node("//*[local-name()='chart']/*[local-name()='title']//*[local-name()='t']")
+                     .node()
+                     .text()
+                     .get();
+    seen.x_max = chart.select_node("//*[local-name()='valAx'][1]//*[local-name()='max']").node().attribute("val").value();
+    for (const pugi::xpath_node& f : chart.select_nodes("//*[local-name()='xVal']//*[local-name()='f']"))
+      seen.ranges.push_back(f.node().text().get());
+    for (const pugi::xpath_node& v : chart.select_nodes("//*[local-name()='ser']/*[local-name()='tx']/*"))
+      seen.names.push_back(v.node().text().get());
+    out.push_back(seen);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(TesterReport, ChartsOfTheCheckedPhasesBelowTheTemplate) {
+  const fs::path host = fs::temp_directory_path() / ("tester_charts_" + std::to_string(::getpid()));
+  fs::remove_all(host);
+  fs::create_directories(host);
+  // Return voltage, 1 kV over 120 s and 2 kV over 90 s, no value near 0.
+  auto set_of = [](int n, int step) {
+    TTesterSet s = Parsed(TesterFile({Ramp(n, step), Ramp(n, step), Ramp(n, step)}, 10));
+    for (TTesterPhase& ph : s.Phases)
+      for (double& v : ph.Values) v += 1;
+    return s;
+  };
+  const TTesterSet one = set_of(121, 1), two = set_of(91, 2);
+  struct TCase {
+    bool templated;
+    double first_top, ratio_top;
+  };
+  for (const TCase& c : {TCase{false, 1, 511}, TCase{true, 821, 1626}}) {
+    SCOPED_TRACE(c.templated);
+    if (c.templated) {
+      // A template whose protocol sheet has a chart of its own already.
+      TXlsxWorkbook book;
+      const int protocol = book.Sheet("Протокол");
+      book.Sheet("Данные");
+      book.AddScatterChart(protocol, {100, 100, 300, 200, "Шаблон", "", "", "Calibri", 12, {}, {}, {}, false, 6});
+      ASSERT_TRUE(book.Save(host / "Шаблон (Возвратное напряжение).xlsx"));
+    }
+    fs::path file;
+    std::string message;
+    ASSERT_EQ(WriteTesterReport(host, host, {26, &one, &two, {true, false, true}}, &file, &message), 1) << message;
+    const std::vector<TChartSeen> charts = ProtocolCharts(*ReadWholeFile(file));
+    const std::size_t own = c.templated ? 1 : 0;
+    ASSERT_EQ(charts.size(), own + 2 + 4);  // phases A and C, each with its two ratio charts
+    if (c.templated) EXPECT_EQ(charts[0].title, "Шаблон");
+    const TChartSeen& a = charts[own];
+    EXPECT_EQ(a.top, c.first_top);
+    EXPECT_EQ(a.title, "Фаза А");
+    EXPECT_EQ(a.x_max, "120");
+    EXPECT_EQ(a.ranges, (std::vector<std::string>{"'Данные'!$A$1:$A$121", "'Данные'!$C$1:$C$91"}));
+    EXPECT_EQ(a.names, (std::vector<std::string>{"1 кВ", "2 кВ"}));
+    const TChartSeen& cc = charts[own + 1];
+    EXPECT_EQ(cc.top, c.first_top + 255);
+    EXPECT_EQ(cc.title, "Фаза С");
+    EXPECT_EQ(cc.ranges[0], "'Данные'!$I$1:$I$121");
+    // Ratio charts: the first minute and the whole of the shorter set.
+    const TChartSeen& r1 = charts[own + 2];
+    const TChartSeen& r2 = charts[own + 3];
+    EXPECT_EQ(r1.top, c.ratio_top);
+    EXPECT_EQ(r1.left, 1);
+    EXPECT_EQ(r2.left, 249);
+    EXPECT_EQ(r1.title, "Фаза А(L1) за 1 минуту");
+    EXPECT_EQ(r2.title, "Фаза А(L1)");
+    EXPECT_EQ(r1.x_max, "61");
+    EXPECT_EQ(r2.x_max, "90");
+    EXPECT_EQ(r1.ranges[0], "'Данные'!$M$1:$M$91");
+    EXPECT_EQ(r1.names, std::vector<std::string>{"U2/U1"});
+    EXPECT_EQ(charts[own + 4].title, "Фаза C(L1) за 1 минуту");
+    EXPECT_EQ(charts[own + 4].top, c.ratio_top + 255);
+    EXPECT_EQ(charts[own + 4].ranges[0], "'Данные'!$Q$1:$Q$91");
+  }
+  // Only the second list: its curve alone, without a legend.
+  fs::path file;
+  ASSERT_EQ(WriteTesterReport(host, host, {27, nullptr, &two, {false, true, false}}, &file, nullptr), 1);
+  const std::vector<TChartSeen> charts = ProtocolCharts(*ReadWholeFile(file));
+  ASSERT_EQ(charts.size(), 1u);
+  EXPECT_EQ(charts[0].title, "Фаза В");
+  EXPECT_EQ(charts[0].ranges, std::vector<std::string>{"'Данные'!$G$1:$G$91"});
+  EXPECT_EQ(charts[0].names, std::vector<std::string>{"2 кВ"});
+  fs::remove_all(host);
+}

@@ -32,9 +32,9 @@ std::vector<TTesterCurve> TesterPhaseCurves(int kind, int kv) {
     const double spread = 1.0 + 0.08 * phase;  // the phases of one cable differ a little
     for (int k = 0; k <= 900; ++k) {
       const double t = k * 0.5;
-      // Return voltage rises to its peak and decays; the absorption current decays
-      // from its charging peak to the leakage current.
-      const double v = kind == 26 ? 40.0 * kv * spread * (1 - std::exp(-t / 15)) * std::exp(-t / 400)
+      // Return voltage rises from what remained of the charge to its peak and decays;
+      // the absorption current decays from its charging peak to the leakage current.
+      const double v = kind == 26 ? 40.0 * kv * spread * (1 - 0.98 * std::exp(-t / 15)) * std::exp(-t / 400)
                                   : 2.0 * kv * spread * (std::exp(-t / 40) + 0.05);
       c.samples.push_back(static_cast<std::int16_t>(std::lround(v / c.scale)));
     }
