@@ -411,3 +411,17 @@ TEST_F(TesterForm, OpenTesterReportShowsTheWindowModally) {
   EXPECT_TRUE(seen);
   EXPECT_EQ(opened_.size(), 1u);
 }
+
+TEST_F(TesterForm, WithoutADisplayTheDesktopHostLaunchesNothing) {
+  // The desktop's own answers, only the folders are the test's.
+  TTesterSheetHost host;
+  host.TemplatesFolder = [this] { return dir_; };
+  host.ReportsFolder = [this] { return dir_ / "reports"; };
+  SetTesterSheetHost(host);
+  auto form = Form();
+  Select(*form, 1, kAbsorb1);
+  Select(*form, 2, kAbsorb2);
+  form->BuildReport->click();
+  EXPECT_TRUE(ui_.shown.empty()) << ui_.shown.front();
+  EXPECT_EQ(Reports().size(), 1u);
+}
