@@ -37,7 +37,8 @@ std::string DataDir() { return GlobalBase ? GlobalBase->GetDataDir() : ProgramDi
 // reuses.
 class TTpfReader {
  public:
-  TTpfReader(TReadBuffer& buffer, const fs::path& dir, const char* name, TTpfKind kind) : kind_(kind) {
+  TTpfReader(TReadBuffer& buffer, const fs::path& dir, const char* name, TTpfKind kind)
+      : buffer_(buffer), kind_(kind) {
     if (buffer.ReadFile(FindFileNoCase(dir, name))) data_ = buffer.View();
     if (data_.size() >= 4) signature_ = data_.substr(0, 4);
     size_ = TpfRecSize(signature_, kind);
@@ -49,6 +50,9 @@ class TTpfReader {
   // holds until the next call.
   bool Next(std::string_view& rec) {
     if (data_.size() < at_ || data_.size() - at_ < size_) return false;
+    // What lies before this record is done with: its memory goes back as the objects
+    // grow, so that the peak stays near the objects' own size.
+    buffer_.Discard(at_);
     rec = data_.substr(at_, size_);
     at_ += size_;
     if (!current_) {
@@ -60,6 +64,7 @@ class TTpfReader {
   }
 
  private:
+  TReadBuffer& buffer_;
   TTpfKind kind_;
   std::string_view data_;
   std::string signature_, upgraded_;
@@ -220,6 +225,9 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
     std::string_view main_rec, sec;
     while (file.Next(main_rec)) {
       image.Sec1 = RecordFromBytes<TZamerRec>(main_rec);
+      // The main record decides; its view does not outlive the reading of the next one.
+      const bool deleted = IsDeleted(main_rec);
+      const std::string_view key = RecordKey(std::string_view(reinterpret_cast<const char*>(&image.Sec1), 5));
       const bool has2 = image.Sec1.HasFoundationSection(), has3 = image.Sec1.HasExcessSection();
       bool full = true;
       if (has2 && (full = file.Next(sec))) {
@@ -236,7 +244,7 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
         image.Sec3 = TZamerRec{};
         sec3_set = false;
       }
-      if (!full || IsDeleted(main_rec)) continue;
+      if (!full || deleted) continue;
       // A record, upgraded or not, is exactly its section's bytes.
       auto raw = [&] {
         std::string bytes;
@@ -246,7 +254,7 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
         if (has3) AppendRecord(bytes, image.Sec3);
         return bytes;
       };
-      TAgregat* machine = index.Find(RecordKey(main_rec));
+      TAgregat* machine = index.Find(key);
       if (!machine || machine->FindDateIndex(true, ParseDateKey(image.Sec1.Date.Get())) < 0) {
         carried.push_back(raw());
         continue;

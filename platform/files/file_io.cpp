@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -49,8 +50,16 @@ void TReadBuffer::Reserve(std::size_t n) {
   capacity_ = capacity;
 }
 
+void TReadBuffer::Discard(std::size_t offset) noexcept {
+  const std::size_t upto = std::min(offset, size_) / kLargeBlockAlign * kLargeBlockAlign;
+  if (upto <= discarded_) return;
+  DiscardLargeBlockPages(data_ + discarded_, upto - discarded_);
+  discarded_ = upto;
+}
+
 bool TReadBuffer::ReadFile(const std::filesystem::path& path) {
   size_ = 0;
+  discarded_ = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};

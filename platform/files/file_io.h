@@ -25,6 +25,9 @@ class TReadBuffer {
   // opened or read.
   bool ReadFile(const std::filesystem::path& path);
   std::string_view View() const { return {data_, size_}; }
+  // Gives the memory of the bytes before `offset` back to the system, in whole large
+  // blocks, for a reader done with them: those bytes read as zero afterwards.
+  void Discard(std::size_t offset) noexcept;
 
  private:
   // Room for at least n bytes, the held ones kept.
@@ -32,6 +35,7 @@ class TReadBuffer {
 
   char* data_ = nullptr;
   std::size_t size_ = 0, capacity_ = 0;
+  std::size_t discarded_ = 0;  // the bytes below are given back
 };
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
 

@@ -306,6 +306,29 @@ TEST_F(ZavodFilesTest, DeletedRecordsAreSkippedWithTheirSections) {
   EXPECT_EQ(z->FindAgregat("001")->GetZamer(2)->GetDate(), "20250120");
 }
 
+// The marks of the following sections do not count, nor their keys, in any version.
+TEST_F(ZavodFilesTest, OnlyTheMainRecordDecidesInEveryVersion) {
+  for (const char* version : {"A222", "A202", "A101"}) {
+    SCOPED_TRACE(version);
+    fs::remove_all(dir_ / "Works");
+    Files files = Generate(kWorks, version);
+    const std::size_t size = TpfRecSize(version, TTpfKind::Measurements);
+    std::string& vb = files["vb.tpf"];
+    ASSERT_EQ(vb.substr(4 + 6, 8), "20240903");
+    ASSERT_EQ(vb[4 + 15], kMarkerBoth);
+    for (const std::size_t section : {size, 2 * size}) {
+      vb[4 + section] = kDeletedMark;
+      vb.replace(4 + section + 2, 3, "777");
+    }
+    WriteFile(dir_ / "Works" / "vb.tpf", vb);
+    auto z = Load("Works");
+    EXPECT_EQ(ZamerCount(*z), 7);
+    const TZamer* both = z->FindAgregat("001")->GetZamer(2);
+    EXPECT_EQ(both->GetDate(), "20240903");
+    EXPECT_TRUE(both->HasSection2() && both->HasSection3());
+  }
+}
+
 // A file system whose operations fail from the n-th call of a kind on.
 class TFailingOps : public TPlantFileOps {
  public:

@@ -61,6 +61,26 @@ TEST_F(ReadBufferTest, ReusedBufferHoldsExactlyEachFile) {
   }
 }
 
+// A reader gives back what it is done with: the bytes from the first block boundary
+// at or below the offset stay, and the buffer reads the next file whole.
+TEST_F(ReadBufferTest, DiscardKeepsEverythingFromTheBlockOfTheOffset) {
+  TReadBuffer buffer;
+  const std::string big = Pattern(3 * kLargeBlockAlign + 100, 11);
+  ASSERT_TRUE(buffer.ReadFile(Write("big.tpf", big)));
+  std::size_t kept = 0;  // a smaller offset later gives nothing back again
+  for (const std::size_t offset : {std::size_t{10}, kLargeBlockAlign - 1, kLargeBlockAlign + 7, 2 * kLargeBlockAlign,
+                                   std::size_t{5}}) {
+    buffer.Discard(offset);
+    kept = std::max(kept, offset / kLargeBlockAlign * kLargeBlockAlign);
+    EXPECT_TRUE(buffer.View().substr(kept) == std::string_view(big).substr(kept)) << offset;
+  }
+  buffer.Discard(big.size() + 1);
+  EXPECT_EQ(buffer.View().size(), big.size());
+  const std::string next = Pattern(2 * kLargeBlockAlign + 3, 12);
+  ASSERT_TRUE(buffer.ReadFile(Write("next.tpf", next)));
+  EXPECT_TRUE(buffer.View() == next);
+}
+
 TEST_F(ReadBufferTest, MissingFileLeavesNothing) {
   TReadBuffer buffer;
   ASSERT_TRUE(buffer.ReadFile(Write("a.tpf", "A222abc")));
