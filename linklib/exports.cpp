@@ -20,6 +20,7 @@
 #include "link_texts.h"
 #include "link_util.h"
 #include "number_format.h"
+#include "import_dlg.h"
 #include "setup_dialog.h"
 #include "text/shortstring.h"
 
@@ -135,7 +136,7 @@ std::int32_t UploadCommand(char* settings, std::int32_t code, std::int32_t block
 
 std::int32_t LibUpload(char* settings, std::int32_t code, std::int32_t index, const void* data, std::int32_t length) {
   return UploadCommand(
-      settings, code, index, &LibHeader, [](const std::uint8_t*, int) { return 1; }, [] { return 1; }, data, length);
+      settings, code, index, &LibHeader, &NoBlockCallback, &NoEndCallback, data, length);
 }
 
 TLinkImportFunc ImporterOf(const std::array<TLinkImportFunc, 256>& table, std::int32_t device_type) {
@@ -155,45 +156,6 @@ int SelectRoute(TLink& link, TLinkListEntry& entry) {
 void RemoveFile(const std::filesystem::path& p) {
   std::error_code ec;
   std::filesystem::remove(p, ec);
-}
-
-bool HasDisplay() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform) {
-    const std::string p = platform;
-    // Nobody can answer a dialog on these.
-    return p.rfind("offscreen", 0) != 0 && p.rfind("minimal", 0) != 0;
-  }
-  const char* x = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (w && *w);
-}
-
-// The settings dialog on the host's application object, or on one of our own.
-// Without a display nobody can answer: the answer is cancel.
-int RunSetupDialog(TSetupValues& v, std::int32_t left, std::int32_t top) {
-  QCoreApplication* existing = QCoreApplication::instance();
-  std::unique_ptr<QApplication> own;
-  if (!existing) {
-    if (!HasDisplay()) return 0;
-    static int argc = 1;
-    static char name[] = "libLink";
-    static char* argv[] = {name, nullptr};
-    own = std::make_unique<QApplication>(argc, argv);
-  } else if (!qobject_cast<QApplication*>(existing)) {
-    return 0;
-  }
-  int result = 0;
-  {
-    T_InterfaceSetupDlg dlg;
-    dlg.SetParams(v);
-    if (left >= 0 && top >= 0) dlg.move(left, top);
-    if (dlg.exec() == QDialog::Accepted) {
-      v = dlg.GetParams();
-      result = 1;
-    }
-  }
-  return result;
 }
 
 }  // namespace
@@ -379,7 +341,7 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL DownloadLinkRouteM
         r = link.OpenPort() == 1 ? 1 : leInitPort;
         if (r == 1) {
           r = link.SendCommandData(
-              lcSelectRoute, 0, &LibHeader, [](const std::uint8_t*, int) { return 1; }, [] { return 1; }, block.data(),
+              lcSelectRoute, 0, &LibHeader, &NoBlockCallback, &NoEndCallback, block.data(),
               block.size());
           link.ClosePort();
           if (r != 1) r = LinkStopFlag ? leStop : -70;
@@ -468,10 +430,7 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL LinkSetup(char* se
   return Guarded(kException, [&] {
     std::string path;
     if (!SettingsPath(settings_path, path)) return kSettingsMissing;
-    TIniFile ini(path);
-    TSetupValues v = ReadSetupValues(ini);
-    if (RunSetupDialog(v, left, top) != 1) return 0;
-    return WriteSetupValues(ini, v) ? 1 : kNotWritten;
+    return RunLinkSetup(path, left, top);
   });
 }
 
@@ -484,13 +443,7 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL RunLinkFlash(char*
     std::string path;
     if (!SettingsPath(settings_path, path) || !LinkFileExists(path)) return kSettingsMissing;
     const std::string work = work_dir ? std::string(work_dir, strnlen(work_dir, 255)) : std::string();
-    const int created = tarnel::linklib::CreateLinkObj(path, work, Pairs(pairs), count);
-    if (created <= 0) return created;
-    // The library's reading window is not part of this build: the session ends
-    // as cancelled.
-    const std::int32_t result = 2;
-    tarnel::linklib::DestroyLinkObj();
-    return result;
+    return RunReadingWindow(path, work, Pairs(pairs), count);
   });
 }
 

@@ -363,6 +363,8 @@ int TLink::SendCommandData(std::uint8_t code, std::uint16_t record_index, const 
   return 1;
 }
 
+void TLink::Stop() { LinkTrace("Stop"); }
+
 int TLink::ClearPriborMemory() {
   const auto mark = static_cast<std::uint16_t>(DeviceInfo.MemMark() & 0xFFFF);
   const auto serial = static_cast<std::uint16_t>(DeviceInfo.Serial() & 0xFFFF);

@@ -60,6 +60,8 @@ class TLink {
   // The upload exchange; the record index goes in NumberLow of every command.
   int SendCommandData(std::uint8_t code, std::uint16_t record_index, const THeaderFunc& header, const TBlockFunc& block,
                       const TEndFunc& end, const std::uint8_t* data, std::size_t length);
+  // The stop button's call: the stop flag does the stopping; this only traces.
+  void Stop();
   int ClearPriborMemory();
   int ClearPriborRecord(std::int32_t record_id);
 

@@ -1,5 +1,6 @@
 #include "setup_dialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -14,6 +15,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <cstdlib>
+#include <memory>
 
 #include "files/inifile.h"
 #include "lib_params.h"
@@ -162,6 +166,52 @@ TSetupValues T_InterfaceSetupDlg::GetParams() const {
   v.HelpFile = A(help_->text());
   v.TempDir = A(temp_->text());
   return v;
+}
+
+bool HasDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform) {
+    const std::string p = platform;
+    // Nobody can answer a dialog on these.
+    return p.rfind("offscreen", 0) != 0 && p.rfind("minimal", 0) != 0;
+  }
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+bool WithWidgets(const std::function<void()>& f) {
+  QCoreApplication* existing = QCoreApplication::instance();
+  std::unique_ptr<QApplication> own;
+  if (!existing) {
+    if (!HasDisplay()) return false;
+    static int argc = 1;
+    static char name[] = "libLink";
+    static char* argv[] = {name, nullptr};
+    own = std::make_unique<QApplication>(argc, argv);
+  } else if (!qobject_cast<QApplication*>(existing)) {
+    return false;
+  }
+  f();
+  return true;
+}
+
+std::int32_t RunLinkSetup(const std::string& path, std::int32_t left, std::int32_t top) {
+  TIniFile ini(path);
+  TSetupValues v = ReadSetupValues(ini);
+  bool stored = false;
+  // Without a display nobody can answer: the answer is cancel.
+  WithWidgets([&] {
+    T_InterfaceSetupDlg dlg;
+    dlg.SetParams(v);
+    if (left >= 0 && top >= 0) dlg.move(left, top);
+    if (dlg.exec() == QDialog::Accepted) {
+      v = dlg.GetParams();
+      stored = true;
+    }
+  });
+  if (!stored) return 0;
+  return WriteSetupValues(ini, v) ? 1 : -67;
 }
 
 }  // namespace tarnel::linklib

@@ -4,6 +4,7 @@
 // second page that cannot be reached and only carries its values through.
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "lib_params.h"
@@ -16,6 +17,16 @@ class QSpinBox;
 class QTabWidget;
 
 namespace tarnel::linklib {
+
+// A person can answer a window: a display and a platform that shows windows.
+bool HasDisplay();
+// Runs f on the host's Qt application or on one of our own; false without f run
+// when there is none and no display, or when the host's has no widgets.
+bool WithWidgets(const std::function<void()>& f);
+
+// LinkSetup on the settings file: 1 stored, 0 cancelled (and without a display),
+// -67 not written.
+std::int32_t RunLinkSetup(const std::string& path, std::int32_t left, std::int32_t top);
 
 // The dialog's texts, from section "InterfaceSetup" of "link.lng".
 void LoadSetupTexts(const std::string& file = "./link.lng");

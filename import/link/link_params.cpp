@@ -85,4 +85,10 @@ std::vector<int> ParseLinkTypes(const std::string& types) {
   return kinds;
 }
 
+bool LinkTypesHave(const std::string& types, int kind) {
+  for (int k : ParseLinkTypes(types))
+    if (k == kind) return true;
+  return false;
+}
+
 }  // namespace tarnel

@@ -87,5 +87,6 @@ void SaveLinkParams(const std::string& path, const TLinkParams& p);
 // The data kinds of a "Types" text: items of "$" and two hexadecimal digits; a
 // shorter tail and items that are no number are skipped.
 std::vector<int> ParseLinkTypes(const std::string& types);
+bool LinkTypesHave(const std::string& types, int kind);
 
 }  // namespace tarnel

@@ -5,39 +5,17 @@
 // session's TImportMainModel; this window shows its state and forwards the clicks.
 #include <QDialog>
 #include <QPointer>
-#include <map>
 
 #include "link_run.h"
 #include "reading_session.h"
+#include "reading_view.h"
 
 class QAction;
-class QGroupBox;
-class QLabel;
 class QMenuBar;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace tarnel {
 
-// The tree widget of the window, mirroring the session's measurement tree.
-class TLinkTreeView {
- public:
-  explicit TLinkTreeView(QTreeWidget* tree) : tree_(tree) {}
-  // Rebuilds the widget when the tree's shape changed, else refreshes the texts.
-  void Show(const TLinkTree& tree);
-  TLinkNode* NodeOf(QTreeWidgetItem* item) const;
-  QTreeWidgetItem* ItemOf(const TLinkNode* node) const;
-
- private:
-  QTreeWidget* tree_;
-  std::map<QTreeWidgetItem*, TLinkNode*> nodes_;
-  std::vector<TLinkNode*> shown_;
-};
-
-class TImportMainDlg : public QDialog, public TReadingHost, public TReadingWindow {
+class TImportMainDlg : public QDialog, public TReadingHost, public TReadingWindow, public TReadingWidgets {
  public:
   explicit TImportMainDlg(TImportMainModel& model, QWidget* parent = nullptr);
   ~TImportMainDlg() override;
@@ -52,13 +30,7 @@ class TImportMainDlg : public QDialog, public TReadingHost, public TReadingWindo
   void CloseWindow(std::int32_t modal_result) override;
 
   TImportMainModel& Model() { return model_; }
-  QTreeWidget* TreeView = nullptr;
-  QPushButton *BtnTest, *BtnExit, *BtnLoad, *BtnStop, *BtnSave;
-  QPlainTextEdit *Memo, *MemoParam;
-  QLabel *lblTitle, *lblLabelCaption, *lblStatus;
-  QProgressBar* pbBar;
   QAction *mniMenuExit, *MenuSetup, *mniSaveToFile, *mniMenuVornTester;
-  QGroupBox *BoxPriborParameters, *BoxListZamer;
 
  protected:
   void reject() override;
@@ -66,7 +38,8 @@ class TImportMainDlg : public QDialog, public TReadingHost, public TReadingWindo
  private:
   void SetTexts();
   TImportMainModel& model_;
-  TLinkTreeView tree_view_;
+  QMenuBar* menu_bar_;
+  TReadingView view_;
   bool refreshing_ = false;
   bool closing_ok_ = false;
 };

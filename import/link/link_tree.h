@@ -5,6 +5,7 @@
 // reading windows show it; the tree decides which of their load and save buttons
 // are usable.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ class TLinkTree {
   // "(-)" becomes "(+)".
   static void MarkRead(TLinkNode& node);
 
+  // Told of every node AddNode makes (the library traces them).
+  std::function<void(const TLinkNode& node)> OnAdd;
+
  private:
   std::unique_ptr<TLinkNode> root_;
   TLinkNode* selected_ = nullptr;
@@ -71,8 +75,17 @@ bool EnablesLoad(int kind);
 // 1..12, day of its low five bits, 0 as 1, time fields modulo their ranges).
 void CleanListEntry(TLinkListEntry& e);
 
-// Device types whose list the window reads.
+// Device types whose list the program's window reads.
 bool HasListSupport(std::int32_t device_type);
+
+// The entries of the folders from the child of the root down to the node's parent.
+std::vector<TLinkListEntry> LinkFolderEntries(const TLinkNode* node);
+
+// Counts the measurements a reading of the node covers: a folder's readable
+// children (folders of kind 9 and 4 counted into), a readable node with a parent
+// and its following siblings up to the limit (-1: none), or a lone readable node;
+// already_read gets those read before.
+void CountLinkNodes(const TLinkNode* node, int& already_read, int limit, int& count);
 
 // Builds the tree under the root from the entries, by the protocol number; the
 // entries may be reordered (protocol 200 and above sorts them).

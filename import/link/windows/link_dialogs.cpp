@@ -15,12 +15,13 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "files/inifile.h"
 #include "link_util.h"
 #include "text/codepage.h"
-#include "ui_host.h"
+#include "dialog_codes.h"
 
 namespace tarnel {
 
@@ -268,6 +269,15 @@ std::int32_t SelectReadCount(const std::string& ini_path, std::int32_t& count, Q
   TSelectNodeDlg dlg(ini_path, count, parent);
   if (dlg.exec() != QDialog::Accepted) return 0;
   count = dlg.SelectGroup->ItemIndex() == 1 ? dlg.CountEdit->value() : 1;
+  return 1;
+}
+
+std::int32_t DefaultReadCount(const std::string& ini_path, std::int32_t& count) {
+  if (!LinkFileExists(ini_path)) return -66;
+  const TIniFile ini(ini_path);
+  const int index = ini.ReadInteger("SelectNode", "SelectIndex", 0);
+  if (index == 1) count = std::clamp(ini.ReadInteger("SelectNode", "SelectCountNode", 1), 1, std::max(count, 1));
+  else count = 1;
   return 1;
 }
 

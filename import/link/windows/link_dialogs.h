@@ -76,6 +76,8 @@ class TSelectNodeDlg : public QDialog {
 // 1 with the count (1 for the first item, the spin box's for the second), 0 when
 // cancelled, -66 without the settings file.
 std::int32_t SelectReadCount(const std::string& ini_path, std::int32_t& count, QWidget* parent = nullptr);
+// The dialog's answer when nobody can see it: Ok on what it would show.
+std::int32_t DefaultReadCount(const std::string& ini_path, std::int32_t& count);
 
 // The link's message box in Qt message boxes.
 class TQtLinkUi : public TLinkUi {

@@ -71,6 +71,7 @@ TLinkNode* TLinkTree::AddNode(TLinkNode* parent, const TLinkListEntry& entry, st
   n->Image = NodeImage(entry.Kind());
   n->Parent = parent;
   parent->Children.push_back(std::move(n));
+  if (OnAdd) OnAdd(*parent->Children.back());
   return parent->Children.back().get();
 }
 
@@ -209,6 +210,36 @@ void BuildLinkTree(TLinkTree& tree, std::int32_t device_type, std::int32_t proto
         if (TLinkNode* p = FindByNumber(order, r & 0xFFFF)) parent = p;
       add(parent, e);
     }
+  }
+}
+
+std::vector<TLinkListEntry> LinkFolderEntries(const TLinkNode* node) {
+  std::vector<TLinkListEntry> out;
+  for (const TLinkNode* p = node->Parent; p && p->Parent; p = p->Parent) out.insert(out.begin(), p->Entry);
+  return out;
+}
+
+void CountLinkNodes(const TLinkNode* node, int& already_read, int limit, int& count) {
+  if (!node) return;
+  if (node->Kind() == 8 || node->Kind() == 9 || node->Kind() == 4) {
+    for (auto& c : node->Children) {
+      if (IsReadableKind(c->Kind())) {
+        ++count;
+        if (c->Read) ++already_read;
+      } else if (c->Kind() == 9 || c->Kind() == 4) {
+        CountLinkNodes(c.get(), already_read, -1, count);
+      }
+    }
+  } else if (IsReadableKind(node->Kind()) && node->Parent) {
+    for (int i = node->Index(); i < static_cast<int>(node->Parent->Children.size()); ++i) {
+      const TLinkNode* s = node->Parent->Children[static_cast<std::size_t>(i)].get();
+      ++count;
+      if (s->Read) ++already_read;
+      if (limit >= 0 && count >= limit) break;
+    }
+  } else if (IsReadableKind(node->Kind())) {
+    ++count;
+    if (node->Read) ++already_read;
   }
 }
 

@@ -1,0 +1,261 @@
+#include "lib_reading.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "dialog_codes.h"
+#include "lib_link.h"
+#include "lib_params.h"
+#include "lib_trace.h"
+#include "link_engine.h"
+#include "link_params.h"
+#include "link_texts.h"
+#include "link_ui.h"
+#include "link_util.h"
+#include "text/codepage.h"
+#include "text/shortstring.h"
+
+namespace tarnel::linklib {
+
+namespace ll = linklang;
+
+int NoHeaderCallback(std::uint32_t, std::uint32_t, std::uint32_t) { return 1; }
+int NoBlockCallback(const std::uint8_t*, int) { return 1; }
+int NoEndCallback() { return 1; }
+
+bool HasLibListSupport(std::int32_t t) {
+  return HasDeviceCode(t, {10,  11,  12,  20,  30,  40,  50,  51,  60,  61,  70,  71,  90,  100,
+                           110, 111, 120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 240});
+}
+
+namespace {
+
+TLink* Link() { return LinkObj(); }
+
+TLinkImportFunc ImporterOf(std::int32_t type) {
+  const auto& f = LinkParams.ImportFuncs;
+  TLinkImportFunc i = type >= 0 && type <= 255 ? f[static_cast<std::size_t>(type)] : nullptr;
+  return i ? i : f[5];
+}
+
+bool TypesHave(int kind) { return LinkTypesHave(LinkParams.Types, kind); }
+
+
+}  // namespace
+
+void TLibReadingModel::FormCreate(const std::string& lng_file) {
+  // The trace log (when one exists) keeps its place: the library has no file of its own.
+  ResetView();
+  LinkParams.Import = nullptr;
+  LinkTrace("LinkParams.Import:=nil 1");
+  LinkParams.ImportFuncs.fill(nullptr);
+  LinkParams.IniPath = ShortStr(ProgramDirSlash() + "LINK.INI");
+  LinkParams.WorkDir = ShortStr(ProgramDirSlash());
+  Texts = LoadMainFormTexts(lng_file, "Установки связи");
+  SetCaption();
+  ClearProgress();
+}
+
+void TLibReadingModel::SetCaption() {
+  const TLinkParams& p = LinkParams;
+  S.Caption = ReadingCaption(p.Status, p.ComPort, LibBaudCodeText(p.BaudCode), p.LptPort, p.IP, std::string());
+  Changed();
+}
+
+std::int32_t TLibReadingModel::DeviceType() const { return Link() ? Link()->DeviceInfo.DeviceType() : 0; }
+
+bool TLibReadingModel::TestPribor() {
+  LinkTrace("TestPribor ");
+  LinkParams.Import = nullptr;
+  LinkTrace("LinkParams.Import:=nil 3");
+  TLink* link = Link();
+  if (!link) return false;
+  const std::uint8_t baud = LinkParams.BaudCode;
+  const std::int32_t r = link->ReadPriborInfo();
+  const bool ok = r == 1;
+  if (ok) {
+    const std::int32_t type = link->DeviceInfo.DeviceType();
+    FillDeviceMemos(S, link->DeviceInfo, link->DeviceName(),
+                    {10, 11, 12, 30, 50, 51, 60, 61, 71, 100, 110, 111, 120, 160, 170, 180, 190, 200, 210, 220, 240});
+    LinkParams.Types = link->ReadPriborTypes(type);
+    LinkParams.Import = type >= 0 && type <= 255 ? LinkParams.ImportFuncs[static_cast<std::size_t>(type)] : nullptr;
+    if (!LinkParams.Import) {
+      LinkTrace("LinkParams.Import==nil 2 " + std::to_string(type));
+      LinkParams.Import = LinkParams.ImportFuncs[5];
+    }
+  } else {
+    LinkParams.Types = "\xFF";
+    LinkParams.BaudCode = baud;
+    IdentifyFailed(r, LinkParams.Status);
+  }
+  SetCaption();
+  return ok;
+}
+
+void TLibReadingModel::BtnTestClick() {
+  LinkTrace("Btn Link ");
+  TReadingModel::BtnTestClick();
+}
+
+void TLibReadingModel::ButtonStartClick() {
+  LinkTrace("Btn Start ");
+  TReadingModel::ButtonStartClick();
+}
+
+std::int32_t TLibReadingModel::ReadZamerList() {
+  TLink* link = Link();
+  if (!link) return 0;
+  const std::int32_t type = link->DeviceInfo.DeviceType();
+  if (!HasLibListSupport(type)) {
+    LinkMessageBox(ll::ReadingZamerListNo, lmtInformation, mbOK);
+    return 0;
+  }
+  const std::int32_t r = link->ReadZamerList([this](int, int count, int index) {
+    S.Title = ll::ReadingZamerList;
+    ShowProgress(index, count);
+  });
+  if (r != 1) link->ListCount = 0;
+  std::vector<TLinkListEntry> entries;
+  if (r == 1 && link->ListCount > 0)
+    entries.assign(link->List.begin(),
+                   link->List.begin() + std::min<std::int32_t>(link->ListCount, TLink::kListCapacity));
+  Tree.OnAdd = [](const TLinkNode& n) { LinkTrace("Add " + n.Text + " " + std::to_string(n.Entry.NumberLow())); };
+  const std::int32_t taken = TakeList(r, std::move(entries), type, link->DeviceInfo.LinkVersion(),
+                                      r == 1 && link->ListFull ? ListFullText() : std::string());
+  Tree.OnAdd = nullptr;
+  return taken;
+}
+
+void TLibReadingModel::BtnLoadClick() {
+  LinkTrace("Btn ReadData ");
+  TReadingModel::BtnLoadClick();
+  LinkTrace("Btn ReadData End ");
+}
+
+void TLibReadingModel::BtnStopClick() {
+  LinkStopFlag = true;
+  LinkTrace("BtnStop");
+  if (TLink* l = Link()) l->Stop();
+}
+
+void TLibReadingModel::BtnSaveClick() {
+  LinkTrace("Btn Save");
+  if (host_) host_->CloseWindow(mrOk);
+}
+
+bool TLibReadingModel::CloseQuery(std::int32_t modal_result) {
+  if (modal_result == mrOk) return true;
+  // Without a display nobody can answer: the window may close.
+  if (!LinkUi()) return true;
+  return LinkMessageBox(ll::DialogClose, lmtInformation, mbYes | mbNo) == mrYes;
+}
+
+void TLibReadingModel::InterfaceSetupClick() {
+  if (host_ && host_->RunLinkSettings(LinkParams.IniPath) == 1) {
+    // The settings as stored are those of the next session.
+    host_->CloseWindow(mrCancel);
+    return;
+  }
+  SetCaption();
+}
+
+std::int32_t TLibReadingModel::DownloadNode(TLinkNode* node, std::string& file_name, bool skip_read, bool import) {
+  TLink* link = Link();
+  if (!link || !node) return leInternal;
+  if (skip_read && node->Read) return leAlreadyRead;
+  const std::int32_t type = link->DeviceInfo.DeviceType();
+  const std::filesystem::path file =
+      std::filesystem::path(LinkParams.WorkDir) / MakeMsmFileName(type, LinkFolderEntries(node), node->Entry);
+  file_name = file.string();
+  LinkTrace("ReadTo " + file_name.substr(0, 254));
+  if (!ForceLinkDir(file.parent_path())) {
+    LinkTrace("ErrorCreateTempDir");
+    return leCreateTempDir;
+  }
+  // The transfer goes to a side file that becomes the measurement file only when
+  // it is complete, so a failed or stopped read leaves nothing behind.
+  std::filesystem::path part = file;
+  part += ".part";
+  std::FILE* f = std::fopen(part.c_str(), "w+b");
+  if (!f) {
+    LinkTrace("ErrorCreateTempFile");
+    return leCreateTempFile;
+  }
+  std::error_code ec;
+  const int kind = node->Kind();
+  const std::int32_t v = link->DeviceInfo.LinkVersion();
+  // The port of a reading is open; a single download (the tester report) opens its own.
+  const bool own_port = !link->IsPortOpen();
+  std::int32_t r = own_port ? link->OpenPort() : 1;
+  if (r == 1) {
+    if (IsReadableKind(kind)) {
+      if ((v >= 106 && v <= 109) || v == 201 || v == 202) {
+        link->Download = f;
+        r = link->ReadZamer(static_cast<std::uint16_t>(kind), LinkEntryNumber(node->Entry));
+        link->Download = nullptr;
+        if (r == 1 && !link->ReadOk) r = leDataRead;
+      } else {
+        r = 0;
+      }
+    } else if (kind == 5) {
+      r = link->ReadRoute(f, static_cast<std::uint16_t>(kind), LinkEntryNumber(node->Entry));
+    } else {
+      r = leFunctionReading;
+    }
+  }
+  if (own_port) link->ClosePort();
+  const bool flushed = std::fflush(f) == 0;
+  std::fclose(f);
+  LinkTrace("DownloadCurrentNode FileClose");
+  if (r == leFunctionReading) {
+    std::filesystem::remove(part, ec);
+    LinkTrace("ErrorFunctionReading");
+    return leFunctionReading;
+  }
+  if (LinkStopFlag) {
+    std::filesystem::remove(part, ec);
+    LinkTrace("DownloadCurrentNode ErrorReadBreakUser");
+    return leStoppedByUser;
+  }
+  if (r != 1 || !flushed) {
+    std::filesystem::remove(part, ec);
+    LinkTrace("DownloadCurrentNode ErrorDataRead");
+    return leDataRead;
+  }
+  std::filesystem::rename(part, file, ec);
+  if (ec) {
+    std::filesystem::remove(part, ec);
+    LinkTrace("ErrorCreateTempFile");
+    return leCreateTempFile;
+  }
+  TLinkTree::MarkRead(*node);
+  Changed();
+  if (!import) return 1;
+  try {
+    LinkParams.Import = ImporterOf(type);
+    if (LinkParams.Import) {
+      LinkTrace("DownloadCurrentNode LinkParams.Import");
+      LinkParams.Import(file.c_str(), type);
+    } else {
+      LinkTrace("DownloadCurrentNode LinkParams.Import==nil");
+    }
+  } catch (...) {
+    LinkTrace("DownloadCurrentNode ErrorProcessingData");
+    return leImporter;
+  }
+  LinkTrace("DownloadCurrentNode Ok");
+  return 1;
+}
+
+bool TLibReadingModel::HasLink() const { return Link() != nullptr; }
+const TLinkDeviceInfo& TLibReadingModel::Device() const { return Link()->DeviceInfo; }
+std::string TLibReadingModel::DeviceName() const { return Link()->DeviceName(); }
+bool TLibReadingModel::SaveShown(std::int32_t) const { return LinkParams.Import != nullptr; }
+std::int32_t TLibReadingModel::OpenPort() { return Link()->OpenPort(); }
+void TLibReadingModel::ClosePort() { Link()->ClosePort(); }
+std::string TLibReadingModel::SettingsPath() const { return LinkParams.IniPath; }
+bool TLibReadingModel::NothingToRead() const { return TypesHave(255); }
+
+}  // namespace tarnel::linklib
