@@ -319,7 +319,13 @@ TEST_F(TesterForm, FailedBuildsSayWhyAndLeaveNoWorkbook) {
       {"another kind in list 2", kAbsorb1, kOther, false, true, nullptr,
        "Выбраны некорректные данные из второго списка", 0},
       {"no list", kAbsorb1, kAbsorb2, false, false, nullptr, "Не выбран ни один список для составления отчета", 0},
-      {"port", kAbsorb1, kAbsorb2, true, true, [](TesterForm& t, TTesterDownload&) { t.rig_.reset(); },
+      {"port", kAbsorb1, kAbsorb2, true, true,
+       [](TesterForm& t, TTesterDownload&) {
+         // A serial device that is not there.
+         std::ofstream(t.dir_ / "LINK.INI", std::ios::trunc)
+             << "[Main]\r\nStatus=0\r\nComPort=1\r\n[ComPorts]\r\nCOM1=" << (t.dir_ / "no-tty").string() << "\r\n";
+         LoadLinkParams((t.dir_ / "LINK.INI").string());
+       },
        "Ошибка при инициализации интерфейса связи", 0},
       {"download of list 1", kAbsorb1, kAbsorb2, true, true,
        [](TesterForm&, TTesterDownload& d) { d = [](TLinkNode&, std::string&) { return -62; }; },
@@ -341,17 +347,16 @@ TEST_F(TesterForm, FailedBuildsSayWhyAndLeaveNoWorkbook) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!rig_) {  // the port case stopped it
-      rig_ = std::make_unique<test::TRouteInstrument>();
-      std::string error;
-      ASSERT_TRUE(instrument::LoadDescription(TARNEL_TESTER_INI, rig_->inst, &error));
-      ASSERT_TRUE(rig_->Start(test::TWire::Pty));
-    }
+    // The instrument's settings again (the port case spoils them).
+    rig_->WriteSettings(dir_ / "LINK.INI");
+    LoadLinkParams((dir_ / "LINK.INI").string());
     can_open_ = true;
     fs::remove(dir_ / "Шаблон (Ток абсорбции).xlsx");
     seen_import_.clear();
     TTesterDownload download = [this](TLinkNode& n, std::string& f) { return Download(n, f); };
     if (c.setup) c.setup(*this, download);
+    linklib::LinkParams.Types = "$0E";
+    linklib::LinkParams.Import = &HostImport;
     auto form = Form(download);
     Select(*form, 1, c.entry1);
     Select(*form, 2, c.entry2);
@@ -409,7 +414,7 @@ TEST_F(TesterForm, OpenTesterReportShowsTheWindowModally) {
   });
   OpenTesterReport(tree_, [this](TLinkNode& n, std::string& f) { return Download(n, f); });
   EXPECT_TRUE(seen);
-  EXPECT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_.size(), 1u) << (ui_.shown.empty() ? std::string() : ui_.shown.front());
 }
 
 TEST_F(TesterForm, WithoutADisplayTheDesktopHostLaunchesNothing) {
