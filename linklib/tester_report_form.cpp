@@ -19,6 +19,7 @@
 #include "lib_params.h"
 #include "link_tree.h"
 #include "link_ui.h"
+#include "reading_view.h"
 #include "tester_report.h"
 #include "text/codepage.h"
 
@@ -35,20 +36,6 @@ void Error(const std::string& utf8) { LinkMessageBox(Utf8ToCp1251(utf8), lmtErro
 bool Headless() {
   const QString p = QGuiApplication::platformName();
   return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
-}
-
-QIcon KindIcon(int image) {
-  QStyle* s = QApplication::style();
-  switch (image) {
-    case 16:
-      return s->standardIcon(QStyle::SP_DriveHDIcon);
-    case 4:
-    case 8:
-    case 9:
-      return s->standardIcon(QStyle::SP_DirIcon);
-    default:
-      return s->standardIcon(QStyle::SP_FileIcon);
-  }
 }
 
 TTesterSheetHost DesktopSheetHost() {
@@ -102,7 +89,7 @@ void SetTesterSheetHost(TTesterSheetHost host) {
 TTesterSheetHost& TesterSheetHost() { return g_host; }
 
 TFormVornTecterReport::TFormVornTecterReport(TLinkTree& tree, TTesterDownload download, QWidget* parent)
-    : QDialog(parent), tree_(tree), download_(std::move(download)) {
+    : QDialog(parent), download_(std::move(download)) {
   setObjectName(QStringLiteral("FormVornTecterReport"));
   setWindowTitle(QStringLiteral("Создание отчета"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -153,40 +140,24 @@ TFormVornTecterReport::TFormVornTecterReport(TLinkTree& tree, TTesterDownload do
   // Qt scales to the screen's pixel density itself.
   setFixedSize(864, 636);
 
-  FillTree(Tree1, items1_);
-  FillTree(Tree2, items2_);
+  // The reading window's nodes, the first selected.
+  view1_ = std::make_unique<TLinkTreeView>(Tree1);
+  view2_ = std::make_unique<TLinkTreeView>(Tree2);
+  for (const auto& [view, widget] : {std::pair{view1_.get(), Tree1}, std::pair{view2_.get(), Tree2}}) {
+    view->Show(tree);
+    widget->setCurrentItem(widget->topLevelItem(0));
+  }
   connect(BuildReport, &QPushButton::clicked, this, [this] { BuildReportClick(); });
 }
 
-void TFormVornTecterReport::FillTree(QTreeWidget* view, std::map<QTreeWidgetItem*, TLinkNode*>& items) {
-  view->clear();
-  items.clear();
-  TLinkNode* root = tree_.Root();
-  if (!root) return;
-  struct TAdd {
-    std::map<QTreeWidgetItem*, TLinkNode*>& items;
-    void operator()(QTreeWidgetItem* item, TLinkNode* node) {
-      item->setText(0, Q(node->Text));
-      item->setIcon(0, KindIcon(node->Image));
-      items[item] = node;
-      for (auto& c : node->Children) (*this)(new QTreeWidgetItem(item), c.get());
-    }
-  } add{items};
-  add(new QTreeWidgetItem(view), root);
-  view->expandAll();
-  view->setCurrentItem(view->topLevelItem(0));
-}
+TFormVornTecterReport::~TFormVornTecterReport() = default;
 
 TLinkNode* TFormVornTecterReport::SelectedNode(int list) const {
-  const auto& items = list == 1 ? items1_ : items2_;
-  auto it = items.find((list == 1 ? Tree1 : Tree2)->currentItem());
-  return it == items.end() ? nullptr : it->second;
+  return list == 1 ? view1_->NodeOf(Tree1->currentItem()) : view2_->NodeOf(Tree2->currentItem());
 }
 
 QTreeWidgetItem* TFormVornTecterReport::ItemOf(int list, const TLinkNode* node) const {
-  for (const auto& [item, n] : list == 1 ? items1_ : items2_)
-    if (n == node) return item;
-  return nullptr;
+  return (list == 1 ? view1_ : view2_)->ItemOf(node);
 }
 
 void TFormVornTecterReport::EnableControls(bool on) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -18,6 +18,7 @@ class QTreeWidgetItem;
 
 namespace tarnel {
 class TLinkTree;
+class TLinkTreeView;
 struct TLinkNode;
 }  // namespace tarnel
 
@@ -32,6 +33,7 @@ using TTesterDownload = std::function<std::int32_t(TLinkNode& node, std::string&
 class TFormVornTecterReport final : public QDialog {
  public:
   TFormVornTecterReport(TLinkTree& tree, TTesterDownload download, QWidget* parent = nullptr);
+  ~TFormVornTecterReport() override;
 
   // Downloads and takes apart the chosen measurements and writes the workbook.
   void BuildReportClick();
@@ -46,12 +48,10 @@ class TFormVornTecterReport final : public QDialog {
   QPushButton* BuildReport;
 
  private:
-  void FillTree(QTreeWidget* view, std::map<QTreeWidgetItem*, TLinkNode*>& items);
   // Every control of Tag 1.
   void EnableControls(bool on);
-  TLinkTree& tree_;
   TTesterDownload download_;
-  std::map<QTreeWidgetItem*, TLinkNode*> items1_, items2_;
+  std::unique_ptr<TLinkTreeView> view1_, view2_;
 };
 
 // Creates the window over the tree's nodes, selects the first node of each list,
