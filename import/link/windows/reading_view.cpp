@@ -168,6 +168,14 @@ TReadingView::TReadingView(QDialog* dlg, QMenuBar* menu, std::function<bool(TLin
   grid->addLayout(main_buttons, 0, 1);
   grid->addWidget(BoxListZamer, 1, 0, 1, 2);
   grid->addWidget(status, 2, 0, 1, 2);
+  // Names for hosts that find the window's buttons from outside.
+  TreeView->setObjectName(QStringLiteral("TreeView"));
+  BtnTest->setObjectName(QStringLiteral("BtnTest"));
+  BtnExit->setObjectName(QStringLiteral("BtnExit"));
+  BtnLoad->setObjectName(QStringLiteral("BtnLoad"));
+  BtnStop->setObjectName(QStringLiteral("BtnStop"));
+  BtnSave->setObjectName(QStringLiteral("BtnSave"));
+  MemoParam->setObjectName(QStringLiteral("MemoParam"));
 
   QObject::connect(TreeView, &QTreeWidget::currentItemChanged, dlg,
                    [this, select = std::move(select)](QTreeWidgetItem* cur, QTreeWidgetItem* prev) {

@@ -1,0 +1,158 @@
+// RunLinkFlash of libLink.so, loaded with dlopen by a host that has its own Qt
+// application, against the test instrument over a pseudo-terminal: the library's
+// reading window is shown modally and driven by its buttons as a user would.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "link.h"
+#include "route_fixture.h"
+
+namespace tarnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "linklib_flash_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+struct TLib {
+  decltype(&::RunLinkFlash) RunLinkFlash = nullptr;
+  decltype(&::SetLinkPriborTypes) SetLinkPriborTypes = nullptr;
+};
+
+TLib Bind() {
+  TLib l;
+  void* lib = dlopen(TARNEL_LIBLINK, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return l;
+  l.RunLinkFlash = reinterpret_cast<decltype(l.RunLinkFlash)>(dlsym(lib, "RunLinkFlash"));
+  l.SetLinkPriborTypes = reinterpret_cast<decltype(l.SetLinkPriborTypes)>(dlsym(lib, "SetLinkPriborTypes"));
+  return l;
+}
+
+std::vector<std::pair<std::string, std::int32_t>> g_imported;
+int32_t LINK_CALL HostImport(const char* file, int32_t type) {
+  if (fs::exists(file)) g_imported.emplace_back(fs::path(file).filename().string(), type);
+  std::error_code ec;
+  fs::remove(file, ec);
+  return 1;
+}
+
+template <class T>
+T* Find(QDialog* dlg, const char* name) {
+  return dlg->findChild<T*>(QString::fromLatin1(name));
+}
+
+class FlashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    lib = Bind();
+    ASSERT_TRUE(lib.RunLinkFlash && lib.SetLinkPriborTypes);
+    dir = fs::temp_directory_path() / ("libflash_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "work");
+    g_imported.clear();
+    sim.inst.device.device_type = 120;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void Start() {
+    ASSERT_TRUE(sim.Start(TWire::Pty));
+    sim.WriteSettings(dir / "LINK.INI", 1);
+    std::string ini = (dir / "LINK.INI").string();
+    ini.resize(LINK_SETTINGS_PATH_SIZE);
+    std::memcpy(settings, ini.c_str(), ini.size());
+    ASSERT_EQ(lib.SetLinkPriborTypes(settings, 120, 14), 1);
+  }
+  // Runs RunLinkFlash; `drive` acts on the window once it is shown.
+  std::int32_t Flash(std::function<void(QDialog&)> drive) {
+    bool driven = false;
+    QTimer::singleShot(50, [&] {
+      auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      driven = true;
+      drive(*dlg);
+    });
+    const TLinkTypeEntry pairs[] = {{120, &HostImport}};
+    const std::int32_t r = lib.RunLinkFlash(settings, nullptr, (dir / "work").c_str(), pairs, 1);
+    EXPECT_TRUE(driven);
+    return r;
+  }
+
+  TLib lib;
+  fs::path dir;
+  char settings[LINK_SETTINGS_PATH_SIZE] = {};
+  TRouteInstrument sim;
+};
+
+TEST_F(FlashTest, ListReadAndDownloadsGoToTheHostsImporter) {
+  for (std::uint16_t n : {40, 31, 32})
+    sim.inst.AddEntry(instrument::MakeEntry(n, 0, n, 22, "", 2021, 3, 4, 9, 30, 0), Bytes(90, n & 0xFF));
+  Start();
+  int listed = -1;
+  std::string shot = std::string(TARNEL_TEST_OUTPUT) + "/library_reading_window.png";
+  const std::int32_t r = Flash([&](QDialog& dlg) {
+    Find<QPushButton>(&dlg, "BtnTest")->click();
+    auto* tree = Find<QTreeWidget>(&dlg, "TreeView");
+    listed = tree->topLevelItemCount() ? tree->topLevelItem(0)->childCount() : 0;
+    tree->setCurrentItem(tree->topLevelItem(0));
+    Find<QPushButton>(&dlg, "BtnLoad")->click();
+    dlg.grab().save(QString::fromStdString(shot));
+    auto* save = Find<QPushButton>(&dlg, "BtnSave");
+    if (save->isVisible() && save->isEnabled())
+      save->click();
+    else
+      dlg.reject();
+  });
+  EXPECT_EQ(r, 1);  // closed with Save
+  EXPECT_EQ(listed, 3);
+  ASSERT_EQ(g_imported.size(), 3u);
+  for (const auto& [file, type] : g_imported) {
+    EXPECT_EQ(type, 120);
+    EXPECT_EQ(fs::path(file).extension(), ".msm");
+  }
+}
+
+TEST_F(FlashTest, StopButtonStopsAListRead) {
+  for (std::uint16_t n = 1; n <= 40; ++n)
+    sim.inst.AddEntry(instrument::MakeEntry(n, 0, n, 22, "", 2021, 3, 4, 9, 30, 0), Bytes(60, n & 0xFF));
+  // Each list block comes late: the list read runs long enough to be stopped.
+  sim.inst.faults.push_back({instrument::TFaultKind::Delay, lcReadList, -1, -1, 60});
+  Start();
+  bool stop_enabled = false;
+  int listed = -1;
+  const std::int32_t r = Flash([&](QDialog& dlg) {
+    auto* stop = Find<QPushButton>(&dlg, "BtnStop");
+    QTimer::singleShot(600, [&, stop] {
+      stop_enabled = stop->isEnabled();
+      stop->click();
+    });
+    Find<QPushButton>(&dlg, "BtnTest")->click();
+    listed = Find<QTreeWidget>(&dlg, "TreeView")->topLevelItemCount();
+    // Nobody can answer the close question here: it lets the window go.
+    Find<QPushButton>(&dlg, "BtnExit")->click();
+  });
+  EXPECT_EQ(r, 2);  // cancelled
+  EXPECT_TRUE(stop_enabled);
+  EXPECT_EQ(listed, 0);
+  EXPECT_LT(sim.inst.Commands(), 30);
+  EXPECT_TRUE(g_imported.empty());
+}
+
+}  // namespace
+}  // namespace tarnel::test
