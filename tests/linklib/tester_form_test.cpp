@@ -14,10 +14,13 @@
 #include <fstream>
 
 #include "files/file_io.h"
+#include "files/inifile.h"
+#include "import_dlg.h"
 #include "lib_link.h"
 #include "lib_params.h"
 #include "link_tree.h"
 #include "link_ui.h"
+#include "link_util.h"
 #include "route_fixture.h"
 #include "tester_files.h"
 #include "tester_report_form.h"
@@ -34,13 +37,26 @@ using tarnel::test::SheetXml;
 
 namespace {
 
+QApplication* g_app = nullptr;
+
 QApplication& App() {
   static int argc = 1;
   static char name[] = "linklib_form_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  if (!g_app) g_app = new QApplication(argc, argv);
+  return *g_app;
 }
+
+// The application goes before the program's exit: at exit, Qt's own input devices
+// are gone before a static application would be.
+struct TAppEnvironment : ::testing::Environment {
+  void TearDown() override {
+    delete g_app;
+    g_app = nullptr;
+  }
+};
+[[maybe_unused]] ::testing::Environment* const g_app_environment =
+    ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
 
 class TRecordingUi final : public TLinkUi {
  public:
@@ -429,4 +445,49 @@ TEST_F(TesterForm, WithoutADisplayTheDesktopHostLaunchesNothing) {
   form->BuildReport->click();
   EXPECT_TRUE(ui_.shown.empty()) << ui_.shown.front();
   EXPECT_EQ(Reports().size(), 1u);
+}
+
+namespace {
+
+std::vector<std::string> g_imported;
+std::int32_t RecordImport(const char* file, std::int32_t) {
+  g_imported.push_back(file);
+  return 1;
+}
+
+}  // namespace
+
+TEST_F(TesterForm, TheReadingWindowsItemReportsOnATesterWithoutItsImporter) {
+  DestroyLinkObj();  // the window makes its own
+  TIniFile(dir_ / "LINK.INI").WriteString(LinkDeviceName(150), "Types", "$0E");
+  g_imported.clear();
+  const TLinkTypeEntry pairs[] = {{150, &RecordImport}};
+  ASSERT_EQ(OpenReadingWindow((dir_ / "LINK.INI").string(), (dir_ / "work").string(), pairs, 1), 1);
+  T_ImportDlg& w = *ReadingWindow();
+  w.BtnTest->click();
+  ASSERT_EQ(w.Model().DeviceType(), 150);
+  const TLinkImportFunc window_import = linklib::LinkParams.Import;
+  ASSERT_EQ(window_import, &RecordImport);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* form = dynamic_cast<TFormVornTecterReport*>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    seen = true;
+    for (const auto& child : w.Model().Tree.Root()->Children) {
+      if (child->Entry.NumberLow() == kAbsorb1) form->Tree1->setCurrentItem(form->ItemOf(1, child.get()));
+      if (child->Entry.NumberLow() == kAbsorb2) form->Tree2->setCurrentItem(form->ItemOf(2, child.get()));
+    }
+    form->BuildReport->click();
+    form->reject();
+  });
+  w.ItemVornTesterReportClick();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(ui_.shown.empty()) << ui_.shown.front();
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_NEAR(std::stod(Cell(SheetXml(*ReadWholeFile(opened_[0]), "Данные"), "B21")), Sample(27, 1, 0, 10), 1e-9);
+  // The downloads were the report's: the host's importer saw none, and has its
+  // place back.
+  EXPECT_TRUE(g_imported.empty());
+  EXPECT_EQ(linklib::LinkParams.Import, window_import);
+  CloseReadingWindow(1);
 }
