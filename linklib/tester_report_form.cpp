@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "dialog_codes.h"
 #include "files/program_dir.h"
 #include "lib_link.h"
 #include "lib_params.h"
@@ -27,11 +28,7 @@ namespace tarnel::linklib {
 
 namespace {
 
-constexpr std::uint16_t kButtonOk = 1 << 2;  // mbOK of the link message box
-
-QString Q(const std::string& text_1251) { return QString::fromStdString(Cp1251ToUtf8(text_1251)); }
-
-void Error(const std::string& utf8) { LinkMessageBox(Utf8ToCp1251(utf8), lmtError, kButtonOk); }
+void Error(const std::string& utf8) { LinkMessageBox(Utf8ToCp1251(utf8), lmtError, mbOK); }
 
 bool Headless() {
   const QString p = QGuiApplication::platformName();
@@ -222,7 +219,7 @@ void TFormVornTecterReport::BuildReportClick() {
   std::filesystem::path written;
   std::string message;
   if (WriteTesterReport(host.TemplatesFolder(), folder, choice, &written, &message) != 1) return Error(message);
-  if (!message.empty()) LinkMessageBox(Utf8ToCp1251(message), lmtInformation, kButtonOk);
+  if (!message.empty()) LinkMessageBox(Utf8ToCp1251(message), lmtInformation, mbOK);
   if (!host.Open(written)) Error("Не могу загрузить Excel!\nОтчет записан в файл " + written.string());
 }
 
