@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "agregat.h"
 #include "defect_diag.h"
@@ -27,10 +28,28 @@ constexpr std::size_t kElementEntry = 17;
 constexpr std::uint8_t kTextWidth = 80;
 constexpr std::uint8_t kHalfWidth = 40;
 
-std::string Oem(int group, int index) { return AnsiToOemStr(LangText(group, index)); }
+// Text g/i in code page 866. Each report takes dozens of texts, so each is converted
+// once; the cell keeps the text it was converted from and converts again when the
+// language's text is another.
+const std::string& Oem(int group, int index) {
+  struct TCell {
+    std::string Ansi, Oem;
+  };
+  thread_local std::unordered_map<int, TCell> cells;
+  const std::string& ansi = LangText(group, index);
+  TCell& cell = cells[group * 256 + index];
+  if (cell.Ansi != ansi) {
+    cell.Ansi = ansi;
+    cell.Oem = AnsiToOemStr(ansi);
+  }
+  return cell.Oem;
+}
 
 // Grade text of defect d at grade g, code page 866.
-std::string GradeText(int d, int g) { return Oem(10, 4 * (d - 1) + (g - 1)); }
+const std::string& GradeText(int d, int g) { return Oem(10, 4 * (d - 1) + (g - 1)); }
+
+// Text 9/n of a verdict (DefectStateText) without its copy.
+int DefectStateIndex(const TDefectDiagPoints& pts, char kind, std::string_view mode, int index);
 
 std::string Rule(char left, int n, char right) {
   return left + std::string(static_cast<std::size_t>(n), box::H) + right;
@@ -64,7 +83,7 @@ void BuildValuesTable(const TZamer& zamer, const TDefectDiagPoints& pts, TDefect
 void AddElementRows(const TDiagResult& r, const TDefectDiagPoints& pts, const std::string& entry, int e,
                     std::vector<std::string>& out) {
   const std::string status =
-      " " + AnsiToOemStr(DefectStateText(pts, 'M', "", e)) + " " + DefectPercentText(pts, 'M', e) + "%  ";
+      " " + Oem(9, DefectStateIndex(pts, 'M', "", e)) + " " + DefectPercentText(pts, 'M', e) + "%  ";
 
   // Every distinct line is kept: an element with many points may collect more than
   // a page's worth, and none of its defects is dropped.
@@ -74,7 +93,7 @@ void AddElementRows(const TDiagResult& r, const TDefectDiagPoints& pts, const st
     for (int d = 1; d <= kReportDefects; ++d) {
       const int g = r.Grade(p, d);
       if (DefectCategory(d) != 2 || g <= 0) continue;
-      const std::string text = GradeText(d, g);
+      const std::string& text = GradeText(d, g);
       const std::string line = NumberedGrade(d, g) ? text.substr(0, 37) + IntToStrWidth(p, 2) : text + "  ";
       if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
     }
@@ -104,7 +123,7 @@ void AddElementRows(const TDiagResult& r, const TDefectDiagPoints& pts, const st
 // --- the point table ----------------------------------------------------------------
 
 void AddPointRows(const TDiagResult& r, const TDefectDiagPoints& pts, int p, std::vector<std::string>& out) {
-  const std::string status = IntToStrWidth(p, 2) + "  " + AnsiToOemStr(DefectStateText(pts, 'P', "", p)) + " " +
+  const std::string status = IntToStrWidth(p, 2) + "  " + Oem(9, DefectStateIndex(pts, 'P', "", p)) + " " +
                              DefectPercentText(pts, 'P', p) + "%  ";
   std::vector<std::string> lines;
   for (int d = 1; d <= kReportDefects; ++d) {
@@ -133,7 +152,7 @@ void BuildBody(const TDiagResult& r, const TZamer& zamer, const TAgregat& machin
   b.push_back("");
   c.ConclusionHeadingLine = b.size();
   b.push_back(Oem(9, 40));
-  b.push_back(Oem(9, 27) + AnsiToOemStr(DefectStateText(pts, 'A', "full", 0)));
+  b.push_back(Oem(9, 27) + Oem(9, DefectStateIndex(pts, 'A', "full", 0)));
   b.push_back("");
 
   const bool latest = IsLatestZamer(zamer, machine);
@@ -298,14 +317,22 @@ TDefectDiagPoints DefectDiagPoints(const TZamer& zamer) {
   return pts;
 }
 
-std::string DefectStateText(const TDefectDiagPoints& pts, char kind, std::string_view mode, int index) {
+namespace {
+
+int DefectStateIndex(const TDefectDiagPoints& pts, char kind, std::string_view mode, int index) {
   Extended worst = 0;
   for (int p = 1; p <= pts.Count; ++p) {
     const bool counts = kind == 'A' || (kind == 'M' && pts.Element[p] == index) || (kind == 'P' && p == index);
     if (counts && pts.Norm[p] != 0) worst = std::max(worst, pts.Peak[p] / pts.Norm[p]);
   }
   const int base = worst >= 1.0f ? 18 : worst >= 0.625f ? 20 : 22;
-  return LangText(9, mode == "full" ? base : base + 1);
+  return mode == "full" ? base : base + 1;
+}
+
+}  // namespace
+
+std::string DefectStateText(const TDefectDiagPoints& pts, char kind, std::string_view mode, int index) {
+  return LangText(9, DefectStateIndex(pts, kind, mode, index));
 }
 
 std::string DefectPercentText(const TDefectDiagPoints& pts, char kind, int index) {
@@ -376,44 +403,107 @@ TDefectDiagContent DefectDiagContent(const TDiagResult& result, const TZamer& za
   return c;
 }
 
-std::vector<std::string> DefectDiagTextLines(const TDefectDiagContent& c) {
-  std::vector<std::string> out = {"Tarnel", "", CenterInWidth(c.Title, kTextWidth), ""};
-  for (std::size_t i = 0; i < c.Values.size() && i < c.Captions.size(); ++i)
-    out.push_back(PadRight(c.Captions[i], kHalfWidth) + PadRight(c.Values[i], kHalfWidth));
-  out.push_back(PadRight(c.Captions.size() > c.Values.size() ? c.Captions.back() : std::string(), kTextWidth));
-  out.insert(out.end(), 3, "");
+namespace {
 
-  out.push_back(CenterInWidth(c.SchemeHeading, kTextWidth));
-  out.push_back(CenterInWidth(Rule(box::TopLeft, static_cast<int>(kSchemeWidth), box::TopRight), kTextWidth));
+// The report's lines gathered one string each, for those who take them apart.
+class TLineList {
+ public:
+  void Add(std::string_view s) { line_ += s; }
+  void AddPadded(std::string_view s, std::uint8_t width) { line_ += PadRight(s, width); }
+  void AddCentered(std::string_view s, std::uint8_t width) { line_ += CenterInWidth(s, width); }
+  void EndLine() {
+    lines_.push_back(std::move(line_));
+    line_.clear();
+  }
+  void Line(std::string_view s) {
+    Add(s);
+    EndLine();
+  }
+  std::vector<std::string> Take() { return std::move(lines_); }
+
+ private:
+  std::vector<std::string> lines_;
+  std::string line_;
+};
+
+// The file's lines, into a TLineList or straight into a TTextReportBuffer.
+template <class TOut>
+void PutDefectDiagText(const TDefectDiagContent& c, TOut& out) {
+  out.Line("Tarnel");
+  out.Line("");
+  out.AddCentered(c.Title, kTextWidth);
+  out.EndLine();
+  out.Line("");
+  for (std::size_t i = 0; i < c.Values.size() && i < c.Captions.size(); ++i) {
+    out.AddPadded(c.Captions[i], kHalfWidth);
+    out.AddPadded(c.Values[i], kHalfWidth);
+    out.EndLine();
+  }
+  out.AddPadded(c.Captions.size() > c.Values.size() ? std::string_view(c.Captions.back()) : std::string_view(),
+                kTextWidth);
+  out.EndLine();
+  for (int i = 0; i < 3; ++i) out.Line("");
+
+  out.AddCentered(c.SchemeHeading, kTextWidth);
+  out.EndLine();
+  out.AddCentered(Rule(box::TopLeft, static_cast<int>(kSchemeWidth), box::TopRight), kTextWidth);
+  out.EndLine();
   // Short picture lines are padded so that the box stays closed.
-  for (const std::string& s : c.Scheme)
-    out.push_back(CenterInWidth(box::V + PadRight(s, kSchemeWidth) + box::V, kTextWidth));
-  out.push_back(CenterInWidth(Rule(box::BottomLeft, static_cast<int>(kSchemeWidth), box::BottomRight), kTextWidth));
-  out.push_back("");
+  std::string framed;
+  for (const std::string& s : c.Scheme) {
+    const std::size_t n = std::min<std::size_t>(s.size(), kSchemeWidth);
+    framed.assign(1, box::V);
+    framed.append(s, 0, n);
+    framed.append(kSchemeWidth - n, ' ');
+    framed += box::V;
+    out.AddCentered(framed, kTextWidth);
+    out.EndLine();
+  }
+  out.AddCentered(Rule(box::BottomLeft, static_cast<int>(kSchemeWidth), box::BottomRight), kTextWidth);
+  out.EndLine();
+  out.Line("");
 
-  for (const std::string& s : c.ValuesTable) out.push_back(PadRight(s, kTextWidth));
+  for (const std::string& s : c.ValuesTable) {
+    out.AddPadded(s, kTextWidth);
+    out.EndLine();
+  }
   for (std::size_t i = 0; i < c.Body.size(); ++i) {
     const std::string& s = c.Body[i];
-    if (s.empty())
-      out.push_back("");
-    else if (i == c.ConclusionHeadingLine)
-      out.push_back(CenterInWidth(s, kTextWidth));
+    if (s.empty()) {
+      out.Line("");
+      continue;
+    }
+    if (i == c.ConclusionHeadingLine)
+      out.AddCentered(s, kTextWidth);
     else
-      out.push_back(PadRight(s, kTextWidth));
+      out.AddPadded(s, kTextWidth);
+    out.EndLine();
   }
 
   if (c.HasParams) {
-    out.push_back(CenterInWidth(c.ParamsHeading, kTextWidth));
-    out.push_back("");
+    out.AddCentered(c.ParamsHeading, kTextWidth);
+    out.EndLine();
+    out.Line("");
     for (const auto& p : c.Params) {
-      if (p.CutName)
-        out.push_back(PadRight(p.Name, kHalfWidth) + PadRight(p.Value, kHalfWidth));
-      else
-        out.push_back(PadRight(p.Name.size() < kHalfWidth ? PadRight(p.Name, kHalfWidth) + p.Value : p.Name + p.Value,
-                               kTextWidth));
+      if (p.CutName || p.Name.size() < kHalfWidth) {
+        // A short name padded to the half and the value after it fill the width as
+        // the two halves do.
+        out.AddPadded(p.Name, kHalfWidth);
+        out.AddPadded(p.Value, kHalfWidth);
+      } else {
+        out.AddPadded(p.Name + p.Value, kTextWidth);
+      }
+      out.EndLine();
     }
   }
-  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> DefectDiagTextLines(const TDefectDiagContent& c) {
+  TLineList out;
+  PutDefectDiagText(c, out);
+  return out.Take();
 }
 
 std::vector<std::string> DefectDiagTextLines(const TDiagResult& result, const TZamer& zamer) {
@@ -459,7 +549,11 @@ bool TextDefectDiagReport(const std::string& path, TZamer* zamer) {
   std::unique_ptr<TDiagResult> result;
   const bool found = DiagnoseZamer(*zamer, result);
   if (!found || !result) result = NoDefects(*zamer, DefectDiagPoints(*zamer).Count);
-  return WriteTextReportFile(path, DefectDiagTextLines(*result, *zamer));
+  // One buffer for report after report: its memory is kept between them.
+  thread_local TTextReportBuffer text;
+  text.Clear();
+  PutDefectDiagText(DefectDiagContent(*result, *zamer), text);
+  return WriteTextReportText(path, text.Text());
 }
 
 }  // namespace tarnel

@@ -3,9 +3,27 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tarnel {
+
+void TTextReportBuffer::AddPadded(std::string_view s, std::uint8_t width) {
+  const std::size_t n = std::min<std::size_t>(s.size(), width);
+  text_.append(s.data(), n);
+  text_.append(width - n, ' ');
+}
+
+void TTextReportBuffer::AddCentered(std::string_view s, std::uint8_t width) {
+  if (s.size() >= width) {
+    text_.append(s.data(), width);
+    return;
+  }
+  const std::size_t d = width - s.size();
+  text_.append(d / 2, ' ');
+  text_ += s;
+  text_.append(d - d / 2, ' ');
+}
 
 bool WriteTextReportFile(const std::string& path, const std::vector<std::string>& lines) {
   std::string text;
@@ -16,6 +34,10 @@ bool WriteTextReportFile(const std::string& path, const std::vector<std::string>
     text += l;
     text += "\r\n";
   }
+  return WriteTextReportText(path, text);
+}
+
+bool WriteTextReportText(const std::string& path, std::string_view text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   bool ok = true;

@@ -1,12 +1,38 @@
 #pragma once
 // The plain-text report files of the batch mode: code-page-866 lines ended by CR LF.
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnel {
 
+// A report's text built in one buffer, each line ended by CR LF as it is finished.
+// Clear keeps the buffer's memory, so that one buffer serves report after report.
+class TTextReportBuffer {
+ public:
+  void Clear() { text_.clear(); }
+  // Appends to the line being built.
+  void Add(std::string_view s) { text_ += s; }
+  // s cut or blank-padded to width (PadRight).
+  void AddPadded(std::string_view s, std::uint8_t width);
+  // s centred in width, cut to it when longer (CenterInWidth).
+  void AddCentered(std::string_view s, std::uint8_t width);
+  void EndLine() { text_ += "\r\n"; }
+  void Line(std::string_view s) {
+    Add(s);
+    EndLine();
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 // Creates or overwrites the file (a native path, no length limit) with the lines.
 // False when the file could not be created or a write or the close failed.
 bool WriteTextReportFile(const std::string& path, const std::vector<std::string>& lines);
+// The same with the text already built, its lines ended.
+bool WriteTextReportText(const std::string& path, std::string_view text);
 
 }  // namespace tarnel

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "files/file_io.h"
 #include "report_base_support.h"
+#include "text_helpers.h"
 
 namespace tarnel::test {
 namespace {
@@ -31,6 +33,33 @@ TEST(TextReportFile, WritesCrLfLinesAndReportsFailures) {
   if (fs::exists("/dev/full")) {
     EXPECT_FALSE(WriteTextReportFile("/dev/full", {"x"}));
   }
+  fs::remove_all(dir);
+}
+
+// The buffer's padding and centring match PadRight and CenterInWidth, and one buffer
+// serves a second report after Clear without a trace of the first.
+TEST(TextReportFile, BufferPadsAndCentresAsTheLineHelpers) {
+  struct TCase {
+    std::string_view Text;
+    std::uint8_t Width;
+  };
+  const TCase cases[] = {{"", 4}, {"ab", 5}, {"abc", 6}, {"abcdef", 4}, {"abcd", 4}, {"x", 0}};
+  TTextReportBuffer b;
+  b.Line("old");
+  b.Clear();
+  std::string expected;
+  for (const TCase& c : cases) {
+    b.AddPadded(c.Text, c.Width);
+    b.Add("|");
+    b.AddCentered(c.Text, c.Width);
+    b.EndLine();
+    expected += PadRight(c.Text, c.Width) + "|" + CenterInWidth(c.Text, c.Width) + "\r\n";
+  }
+  EXPECT_EQ(b.Text(), expected);
+
+  const fs::path dir = FreshTestDir("tarnel_txt_");
+  ASSERT_TRUE(WriteTextReportText((dir / "b.txt").string(), b.Text()));
+  EXPECT_EQ(*ReadWholeFile(dir / "b.txt"), expected);
   fs::remove_all(dir);
 }
 
