@@ -168,7 +168,9 @@ void TRouteInstrument::SetRoute(std::vector<std::uint8_t> route,
 
 std::string TRouteInstrument::LoopbackAddress() {
   const unsigned pid = static_cast<unsigned>(::getpid());
-  return "127.77." + std::to_string((pid >> 8) & 0xFF) + "." + std::to_string((pid & 0xFF) | 1);
+  // Every bit of the process id counts: two processes never share an address.
+  return "127." + std::to_string(64 + ((pid >> 16) & 0x3F)) + "." + std::to_string((pid >> 8) & 0xFF) + "." +
+         std::to_string(pid & 0xFF);
 }
 
 bool TRouteInstrument::Start(TWire wire) {
