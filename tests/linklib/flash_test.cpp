@@ -33,6 +33,8 @@ QApplication& App() {
 struct TLib {
   decltype(&::RunLinkFlash) RunLinkFlash = nullptr;
   decltype(&::SetLinkPriborTypes) SetLinkPriborTypes = nullptr;
+  decltype(&::CreateLinkObj) CreateLinkObj = nullptr;
+  decltype(&::DestroyLinkObj) DestroyLinkObj = nullptr;
 };
 
 TLib Bind() {
@@ -41,6 +43,8 @@ TLib Bind() {
   if (!lib) return l;
   l.RunLinkFlash = reinterpret_cast<decltype(l.RunLinkFlash)>(dlsym(lib, "RunLinkFlash"));
   l.SetLinkPriborTypes = reinterpret_cast<decltype(l.SetLinkPriborTypes)>(dlsym(lib, "SetLinkPriborTypes"));
+  l.CreateLinkObj = reinterpret_cast<decltype(l.CreateLinkObj)>(dlsym(lib, "CreateLinkObj"));
+  l.DestroyLinkObj = reinterpret_cast<decltype(l.DestroyLinkObj)>(dlsym(lib, "DestroyLinkObj"));
   return l;
 }
 
@@ -152,6 +156,40 @@ TEST_F(FlashTest, StopButtonStopsAListRead) {
   EXPECT_EQ(listed, 0);
   EXPECT_LT(sim.inst.Commands(), 30);
   EXPECT_TRUE(g_imported.empty());
+}
+
+TEST_F(FlashTest, ASelectedMeasurementIsReadAsTheSelectionDialogWouldOfferWithoutADisplay) {
+  for (std::uint16_t n : {40, 31, 32})
+    sim.inst.AddEntry(instrument::MakeEntry(n, 0, n, 22, "", 2021, 3, 4, 9, 30, 0), Bytes(90, n & 0xFF));
+  Start();
+  {
+    std::ofstream f(dir / "LINK.INI", std::ios::app | std::ios::binary);
+    f << "[SelectNode]\r\nSelectIndex=1\r\nSelectCountNode=2\r\n";
+  }
+  const std::int32_t r = Flash([&](QDialog& dlg) {
+    Find<QPushButton>(&dlg, "BtnTest")->click();
+    auto* tree = Find<QTreeWidget>(&dlg, "TreeView");
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    Find<QPushButton>(&dlg, "BtnLoad")->click();
+    Find<QPushButton>(&dlg, "BtnSave")->click();
+  });
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(g_imported.size(), 2u);  // the first and the one after it
+}
+
+TEST_F(FlashTest, AHostHoldingTheLinkObjectGetsTheWindowEveryTime) {
+  sim.inst.AddEntry(instrument::MakeEntry(40, 0, 40, 22, "", 2021, 3, 4, 9, 30, 0), Bytes(90, 1));
+  Start();
+  ASSERT_EQ(lib.CreateLinkObj(settings, "", nullptr, 0), 1);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    // Flash fails the test when no window came up.
+    EXPECT_EQ(Flash([](QDialog& dlg) { Find<QPushButton>(&dlg, "BtnExit")->click(); }), 2);
+  }
+  // The host's own reference is the last: this frees the object, and a new one is made.
+  lib.DestroyLinkObj(0);
+  EXPECT_EQ(lib.CreateLinkObj(settings, "", nullptr, 0), 1);
+  lib.DestroyLinkObj(0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "link_ui.h"
 #include "link_util.h"
 #include "route_fixture.h"
+#include "tester_report_form.h"
 #include "text/codepage.h"
 
 namespace tarnel::test {
@@ -33,13 +34,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tarnel::linklib;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "linklib_window_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// The application lives for the whole run and goes before the exit handlers, while
+// Qt's own globals that its windows used still exist.
+class TQtApp final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "linklib_window_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kQtApp = ::testing::AddGlobalTestEnvironment(new TQtApp);
 
 // The link's message boxes answered from a script; every event-loop turn of a
 // transfer can act on the window.
@@ -73,7 +83,6 @@ std::int32_t RecordImport(const char* file, std::int32_t type) {
 class ReadingWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
     dir = fs::temp_directory_path() / ("libreading_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
@@ -264,6 +273,22 @@ TEST_F(ReadingWindowTest, TesterReportItemWantsAVornTester) {
   w.BtnTest->click();
   w.ItemVornTesterReportClick();
   EXPECT_EQ(std::count(ui.shown.begin(), ui.shown.end(), "Нет данных для создания отчета"), 2);
+}
+
+TEST_F(ReadingWindowTest, TesterReportItemOpensTheReportOverTheTreeForAVornTester) {
+  FillInstrument(150);
+  Start();
+  T_ImportDlg& w = Open({{150, &RecordImport}});
+  w.BtnTest->click();
+  bool report = false;
+  QTimer::singleShot(50, [&] {
+    auto* form = dynamic_cast<TFormVornTecterReport*>(QApplication::activeModalWidget());
+    report = form != nullptr;
+    if (QWidget* m = QApplication::activeModalWidget()) m->close();
+  });
+  w.ItemVornTesterReportClick();
+  EXPECT_TRUE(report);
+  EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(ReadingWindowTest, CloseQuestionKeepsTheWindowOnNo) {
