@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "agregat.h"
 #include "defect_diag.h"
@@ -35,9 +35,13 @@ const std::string& Oem(int group, int index) {
   struct TCell {
     std::string Ansi, Oem;
   };
-  thread_local std::unordered_map<int, TCell> cells;
+  constexpr int kIndexes = 128;  // more than any group holds: the texts beyond are empty
+  static const std::string kNone;
+  if (group < 0 || group >= kLangGroups || index < 0 || index >= kIndexes) return kNone;
+  thread_local std::vector<TCell> cells;
+  if (cells.empty()) cells.resize(static_cast<std::size_t>(kLangGroups) * kIndexes);
   const std::string& ansi = LangText(group, index);
-  TCell& cell = cells[group * 256 + index];
+  TCell& cell = cells[static_cast<std::size_t>(group * kIndexes + index)];
   if (cell.Ansi != ansi) {
     cell.Ansi = ansi;
     cell.Oem = AnsiToOemStr(ansi);
