@@ -153,6 +153,9 @@ void BuildBody(const TDiagResult& r, const TZamer& zamer, const TAgregat& machin
                TDefectDiagContent& c) {
   const int n = pts.Count;
   auto& b = c.Body;
+  // Room for the usual body at once: the headings and rules, a row for each element
+  // and point and a few more for their further grades.
+  b.reserve(b.size() + 40 + 2 * static_cast<std::size_t>(kMaxElements + n));
   b.push_back("");
   c.ConclusionHeadingLine = b.size();
   b.push_back(Oem(9, 40));
@@ -363,6 +366,7 @@ bool ZamerHasParams(const TZamer& zamer) {
 std::vector<std::string> ZamerValuesTable(const TZamer& zamer, int n) {
   const std::string v(1, box::V);
   std::vector<std::string> t;
+  t.reserve(8);
   t.push_back(Oem(9, 16));
   t.push_back(ValuesRule(box::TopLeft, box::TopTee, box::TopRight, n));
   std::string numbers = v + Oem(9, 17) + v;
@@ -392,6 +396,7 @@ TDefectDiagContent DefectDiagContent(const TDiagResult& result, const TZamer& za
 
   TDefectDiagContent c;
   c.Title = Oem(9, 7);
+  c.Captions.reserve(6);
   for (int i = 8; i <= 12; ++i) c.Captions.push_back(Oem(9, i));
   c.Captions.push_back(Oem(31, 7));
   const TZeh* zeh = machine.GetZeh();
@@ -400,6 +405,7 @@ TDefectDiagContent DefectDiagContent(const TDiagResult& result, const TZamer& za
               AnsiToOemStr(zeh ? zeh->GetName() : std::string()), AnsiToOemStr(machine.GetAgrName()),
               AnsiToOemStr(machine.GetTechIndex()), AnsiToOemStr(StoredDateToDisplay(zamer.GetDate()))};
   c.SchemeHeading = Oem(9, 39);
+  c.Scheme.reserve(6);
   for (int i = 2; i <= 7; ++i) c.Scheme.push_back(type.GetScheme(i));
   BuildValuesTable(zamer, pts, c);
   BuildBody(result, zamer, machine, pts, c);
