@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dialog_codes.h"
+#include "files/program_dir.h"
 #include "lib_link.h"
 #include "lib_params.h"
 #include "lib_trace.h"
@@ -46,7 +47,8 @@ bool TypesHave(int kind) { return LinkTypesHave(LinkParams.Types, kind); }
 }  // namespace
 
 void TLibReadingModel::FormCreate(const std::string& lng_file) {
-  // The trace log (when one exists) keeps its place: the library has no file of its own.
+  // Beside the host program, where its user finds it after a hang.
+  PointTraceLog(ProgramFileDirectory());
   ResetView();
   LinkParams.Import = nullptr;
   LinkTrace("LinkParams.Import:=nil 1");

@@ -1,6 +1,8 @@
 #pragma once
 // The library's trace of its transfers. Lines are "{hh:mm:ss} text"; they go to
-// the trace log only while one is attached (tests attach one to read them).
+// the trace log file while one is open and to a sink while one is attached
+// (tests attach one to read them).
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -9,6 +11,11 @@ namespace tarnel::linklib {
 using TTraceSink = std::function<void(const std::string& line)>;
 
 void SetTraceSink(TTraceSink sink);
+// Points the trace log file at `folder` (the reading window points it at the
+// host program's folder); it stays there until pointed again or closed.
+bool PointTraceLog(const std::filesystem::path& folder);
+void CloseTraceLog();
+std::filesystem::path TraceLogPath();
 bool TraceLogExists();
 void LinkTrace(const std::string& text);
 

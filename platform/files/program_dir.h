@@ -3,8 +3,11 @@
 
 namespace tarnel {
 
-// The directory of the running program file, from /proc/self/exe; the working
-// directory when that cannot be read.
+// The running program file, from /proc/self/exe; empty when that cannot be read.
+std::filesystem::path ProgramFilePath();
+
+// The directory of the running program file; the working directory when that
+// cannot be read.
 std::filesystem::path ProgramFileDirectory();
 
 }  // namespace tarnel

@@ -4,13 +4,17 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <regex>
 
 #include "files/inifile.h"
 #include "lib_link.h"
 #include "lib_params.h"
 #include "lib_route.h"
 #include "lib_trace.h"
+#include "log/trace_log.h"
 #include "link_util.h"
 #include "route_fixture.h"
 
@@ -413,4 +417,52 @@ TEST_F(LibLinkTest, ListStopsAtItsCapacityAndSaysSo) {
     DestroyLinkObj();
   }
   EXPECT_NE(ListFullText().find("5001"), std::string::npos);
+}
+
+TEST(LibTrace, TheTraceLogFileTakesTheLinesWithTheirTimeTagBesideTheSink) {
+  const fs::path d = TempDir("trace_file");
+  std::vector<std::string> sunk;
+  ASSERT_TRUE(PointTraceLog(d));
+  EXPECT_TRUE(TraceLogExists());
+  EXPECT_EQ(TraceLogPath(), d / TraceLogFileName());
+  LinkTrace("Btn Start ");
+  SetTraceSink([&](const std::string& l) { sunk.push_back(l); });
+  LinkTrace("Add 1 2");
+  SetTraceSink(nullptr);
+  EXPECT_TRUE(TraceLogExists());
+  // Read before the log is closed: every line is on disk as it comes.
+  std::vector<std::string> lines;
+  {
+    std::ifstream f(TraceLogPath());
+    for (std::string l; std::getline(f, l);) lines.push_back(l);
+  }
+  CloseTraceLog();
+  EXPECT_FALSE(TraceLogExists());
+  LinkTrace("after close");
+  ASSERT_EQ(lines.size(), 3u);
+  const std::regex tagged(R"(\d\d:\d\d:\d\d (.*))");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines[1], m, tagged)) << lines[1];
+  EXPECT_EQ(m[1], "Btn Start ");
+  ASSERT_TRUE(std::regex_match(lines[2], m, tagged)) << lines[2];
+  EXPECT_EQ(m[1], "Add 1 2");
+  EXPECT_EQ(sunk, std::vector<std::string>{lines[2]});
+  std::ifstream f(d / TraceLogFileName());
+  EXPECT_EQ(std::count(std::istreambuf_iterator<char>(f), {}, '\n'), 3);
+  fs::remove_all(d);
+}
+
+TEST(LibTrace, AFolderWithoutRoomForTheLogLeavesNoTrace) {
+  const fs::path d = TempDir("trace_absent");
+  fs::create_directories(d / TraceLogFileName());  // the log's name taken by a folder
+  ASSERT_TRUE(PointTraceLog(TempDir("trace_before")));
+  EXPECT_FALSE(PointTraceLog(d));
+  EXPECT_FALSE(TraceLogExists());
+  EXPECT_TRUE(TraceLogPath().empty());
+  LinkTrace("lost");
+  EXPECT_TRUE(fs::is_directory(d / TraceLogFileName()));
+  EXPECT_FALSE(PointTraceLog(d / "missing"));
+  EXPECT_FALSE(fs::exists(d / "missing"));
+  fs::remove_all(d);
+  fs::remove_all(fs::temp_directory_path() / ("linklib_" + std::to_string(::getpid()) + "_trace_before"));
 }

@@ -15,12 +15,15 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "dialog_codes.h"
 #include "files/inifile.h"
+#include "files/program_dir.h"
 #include "import_dlg.h"
 #include "lib_link.h"
 #include "lib_trace.h"
+#include "log/trace_log.h"
 #include "link_texts.h"
 #include "link_ui.h"
 #include "link_util.h"
@@ -317,5 +320,27 @@ TEST_F(ReadingWindowTest, CloseQuestionKeepsTheWindowOnNo) {
   SetLinkUi(&ui);
 }
 
+TEST_F(ReadingWindowTest, OpeningTheWindowPointsTheTraceLogBesideTheHostProgram) {
+  FillInstrument(120);
+  Start();
+  CloseTraceLog();
+  const fs::path file = ProgramFileDirectory() / TraceLogFileName();
+  std::error_code ec;
+  const auto before = fs::exists(file) ? fs::file_size(file, ec) : 0;
+  Open({{120, &RecordImport}});
+  EXPECT_TRUE(TraceLogExists());
+  EXPECT_EQ(TraceLogPath(), file);
+  // Other runs of this program may append to the same file: read from here on.
+  std::ifstream f(file, std::ios::binary);
+  f.seekg(static_cast<std::streamoff>(before));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(f, l);) lines.push_back(l);
+  const std::regex stamp(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)");
+  const auto s = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return std::regex_match(l, stamp); });
+  ASSERT_NE(s, lines.end());
+  EXPECT_NE(std::find_if(s, lines.end(), [](const auto& l) { return l.ends_with(" LinkParams.Import:=nil 1"); }),
+            lines.end());
+  CloseTraceLog();
+}
 }  // namespace
 }  // namespace tarnel::test

@@ -1,0 +1,101 @@
+// The trace log file: its name and stamp, lines in order and on disk at once,
+// and an absent log where the file cannot be opened.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "files/program_dir.h"
+#include "log/trace_log.h"
+
+namespace fs = std::filesystem;
+using namespace tarnel;
+
+namespace {
+
+fs::path TempDir(const std::string& name) {
+  fs::path d = fs::temp_directory_path() / ("tracelog_" + std::to_string(::getpid()) + "_" + name);
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+std::vector<std::string> Lines(const fs::path& p) {
+  std::ifstream f(p);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(f, l);) v.push_back(l);
+  return v;
+}
+
+const std::regex kStamp(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)");
+
+}  // namespace
+
+TEST(TraceLog, PointingWritesTheStampThenEachLineAtOnce) {
+  const fs::path d = TempDir("point");
+  TTraceLog log;
+  ASSERT_TRUE(log.PointAt(d));
+  EXPECT_TRUE(log.IsOpen());
+  EXPECT_EQ(log.FilePath(), d / (ProgramFilePath().filename().string() + ".log"));
+  EXPECT_EQ(TraceLogFileName(), "platform_tests.log");
+  log.Write("10:00:01 first");
+  log.Write("10:00:02 second");
+  // Read while the log is still open: a hang leaves what was written.
+  const auto lines = Lines(log.FilePath());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(std::regex_match(lines[0], kStamp)) << lines[0];
+  EXPECT_EQ(lines[1], "10:00:01 first");
+  EXPECT_EQ(lines[2], "10:00:02 second");
+  log.Close();
+  EXPECT_FALSE(log.IsOpen());
+  log.Write("after close");
+  EXPECT_EQ(Lines(d / TraceLogFileName()).size(), 3u);
+  fs::remove_all(d);
+}
+
+TEST(TraceLog, PointingAgainMovesTheLogAndKeepsEarlierRuns) {
+  const fs::path a = TempDir("again_a"), b = TempDir("again_b");
+  TTraceLog log;
+  ASSERT_TRUE(log.PointAt(a));
+  log.Write("in a");
+  ASSERT_TRUE(log.PointAt(b));
+  log.Write("in b");
+  ASSERT_TRUE(log.PointAt(a));
+  log.Write("in a again");
+  const auto la = Lines(a / TraceLogFileName());
+  ASSERT_EQ(la.size(), 4u);
+  EXPECT_EQ(la[1], "in a");
+  EXPECT_TRUE(std::regex_match(la[2], kStamp)) << la[2];
+  EXPECT_EQ(la[3], "in a again");
+  const auto lb = Lines(b / TraceLogFileName());
+  ASSERT_EQ(lb.size(), 2u);
+  EXPECT_EQ(lb[1], "in b");
+  log.Close();
+  fs::remove_all(a);
+  fs::remove_all(b);
+}
+
+TEST(TraceLog, AFolderWhereTheFileCannotBeOpenedLeavesTheLogAbsent) {
+  const fs::path d = TempDir("absent");
+  // Each case leaves an open log pointed elsewhere closed, and makes no file.
+  const fs::path missing = d / "missing";
+  const fs::path file = d / "plain_file";
+  std::ofstream(file) << "x";
+  const fs::path blocked = d / "blocked";
+  fs::create_directories(blocked / TraceLogFileName());  // the log's name taken by a folder
+  for (const fs::path& folder : {missing, file, blocked}) {
+    TTraceLog log;
+    ASSERT_TRUE(log.PointAt(d));
+    EXPECT_FALSE(log.PointAt(folder)) << folder;
+    EXPECT_FALSE(log.IsOpen()) << folder;
+    EXPECT_TRUE(log.FilePath().empty()) << folder;
+    log.Write("lost");
+  }
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_TRUE(fs::is_directory(blocked / TraceLogFileName()));
+  EXPECT_TRUE(fs::is_regular_file(file));
+  fs::remove_all(d);
+}
