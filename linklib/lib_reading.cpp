@@ -195,7 +195,10 @@ std::int32_t TLibReadingModel::DownloadNode(TLinkNode* node, std::string& file_n
     if (IsReadableKind(kind)) {
       if ((v >= 106 && v <= 109) || v == 201 || v == 202) {
         link->Download = f;
-        r = link->ReadZamer(static_cast<std::uint16_t>(kind), LinkEntryNumber(node->Entry));
+        // The object is asked for by the entry's own number words; a high word of 255
+        // means "no high word" to the instrument and must go out as it is.
+        const auto words = static_cast<std::uint32_t>(node->Entry.NumberHigh()) << 16 | node->Entry.NumberLow();
+        r = link->ReadZamer(static_cast<std::uint16_t>(kind), static_cast<std::int32_t>(words));
         link->Download = nullptr;
         if (r == 1 && !link->ReadOk) r = leDataRead;
       } else {

@@ -266,6 +266,25 @@ TEST_F(ReadingWindowTest, ARouteIsReadByItsFullNumber) {
   EXPECT_TRUE(g_imports[0].existed);
 }
 
+// A measurement is asked for by its entry's own number words: a high word of 255
+// ("no high word") goes out as it is, not as the 0 of the entry's full number.
+TEST_F(ReadingWindowTest, AMeasurementIsReadByItsEntrysNumberWords) {
+  sim.inst.device.device_type = 120;
+  sim.inst.AddEntry(instrument::MakeEntry(7, 255, 7, 22, "", 2021, 3, 4, 9, 30, 0), Bytes(90, 7));
+  sim.inst.AddObject(0, 7, Bytes(90, 0xEE));  // what the full number would find
+  Start();
+  T_ImportDlg& w = Open({{121, &RecordImport}});  // no importer: the file stays
+  w.BtnTest->click();
+  ASSERT_EQ(w.TreeView->topLevelItemCount(), 1);
+  TLinkNode* node = w.Model().Tree.Root()->Children.at(0).get();
+  std::string file;
+  ASSERT_EQ(w.DownloadCurrentNode(node, file, 255, false), 1);
+  EXPECT_TRUE(g_imports.empty());
+  const std::vector<std::uint8_t> got = ReadBytes(file), want = Bytes(90, 7);
+  ASSERT_GE(got.size(), want.size());  // whole blocks
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+}
+
 TEST_F(ReadingWindowTest, TesterReportItemWantsAVornTester) {
   FillInstrument(120);
   Start();
