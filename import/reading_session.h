@@ -26,8 +26,8 @@ class TImportMainModel : public TReadingModel {
 
   bool TestPribor() override;
   std::int32_t ReadZamerList() override;
-  void BtnStopClick();
-  void BtnSaveClick();
+  void BtnStopClick() override;
+  void BtnSaveClick() override;
   // False when the window must stay open.
   bool CloseQuery(std::int32_t modal_result);
   void InterfaceSetupClick();

@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <memory>
 
 #include "dialog_codes.h"
@@ -26,10 +25,8 @@ namespace tarnel::linklib {
 T_ImportDlg::T_ImportDlg(QWidget* parent)
     : QDialog(parent),
       menu_bar_(new QMenuBar(this)),
-      view_(this, menu_bar_, [this](TLinkNode* n) { return model_.SelectNode(n); }) {
+      view_(this, menu_bar_, model_) {
   setObjectName(QStringLiteral("_ImportDlg"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
   MenuFile = menu_bar_->addMenu(QString());
   ItemVornTesterReport = MenuFile->addAction(QStringLiteral("Создание отчета по прибору Vorn-Tester"));
   ItemVornTesterReport->setObjectName(QStringLiteral("ItemVornTesterReport"));
@@ -49,11 +46,6 @@ T_ImportDlg::T_ImportDlg(QWidget* parent)
 
   TReadingWidgets::operator=(view_);
 
-  connect(BtnTest, &QPushButton::clicked, this, [this] { model_.BtnTestClick(); });
-  connect(BtnLoad, &QPushButton::clicked, this, [this] { model_.BtnLoadClick(); });
-  connect(BtnStop, &QPushButton::clicked, this, [this] { model_.BtnStopClick(); });
-  connect(BtnSave, &QPushButton::clicked, this, [this] { model_.BtnSaveClick(); });
-  connect(BtnExit, &QPushButton::clicked, this, [this] { close(); });
   connect(ItemExit, &QAction::triggered, this, [this] { close(); });
   connect(ItemInterfaceSetup, &QAction::triggered, this, [this] { ItemInterfaceSetupClick(); });
   connect(ItemVornTesterReport, &QAction::triggered, this, [this] { ItemVornTesterReportClick(); });

@@ -27,12 +27,12 @@ class TLibReadingModel : public TReadingModel {
   void SetCaption();
 
   bool TestPribor() override;
-  void BtnTestClick();
+  void BtnTestClick() override;
   void ButtonStartClick() override;
   std::int32_t ReadZamerList() override;
-  void BtnLoadClick();
-  void BtnStopClick();
-  void BtnSaveClick();
+  void BtnLoadClick() override;
+  void BtnStopClick() override;
+  void BtnSaveClick() override;
   // False when the window must stay open.
   bool CloseQuery(std::int32_t modal_result);
   void InterfaceSetupClick();

@@ -95,7 +95,7 @@ class TReadingModel {
   // Identifies the instrument and fills the parameter memos.
   virtual bool TestPribor() = 0;
   // Identifies, checks the protocol version and reads the list.
-  void BtnTestClick();
+  virtual void BtnTestClick();
   // Reads the measurement list into the tree, the port opened around it.
   virtual void ButtonStartClick();
   virtual std::int32_t ReadZamerList() = 0;
@@ -105,7 +105,10 @@ class TReadingModel {
   virtual std::int32_t DownloadCurrentNode(TLinkNode* node, std::string& file_name, bool skip_read) = 0;
   std::int32_t DownloadFolder(TLinkNode* node, std::string& file_name, bool skip_read);
   // Reads the selected node, its following siblings or its folder.
-  void BtnLoadClick();
+  virtual void BtnLoadClick();
+  virtual void BtnStopClick() = 0;
+  // Ends the window with Ok.
+  virtual void BtnSaveClick() = 0;
 
  protected:
   void Changed();

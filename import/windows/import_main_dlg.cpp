@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenuBar>
-#include <QPushButton>
 
 #include "help_hook.h"
 #include "link_dialogs.h"
@@ -19,10 +18,8 @@ TImportMainDlg::TImportMainDlg(TImportMainModel& model, QWidget* parent)
     : QDialog(parent),
       model_(model),
       menu_bar_(new QMenuBar(this)),
-      view_(this, menu_bar_, [this](TLinkNode* n) { return model_.SelectNode(n); }) {
+      view_(this, menu_bar_, model_) {
   setObjectName(QStringLiteral("ImportMainDlg"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
   SetHelpContext(this, 1);
   QMenu* file = menu_bar_->addMenu(QStringLiteral("&Файл"));
   mniSaveToFile = file->addAction(QString());
@@ -34,11 +31,6 @@ TImportMainDlg::TImportMainDlg(TImportMainModel& model, QWidget* parent)
 
   TReadingWidgets::operator=(view_);
 
-  connect(BtnTest, &QPushButton::clicked, this, [this] { model_.BtnTestClick(); });
-  connect(BtnLoad, &QPushButton::clicked, this, [this] { model_.BtnLoadClick(); });
-  connect(BtnStop, &QPushButton::clicked, this, [this] { model_.BtnStopClick(); });
-  connect(BtnSave, &QPushButton::clicked, this, [this] { model_.BtnSaveClick(); });
-  connect(BtnExit, &QPushButton::clicked, this, [this] { close(); });
   connect(mniMenuExit, &QAction::triggered, this, [this] { close(); });
   connect(MenuSetup, &QAction::triggered, this, [this] { model_.InterfaceSetupClick(); });
   connect(mniSaveToFile, &QAction::triggered, this, [this] { model_.SaveToFileClick(); });
@@ -86,20 +78,15 @@ std::int32_t TImportMainDlg::RunLinkSettings(const std::string& ini_path) {
 }
 
 void TImportMainDlg::CloseWindow(std::int32_t modal_result) {
-  if (modal_result == mrOk) {
-    closing_ok_ = true;
+  if (modal_result == mrOk)
     accept();
-  } else {
+  else
     reject();
-  }
 }
 
 void TImportMainDlg::reject() {
   if (!model_.S.ExitEnabled) return;  // Escape during a transfer
-  if (model_.CloseQuery(mrCancel)) {
-    closing_ok_ = true;  // asked once
-    QDialog::reject();
-  }
+  if (model_.CloseQuery(mrCancel)) QDialog::reject();
 }
 
 void InstallReadingWindows(QWidget* parent) {

@@ -41,7 +41,6 @@ class TImportMainDlg : public QDialog, public TReadingHost, public TReadingWindo
   QMenuBar* menu_bar_;
   TReadingView view_;
   bool refreshing_ = false;
-  bool closing_ok_ = false;
 };
 
 // Installs the window factory of the reading sessions (and takes it out on null).

@@ -105,8 +105,10 @@ QString LinkHint(const std::string& s) {
   return bar >= 0 ? r.left(bar) : r;
 }
 
-TReadingView::TReadingView(QDialog* dlg, QMenuBar* menu, std::function<bool(TLinkNode*)> select)
+TReadingView::TReadingView(QDialog* dlg, QMenuBar* menu, TReadingModel& model)
     : dlg_(dlg), tree_view_(nullptr) {
+  dlg->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   BoxPriborParameters = new QGroupBox(dlg);
   Memo = new QPlainTextEdit(BoxPriborParameters);
   MemoParam = new QPlainTextEdit(BoxPriborParameters);
@@ -177,10 +179,16 @@ TReadingView::TReadingView(QDialog* dlg, QMenuBar* menu, std::function<bool(TLin
   BtnSave->setObjectName(QStringLiteral("BtnSave"));
   MemoParam->setObjectName(QStringLiteral("MemoParam"));
 
+  TReadingModel* const m = &model;
+  QObject::connect(BtnTest, &QPushButton::clicked, dlg, [m] { m->BtnTestClick(); });
+  QObject::connect(BtnLoad, &QPushButton::clicked, dlg, [m] { m->BtnLoadClick(); });
+  QObject::connect(BtnStop, &QPushButton::clicked, dlg, [m] { m->BtnStopClick(); });
+  QObject::connect(BtnSave, &QPushButton::clicked, dlg, [m] { m->BtnSaveClick(); });
+  QObject::connect(BtnExit, &QPushButton::clicked, dlg, [dlg] { dlg->close(); });
   QObject::connect(TreeView, &QTreeWidget::currentItemChanged, dlg,
-                   [this, select = std::move(select)](QTreeWidgetItem* cur, QTreeWidgetItem* prev) {
+                   [this, m](QTreeWidgetItem* cur, QTreeWidgetItem* prev) {
                      if (refreshing_) return;
-                     if (!select(tree_view_.NodeOf(cur))) {
+                     if (!m->SelectNode(tree_view_.NodeOf(cur))) {
                        // A route cannot be selected: back to where the selection was.
                        const QSignalBlocker block(TreeView);
                        TreeView->setCurrentItem(prev);

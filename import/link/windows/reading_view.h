@@ -4,7 +4,6 @@
 // buttons, the connect and exit buttons, and the status line with its progress
 // bar; each window adds its own menus and forwards the clicks to its model.
 #include <QString>
-#include <functional>
 #include <map>
 #include <vector>
 
@@ -54,9 +53,10 @@ struct TReadingWidgets {
 
 class TReadingView : public TReadingWidgets {
  public:
-  // Lays the body out in the dialog under the menu bar. select: the model's
-  // selection of a node; false keeps the selection where it was.
-  TReadingView(QDialog* dlg, QMenuBar* menu, std::function<bool(TLinkNode*)> select);
+  // Lays the body out in the dialog under the menu bar and forwards the buttons
+  // and the tree's selection to the model (a selection it refuses is undone);
+  // the exit button closes the dialog.
+  TReadingView(QDialog* dlg, QMenuBar* menu, TReadingModel& model);
   void SetTexts(const TMainFormTexts& t);
   // The state (the caption too) and the tree into the widgets.
   void Show(const TReadingState& s, const TLinkTree& tree);
