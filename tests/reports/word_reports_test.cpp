@@ -7,12 +7,11 @@
 #include "defect_diag_report.h"
 #include "docx_writer.h"
 #include "files/file_io.h"
+#include "list_report_support.h"
 #include "number_format.h"
-#include "report_base_support.h"
 #include "report_kinds.h"
 #include "text_helpers.h"
 #include "word_reports.h"
-#include "word_session.h"
 
 namespace tarnel::test {
 namespace {
@@ -37,43 +36,16 @@ machine 004 | type 003 | group 100 | name Тройка | index Т-3 | classes 55
     params 20.5 0 0 1.5 0 12 0 0 380 0 0 45 0 0 0 0 0 0 0 0 0 0 0 0 0.9 2
 )";
 
-std::string U8(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
-std::string L(int g, int i) { return U8(LangText(g, i)); }
-
-class WordReports : public ReportBaseTest {
+class WordReports : public ListReportTest {
  protected:
   void SetUp() override {
-    ReportBaseTest::SetUp();
+    ListReportTest::SetUp();
     SetDecimalSeparator(',');
     LoadBase(kBase);
-    desk_ = std::make_unique<TWordDesk>(dir_ / "reports");
   }
   void TearDown() override {
-    desk_.reset();
     SetDecimalSeparator('.');
-    ReportBaseTest::TearDown();
-  }
-  // A report opened for the build function under test.
-  TWordApp& Open() {
-    app_.reset();
-    EXPECT_TRUE(OpenWordReport(app_));
-    return *app_;
-  }
-  void TearDownSession() {
-    host_.busy = 0;
-    desk_->splashes = 0;
-  }
-  std::vector<const TWordTable*> Tables() const {
-    std::vector<const TWordTable*> out;
-    for (const TWordBlock& b : app_->Doc.Body.Blocks)
-      if (const auto* t = std::get_if<std::unique_ptr<TWordTable>>(&b)) out.push_back(t->get());
-    return out;
-  }
-  std::vector<std::string> Paragraphs() const {
-    std::vector<std::string> out;
-    for (const TWordBlock& b : app_->Doc.Body.Blocks)
-      if (const auto* p = std::get_if<TWordParagraph>(&b)) out.push_back(p->Text());
-    return out;
+    ListReportTest::TearDown();
   }
   bool HasParagraph(const std::string& utf8) const {
     const auto p = Paragraphs();
@@ -86,9 +58,6 @@ class WordReports : public ReportBaseTest {
     return r;
   }
   TZamer* Z(const char* machine, const char* date) { return ZamerAt(Machine(machine), date); }
-
-  std::unique_ptr<TWordDesk> desk_;
-  std::unique_ptr<TWordApp> app_;
 };
 
 // --- assessment -----------------------------------------------------------------------
@@ -130,7 +99,6 @@ TEST_F(WordReports, AssessmentFullFormHasTheCoefficientInOneMergedCell) {
                                         L(17, 54) + "\n" + L(31, 7));
   EXPECT_EQ(head.Cell(2, 2).Paragraphs[2].Text(), "Линия");
   EXPECT_EQ(desk_->opened.size(), 1u);
-  TearDownSession();
 }
 
 TEST_F(WordReports, AssessmentShortFormAndATypeWithoutElements) {
@@ -145,7 +113,6 @@ TEST_F(WordReports, AssessmentShortFormAndATypeWithoutElements) {
   ASSERT_EQ(e.RowCount(), 2);  // captions and the machine
   EXPECT_EQ(e.Cell(2, 2).Text(), L(17, 64));
   EXPECT_EQ(e.Cell(2, 3).Text(), "100%");
-  TearDownSession();
 }
 
 // --- defect diagnosis ---------------------------------------------------------------------
@@ -189,7 +156,6 @@ TEST_F(WordReports, DefectPointTableHeaderMergesAndValueCells) {
   EXPECT_EQ(t.Cell(4, 4).Text(), "");
   EXPECT_EQ(t.Cell(5, 4).Text(), L(10, 21));
   for (int c = 5; c <= 7; ++c) EXPECT_EQ(t.Cell(5, c).Text(), "") << c;
-  TearDownSession();
 }
 
 TEST_F(WordReports, DefectElementTableAndTheBodyAroundIt) {
@@ -223,7 +189,6 @@ TEST_F(WordReports, DefectElementTableAndTheBodyAroundIt) {
   // A type without elements: the caption row alone.
   BuildWordDefectDiag(Open(), Result(*Z("Пустой", "20250110"), {}), *Z("Пустой", "20250110"));
   EXPECT_EQ(Tables()[2]->RowCount(), 1);
-  TearDownSession();
 }
 
 TEST_F(WordReports, DefectParameterSectionStandsInABorderlessTable) {
@@ -244,7 +209,6 @@ TEST_F(WordReports, DefectParameterSectionStandsInABorderlessTable) {
   for (const TWordParagraph& p : values.Paragraphs) EXPECT_TRUE(p.Runs[0].Font.Bold);
   for (const TWordParagraph& p : names.Paragraphs) EXPECT_FALSE(p.Runs[0].Font.Bold);
   EXPECT_TRUE(HasParagraph(L(9, 48)));
-  TearDownSession();
 }
 
 TEST_F(WordReports, StartersReachTheWordWritersWhenReportsInWordIsOn) {
