@@ -518,13 +518,7 @@ void TBFTPGForm::ReadPlacement() {
 
 void TBFTPGForm::SavePlacement() {
   TIniFile ini = MainIni();
-  TWindowPlacement p;
-  const QRect g = geometry();
-  p.Left = g.left();
-  p.Top = g.top();
-  p.Width = g.width();
-  p.Height = g.height();
-  tarnel::WritePlacement(ini, kSection, p);
+  tarnel::WritePlacement(ini, kSection, PlacementOf(*this));
 }
 
 void TBFTPGForm::done(int r) {
