@@ -11,20 +11,28 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <tuple>
+#include <utility>
 
 namespace tarnel {
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+namespace {
+
+// Reads the whole file straight into memory that `room(n, held)` provides: room for at
+// least n bytes with the first `held` kept, as {data, capacity}. Sized by the file, one
+// byte over so that the end is seen without growing; grown should the file grow meanwhile.
+// The bytes read, or nothing when the file cannot be opened or read.
+template <class Room>
+std::optional<std::size_t> ReadFileInto(const std::filesystem::path& path, Room room) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  // Read straight into the buffer, sized by the file and grown should it grow.
-  std::string data;
   struct stat st {};
   std::size_t size = 0;
-  data.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16);
+  auto [data, capacity] =
+      room(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16, size);
   for (;;) {
-    if (size == data.size()) data.resize(data.size() * 2);
-    const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
+    if (size == capacity) std::tie(data, capacity) = room(capacity * 2, size);
+    const ssize_t n = ::read(fd, data + size, capacity - size);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -34,7 +42,19 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     size += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  data.resize(size);
+  return size;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+  std::string data;
+  const auto size = ReadFileInto(path, [&](std::size_t n, std::size_t) {
+    data.resize(n);
+    return std::pair(data.data(), data.size());
+  });
+  if (!size) return std::nullopt;
+  data.resize(*size);
   return data;
 }
 
@@ -60,26 +80,13 @@ void TReadBuffer::Discard(std::size_t offset) noexcept {
 bool TReadBuffer::ReadFile(const std::filesystem::path& path) {
   size_ = 0;
   discarded_ = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  // One byte over the size, so that the end is seen without growing; grown should the
-  // file grow meanwhile.
-  Reserve(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16);
-  for (;;) {
-    if (size_ == capacity_) Reserve(capacity_ * 2);
-    const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      size_ = 0;
-      return false;
-    }
-    size_ += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  return true;
+  const auto size = ReadFileInto(path, [&](std::size_t n, std::size_t held) {
+    size_ = held;
+    Reserve(n);
+    return std::pair(data_, capacity_);
+  });
+  size_ = size.value_or(0);
+  return size.has_value();
 }
 
 namespace {
