@@ -1,7 +1,5 @@
 #include "main_settings.h"
 
-#include <QWidget>
-
 #include "text/compare.h"
 
 namespace tarnel {
@@ -47,16 +45,6 @@ TWindowPlacement ReadPlacement(const TIniFile& ini, std::string_view section) {
   p.Width = ini.ReadInteger(section, "Width", 0);
   p.Height = ini.ReadInteger(section, "Height", 0);
   p.Maximized = ini.ReadInteger(section, "WindowState", 0) == 2;
-  return p;
-}
-
-TWindowPlacement PlacementOf(const QWidget& w) {
-  const QRect g = w.geometry();
-  TWindowPlacement p;
-  p.Left = g.left();
-  p.Top = g.top();
-  p.Width = g.width();
-  p.Height = g.height();
   return p;
 }
 

@@ -7,8 +7,6 @@
 
 #include "files/inifile.h"
 
-class QWidget;
-
 namespace tarnel {
 
 inline constexpr const char* kIniFileName = "Tarnel.ini";
@@ -39,8 +37,6 @@ struct TWindowPlacement {
   bool Valid() const { return Width > 0 && Height > 0; }
 };
 TWindowPlacement ReadPlacement(const TIniFile& ini, std::string_view section);
-// The window's position and size as they stand (not maximized).
-TWindowPlacement PlacementOf(const QWidget& w);
 bool WritePlacement(TIniFile& ini, std::string_view section, const TWindowPlacement& p);
 
 }  // namespace tarnel

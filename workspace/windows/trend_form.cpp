@@ -24,7 +24,7 @@
 #include "files/inifile.h"
 #include "help_hook.h"
 #include "lang_texts.h"
-#include "main_settings.h"
+#include "window_placement.h"
 #include "terminal_font.h"
 #include "text_helpers.h"
 #include "zamer.h"
