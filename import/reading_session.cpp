@@ -141,8 +141,10 @@ bool TImportMainModel::CloseQuery(std::int32_t modal_result) {
 
 void TImportMainModel::InterfaceSetupClick() {
   if (host_ && host_->RunLinkSettings(LinkParams.IniPath) == 1) {
+    // The stored settings hold from the next connection on, also when the user
+    // keeps the window open.
+    ReloadLinkParams(LinkParams);
     if (TLink* l = Link()) l->FreePort();
-    // The settings as stored are those of the next session.
     host_->CloseWindow(mrCancel);
   }
   SetCaption();

@@ -301,8 +301,9 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL DownloadLinkRoute(
         return leCreateTmpFile;
       }
       link.Download = f;
-      const std::int32_t number = LinkEntryNumber(entry);
-      r = entry.Kind() == 5 ? link.ReadRoute(f, 5, number) : link.ReadZamer(entry.Kind(), number);
+      // The entry is asked for by its own number words: a high word of 255 goes out as it is.
+      const std::uint16_t low = entry.NumberLow(), high = entry.NumberHigh();
+      r = entry.Kind() == 5 ? link.ReadRoute(f, 5, low, high) : link.ReadZamer(entry.Kind(), low, high);
       link.Download = nullptr;
       const bool flushed = std::fflush(f) == 0;
       std::fclose(f);
@@ -365,25 +366,25 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL DownloadLinkRouteM
         TLink::TCounterFunc counter = [&](int a, int b, int c) {
           if (progress) progress(a, b, c);
         };
-        const std::int32_t number = LinkEntryNumber(entry);
+        const std::uint16_t low = entry.NumberLow(), high = entry.NumberHigh();
         const std::uint16_t kind = entry.Kind();
         switch (type) {
           case 70:
-            r = link.ReadRouteA(f, kind, text, counter, number);
+            r = link.ReadRouteA(f, kind, text, counter, low, high);
             break;
           case 11:
           case 51:
           case 61:
           case 120:
-            r = link.ReadRouteB(f, kind, text, counter, number);
+            r = link.ReadRouteB(f, kind, text, counter, low, high);
             break;
           case 12:
           case 200:
           case 240:
-            r = link.ReadRouteC(f, kind, text, counter, number);
+            r = link.ReadRouteC(f, kind, text, counter, low, high);
             break;
           case 220:
-            r = link.ReadRouteD(f, kind, text, counter, number);
+            r = link.ReadRouteD(f, kind, text, counter, low, high);
             break;
           default:
             r = -202;

@@ -264,7 +264,7 @@ int TLink::ReadByProtocol(std::uint8_t code, std::uint16_t arg, std::uint16_t nu
   }
 }
 
-int TLink::ReadZamer(std::uint16_t kind, std::int32_t number) {
+int TLink::ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high) {
   std::FILE* f = Download;
   auto block = [&](const std::uint8_t* b, int) -> int {
     const std::size_t size = Reply.BlockSize();
@@ -272,9 +272,7 @@ int TLink::ReadZamer(std::uint16_t kind, std::int32_t number) {
     const std::size_t n = size - kLinkMinBlockSize;
     return std::fseek(f, 0, SEEK_END) == 0 && std::fwrite(b + kLinkBlockPrefix, 1, n, f) == n ? 1 : 0;
   };
-  const auto u = static_cast<std::uint32_t>(number);
-  return ReadByProtocol(lcReadObject, kind, static_cast<std::uint16_t>(u & 0xFFFF), static_cast<std::uint16_t>(u >> 16),
-                        0, &TLink::CheckHeader, block, [] { return 1; });
+  return ReadByProtocol(lcReadObject, kind, number_low, number_high, 0, &TLink::CheckHeader, block, [] { return 1; });
 }
 
 int TLink::ReadPointMeasureTo(std::uint16_t number_low, std::uint16_t number_high, const TPayloadSink& sink) {
@@ -386,18 +384,19 @@ int TLink::ClearPriborRecord(std::int32_t record_id) {
 namespace {
 
 // Reads the route object into the file: the result of the read.
-int ReadRouteObject(TLink& link, std::FILE* file, std::uint16_t kind, std::int32_t number) {
+int ReadRouteObject(TLink& link, std::FILE* file, std::uint16_t kind, std::uint16_t number_low,
+                    std::uint16_t number_high) {
   std::FILE* saved = link.Download;
   link.Download = file;
-  const int r = link.ReadZamer(kind, number);
+  const int r = link.ReadZamer(kind, number_low, number_high);
   link.Download = saved;
   return r;
 }
 
 }  // namespace
 
-int TLink::ReadRoute(std::FILE* file, std::uint16_t kind, std::int32_t number) {
-  const int r = ReadRouteObject(*this, file, kind, number);
+int TLink::ReadRoute(std::FILE* file, std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high) {
+  const int r = ReadRouteObject(*this, file, kind, number_low, number_high);
   if (r != 1) return r;
   auto read = [&](std::uint16_t low, std::uint16_t high, const TPayloadSink& sink) {
     const int got = ReadPointMeasureTo(low, high, sink);
@@ -449,9 +448,10 @@ void Count(const TLink::TCounterFunc& counter, int count, int current) {
 }  // namespace
 
 int TLink::ReadRouteAb(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
-                       std::int32_t number, bool keep_failed, const TMeasureEnd& measure_end) {
+                       std::uint16_t number_low, std::uint16_t number_high, bool keep_failed,
+                       const TMeasureEnd& measure_end) {
   Say(text, linklang::MainFuncLoadHeaderRoute);
-  int r = ReadRouteObject(*this, file, kind, number);
+  int r = ReadRouteObject(*this, file, kind, number_low, number_high);
   if (r != 1) return r;
   int points = 0;
   if ((r = FormAbHeader(file, points)) != 1) return r;
@@ -485,12 +485,12 @@ int TLink::ReadRouteAb(std::FILE* file, std::uint16_t kind, const TTextFunc& tex
     Count(counter, points, p + 1);
     LinkProcessMessages();
   }
-  TruncateTo(file, data_pos);
-  return FileSize(file) == data_pos ? 1 : leCreateTmpFile;
+  // The file keeps the route object's whole length; readers of it rely on that.
+  return std::fflush(file) == 0 ? 1 : leCreateTmpFile;
 }
 
 int TLink::ReadRouteA(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
-                      std::int32_t number) {
+                      std::uint16_t number_low, std::uint16_t number_high) {
   // Header, 16 bytes, the 1228-byte record and its sections must all be there.
   auto measure_end = [](std::FILE* f, long start, long end) -> long {
     std::uint8_t record[1228];
@@ -498,11 +498,11 @@ int TLink::ReadRouteA(std::FILE* file, std::uint16_t kind, const TTextFunc& text
     const std::int64_t size = RecordSectionsSize(record);
     return size >= 0 && start + 1289 + size <= end ? static_cast<long>(start + 1289 + size) : -1;
   };
-  return ReadRouteAb(file, kind, text, counter, number, false, measure_end);
+  return ReadRouteAb(file, kind, text, counter, number_low, number_high, false, measure_end);
 }
 
 int TLink::ReadRouteB(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
-                      std::int32_t number) {
+                      std::uint16_t number_low, std::uint16_t number_high) {
   // The 242-byte head and the samples of its channels must all be there.
   auto measure_end = [](std::FILE* f, long start, long end) -> long {
     std::uint8_t head[242];
@@ -510,13 +510,13 @@ int TLink::ReadRouteB(std::FILE* file, std::uint16_t kind, const TTextFunc& text
     const std::int64_t next = start + 287 + RecordSamplesSize(head);
     return next <= end ? static_cast<long>(next) : -1;
   };
-  return ReadRouteAb(file, kind, text, counter, number, true, measure_end);
+  return ReadRouteAb(file, kind, text, counter, number_low, number_high, true, measure_end);
 }
 
 int TLink::ReadRouteC(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
-                      std::int32_t number) {
+                      std::uint16_t number_low, std::uint16_t number_high) {
   Say(text, linklang::MainFuncLoadHeaderRoute);
-  int r = ReadRouteObject(*this, file, kind, number);
+  int r = ReadRouteObject(*this, file, kind, number_low, number_high);
   if (r != 1) return r;
   constexpr long kHeaderAt = 44, kPointsAt = 132;
   constexpr std::size_t kPointSize = 130;
@@ -547,9 +547,9 @@ int TLink::ReadRouteC(std::FILE* file, std::uint16_t kind, const TTextFunc& text
 }
 
 int TLink::ReadRouteD(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
-                      std::int32_t number) {
+                      std::uint16_t number_low, std::uint16_t number_high) {
   Say(text, linklang::MainFuncLoadHeaderRoute);
-  int r = ReadRouteObject(*this, file, kind, number);
+  int r = ReadRouteObject(*this, file, kind, number_low, number_high);
   if (r != 1) return r;
   constexpr std::size_t kHeaderSize = 140, kItemSize = 160;
   constexpr int kMaxItems = 1024;
@@ -610,7 +610,11 @@ int TLink::ReadZamerList(const TCounterFunc& counter) {
     if (counter) counter(0, Reply.BlockCount(), index);
     return 1;
   };
-  const int r = ReadByProtocol(lcReadList, 0, 0, 0, 0, &TLink::CheckHeader, block, [] { return 1; });
+  // An instrument without measurements announces no blocks: an empty list.
+  auto header = [](std::uint32_t w0, std::uint32_t w1, std::uint32_t w2) {
+    return (w1 >> 16) == 0 ? 1 : CheckHeader(w0, w1, w2);
+  };
+  const int r = ReadByProtocol(lcReadList, 0, 0, 0, 0, header, block, [] { return 1; });
   if (!ListFull) return r;
   LinkTrace("List full " + std::to_string(ListCount));
   ReadOk = true;

@@ -55,8 +55,8 @@ class TLink {
   int ReadByProtocol(std::uint8_t code, std::uint16_t arg, std::uint16_t number_low, std::uint16_t number_high,
                      std::uint16_t header_block_index, const THeaderFunc& header, const TBlockFunc& block,
                      const TEndFunc& end);
-  // An object into the download file.
-  int ReadZamer(std::uint16_t kind, std::int32_t number);
+  // An object into the download file, asked for by its entry's own number words.
+  int ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high);
   // The upload exchange; the record index goes in NumberLow of every command.
   int SendCommandData(std::uint8_t code, std::uint16_t record_index, const THeaderFunc& header, const TBlockFunc& block,
                       const TEndFunc& end, const std::uint8_t* data, std::size_t length);
@@ -66,17 +66,17 @@ class TLink {
   int ClearPriborRecord(std::int32_t record_id);
 
   // A route of 123-byte points and its measurements into the file.
-  int ReadRoute(std::FILE* file, std::uint16_t kind, std::int32_t number);
+  int ReadRoute(std::FILE* file, std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high);
   // The route forms of the Merlo-8 export: A for device type 70, B for 11, 51, 61
   // and 120, C for 12, 200 and 240, D for 220.
   int ReadRouteA(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
-                 std::int32_t number);
+                 std::uint16_t number_low, std::uint16_t number_high);
   int ReadRouteB(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
-                 std::int32_t number);
+                 std::uint16_t number_low, std::uint16_t number_high);
   int ReadRouteC(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
-                 std::int32_t number);
+                 std::uint16_t number_low, std::uint16_t number_high);
   int ReadRouteD(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
-                 std::int32_t number);
+                 std::uint16_t number_low, std::uint16_t number_high);
 
   // The measurement list into List (the port must be open): the entries whose kind
   // the settings' Types admit, or all when they admit kind 14. A longer list stops
@@ -114,7 +114,8 @@ class TLink {
   // The same appended to the file.
   int ReadPointMeasure(std::FILE* file, std::uint16_t number_low, std::uint16_t number_high);
   int ReadRouteAb(std::FILE* file, std::uint16_t kind, const TTextFunc& text, const TCounterFunc& counter,
-                  std::int32_t number, bool keep_failed, const TMeasureEnd& measure_end);
+                  std::uint16_t number_low, std::uint16_t number_high, bool keep_failed,
+                  const TMeasureEnd& measure_end);
   std::unique_ptr<TLinkPort> port_;
   std::uint8_t port_status_ = 0xFF;
 };

@@ -65,6 +65,15 @@ void LoadLinkParams(const std::string& path) {
     p.ComDevices[i] = ini.ReadString("ComPorts", "COM" + std::to_string(i + 1), p.ComDevices[i]);
 }
 
+void ReloadLinkParams() {
+  const TLinkParams kept = LinkParams;
+  LoadLinkParams(kept.IniPath);
+  LinkParams.WorkDir = kept.WorkDir;
+  LinkParams.ImportFuncs = kept.ImportFuncs;
+  LinkParams.Import = kept.Import;
+  LinkParams.Types = kept.Types;
+}
+
 tarnel::TLinkParams PortParams(const TLinkParams& p) {
   tarnel::TLinkParams q;
   q.Status = p.Status;
@@ -82,6 +91,8 @@ tarnel::TLinkParams PortParams(const TLinkParams& p) {
   q.IP = p.IP;
   q.EthernetPort = kLibEthernetPort;
   q.EthernetTimeOut = p.EthernetTimeOut;
+  // The library waits the whole reply time for a serial reply's first byte.
+  q.FirstByteTimeOut = p.TimeOut;
   q.LptPort = p.LptPort;
   q.LptTimeOut = p.LptTimeOut;
   q.LptBaseAddress = p.LptBaseAddress;

@@ -65,6 +65,9 @@ constexpr int kLibEthernetPort = 21173;
 void SetDefaultLinkParams(TLinkParams& p);
 // Loads the module's LinkParams; an empty path means the default IniPath.
 void LoadLinkParams(const std::string& path);
+// The settings file read anew after LinkSetup stored it; the work folder and the
+// importers stay.
+void ReloadLinkParams();
 
 // The program's port settings for the library's record: the ports of the link
 // core open from them.

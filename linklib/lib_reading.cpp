@@ -156,8 +156,12 @@ bool TLibReadingModel::CloseQuery(std::int32_t modal_result) {
 
 void TLibReadingModel::InterfaceSetupClick() {
   if (host_ && host_->RunLinkSettings(LinkParams.IniPath) == 1) {
-    // The settings as stored are those of the next session.
+    // The stored settings hold from the next connection on, also when the user
+    // keeps the window open.
+    ReloadLinkParams();
+    if (TLink* l = Link()) l->ClosePort();
     host_->CloseWindow(mrCancel);
+    SetCaption();
     return;
   }
   SetCaption();
@@ -195,17 +199,15 @@ std::int32_t TLibReadingModel::DownloadNode(TLinkNode* node, std::string& file_n
     if (IsReadableKind(kind)) {
       if ((v >= 106 && v <= 109) || v == 201 || v == 202) {
         link->Download = f;
-        // The object is asked for by the entry's own number words; a high word of 255
-        // means "no high word" to the instrument and must go out as it is.
-        const auto words = static_cast<std::uint32_t>(node->Entry.NumberHigh()) << 16 | node->Entry.NumberLow();
-        r = link->ReadZamer(static_cast<std::uint16_t>(kind), static_cast<std::int32_t>(words));
+        // A high word of 255 means "no high word" to the instrument and goes out as it is.
+        r = link->ReadZamer(static_cast<std::uint16_t>(kind), node->Entry.NumberLow(), node->Entry.NumberHigh());
         link->Download = nullptr;
         if (r == 1 && !link->ReadOk) r = leDataRead;
       } else {
         r = 0;
       }
     } else if (kind == 5) {
-      r = link->ReadRoute(f, static_cast<std::uint16_t>(kind), LinkEntryNumber(node->Entry));
+      r = link->ReadRoute(f, static_cast<std::uint16_t>(kind), node->Entry.NumberLow(), node->Entry.NumberHigh());
     } else {
       r = leFunctionReading;
     }

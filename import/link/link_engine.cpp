@@ -173,8 +173,10 @@ int TLink::ReadZamerList() {
     PutLe32(&h.b[8], w2);
     ListCount = 0;
     LinkProcessMessages();
-    // Every list block holds exactly one entry, and the list has room for 8193.
-    if (h.BlockCount() == 0 || h.BlockSize() != kLinkListBlockSize || h.BlockCount() > kListCapacity) return 0;
+    // Every list block holds exactly one entry, and the list has room for 8193. An
+    // instrument without measurements announces no blocks.
+    if (h.BlockCount() > 0 && h.BlockSize() != kLinkListBlockSize) return 0;
+    if (h.BlockCount() > kListCapacity) return 0;
     list_blocks = h.BlockCount();
     Dump.SetIndex(0);
     Dump.Start(h.b.data(), kLinkReplySize);

@@ -35,6 +35,15 @@ void SetDefaultLinkParams(TLinkParams& p) {
   p.FlashDir = ProgramDirSlash();
 }
 
+void ReloadLinkParams(TLinkParams& p) {
+  TLinkParams fresh;
+  LoadLinkParams(p.IniPath, fresh);
+  fresh.WorkDir = p.WorkDir;
+  fresh.ImportFuncs = p.ImportFuncs;
+  fresh.Types = p.Types;
+  p = fresh;
+}
+
 void LoadLinkParams(const std::string& path, TLinkParams& p) {
   const std::string given = path;
   SetDefaultLinkParams(p);

@@ -37,6 +37,8 @@ struct TLinkParams {
   std::string IP;
   std::int32_t EthernetPort = 0;
   std::uint32_t EthernetTimeOut = 0;
+  // How long a serial reply's first byte may take, ms; 0: only the reply's own wait.
+  std::uint32_t FirstByteTimeOut = 0;
   std::int32_t LptPort = 0;
   std::uint32_t LptTimeOut = 0;
   std::uint32_t LptBaseAddress = 0;
@@ -83,6 +85,9 @@ void SetDefaultLinkParams(TLinkParams& p);
 // A missing file reads as empty; out-of-range values take their replacements.
 void LoadLinkParams(const std::string& path, TLinkParams& p);
 void SaveLinkParams(const std::string& path, const TLinkParams& p);
+// The settings file read anew after the settings dialog stored it; what the session
+// set itself (work folder, importers, data kinds) stays.
+void ReloadLinkParams(TLinkParams& p);
 
 // The data kinds of a "Types" text: items of "$" and two hexadecimal digits; a
 // shorter tail and items that are no number are skipped.

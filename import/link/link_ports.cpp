@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,14 @@ namespace {
 void PollPause() {
   LinkProcessMessages();
   SleepMs(1);
+}
+
+// The longest a wait for input blocks before the event loop runs again; input
+// ends it at once.
+constexpr std::uint32_t kReadableSliceMs = 5;
+
+std::uint32_t Slice(std::uint32_t limit, std::uint32_t spent) {
+  return spent >= limit ? 0 : std::min(limit - spent, kReadableSliceMs);
 }
 
 constexpr int kUsbTimeOut = 500;
@@ -81,6 +90,7 @@ int TComLinkPort::Open(TLinkParams& p) {
            : p.FlowControl == 2 ? TSerialFlow::DtrDsr
            : p.FlowControl == 3 ? TSerialFlow::XonXoff
                                 : TSerialFlow::None;
+  first_byte_ms_ = p.FirstByteTimeOut;
   port_ = std::make_unique<TSerialPort>();
   if (s.baud == 0 || !port_->Open(device, s)) {
     error_ = "COM" + std::to_string(p.ComPort) + " (" + device + "): " + port_->LastError();
@@ -136,6 +146,7 @@ void TComLinkPort::PauseAfterWrite() { LinkDelay(1); }
 
 int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (LinkStopFlag || !port_) return TLinkPort::Read(buffer, count);
+  if (first_byte_ms_ > 0 && !WaitFirstByte()) return LinkStopFlag ? leStop : 0;
   WaitForInput(count);
   if (LinkStopFlag) return leStop;
   std::size_t got = 0;
@@ -150,17 +161,39 @@ int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   return r;
 }
 
+bool TComLinkPort::WaitFirstByte() {
+  const std::uint32_t start = GetTickCount();
+  for (;;) {
+    const int queued = port_->InputWaiting();
+    if (queued > 0) return true;
+    if (LinkStopFlag || queued < 0) return false;
+    const std::uint32_t spent = TicksSince(start);
+    if (spent >= first_byte_ms_) return false;
+    port_->WaitReadable(Slice(first_byte_ms_, spent));
+    LinkProcessMessages();
+  }
+}
+
 bool TComLinkPort::WaitForInput(std::size_t count) {
   if (LinkStopFlag) return true;
   if (!port_) return false;
   const std::uint32_t start = GetTickCount();
+  const auto limit = static_cast<std::uint32_t>(3 * count + 300);
   LinkDelay(10);
   for (;;) {
     const int queued = port_->InputWaiting();
     if (queued >= 0 && static_cast<std::size_t>(queued) >= count) return true;
     if (LinkStopFlag || queued < 0) return false;
-    if (TicksSince(start) > 3 * count + 300) return false;
-    PollPause();
+    const std::uint32_t spent = TicksSince(start);
+    if (spent > limit) return false;
+    // Nothing queued: wake with the first byte; part of the reply queued: the rest
+    // comes at the line's pace.
+    if (queued == 0) {
+      port_->WaitReadable(std::max<std::uint32_t>(Slice(limit, spent), 1));
+      LinkProcessMessages();
+    } else {
+      PollPause();
+    }
   }
 }
 
@@ -444,16 +477,24 @@ int TEthernetLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
 
 int TEthernetLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (LinkStopFlag || !socket_) return TLinkPort::Read(buffer, count);
-  WaitForInput(count);
-  if (LinkStopFlag) return leStop;
+  LinkProcessMessages();
+  // The reply is taken as it comes, each wait woken by the socket becoming readable.
+  const std::uint32_t start = GetTickCount();
   std::size_t got = 0;
   while (got < count) {
     const int n = socket_->Receive(buffer + got, static_cast<int>(count - got));
-    if (n <= 0) break;
+    if (n < 0) break;
     got += static_cast<std::size_t>(n);
+    if (got == count) break;
+    if (n == 0 && socket_->Pending() < 0) break;
+    if (LinkStopFlag) return leStop;
+    const std::uint32_t spent = TicksSince(start);
+    if (spent >= timeout_) break;
+    socket_->WaitReadable(Slice(timeout_, spent));
+    LinkProcessMessages();
   }
-  if (got == count) return CheckedReply(buffer, count);
-  return LinkStopFlag ? leStop : 0;
+  if (LinkStopFlag) return leStop;
+  return got == count ? CheckedReply(buffer, count) : 0;
 }
 
 bool TEthernetLinkPort::WaitForInput(std::size_t count) {
@@ -463,9 +504,15 @@ bool TEthernetLinkPort::WaitForInput(std::size_t count) {
   for (;;) {
     const int pending = socket_->Pending();
     if (pending >= 0 && static_cast<std::size_t>(pending) >= count) return true;
-    if (pending < 0 || TicksSince(start) >= timeout_) return false;
+    const std::uint32_t spent = TicksSince(start);
+    if (pending < 0 || spent >= timeout_) return false;
     if (LinkStopFlag) return false;
-    PollPause();
+    if (pending == 0) {
+      socket_->WaitReadable(Slice(timeout_, spent));
+      LinkProcessMessages();
+    } else {
+      PollPause();
+    }
   }
 }
 

@@ -70,7 +70,10 @@ class TComLinkPort final : public TLinkPort {
   void DrainLateReplies(std::size_t reply_len) override;
 
  private:
+  // Until the first byte came or the time passed; false on a stop or an error.
+  bool WaitFirstByte();
   std::unique_ptr<TSerialPort> port_;
+  std::uint32_t first_byte_ms_ = 0;
 };
 
 class TLptLinkPort final : public TLinkPort {

@@ -1,7 +1,5 @@
 #include "link_route.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "link_protocol.h"
@@ -52,9 +50,8 @@ int ReadRouteMeasures(std::FILE* file, const TMeasureRead& read, int bad_file) {
     if (!any) LinkDelay(50);
     LinkProcessMessages();
   }
-  // The file ends with its last measurement, without the padding of its transfer.
-  if (std::fflush(file) != 0 || ::ftruncate(::fileno(file), data_pos) != 0) return bad_file;
-  return 1;
+  // The file keeps the route object's whole length; readers of it rely on that.
+  return std::fflush(file) == 0 ? 1 : bad_file;
 }
 
 }  // namespace tarnel

@@ -17,8 +17,9 @@ using TMeasureRead = std::function<int(std::uint16_t number_low, std::uint16_t n
 // The route object is in `file`: checks its route header and points, reads the
 // measurements the points name, each written at its data position over the
 // padding of the transfer before it, checks that each brought the samples its head
-// counts, and cuts the file after the last one. 1, `bad_file` when the file holds
-// fewer points than counted or cannot be cut, -46, -47, -48, -69.
+// counts. The file is never cut: it grows only where a measurement runs past its
+// end. 1, `bad_file` when the file holds fewer points than counted or cannot be
+// written, -46, -47, -48, -69.
 int ReadRouteMeasures(std::FILE* file, const TMeasureRead& read, int bad_file);
 
 }  // namespace tarnel

@@ -283,6 +283,7 @@ void TReadingModel::ButtonStartClick() {
   // The identification above cleared nothing; the tree gets its root again only
   // when the second identification failed (it reset the view).
   if (Tree.Empty()) Tree.AddRoot(DeviceName());
+  list_failed_ = false;
   ReadZamerList();
   if (!Tree.Empty() && !Tree.Root()->Children.empty()) {
     Tree.Select(Tree.Root());
@@ -290,7 +291,8 @@ void TReadingModel::ButtonStartClick() {
   } else {
     ClearProgress();
     S.Buttons.LoadEnabled = S.StopEnabled = S.Buttons.SaveEnabled = false;
-    if (!Tree.Empty()) LinkMessageBox(ll::ErrorNoZamer, lmtInformation, mbOK);
+    // A list that failed has said why; an empty one is no error.
+    if (!list_failed_) LinkMessageBox(ll::ErrorNoZamer, lmtInformation, mbOK);
     Tree.Clear();
   }
   ClearProgress();
@@ -303,6 +305,7 @@ std::int32_t TReadingModel::TakeList(std::int32_t r, std::vector<TLinkListEntry>
                                      std::int32_t protocol, const std::string& note) {
   if (r != 1) {
     // No half-read list: the tree goes, the message says why.
+    list_failed_ = true;
     Tree.Clear();
     ClearProgress();
     LinkMessageBox(LinkErrorText(r == 2 || r == 0 ? leDataRead : r), lmtError, mbOK);

@@ -138,6 +138,8 @@ class TReadingModel {
   virtual bool NothingToRead() const = 0;
 
   TReadingHost* host_;
+  // The last list read failed and showed its message.
+  bool list_failed_ = false;
 };
 
 }  // namespace tarnel

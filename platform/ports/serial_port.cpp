@@ -1,6 +1,7 @@
 #include "serial_port.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <libserialport.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -188,6 +189,14 @@ int TSerialPort::InputWaiting() {
   int n = 0;
   if (impl_->fd < 0 || ioctl(impl_->fd, FIONREAD, &n) != 0) return -1;
   return n;
+}
+
+bool TSerialPort::WaitReadable(std::uint32_t timeout_ms) {
+  int fd = impl_->fd;
+  if (impl_->sp && sp_get_port_handle(impl_->sp, &fd) != SP_OK) return false;
+  if (fd < 0) return false;
+  pollfd pf{fd, POLLIN, 0};
+  return ::poll(&pf, 1, static_cast<int>(timeout_ms)) > 0;
 }
 
 int TSerialPort::OutputWaiting() {

@@ -39,6 +39,8 @@ class TSerialPort {
   int Read(void* buffer, int count);
   // Bytes queued for reading / still waiting to be sent; -1 on an error.
   int InputWaiting();
+  // Waits at most timeout_ms for input; true when the port became readable.
+  bool WaitReadable(std::uint32_t timeout_ms);
   int OutputWaiting();
   void PurgeInput();
   void PurgeOutput();

@@ -126,4 +126,10 @@ int TTcpClient::Receive(void* buffer, int count) {
   return static_cast<int>(n);
 }
 
+bool TTcpClient::WaitReadable(std::uint32_t timeout_ms) {
+  if (fd_ < 0) return false;
+  pollfd pf{fd_, POLLIN, 0};
+  return ::poll(&pf, 1, static_cast<int>(timeout_ms)) > 0;
+}
+
 }  // namespace tarnel

@@ -30,6 +30,9 @@ class TTcpClient {
   int Pending();
   // Reads what has arrived, at most count bytes, without waiting; -1 on an error.
   int Receive(void* buffer, int count);
+  // Waits at most timeout_ms for bytes to read (or the peer's close); true when the
+  // socket became readable.
+  bool WaitReadable(std::uint32_t timeout_ms);
 
   const std::string& LastError() const { return error_; }
 

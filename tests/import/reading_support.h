@@ -32,7 +32,9 @@ class TScriptedReading final : public TReadingHost {
  public:
   std::int32_t SelectReadCount(const std::string&, std::int32_t& count) override;
   bool ChooseDirectory(std::string& dir) override;
-  std::int32_t RunLinkSettings(const std::string&) override { return 0; }
+  std::int32_t RunLinkSettings(const std::string& ini) override { return settings ? settings(ini) : 0; }
+  // The settings dialog; none: cancelled.
+  std::function<std::int32_t(const std::string& ini)> settings;
   void CloseWindow(std::int32_t result) override { closed = result; }
   std::int32_t select_answer = 1;
   std::int32_t select_count = -1;  // -1: as offered

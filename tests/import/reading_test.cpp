@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "files/file_io.h"
+#include "files/inifile.h"
 #include "import_record.h"
 #include "link_engine.h"
 #include "link_importers.h"
@@ -143,6 +144,57 @@ TEST(ReadingRoad, AFailedListLeavesNoEntriesBehind) {
   TImportCollector c;
   ImportFromLinkDevices(Dir(rig), c);
   EXPECT_TRUE(empty);
+}
+
+// The user changes the link settings and answers "no" to ending the work with the
+// link: the next connection goes over the new port.
+TEST(ReadingRoad, SettingsStoredInTheWindowHoldForTheNextConnection) {
+  TReadingRig rig;
+  rig.FillInstrument();
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  const std::string tcp = ReadWholeFile(rig.ini).value_or("");
+  const std::size_t at = tcp.find("EthernetPort=");
+  ASSERT_NE(at, std::string::npos);
+  const int port = std::stoi(tcp.substr(at + 13));
+  ReplaceFile(rig.ini, "[Main]\r\nStatus=0\r\nComPort=1\r\n[ComPorts]\r\nCOM1=/nonexistent/tty\r\n");
+  bool failed_first = false, found = false;
+  std::int32_t closed = 0;
+  rig.script = [&](TImportMainModel& m) {
+    m.BtnTestClick();
+    failed_first = m.Tree.Empty();
+    rig.reading.settings = [&](const std::string& ini) {
+      TIniFile f(ini);
+      f.WriteInteger("Main", "Status", lsEthernet);
+      f.WriteString("Main", "IP", "127.0.0.1");
+      f.WriteInteger("Main", "EthernetPort", port);
+      return 1;
+    };
+    m.InterfaceSetupClick();
+    closed = rig.reading.closed;
+    rig.reading.closed = 0;
+    m.BtnTestClick();
+    found = !m.Tree.Empty();
+  };
+  TImportCollector c;
+  ImportFromLinkDevices(Dir(rig), c);
+  EXPECT_TRUE(failed_first);
+  EXPECT_EQ(closed, mrCancel);
+  EXPECT_TRUE(found);
+}
+
+TEST(ReadingRoad, AnInstrumentWithoutMeasurementsSaysSoAndNoReadError) {
+  TReadingRig rig;
+  rig.inst.device.device_type = 120;
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  bool empty = false;
+  rig.script = [&](TImportMainModel& m) {
+    m.BtnTestClick();
+    empty = m.Tree.Empty() && !m.S.Buttons.LoadEnabled;
+  };
+  TImportCollector c;
+  ImportFromLinkDevices(Dir(rig), c);
+  EXPECT_TRUE(empty);
+  EXPECT_EQ(rig.ui.shown, (std::vector<std::string>{"Нет ни одного замера в приборе !"}));
 }
 
 TEST(ReadingRoad, AStoppedDownloadLeavesNoFileAndSaysSo) {

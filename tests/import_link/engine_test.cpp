@@ -173,7 +173,8 @@ TEST(LinkEngine, RouteWithItsMeasurements) {
 }
 
 // Each measurement lies at its data position whatever padding the block transfers
-// carry; the file ends with the last measurement.
+// carry; the file keeps the route object's whole length and grows only where a
+// measurement, as it came, runs past its end.
 TEST(LinkEngine, RouteMeasurementsLieAtTheirDataPositions) {
   struct Case {
     const char* name;
@@ -195,9 +196,15 @@ TEST(LinkEngine, RouteMeasurementsLieAtTheirDataPositions) {
     ASSERT_EQ(rig.Link().ReadPriborInfo(), 1);
     std::filesystem::path file;
     ASSERT_EQ(rig.Link().DownloadEntry({}, rig.inst.list[0], &file), 1) << c.name;
-    std::vector<std::uint8_t> want = r.object;
-    want.insert(want.end(), r.m3.begin(), r.m3.end());
-    want.insert(want.end(), r.m2.begin(), r.m2.end());
+    const int route_per = c.route_per_block ? c.route_per_block : rig.inst.block_payload;
+    const int measure_per = c.measure_per_block ? c.measure_per_block : rig.inst.block_payload;
+    std::vector<std::uint8_t> want = rig.inst.Downloaded(r.object, route_per);
+    auto lay = [&want](std::size_t at, const std::vector<std::uint8_t>& m) {
+      if (want.size() < at + m.size()) want.resize(at + m.size());
+      std::copy(m.begin(), m.end(), want.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    lay(r.object.size(), rig.inst.Downloaded(r.m3, measure_per));
+    lay(r.object.size() + r.m3.size(), rig.inst.Downloaded(r.m2, measure_per));
     const std::vector<std::uint8_t> got = FileBytes(file);
     EXPECT_EQ(got, want) << c.name;
     // The heads where the table puts them: both count 8 samples.

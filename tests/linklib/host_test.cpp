@@ -155,6 +155,64 @@ TEST_P(HostTest, Merlo8RouteOfFormBGoesToTheWorkFolder) {
   EXPECT_GE(r.Int("statuses"), 2);
 }
 
+// An entry is asked for by its own number words. A high word of 255 means "none" to
+// the instrument; the full number would ask for (0, low), where another object lies.
+TEST_P(HostTest, EntriesAreAskedForByTheirOwnNumberWords) {
+  struct TCase {
+    const char* name;
+    std::uint16_t kind, high;
+    const char* file;
+  };
+  const TCase cases[] = {
+      {"route, high word 255", 5, 255, kRouteFile},
+      {"route, high word 1", 5, 1, kRouteFile},
+      {"measurement, high word 255", 26, 255, "_file_007_20180305_090402.msm"},
+  };
+  StartInstrument();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> route = Route123({{4}}), m4 = Measure287(2, 4);
+    const std::vector<std::uint8_t> object = c.kind == 5 ? route : Bytes(256, 9);
+    // Between runs of the host the instrument is idle.
+    sim.SetRoute(object, {{4, m4}}, c.kind, c.high);
+    sim.inst.AddObject(0, 3, Bytes(320, 1));  // what a read by the full number finds
+    const THostRun r = Host({"route", kRouteName});
+    EXPECT_EQ(r.Int("result"), 7) << r.output;
+    std::vector<std::uint8_t> want = object;
+    if (c.kind == 5) want.insert(want.end(), m4.begin(), m4.end());
+    EXPECT_EQ(ReadBytes(dir / "run" / c.file), want);
+    fs::remove(dir / "run" / c.file);
+  }
+}
+
+// The Merlo-8 export reads the route in the form of the instrument's device type,
+// the route asked for by its own number words.
+TEST_P(HostTest, Merlo8ReadsTheRouteFormOfTheDeviceType) {
+  struct TCase {
+    std::int32_t device_type;
+    std::vector<std::uint8_t> route, measure;
+  };
+  const std::vector<TCase> cases = {
+      {70, RouteAB({1}), MeasureA(40)},
+      {120, RouteAB({1}), MeasureB(0x01, 3)},
+      {12, RouteC({1}), Bytes(33, 5)},
+      {220, RouteD({{-4, 1, 1}}), Bytes(20, 8)},
+  };
+  StartInstrument();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.device_type);
+    sim.inst.device.device_type = c.device_type;
+    sim.SetRoute(c.route, {{1, c.measure}}, 5, 255);
+    sim.inst.AddObject(0, 3, Bytes(320, 1));  // what a read by the full number finds
+    const THostRun r = Host({"merlo8", kRouteName});
+    EXPECT_EQ(r.Int("result"), 1) << r.output;
+    EXPECT_EQ(r.Int("import_type"), c.device_type);
+    EXPECT_EQ(r.Int("import_size"), static_cast<int>(c.route.size() + c.measure.size()));
+    EXPECT_EQ(r.Int("progress_last"), 1);
+    fs::remove(dir / kRouteFile);
+  }
+}
+
 TEST_P(HostTest, UploadedRouteIsReadBackByTheInstrument) {
   sim.inst.upload_payload = 64;
   StartInstrument();
@@ -293,6 +351,15 @@ TEST_P(HostSettingsTest, TypesSetupAndTheLinkObjectsHolds) {
 TEST_P(HostSettingsTest, EmptySettingsPathBecomesTheHostsLinkIni) {
   const THostRun r = RunHost(dir, "-", {"emptypath"});
   EXPECT_EQ(r.Str("settings"), (fs::path(TARNEL_LINKHOST).parent_path() / "LINK.INI").string());
+}
+
+// The library waits its whole reply time for a serial reply's first byte.
+TEST_P(HostSettingsTest, AnInstrumentThatAnswersLateOnSerialIsIdentified) {
+  sim.inst.faults = {{instrument::TFaultKind::Delay, lcIdentify, -1, -1, 700}};
+  StartInstrument(1);
+  const THostRun r = Host({"info"});
+  EXPECT_EQ(r.Int("result"), 1) << r.output;
+  EXPECT_EQ(r.Int("type"), 120);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pty, HostSettingsTest, ::testing::Values(TWire::Pty), WireName);

@@ -235,7 +235,7 @@ TEST_F(LibLinkTest, FormBKeepsAPointWhoseMeasurementFailed) {
   std::FILE* f = Open("b.msm");
   std::vector<int> counts;
   EXPECT_EQ(Link().ReadRouteB(
-                f, 5, nullptr, [&](int, int, int c) { counts.push_back(c); }, 3),
+                f, 5, nullptr, [&](int, int, int c) { counts.push_back(c); }, 3, 0),
             1);
   std::fclose(f);
   EXPECT_EQ(counts, (std::vector<int>{0, 1, 2}));
@@ -254,7 +254,7 @@ TEST_F(LibLinkTest, FormCPointsTheirDataAndResealsThem) {
   ASSERT_EQ(Link().ReadPriborInfo(), 1);
   ASSERT_EQ(Link().OpenPort(), 1);
   std::FILE* f = Open("c.msm");
-  EXPECT_EQ(Link().ReadRouteC(f, 5, nullptr, nullptr, 3), 1);
+  EXPECT_EQ(Link().ReadRouteC(f, 5, nullptr, nullptr, 3, 0), 1);
   std::fclose(f);
   std::vector<std::uint8_t> got = ReadBytes(dir / "c.msm");
   ASSERT_EQ(got.size(), route.size() + m5.size());
@@ -277,7 +277,7 @@ TEST_F(LibLinkTest, FormDReadsOnlyItemsOfTypeMinusFourWithAValue) {
   ASSERT_EQ(Link().ReadPriborInfo(), 1);
   ASSERT_EQ(Link().OpenPort(), 1);
   std::FILE* f = Open("d.msm");
-  EXPECT_EQ(Link().ReadRouteD(f, 5, nullptr, nullptr, 3), 1);
+  EXPECT_EQ(Link().ReadRouteD(f, 5, nullptr, nullptr, 3, 0), 1);
   std::fclose(f);
   const std::vector<std::uint8_t> got = ReadBytes(dir / "d.msm");
   ASSERT_EQ(got.size(), route.size() + m8.size());
@@ -290,12 +290,11 @@ TEST_F(LibLinkTest, FormDReadsOnlyItemsOfTypeMinusFourWithAValue) {
 }
 
 // Each measurement of a route lies at its data position whatever padding the block
-// transfers carry; the file ends with the last measurement.
+// transfers carry; the file keeps the route object's whole length and grows only
+// where a measurement, as it came, runs past its end.
 TEST_F(LibLinkTest, RouteMeasurementsLieAtTheirDataPositions) {
   const std::vector<std::uint8_t> route = Route123({{4, 0, 5}, {}, {-6}});
   const auto m4 = Measure287(10, 1), m5 = Measure287(0, 2), m6 = Measure287(3, 3);
-  std::vector<std::uint8_t> want = route;
-  for (const auto* m : {&m4, &m5, &m6}) want.insert(want.end(), m->begin(), m->end());
   sim.SetRoute(route, {{4, m4}, {5, m5}, {-6, m6}});
   Start(1);
   for (const int per_block : {100, 61, 1000}) {
@@ -305,9 +304,15 @@ TEST_F(LibLinkTest, RouteMeasurementsLieAtTheirDataPositions) {
     ASSERT_EQ(Link().ReadPriborInfo(), 1);
     ASSERT_EQ(Link().OpenPort(), 1);
     std::FILE* f = Open("route.msm");
-    EXPECT_EQ(Link().ReadRoute(f, 5, 3), 1);
+    EXPECT_EQ(Link().ReadRoute(f, 5, 3, 0), 1);
     std::fclose(f);
     Link().ClosePort();
+    std::vector<std::uint8_t> want = sim.inst.Downloaded(route);
+    std::size_t at = route.size();
+    for (const auto* m : {&m4, &m5, &m6}) {
+      LayAt(want, at, sim.inst.Downloaded(*m));
+      at += m->size();
+    }
     EXPECT_EQ(ReadBytes(dir / "route.msm"), want);
   }
 }
@@ -318,7 +323,8 @@ TEST_F(LibLinkTest, FormsAAndBLayTheirMeasurementsEndToEnd) {
     const char* name;
     std::int32_t device_type;
     std::vector<std::uint8_t> m1, m2;
-    int (TLink::*read)(std::FILE*, std::uint16_t, const TLink::TTextFunc&, const TLink::TCounterFunc&, std::int32_t);
+    int (TLink::*read)(std::FILE*, std::uint16_t, const TLink::TTextFunc&, const TLink::TCounterFunc&, std::uint16_t,
+                       std::uint16_t);
   };
   const std::vector<TCase> cases = {
       {"A", 70, MeasureA(100), MeasureA(37), &TLink::ReadRouteA},
@@ -334,12 +340,13 @@ TEST_F(LibLinkTest, FormsAAndBLayTheirMeasurementsEndToEnd) {
     ASSERT_EQ(Link().ReadPriborInfo(), 1);
     ASSERT_EQ(Link().OpenPort(), 1);
     std::FILE* f = Open("ab.msm");
-    EXPECT_EQ((Link().*c.read)(f, 5, nullptr, nullptr, 3), 1);
+    EXPECT_EQ((Link().*c.read)(f, 5, nullptr, nullptr, 3, 0), 1);
     std::fclose(f);
     Link().ClosePort();
-    std::vector<std::uint8_t> want = RouteAB({1, 0, 2});
-    want.insert(want.end(), c.m1.begin(), c.m1.end());
-    want.insert(want.end(), c.m2.begin(), c.m2.end());
+    const std::vector<std::uint8_t> route = RouteAB({1, 0, 2});
+    std::vector<std::uint8_t> want = sim.inst.Downloaded(route);
+    LayAt(want, route.size(), sim.inst.Downloaded(c.m1));
+    LayAt(want, route.size() + c.m1.size(), sim.inst.Downloaded(c.m2));
     EXPECT_EQ(ReadBytes(dir / "ab.msm"), want);
   }
 }
@@ -363,7 +370,7 @@ TEST_F(LibLinkTest, ALateReplyAnswersNoLaterRequest) {
     ASSERT_EQ(Link().OpenPort(), 1);
     std::FILE* f = Open("late.msm");
     Link().Download = f;
-    EXPECT_EQ(Link().ReadZamer(0, 9), 1);
+    EXPECT_EQ(Link().ReadZamer(0, 9, 0), 1);
     Link().Download = nullptr;
     std::fclose(f);
     Link().ClosePort();

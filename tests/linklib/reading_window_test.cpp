@@ -285,6 +285,33 @@ TEST_F(ReadingWindowTest, AMeasurementIsReadByItsEntrysNumberWords) {
   EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
 }
 
+TEST_F(ReadingWindowTest, ARouteWithoutAHighWordIsFound) {
+  sim.inst.device.device_type = 120;
+  const std::vector<std::uint8_t> route = Route123({});
+  sim.inst.block_payload_of[255u << 16 | 3] = static_cast<int>(route.size());
+  sim.inst.AddEntry(instrument::MakeEntry(3, 255, 7, 5, "Line A", 2018, 3, 5, 9, 4, 2), route);
+  sim.inst.AddObject(0, 3, Bytes(40, 9));  // what the full number would find
+  Start();
+  T_ImportDlg& w = Open({{121, &RecordImport}});  // no importer: the file stays
+  w.BtnTest->click();
+  ASSERT_EQ(w.TreeView->topLevelItemCount(), 1);
+  TLinkNode* node = w.Model().Tree.Root()->Children.at(0).get();
+  ASSERT_EQ(node->Kind(), 5);
+  std::string file;
+  ASSERT_EQ(w.DownloadCurrentNode(node, file, 255, false), 1);
+  EXPECT_EQ(ReadBytes(file), route);
+}
+
+TEST_F(ReadingWindowTest, AnInstrumentWithoutMeasurementsSaysSo) {
+  sim.inst.device.device_type = 120;
+  Start();
+  T_ImportDlg& w = Open({{120, &RecordImport}});
+  w.BtnTest->click();
+  EXPECT_EQ(w.TreeView->topLevelItemCount(), 0);
+  EXPECT_FALSE(w.BtnLoad->isEnabled());
+  EXPECT_EQ(ui.shown, (std::vector<std::string>{"Нет ни одного замера в приборе !"}));
+}
+
 TEST_F(ReadingWindowTest, TesterReportItemWantsAVornTester) {
   FillInstrument(120);
   Start();

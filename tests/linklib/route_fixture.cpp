@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -46,6 +47,11 @@ void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& v) {
 }
 
 }  // namespace
+
+void LayAt(std::vector<std::uint8_t>& file, std::size_t at, const std::vector<std::uint8_t>& bytes) {
+  if (file.size() < at + bytes.size()) file.resize(at + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+}
 
 std::vector<std::uint8_t> Route123(const std::vector<std::vector<std::int16_t>>& points) {
   std::vector<std::uint8_t> r = ObjectHeader(5);
@@ -152,11 +158,11 @@ TRouteInstrument::~TRouteInstrument() {
 
 void TRouteInstrument::SetRoute(std::vector<std::uint8_t> route,
                                 const std::vector<std::pair<int, std::vector<std::uint8_t>>>& measures,
-                                std::uint16_t kind) {
+                                std::uint16_t kind, std::uint16_t number_high) {
   inst.list.clear();
   inst.objects.clear();
-  const TLinkListEntry e = instrument::MakeEntry(3, 0, 7, kind, kRouteName, 2018, 3, 5, 9, 4, 2);
-  inst.block_payload_of[3] = static_cast<int>(route.size());
+  const TLinkListEntry e = instrument::MakeEntry(3, number_high, 7, kind, kRouteName, 2018, 3, 5, 9, 4, 2);
+  inst.block_payload_of[static_cast<std::uint32_t>(number_high) << 16 | 3] = static_cast<int>(route.size());
   inst.AddEntry(e, std::move(route));
   for (const auto& [number, payload] : measures) {
     const std::uint16_t high = number < 0 ? 0xFFFF : 0;

@@ -14,6 +14,8 @@ namespace tarnel::test {
 
 std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t seed);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& p);
+// Writes bytes into a file image at a position, growing it where they run past its end.
+void LayAt(std::vector<std::uint8_t>& file, std::size_t at, const std::vector<std::uint8_t>& bytes);
 
 // Route of 123-byte points (DownloadLinkRoute): each point with up to three
 // measurement numbers.
@@ -47,8 +49,9 @@ class TRouteInstrument {
   ~TRouteInstrument();
   // The route object and its measurements (object number -> payload), each sent
   // in one block so that the file holds them without padding.
+  // The route entry's high word is number_high (255: none).
   void SetRoute(std::vector<std::uint8_t> route, const std::vector<std::pair<int, std::vector<std::uint8_t>>>& measures,
-                std::uint16_t kind = 5);
+                std::uint16_t kind = 5, std::uint16_t number_high = 0);
   bool Start(TWire wire);
   // LINK.INI for the started front end.
   void WriteSettings(const std::filesystem::path& ini, int repeat_count = 2) const;

@@ -131,8 +131,7 @@ class TesterForm : public ::testing::Test {
     std::FILE* f = std::fopen(file_name.c_str(), "wb");
     if (!f) return -78;
     link->Download = f;
-    const int r = link->ReadZamer(node.Entry.Kind(), static_cast<std::int32_t>(node.Entry.NumberLow()) |
-                                                         static_cast<std::int32_t>(node.Entry.NumberHigh()) << 16);
+    const int r = link->ReadZamer(node.Entry.Kind(), node.Entry.NumberLow(), node.Entry.NumberHigh());
     link->Download = nullptr;
     std::fclose(f);
     return r;
