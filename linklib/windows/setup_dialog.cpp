@@ -132,12 +132,12 @@ void T_InterfaceSetupDlg::FormCreate() {
 
 void T_InterfaceSetupDlg::PortGroupClick() {
   const int t = port_->checkedId();
-  com_box_->setEnabled(t == lpCom);
-  speed_box_->setEnabled(t == lpCom);
-  lpt_box_->setEnabled(t == lpLpt);
-  dos_->setEnabled(t == lpLpt);
-  eth_box_->setEnabled(t == lpEthernet);
-  ip_->setEnabled(t == lpEthernet);
+  com_box_->setEnabled(t == lsCom);
+  speed_box_->setEnabled(t == lsCom);
+  lpt_box_->setEnabled(t == lsLpt);
+  dos_->setEnabled(t == lsLpt);
+  eth_box_->setEnabled(t == lsEthernet);
+  ip_->setEnabled(t == lsEthernet);
 }
 
 void T_InterfaceSetupDlg::SetParams(const TSetupValues& v) {

@@ -11,7 +11,7 @@
 #include "files/inifile.h"
 #include "help.h"
 #include "lib_link.h"
-#include "lib_trace.h"
+#include "link_trace.h"
 #include "link_dialogs.h"
 #include "link_params.h"
 #include "link_ui.h"
