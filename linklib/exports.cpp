@@ -15,7 +15,7 @@
 #include "lib_link.h"
 #include "lib_params.h"
 #include "lib_route.h"
-#include "lib_trace.h"
+#include "link_trace.h"
 #include "link.h"
 #include "link_texts.h"
 #include "link_util.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lib_trace.h"
+#include "link_trace.h"
 #include "link_route.h"
 #include "link_texts.h"
 #include "link_ui.h"
@@ -70,16 +70,14 @@ int TLink::CheckHeader(std::uint32_t, std::uint32_t w1, std::uint32_t w2) {
 
 int TLink::OpenPort() {
   const std::uint8_t status = LinkParams.Status;
-  if (status > lpEthernet) return leInitPort;
+  if (status > lsEthernet) return leInitPort;
   if (!port_ || port_status_ != status) {
     ClosePort();
     port_ = MakeLinkPort(status);
     port_status_ = status;
   }
-  tarnel::TLinkParams q = PortParams(LinkParams);
-  const int r = port_->Open(q);
-  LinkParams.LptBaseAddress = q.LptBaseAddress;
-  if (r == 1 && status == lpEthernet) LinkDelay(10);
+  const int r = port_->Open(LinkParams);
+  if (r == 1 && status == lsEthernet) LinkDelay(10);
   return r;
 }
 
@@ -116,7 +114,7 @@ int TLink::SendCommandRepeat(std::uint8_t* reply, std::size_t reply_len, std::ui
     if (LinkStopFlag) return leStop;
     std::memset(reply, 0, reply_len);
     int r = SendCommand(code, arg, number_low, number_high, block_index);
-    if (LinkParams.Status != lpUsb && LinkParams.Status != lpEthernet) LinkDelay(1);
+    if (LinkParams.Status != lsUsb && LinkParams.Status != lsEthernet) LinkDelay(1);
     if (r == 1) r = Receive(reply, reply_len);
     if (r == 1) return 1;
     if (LinkStopFlag) return leStop;
@@ -137,7 +135,7 @@ void TLink::DropLateReplies(std::size_t reply_len, bool reopened) {
   if (LinkStopFlag || !IsPortOpen()) return;
   // A new TCP connection no longer carries what the old one still brings; a serial
   // line is drained until it has been quiet for a reply's waiting time.
-  if (reopened && LinkParams.Status == lpEthernet) return;
+  if (reopened && LinkParams.Status == lsEthernet) return;
   port_->DrainLateReplies(reply_len);
 }
 
@@ -157,8 +155,8 @@ int TLink::IdentifyAttempt() {
 
 int TLink::ReadPriborInfo() {
   const std::uint8_t status = LinkParams.Status;
-  if (status > lpEthernet) return 0;
-  if (status == lpCom && LinkParams.BaudCode == 0) {
+  if (status > lsEthernet) return 0;
+  if (status == lsCom && LinkParams.BaudCode == 0) {
     for (const std::uint8_t code : {12, 11, 9, 6}) {
       LinkParams.BaudCode = code;
       const int opened = OpenPort();

@@ -1,8 +1,6 @@
 #pragma once
-// The link library's own settings record and its reader. It holds fewer fields
-// than the program's record, has other defaults, and reads "BaudRate" through the
-// library's rate table, where index 0 is the automatic search. The library has no
-// writer of the record: LinkSetup writes the keys itself.
+// The link library's settings policy over the one settings record, and the keys
+// that LinkSetup reads and writes itself (the library has no writer of the record).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,9 +16,6 @@ namespace tarnel::linklib {
 using tarnel::TLinkImportFunc;
 using tarnel::TLinkTypeEntry;
 
-// Port types; there is no folder transport in the library.
-enum : std::uint8_t { lpCom = 0, lpLpt = 1, lpUsb = 2, lpEthernet = 3 };
-
 // The library's rates: index 0..4 of "BaudRate" and of the dialog's list.
 std::uint8_t LibBaudCodeOfIndex(int index);
 // 12 -> 1, 11 -> 2, 9 -> 3, 6 -> 4, 0 -> 0, any other -1.
@@ -28,50 +23,23 @@ int LibBaudIndexOfCode(std::uint8_t code);
 // "AUTO" for code 0, else the rate in digits.
 std::string LibBaudCodeText(std::uint8_t code);
 
-struct TLinkParams {
-  bool DosDriver = false;  // cleared by every load, read by nothing
-  std::string IniPath;
-  std::string WorkDir;
-  std::string Types;
-  std::array<TLinkImportFunc, 256> ImportFuncs{};
-  TLinkImportFunc Import = nullptr;
-  std::uint32_t TimeOut = 0;
-  std::int32_t RepeatCount = 0;
-  std::uint8_t ComPort = 0;
-  std::uint8_t Parity = 0;
-  std::uint8_t StopBits = 0;
-  std::uint8_t DataBits = 0;
-  std::uint8_t FlowControl = 0;
-  std::uint8_t BaudCode = 0;  // 0: automatic search
-  std::uint8_t Status = 0;
-  std::uint32_t InBufferSize = 0;
-  std::uint32_t OutBufferSize = 0;
-  std::string IP;
-  std::uint32_t EthernetTimeOut = 0;
-  std::int32_t LptPort = 0;
-  std::uint32_t LptTimeOut = 0;
-  std::uint32_t LptBaseAddress = 0;
-  bool LptDosDriver = false;
-  // The device of COMn at index n - 1, section "ComPorts" of LINK.INI as in the
-  // program; Linux has no COM names.
-  std::array<std::string, 5> ComDevices;
-};
-
-extern TLinkParams LinkParams;
-
 // The TCP port of the instrument; the library has no setting for it.
 constexpr int kLibEthernetPort = 21173;
 
-void SetDefaultLinkParams(TLinkParams& p);
-// Loads the module's LinkParams; an empty path means the default IniPath.
+// The library's settings: its own rate table with the automatic search at index 0,
+// ports COM1..COM4, no replay folder, the fixed TCP port, the work folder of
+// "TempDir", and the whole reply time for a serial reply's first byte.
+extern const TLinkSettingsPolicy kLibrarySettings;
+
+// The one settings record of the process.
+using tarnel::LinkParams;
+using tarnel::TLinkParams;
+
+// Loads LinkParams by the library's policy; an empty path means the default IniPath.
 void LoadLinkParams(const std::string& path);
 // The settings file read anew after LinkSetup stored it; the work folder and the
 // importers stay.
 void ReloadLinkParams();
-
-// The program's port settings for the library's record: the ports of the link
-// core open from them.
-tarnel::TLinkParams PortParams(const TLinkParams& p);
 
 // The values that LinkSetup reads from LINK.INI, shows in the settings dialog and
 // writes back; defaults and ranges are LinkSetup's own, not those of the load.

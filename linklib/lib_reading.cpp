@@ -9,7 +9,7 @@
 #include "files/program_dir.h"
 #include "lib_link.h"
 #include "lib_params.h"
-#include "lib_trace.h"
+#include "link_trace.h"
 #include "link_engine.h"
 #include "link_params.h"
 #include "link_texts.h"

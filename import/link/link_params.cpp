@@ -2,6 +2,7 @@
 
 #include "files/inifile.h"
 #include "files/program_dir.h"
+#include "link_trace.h"
 #include "link_util.h"
 #include "text/shortstring.h"
 
@@ -27,48 +28,79 @@ std::string ReadLinkPriborTypes(const std::string& ini_path, std::int32_t device
   return ShortStr(ini.ReadString(LinkDeviceName(device_type), "Types", "\xFF"));
 }
 
+const TLinkSettingsPolicy kProgramSettings = {
+    {12, 11, 9, 8, 6}, true, 5, 3, lsFolder, 0, true, false, false,
+};
+
 void SetDefaultLinkParams(TLinkParams& p) {
   p = TLinkParams{};
-  SetDefaultPortParams(p);
   p.Status = lsUsb;
+  p.TimeOut = 5000;
+  p.RepeatCount = 3;
+  p.ComPort = 1;
+  p.DataBits = 4;
+  p.BaudCode = 6;
+  p.InBufferSize = 9216;
+  p.OutBufferSize = 9216;
+  p.IP = "192.168.0.1";
   p.EthernetPort = 21173;
+  p.EthernetTimeOut = 3000;
+  p.LptPort = 1;
+  p.LptTimeOut = 250;
+  p.LptBaseAddress = 0x378;
+  p.IniPath = "INI/LINK.INI";
   p.FlashDir = ProgramDirSlash();
+  for (int i = 0; i < 5; ++i) p.ComDevices[i] = "/dev/ttyS" + std::to_string(i);
+  LinkTrace("SetDefaultLinkParams LinkParams.Import:=nil");
 }
 
-void ReloadLinkParams(TLinkParams& p) {
+void ReloadLinkParams(TLinkParams& p, const TLinkSettingsPolicy& policy) {
   TLinkParams fresh;
-  LoadLinkParams(p.IniPath, fresh);
+  LoadLinkParams(p.IniPath, fresh, policy);
   fresh.WorkDir = p.WorkDir;
   fresh.ImportFuncs = p.ImportFuncs;
+  fresh.Import = p.Import;
   fresh.Types = p.Types;
   p = fresh;
 }
 
-void LoadLinkParams(const std::string& path, TLinkParams& p) {
+void LoadLinkParams(const std::string& path, TLinkParams& p, const TLinkSettingsPolicy& policy) {
   const std::string given = path;
   SetDefaultLinkParams(p);
   const std::string used = given.empty() ? p.IniPath : given;
   const TIniFile ini(used);
   p.IniPath = ShortStr(used);
 
-  std::uint8_t com = static_cast<std::uint8_t>(ini.ReadInteger("Main", "ComPort", 1));
-  p.ComPort = (com == 0 || com > 5) ? 3 : com;
+  int com = ini.ReadInteger("Main", "ComPort", 1);
+  if (policy.com_as_byte) com = static_cast<std::uint8_t>(com);
+  p.ComPort = static_cast<std::uint8_t>(com < 1 || com > policy.com_last ? policy.com_fallback : com);
   int baud = ini.ReadInteger("Main", "BaudRate", 0);
   if (baud < 0 || baud > 4) baud = 0;
-  p.BaudCode = BaudCodeOfIndex(baud);
+  p.BaudCode = policy.baud_codes[static_cast<std::size_t>(baud)];
   const int lpt = ini.ReadInteger("Main", "LptPort", 1);
   p.LptPort = (lpt < 1 || lpt > 4) ? 1 : lpt;
   p.LptDosDriver = false;
+  p.DosDriver = false;
   const int status = ini.ReadInteger("Main", "Status", 2);
-  p.Status = static_cast<std::uint8_t>((status < 0 || status > 4) ? 2 : status);
+  p.Status = static_cast<std::uint8_t>((status < 0 || status > policy.status_last) ? lsUsb : status);
   p.RepeatCount = ini.ReadInteger("Parameters", "RepeatCount", 3);
   p.TimeOut = 5000;
+  if (policy.first_byte_waits) p.FirstByteTimeOut = p.TimeOut;
   p.IP = ShortStr(ini.ReadString("Main", "IP", "192.168.0.1"));
-  p.EthernetPort = ini.ReadInteger("Main", "EthernetPort", 21173);
-  p.WorkDir = ShortStr(ProgramDirSlash() + "TEMP");
-  std::string flash = ini.ReadString("Main", "FlashDir", ProgramDirSlash());
-  if (!flash.empty() && flash.back() != '/') flash += '/';
-  p.FlashDir = ShortStr(flash);
+  p.EthernetPort = policy.fixed_ethernet_port ? policy.fixed_ethernet_port
+                                              : ini.ReadInteger("Main", "EthernetPort", 21173);
+  if (policy.temp_dir) {
+    // An absolute folder is taken as it is; a relative one lies in the host's folder.
+    const std::string temp = ini.ReadString("Main", "TempDir", "Temp");
+    p.WorkDir = ShortStr(!temp.empty() && temp.front() == '/' ? temp : ProgramDirSlash() + temp);
+  } else {
+    p.WorkDir = ShortStr(ProgramDirSlash() + "TEMP");
+  }
+  if (policy.flash_dir) {
+    std::string flash = ini.ReadString("Main", "FlashDir", ProgramDirSlash());
+    if (!flash.empty() && flash.back() != '/') flash += '/';
+    p.FlashDir = ShortStr(flash);
+  }
   for (int i = 0; i < 5; ++i)
     p.ComDevices[i] = ini.ReadString("ComPorts", "COM" + std::to_string(i + 1), p.ComDevices[i]);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The settings record of the instrument link and its file LINK.INI (Windows code
-// page). One instance, LinkParams, lives for the whole run.
+// page), for the program and the link library alike. One instance, LinkParams,
+// lives for the whole run; what the two read differently is their settings policy.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -20,9 +21,12 @@ struct TLinkTypeEntry {
 enum : std::uint8_t { lsCom = 0, lsLpt = 1, lsUsb = 2, lsEthernet = 3, lsFolder = 4 };
 
 struct TLinkParams {
+  bool DosDriver = false;  // cleared by every load, read by nothing
   std::uint8_t Status = 0;
   std::string Types;  // data kinds of the connected device, "$09$16"
   std::array<TLinkImportFunc, 256> ImportFuncs{};
+  // The importer the library's reading window or route export is about to call.
+  TLinkImportFunc Import = nullptr;
   std::uint32_t TimeOut = 0;
   std::int32_t RepeatCount = 0;
   std::uint8_t ComPort = 0;
@@ -52,24 +56,19 @@ struct TLinkParams {
 
 extern TLinkParams LinkParams;
 
-// The port defaults that the program's record and the link library's share.
-template <class TParams>
-void SetDefaultPortParams(TParams& p) {
-  p.TimeOut = 5000;
-  p.RepeatCount = 3;
-  p.ComPort = 1;
-  p.DataBits = 4;
-  p.BaudCode = 6;
-  p.InBufferSize = 9216;
-  p.OutBufferSize = 9216;
-  p.IP = "192.168.0.1";
-  p.EthernetTimeOut = 3000;
-  p.LptPort = 1;
-  p.LptTimeOut = 250;
-  p.LptBaseAddress = 0x378;
-  p.IniPath = "INI/LINK.INI";
-  for (int i = 0; i < 5; ++i) p.ComDevices[i] = "/dev/ttyS" + std::to_string(i);
-}
+// What the settings of the program and of the link library differ in.
+struct TLinkSettingsPolicy {
+  std::array<std::uint8_t, 5> baud_codes;  // index of "BaudRate" -> rate code
+  bool com_as_byte;                        // "ComPort" is cut to a byte before its range check
+  int com_last, com_fallback;              // "ComPort" 1..com_last, else com_fallback
+  std::uint8_t status_last;                // "Status" 0..status_last, else USB
+  int fixed_ethernet_port;                 // 0: the key "EthernetPort", else this port
+  bool flash_dir;                          // the replay folder's key "FlashDir"
+  bool temp_dir;                           // the work folder from "TempDir", else TEMP
+  bool first_byte_waits;                   // a serial reply's first byte may take TimeOut
+};
+// The program's: a replay folder, a port setting for TCP, TEMP as the work folder.
+extern const TLinkSettingsPolicy kProgramSettings;
 
 // The directory of the program (or of the host of the link library), with its
 // trailing delimiter.
@@ -83,11 +82,11 @@ std::string ReadLinkPriborTypes(const std::string& ini_path, std::int32_t device
 
 void SetDefaultLinkParams(TLinkParams& p);
 // A missing file reads as empty; out-of-range values take their replacements.
-void LoadLinkParams(const std::string& path, TLinkParams& p);
+void LoadLinkParams(const std::string& path, TLinkParams& p, const TLinkSettingsPolicy& policy = kProgramSettings);
 void SaveLinkParams(const std::string& path, const TLinkParams& p);
 // The settings file read anew after the settings dialog stored it; what the session
 // set itself (work folder, importers, data kinds) stays.
-void ReloadLinkParams(TLinkParams& p);
+void ReloadLinkParams(TLinkParams& p, const TLinkSettingsPolicy& policy = kProgramSettings);
 
 // The data kinds of a "Types" text: items of "$" and two hexadecimal digits; a
 // shorter tail and items that are no number are skipped.

@@ -13,7 +13,7 @@
 #include "lib_link.h"
 #include "lib_params.h"
 #include "lib_route.h"
-#include "lib_trace.h"
+#include "link_trace.h"
 #include "log/trace_log.h"
 #include "link_util.h"
 #include "route_fixture.h"

@@ -22,7 +22,7 @@
 #include "files/program_dir.h"
 #include "import_dlg.h"
 #include "lib_link.h"
-#include "lib_trace.h"
+#include "link_trace.h"
 #include "log/trace_log.h"
 #include "link_texts.h"
 #include "link_ui.h"

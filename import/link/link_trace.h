@@ -1,12 +1,12 @@
 #pragma once
-// The library's trace of its transfers. Lines are "{hh:mm:ss} text"; they go to
-// the trace log file while one is open and to a sink while one is attached
-// (tests attach one to read them).
+// The trace of the link's transfers. Lines are "{hh:mm:ss} text"; they go to the
+// trace log file while one is open (the link library opens one) and to a sink while
+// one is attached (tests attach one to read them). Without either nothing is traced.
 #include <filesystem>
 #include <functional>
 #include <string>
 
-namespace tarnel::linklib {
+namespace tarnel {
 
 using TTraceSink = std::function<void(const std::string& line)>;
 
@@ -19,4 +19,4 @@ std::filesystem::path TraceLogPath();
 bool TraceLogExists();
 void LinkTrace(const std::string& text);
 
-}  // namespace tarnel::linklib
+}  // namespace tarnel

@@ -1,10 +1,10 @@
-#include "lib_trace.h"
+#include "link_trace.h"
 
 #include <ctime>
 
 #include "log/trace_log.h"
 
-namespace tarnel::linklib {
+namespace tarnel {
 
 namespace {
 TTraceSink& Sink() {
@@ -35,4 +35,4 @@ void LinkTrace(const std::string& text) {
   if (Sink()) Sink()(line);
 }
 
-}  // namespace tarnel::linklib
+}  // namespace tarnel
