@@ -122,7 +122,8 @@ std::optional<std::int32_t> ParseDelphiInt(std::string_view s) {
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   int base = 10;
-  if (i < s.size() && s[i] == '$') {
+  // Val takes "$", "x", "X", "0x" and "0X" as the prefixes of a hexadecimal number.
+  if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
     base = 16;
     ++i;
   } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {

@@ -36,7 +36,7 @@ class TIniFile {
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
   // TIniFile.ReadInteger: the whole value must be a decimal integer (or hexadecimal
-  // after "0x" or "$"), otherwise the default.
+  // after "$", "x", "X" or "0x"), otherwise the default.
   std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const;
   // TIniFile.ReadBool: ReadInteger(..., ord(def)) <> 0.
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;

@@ -117,12 +117,14 @@ TEST_F(IniFileTest, WritesIntoCrOnlyFilesWithTheirOwnLineBreak) {
 }
 
 TEST_F(IniFileTest, IntegersAndBooleansFallBackToTheirDefaults) {
-  Write("[S]\nint= 42 \nneg=-7\nhex=0x1F\ndollar=$10\nbad=12abc\nbig=99999999999\nb1=1\nb0=0\nbt=TRUE\n");
+  Write("[S]\nint= 42 \nneg=-7\nhex=0x1F\ndollar=$10\nbad=12abc\nbig=99999999999\nb1=1\nb0=0\nbt=TRUE\n"
+        "x=x7\nbigx=XfF\nnegx=-x10\nxonly=x\nxbad=x7g\n");
   TIniFile ini(path_);
   struct Case {
     const char* key;
     int expected;
-  } cases[] = {{"int", 42}, {"neg", -7}, {"hex", 31}, {"dollar", 16}, {"bad", 5}, {"big", 5}, {"none", 5}};
+  } cases[] = {{"int", 42}, {"neg", -7}, {"hex", 31}, {"dollar", 16}, {"bad", 5}, {"big", 5}, {"none", 5},
+               {"x", 7},   {"bigx", 255},  {"negx", -16},  {"xonly", 5},   {"xbad", 5}};
   for (const auto& c : cases) EXPECT_EQ(ini.ReadInteger("S", c.key, 5), c.expected) << c.key;
   EXPECT_TRUE(ini.ReadBool("S", "b1", false));
   EXPECT_FALSE(ini.ReadBool("S", "b0", true));
