@@ -46,6 +46,9 @@ int Digits(std::string_view s, std::size_t at, std::size_t n) {
   return v;
 }
 
+// Relative size of a sum that has cancelled to the rounding of 48-bit reals.
+constexpr Extended kCancelled = 1e-10L;
+
 // Larger shifts leave the years a date text can hold.
 constexpr std::int64_t kMaxDayShift = 4'000'000;
 
@@ -222,12 +225,15 @@ Extended FitPointTrend(Extended& a, Extended& b, Extended& c, int n, const Exten
   Extended best = kNever;
   for (const Extended cc : ForecastGrid(std::max(R(C - 0.05L), R(0.05L)), 0.025L, C + 0.05L)) {
     for (const Extended bb : ForecastGrid(-0.025L, 0.025L, 0.2L)) {
-      Extended num = 0, den = 0;
+      Extended num = 0, den = 0, size = 0;
       for (int k = 0; k < n; ++k) {
         num = R(num + w * (Y[k] - bb * X[k] - cc));
         den = R(den + w * X[k] * X[k]);
+        size += w * (std::fabs(Y[k]) + std::fabs(bb * X[k]) + std::fabs(cc));
       }
-      const Extended aa = R(num / den);
+      // A numerator that cancels to the rounding of the levels is no curvature: the
+      // quotient of such noise would put the norm millions of periods away.
+      const Extended aa = std::fabs(num) <= kCancelled * size ? 0 : R(num / den);
       Extended E = 0;
       for (int k = 0; k < n; ++k) {
         const Extended r = Y[k] - ParabolaValue(aa, bb, cc, X[k]);
@@ -433,12 +439,20 @@ void RunForecast(const std::vector<TZamerRec>& block) {
       sa = R(sa / count);
       sb = R(sb / count);
       sc = R(sc / count);
-      TDMY F = AddDaysDMY(window_start, RoundI(Tf * Q));
-      if (CompareDMY(F, newest) <= 0) F = AddDaysDMY(newest, 1);
+      const TDMY first = AddDaysDMY(newest, 1);
       const TDMY last = AddDaysDMY(newest, RoundI(2.5L * P));
+      // A day count far past the cap never reaches the calendar, which refuses far shifts.
+      const std::int64_t days = RoundI(Tf * Q);
+      TDMY F = days > DayDistance(last, window_start) + 366 ? last : AddDaysDMY(window_start, days);
+      if (CompareDMY(F, newest) <= 0) F = first;
       if (CompareDMY(F, last) >= 0) F = last;
       Rm.Period.Set(DayDistance(F, window_start));
-      Rm.ForecastDate.Set(MakeDateStr(AddDaysDMY(window_start, Rm.Period.Get())));
+      // Counting the period out again can land a day off, the calendar's day counts
+      // and its months knowing leap days differently: the date stays within its bounds.
+      TDMY forecast = AddDaysDMY(window_start, Rm.Period.Get());
+      if (CompareDMY(forecast, first) < 0) forecast = first;
+      if (CompareDMY(forecast, last) > 0) forecast = last;
+      Rm.ForecastDate.Set(MakeDateStr(forecast));
       Rm.PeriodRatio = ExtendedToReal48(static_cast<Extended>(Rm.Period.Get()) / P);
       Rm.ModelA = ExtendedToReal48(sa == 0 ? 0.1L : sa);
       Rm.ModelB = ExtendedToReal48(sb);
@@ -447,7 +461,10 @@ void RunForecast(const std::vector<TZamerRec>& block) {
   }
 
   if (RoundI(minT) < 1) minT = 1;
-  Rm.NextZamerDate.Set(MakeDateStr(AddDaysDMY(newest, RoundI(minT))));
+  std::int64_t next = RoundI(minT);
+  // A count the calendar refuses would leave the date on the newest measurement.
+  if (next > kMaxDayShift) next = RoundI(2.5L * P);
+  Rm.NextZamerDate.Set(MakeDateStr(AddDaysDMY(newest, next)));
 }
 
 void ResetAfterRemont(TMachineRec& r, const TRemontRec& repair) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "forecast.h"
+#include "number_format.h"
 #include "lang_texts.h"
 #include "plant_tree_support.h"
 
@@ -308,5 +309,74 @@ TEST_F(ForecastRunTest, TheForecastStaysWithinTwoAndAHalfPeriodsAfterTheNewest) 
   }
 }
 
+// A level that stays the same lies on the model's constant: the curvature the search
+// finds is the rounding of the levels, and must count as none.
+TEST(ForecastModel, AConstantLevelHasNoCurvature) {
+  for (int n = 3; n <= 6; ++n) {
+    Extended a = 0.6L, b = 0.1L, c = 0.3L, D = 1;
+    Extended X[6], Y[6];
+    for (int k = 0; k < n; ++k) {
+      X[k] = RoundToReal48(0.1L * k + 0.05L);
+      Y[k] = RoundToReal48(0.3L);
+    }
+    const Extended T = FitPointTrend(a, b, c, n, X, Y, D, 100, 100);
+    SCOPED_TRACE(n);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
+    EXPECT_NEAR(static_cast<double>(c), 0.3, 1e-12);
+    EXPECT_EQ(D, RoundToReal48(X[n - 1] + 1));  // the norm one period after the newest
+    EXPECT_NEAR(static_cast<double>(T), 10, 1e-9);
+  }
+}
+
+TEST_F(ForecastRunTest, ConstantLevelsGiveAForecastAPeriodAhead) {
+  for (int n = 3; n <= 6; ++n) {
+    SetUp();
+    std::vector<TZamerRec> block;
+    for (int k = 0; k < n; ++k) block.push_back(Z(MakeDateStr(AddDaysDMY(D(1, 6, 2024), -10 * k)), 0.3L));
+    RunForecast(block);
+    SCOPED_TRACE(n);
+    // One period after the newest, not the next day, and the next measurement in
+    // the time of the step rise, not on the newest date.
+    EXPECT_EQ(rec_.ForecastDate.Get(), "20240909");
+    EXPECT_EQ(rec_.NextZamerDate.Get(), "20240611");
+    EXPECT_EQ(rec_.PointPercents.Get(), " 99 99 99 99" + std::string(30, ' '));
+  }
+}
+
+// Counting the period out again from the window start can pass the cap by a day,
+// the day numbers and the month table knowing leap years differently.
+TEST_F(ForecastRunTest, TheCountedOutDateStaysAtTheCap) {
+  struct Case {
+    int Period;
+    std::vector<std::pair<const char*, double>> Block;  // newest first
+    const char* Cap;
+  } cases[] = {
+      {382, {{"20020518", 0.43}, {"20020417", 0.26}, {"20020302", 0.5}}, "20041229"},
+      {278, {{"20240214", 0.35}, {"20231217", 0.35}, {"20231020", 0.35}}, "20260110"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    rec_.NominalPeriod.Set(c.Period);
+    rec_.Period.Set(c.Period);
+    rec_.ReturnDate.Set("19990101");
+    std::vector<TZamerRec> block;
+    for (const auto& [date, level] : c.Block) block.push_back(Z(date, level));
+    RunForecast(block);
+    SCOPED_TRACE(c.Period);
+    EXPECT_EQ(MakeDateStr(AddDaysDMY(SplitDateStr(c.Block[0].first), DelphiRound(2.5L * c.Period))), c.Cap);
+    EXPECT_EQ(rec_.ForecastDate.Get(), c.Cap);
+  }
+}
+
+// No point to rate gives no rise time: the next measurement is due at the cap, not
+// on the newest date, which a day count beyond the calendar would leave.
+TEST_F(ForecastRunTest, WithoutPointsTheNextMeasurementIsDueAtTheCap) {
+  ForecastContext.Scheme0 = "00n44502043456f0000r1033";
+  RunForecast({Z("20240601", 0.5L), Z("20240501", 0.4L), Z("20240401", 0.3L)});
+  EXPECT_EQ(rec_.NextZamerDate.Get(), MakeDateStr(AddDaysDMY(D(1, 6, 2024), 250)));
+}
+
 }  // namespace
 }  // namespace tarnel::test
+
