@@ -16,10 +16,6 @@ namespace tarnel {
 
 namespace {
 
-// For a unit with no nominal period anywhere the trend has no time scale.
-constexpr const char* kNoPeriodMessage =
-    "The machine unit and its group have no nominal period: the trend cannot be drawn.";
-
 std::string WeightKey(int k) { return "Weight " + std::to_string(k); }
 
 const TZamer& Oldest(const TTrendData& d) { return *d.Zamers.back(); }
@@ -71,7 +67,8 @@ std::unique_ptr<TTrendData> PrepareTrend(TAgregat& machine, const TTrendWeights&
   }
   d->Period = TrendPeriod(machine);
   if (d->Period <= 0) {
-    LangMessageDlg(kNoPeriodMessage, mtError, mbOK | mbHelp, kTrendHelp);
+    // Without a nominal period anywhere the trend has no time scale.
+    LangMessageDlg(LangText(1, 25), mtError, mbOK | mbHelp, kTrendHelp);
     return nullptr;
   }
   CalcTrend(machine, d->Zamers, d->Fit);

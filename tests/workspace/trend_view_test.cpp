@@ -35,6 +35,7 @@ class TrendViewTest : public TBaseFixture {
     for (auto [i, t] : {std::pair{12, "V"}, {13, "H"}, {14, "A"}, {15, "Vec"}, {16, "Measurement of "},
                         {23, "K"}, {24, "F"}})
       SetLangText(19, i, t);
+    SetLangText(1, 25, "The machine unit and its group have no nominal period: the trend cannot be drawn.");
   }
   void TearDown() override {
     SetUiHost(nullptr);
