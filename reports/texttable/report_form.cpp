@@ -197,14 +197,15 @@ class TLayout {
         runs.push_back({MemoColumn(m, lines[i][k], Columns), m.Bold ? TPageFont::BodyBold : TPageFont::Body,
                         TPageAlign::Left, lines[i][k]});
       }
-      Emit(std::move(runs), h);
+      // An empty memo line is a line of the page all the same: the text export keeps it.
+      Emit(std::move(runs), h, true);
       for (std::size_t i = 0; i < row.Memos.size(); ++i)
         if (k + 1 == lines[i].size()) close_frame(i);
     }
   }
 
-  void Emit(std::vector<TPageRun> runs, double h) {
-    if (!runs.empty()) P.Pages.back().Lines.push_back({Y, std::move(runs)});
+  void Emit(std::vector<TPageRun> runs, double h, bool keep_blank = false) {
+    if (!runs.empty() || keep_blank) P.Pages.back().Lines.push_back({Y, std::move(runs)});
     Y += h;
   }
 

@@ -218,6 +218,21 @@ TEST_F(ReportForm, BoxDrawingBytesSurviveConversionPagesFileAndText) {
   EXPECT_EQ(back->Pages, p->Pages);
 }
 
+// The text export writes the pages as they stand: an empty memo line stays a line,
+// so the sections of a report keep their blank lines between them.
+TEST_F(ReportForm, TextExportKeepsEmptyMemoLines) {
+  TZQRForm form;
+  form.BeginReportMemo(form.QRMemo3);
+  for (const char* s : {"first section", "", "", "second section", "", "end"}) form.AddReportMemoLine(s);
+  const auto p = form.QuickRep1.Prepare();
+  const std::string text = p->ExportText();
+  EXPECT_NE(text.find("first section\r\n\r\n\r\nsecond section\r\n\r\nend\r\n"), std::string::npos) << text;
+  // The page keeps those lines too, through its file.
+  const auto back = TQRPrinter::LoadFromString(p->SaveToString());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->ExportText(), text);
+}
+
 TEST_F(ReportForm, TemplateThatCannotBeCreatedShowsItsMessage) {
   struct TBroken : TZQRForm {
     TBroken() { throw std::runtime_error("no"); }
