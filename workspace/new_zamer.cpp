@@ -33,6 +33,12 @@ TNewZamerHeader TZamerTypeModel::Header(bool sec2, bool sec3) const {
   return h;
 }
 
+TProcentPeriod ProcentPeriod(const std::string& start, const std::string& end) {
+  // Stored dates compare as texts; a blank start stays first.
+  if (start > end) return {StoredDateToDisplay(end), StoredDateToDisplay(start)};
+  return {StoredDateToDisplay(start), StoredDateToDisplay(end)};
+}
+
 std::string ProcentPeriodText(const std::string& start, const std::string& end) {
   return LangText(18, 3) + start + LangText(18, 4) + end + ".";
 }
@@ -49,7 +55,8 @@ TZamer* QueryNewZamer(TAgregat& machine, TNewZamerDialogs& dialogs) {
                             : machine.CurZamerCount() == 0 ? machine.GetRepairEndDateText()
                                                            : machine.FindZamerDateBefore(date);
   int percent = 100;
-  if (!dialogs.Procent(StoredDateToDisplay(start), StoredDateToDisplay(date), percent)) return nullptr;
+  const TProcentPeriod period = ProcentPeriod(start, date);
+  if (!dialogs.Procent(period.Start, period.End, percent)) return nullptr;
   header.OnPercent = percent;
   std::unique_ptr<TMeasurement> m;
   try {

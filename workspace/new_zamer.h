@@ -45,6 +45,14 @@ class TZamerTypeModel {
   bool FValid = false;
 };
 
+// The percent dialog's period from two stored dates, as display texts, the earlier
+// first: a measurement older than the event the period starts from (a record dropped
+// before the unit's window start) still reads as a period forward in time.
+struct TProcentPeriod {
+  std::string Start, End;
+};
+TProcentPeriod ProcentPeriod(const std::string& start, const std::string& end);
+
 // The third line of the percent dialog.
 std::string ProcentPeriodText(const std::string& start, const std::string& end);
 

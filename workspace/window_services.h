@@ -12,6 +12,7 @@
 namespace tarnel {
 
 class TAgregat;
+class TZeh;
 class TZamer;
 class TRemont;
 struct TFundDiagResult;
@@ -50,5 +51,9 @@ struct TWorkspaceWindows {
 };
 
 TWorkspaceWindows& WorkspaceWindows();
+
+// Moves the cut machine units, in order, into the workshop; a unit that cannot be
+// placed stays in the list, and one message tells that some stayed.
+void PasteCutMachines(std::vector<std::unique_ptr<TAgregat>>& cut, TZeh* zeh);
 
 }  // namespace tarnel

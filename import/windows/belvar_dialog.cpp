@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -22,7 +23,6 @@ namespace tarnel {
 namespace {
 
 constexpr const char* kSection = "Parameters";
-constexpr const char* kDefaultFile = ".\\belvar.sdf";
 
 // The last file for this run, as the setting holds it.
 std::string g_file_name;
@@ -46,8 +46,9 @@ QString QtFilter(const std::string& delphi) {
 }  // namespace
 
 std::string BelvarFileName() {
-  std::string v = MainIni().ReadString(kSection, "BelvarFileName", kDefaultFile);
-  return v.empty() ? kDefaultFile : v;
+  // An .sdf file (the old default, ".\\belvar.sdf") is never read: it is not proposed.
+  std::string v = MainIni().ReadString(kSection, "BelvarFileName", "");
+  return IsSdfFile(v) ? std::string() : v;
 }
 
 TImportTarnelFormBelvar::TImportTarnelFormBelvar(QWidget* parent) : QDialog(parent) {
@@ -63,6 +64,8 @@ TImportTarnelFormBelvar::TImportTarnelFormBelvar(QWidget* parent) : QDialog(pare
   BitBtnDownload = new QPushButton(LinkQ(LangText(22, 22)), this);
   BitBtnDownload->setDefault(true);
   BitBtnCancel = new QPushButton(LinkQ(LangText(2, 1)), this);
+  ReadsLabel = new QLabel(LinkQ(LangText(1, 40)), this);
+  ReadsLabel->setWordWrap(true);
   auto* file_row = new QHBoxLayout;
   file_row->addWidget(FilenameEditDB, 1);
   file_row->addWidget(BrowseBtn);
@@ -71,17 +74,22 @@ TImportTarnelFormBelvar::TImportTarnelFormBelvar(QWidget* parent) : QDialog(pare
   buttons->addWidget(BitBtnDownload);
   buttons->addWidget(BitBtnCancel);
   auto* v = new QVBoxLayout(this);
+  v->addWidget(ReadsLabel);
   v->addLayout(file_row);
   v->addLayout(buttons);
   connect(BrowseBtn, &QToolButton::clicked, this, [this] { Browse(); });
   connect(BitBtnDownload, &QPushButton::clicked, this, [this] { BitBtnDownloadClick(); });
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  // Nothing to load before a file is chosen.
+  connect(FilenameEditDB, &QLineEdit::textChanged, this,
+          [this](const QString& t) { BitBtnDownload->setEnabled(!t.trimmed().isEmpty()); });
 
   const TIniFile ini = MainIni();
   const int left = ini.ReadInteger(kSection, "BelvarLeft", -1), top = ini.ReadInteger(kSection, "BelvarTop", -1);
   if (left >= 0 && top >= 0) move(left, top);
   g_file_name = BelvarFileName();
   FilenameEditDB->setText(LinkQ(g_file_name));
+  BitBtnDownload->setEnabled(!g_file_name.empty());
 }
 
 TImportTarnelFormBelvar::~TImportTarnelFormBelvar() {

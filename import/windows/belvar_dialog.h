@@ -6,6 +6,7 @@
 
 #include "import_record.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -21,6 +22,7 @@ class TImportTarnelFormBelvar : public QDialog {
   QToolButton* BrowseBtn;
   QPushButton* BitBtnDownload;
   QPushButton* BitBtnCancel;
+  QLabel* ReadsLabel;  // which file the import reads
 
   // Reads the trains of the chosen file into the collector; false when the file
   // could not be opened.
@@ -31,7 +33,8 @@ class TImportTarnelFormBelvar : public QDialog {
   void Browse();
 };
 
-// The file used last (section Parameters, key BelvarFileName of Tarnel.ini).
+// The file used last (section Parameters, key BelvarFileName of Tarnel.ini); empty
+// when none or when it is a file the import cannot read.
 std::string BelvarFileName();
 
 // Shows the dialog and reads the chosen file; true when records were made.

@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "help.h"
 #include "lang_texts.h"
+#include "text/codepage.h"
+#include "ui_host.h"
 
 namespace tarnel {
 namespace {
@@ -26,7 +30,7 @@ class THelpKeyFilter : public QObject {
     if (!w) return false;
     const std::int32_t context = HelpContextOf(w);
     if (context <= 0) return false;
-    ShowHelpContext(AppHelpFile, context);
+    ShowProgramHelp(AppHelpFile, context);
     return true;
   }
 };
@@ -45,8 +49,25 @@ std::int32_t HelpContextOf(const QWidget* w) {
   return 0;
 }
 
+bool DesktopHasDefaultProgram(const char* mime_type) {
+  const QString xdg_mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (xdg_mime.isEmpty()) return true;
+  QProcess query;
+  query.start(xdg_mime, {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(mime_type)});
+  if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit) return true;
+  return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+void ShowProgramHelp(const std::filesystem::path& help_file, std::int32_t context) {
+  const bool shown = context > 0 ? ShowHelpContext(help_file, context) : ShowHelpContents(help_file);
+  if (!shown)
+    LangMessageDlg(LangText(1, 37) + Utf8ToCp1251(help_file.string()), mtInformation, mbOK, 0);
+}
+
 QObject* InstallQtHelp(QApplication* app) {
   SetHelpOpener([](const std::string& url) {
+    // xdg-open takes a file it has no program for and shows nothing.
+    if (!DesktopHasDefaultProgram("text/html")) return false;
     return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url)));
   });
   if (!app) return nullptr;

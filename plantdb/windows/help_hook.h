@@ -4,6 +4,7 @@
 // focused widget or of the nearest parent that has one, in the language's help file.
 #include <QWidget>
 #include <cstdint>
+#include <filesystem>
 
 class QApplication;
 
@@ -13,6 +14,14 @@ namespace tarnel {
 void SetHelpContext(QWidget* w, std::int32_t context);
 // The context of w or of its nearest parent that has one; 0 none.
 std::int32_t HelpContextOf(const QWidget* w);
+
+// The desktop names a default program for files of the MIME type. Without xdg-mime
+// to ask, true: the opening itself decides.
+bool DesktopHasDefaultProgram(const char* mime_type);
+
+// The help of the context (0: the contents) from the language's help file; when
+// nothing can show it, a message says so and where the help file is.
+void ShowProgramHelp(const std::filesystem::path& help_file, std::int32_t context);
 
 // Installs the desktop as the help layer's viewer and the F1 filter on the application;
 // the filter (deleting it removes it), null without an application.

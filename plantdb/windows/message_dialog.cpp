@@ -123,7 +123,7 @@ void TMessageForm::StartCountdown(int seconds, int interval_ms) {
   timer_->start();
 }
 
-void TMessageForm::HelpButtonClick() { ShowHelpContext(help_file_, help_context_); }
+void TMessageForm::HelpButtonClick() { ShowProgramHelp(help_file_, help_context_); }
 
 void TMessageForm::TimerTick() {
   setWindowTitle(AnsiToQString(countdown_.Tick()));

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -83,7 +88,15 @@ class OldDataWindowTest : public ::testing::Test {
       if (auto* c = dynamic_cast<TImpOFForm*>(w)) {
         if (chosen_) return c->reject();  // a refused choice keeps the chooser open
         chosen_ = true;
-        c->SetDirectory(choice_);
+        started_in_ = c->PathEdit->text().toStdString();
+        label_ = Utf8ToCp1251(c->Label1->text().toStdString());
+        if (type_path_) {
+          c->PathEdit->selectAll();
+          QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromStdString(choice_.string()));
+          QApplication::sendEvent(c->PathEdit, &typed);
+        } else {
+          c->SetDirectory(choice_);
+        }
         chooser_ok_ = c->OKBtn->isEnabled();
         // Clicked after this slot returns: a message it shows must reach this timer.
         if (chooser_ok_)
@@ -113,6 +126,13 @@ class OldDataWindowTest : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
     fs::remove_all(other_, ec);
+  }
+  // The visible item of that caption in the tree window's popup, as it would pop up.
+  QAction* PopupAction(const std::string& caption) {
+    main_->Child()->UpdateTreeMenu(main_->Child()->SelectedNode());
+    for (QAction* a : main_->Child()->Popup()->actions())
+      if (a->isVisible() && Utf8ToCp1251(a->text().toStdString()) == caption) return a;
+    return nullptr;
   }
   TOldDataChild* Open(const fs::path& dir) {
     choice_ = dir;
@@ -150,7 +170,8 @@ class OldDataWindowTest : public ::testing::Test {
   QTimer* watch_ = nullptr;
   std::vector<std::string> messages_, shown_;
   std::deque<int> answers_;
-  bool chooser_ok_ = false, chosen_ = false;
+  bool chooser_ok_ = false, chosen_ = false, type_path_ = false;
+  std::string started_in_, label_;
 };
 
 TEST_F(OldDataWindowTest, ViewsDiagnosisReportDeletionsAndAPasteIntoTheBaseLeaveTheOtherFilesAlone) {
@@ -160,6 +181,15 @@ TEST_F(OldDataWindowTest, ViewsDiagnosisReportDeletionsAndAPasteIntoTheBaseLeave
   EXPECT_EQ(messages_[0].rfind(LangText(1, 55), 0), 0u);
   EXPECT_EQ(Open(other_), nullptr);
   EXPECT_FALSE(chooser_ok_);
+
+  // Before the window exists a workshop offers no paste.
+  main_->Child()->ExpandAll();
+  for (int i = 0; i < GlobalBase->ZavodCount(); ++i)
+    if (GlobalBase->GetZavod(i)->ZehCount() > 0) {
+      GlobalBase->GetZavod(i)->GetZeh(0)->GetNode()->Select();
+      break;
+    }
+  EXPECT_EQ(PopupAction(LangText(27, 3)), nullptr);
 
   TOldDataChild* w = Open(plant_);
   ASSERT_NE(w, nullptr);
@@ -213,9 +243,29 @@ TEST_F(OldDataWindowTest, ViewsDiagnosisReportDeletionsAndAPasteIntoTheBaseLeave
   const int machines = static_cast<int>(target->GetAgregatList().size());
   main_->Child()->ExpandAll();
   target->GetNode()->Select();
-  main_->Child()->RunItem(isZeh, "n213");
+  // The workshop's popup offers the paste, as the user finds it there.
+  QAction* paste = PopupAction(LangText(27, 3));
+  ASSERT_NE(paste, nullptr);
+  EXPECT_TRUE(paste->isEnabled());
+  paste->trigger();
   EXPECT_TRUE(w->CutList.empty());
   EXPECT_EQ(static_cast<int>(target->GetAgregatList().size()), machines + 1);
+  // The idle save writes the plant that received it.
+  EXPECT_TRUE(target->GetZavod()->Modified());
+  {
+    QEventLoop loop;  // blocks: the program's idle point
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  EXPECT_FALSE(target->GetZavod()->Modified());
+  bool idle_saved = false;
+  for (const auto& e : fs::directory_iterator(target->GetZavod()->Dir()))
+    idle_saved = idle_saved || ReadWholeFile(e.path()).value_or("").find(AnsiToOemStr(index)) != std::string::npos;
+  EXPECT_TRUE(idle_saved);
+  // With nothing left to paste the item stays, disabled.
+  paste = PopupAction(LangText(27, 3));
+  ASSERT_NE(paste, nullptr);
+  EXPECT_FALSE(paste->isEnabled());
   ASSERT_TRUE(GlobalBase->SaveAll(false));
   bool saved = false;
   for (const auto& e : fs::directory_iterator(target->GetZavod()->Dir()))
@@ -227,6 +277,22 @@ TEST_F(OldDataWindowTest, ViewsDiagnosisReportDeletionsAndAPasteIntoTheBaseLeave
   EXPECT_EQ(TOldDataChild::Instance(), nullptr);
   EXPECT_FALSE(WorkspaceWindows().CutList());
   EXPECT_EQ(Snapshot(other_), before_);
+}
+
+// The chooser asks for what it checks, a plant directory, starts in the home folder
+// and takes a typed path.
+TEST_F(OldDataWindowTest, TheChooserStartsAtHomeAndTakesATypedPlantDirectory) {
+  type_path_ = true;
+  EXPECT_EQ(Open(other_ / "missing"), nullptr);
+  EXPECT_FALSE(chooser_ok_);
+  EXPECT_EQ(started_in_, QDir::homePath().toStdString());
+  EXPECT_EQ(label_, LangText(27, 8));
+  EXPECT_EQ(Open(other_), nullptr);  // the folder above the plant directories
+  EXPECT_FALSE(chooser_ok_);
+  TOldDataChild* w = Open(plant_);
+  EXPECT_TRUE(chooser_ok_);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Head()->BaseCount(), 1);
 }
 
 }  // namespace

@@ -155,6 +155,26 @@ TEST_F(OtherImportsTest, TheDatabaseImportReadsASqliteFileAndRefusesSdf) {
       d->BitBtnDownload->click();
     };
   };
+  // The dialog proposes no file it cannot read, the old default ".\belvar.sdf" among
+  // them, and says which file it reads; nothing can be loaded before a file is chosen.
+  for (const char* stored : {"", ".\\belvar.sdf", "D:\\Data\\BELVAR.SDF"}) {
+    SCOPED_TRACE(stored);
+    if (*stored) ASSERT_TRUE(TIniFile(dir_ / "Tarnel.ini").WriteString("Parameters", "BelvarFileName", stored));
+    std::string proposed = "not shown";
+    bool can_load = true;
+    std::string reads;
+    EXPECT_TRUE(Import("NImportBelvar", [&](QWidget* w) {
+                  auto* d = dynamic_cast<TImportTarnelFormBelvar*>(w);
+                  if (!d) return others_.push_back("not the database dialog");
+                  proposed = d->FilenameEditDB->text().toStdString();
+                  can_load = d->BitBtnDownload->isEnabled();
+                  reads = Utf8ToCp1251(d->ReadsLabel->text().toStdString());
+                  d->reject();
+                }).empty());
+    EXPECT_EQ(proposed, "");
+    EXPECT_FALSE(can_load);
+    EXPECT_EQ(reads, LangText(1, 40));
+  }
   const std::vector<std::string> lines = Import("NImportBelvar", choose(db.string()));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find(Utf8ToCp1251("(Состав 5)")), std::string::npos) << lines[0];

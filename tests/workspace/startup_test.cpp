@@ -7,6 +7,9 @@
 #include <QSplashScreen>
 
 #include "batch_hook.h"
+#include "help.h"
+#include "lang_texts.h"
+#include "text/codepage.h"
 #include "files/file_io.h"
 #include "lock_file.h"
 #include "main_settings.h"
@@ -323,6 +326,63 @@ TEST_F(WorkspaceTest, ClosingWithNothingModifiedAndNoConfirmationShowsNoDialog) 
   Start();
   EXPECT_TRUE(main_->close());
   EXPECT_TRUE(host_.shown.empty());
+}
+
+// Help on a desktop that cannot show it says so and where the help file is; shown
+// help says nothing.
+TEST_F(WorkspaceTest, HelpThatCannotBeShownIsToldWithTheHelpFilesPath) {
+  Start();
+  for (const bool browser : {false, true}) {
+    SCOPED_TRACE(browser);
+    std::vector<std::string> opened;
+    SetHelpOpener([&](const std::string& url) {
+      opened.push_back(url);
+      return browser;
+    });
+    host_.shown.clear();
+    main_->HelpItemForUserClick();
+    ASSERT_EQ(opened.size(), 1u);
+    if (browser) {
+      EXPECT_TRUE(host_.shown.empty());
+    } else {
+      ASSERT_EQ(host_.shown.size(), 1u);
+      EXPECT_EQ(host_.shown[0].Text, LangText(1, 37) + Utf8ToCp1251(AppHelpFile));
+    }
+  }
+}
+
+// The tree window's placement through restarts, with the frame maximized or not:
+// each start shows it as the last one left it.
+TEST_F(WorkspaceTest, RestartsRestoreTheTreeWindowAsItWasLeft) {
+  struct TCase {
+    bool maximized;
+    QRect tree;
+  } cases[] = {{true, QRect(0, 0, 360, 300)}, {true, QRect(10, 20, 420, 500)}, {false, QRect(5, 5, 400, 350)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maximized);
+    ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini",
+                            "[Main]\r\nConfirmOnExit=FALSE\r\nLeft=0\r\nTop=0\r\nWidth=700\r\nHeight=500\r\n"
+                            "WindowState=" + std::string(c.maximized ? "2" : "0") + "\r\n"));
+    Start();
+    RunIdle();
+    ASSERT_EQ(main_->isMaximized(), c.maximized);
+    Child()->setGeometry(c.tree);
+    RunIdle();
+    const QRect left = Child()->geometry();
+    const QSize frame = main_->size();
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(run);
+      main_.reset();
+      ResetProgramState();
+      Start();
+      RunIdle();
+      EXPECT_EQ(main_->isMaximized(), c.maximized);
+      EXPECT_EQ(main_->size(), frame);
+      EXPECT_EQ(Child()->geometry(), left);
+    }
+    main_.reset();
+    ResetProgramState();
+  }
 }
 
 TEST_F(WorkspaceTest, GrowingTheFrameGrowsTheTreeWindowAndAMinimizedOneOnItsRestore) {

@@ -125,6 +125,25 @@ TEST_F(TreeWindowTest, AddRenameAndDeleteOfPlantsAndWorkshopsReachTheBaseAndItsF
   EXPECT_EQ(host_.shown[0].Text, LangText(1, 8));
   EXPECT_EQ(host_.shown[0].HelpContext, 39);
 
+  // A "/" in a new or renamed plant's name is told as the character it is; nothing is
+  // made or renamed.
+  for (const char* bad : {"A/B", "/", "Works/"}) {
+    SCOPED_TRACE(bad);
+    host_.shown.clear();
+    Root()->Select();
+    dialogs_.names = {bad};
+    Child()->AddZavod(nullptr);
+    Select(z);
+    dialogs_.names = {bad};
+    Child()->RenameZavodClick(nullptr);
+    EXPECT_EQ(GlobalBase->ZavodCount(), 1);
+    EXPECT_EQ(z->GetName(), "Works");
+    ASSERT_EQ(host_.shown.size(), 2u);
+    for (const auto& m : host_.shown) EXPECT_EQ(m.Text, LangText(1, 26) + "\"/\".");
+  }
+  host_.shown.clear();
+  EXPECT_FALSE(fs::exists(dir_ / "A"));
+
   Select(z);
   dialogs_.names = {"Shop"};
   Child()->RunItem(isZavod, "n13");

@@ -495,6 +495,22 @@ TEST_F(ZamerModelTest, TheFirstMeasurementAsksTheStartDateWhichOpensThePercentPe
   EXPECT_EQ(ProcentPeriodText("a", "b"), LangText(18, 3) + "a" + LangText(18, 4) + "b.");
 }
 
+// The period of the percent dialog reads forward in time whichever date is older.
+TEST_F(ZamerModelTest, TheProcentPeriodReadsForwardWhicheverDateIsOlder) {
+  struct TCase {
+    const char *start, *end, *shown_start, *shown_end;
+  } cases[] = {{"20240105", "20240301", "20240105", "20240301"},
+               {"20240301", "20240105", "20240105", "20240301"},  // a record older than the window start
+               {"20240105", "20240105", "20240105", "20240105"},
+               {"        ", "20240105", "        ", "20240105"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " " + c.end);
+    const TProcentPeriod p = ProcentPeriod(c.start, c.end);
+    EXPECT_EQ(p.Start, StoredDateToDisplay(c.shown_start));
+    EXPECT_EQ(p.End, StoredDateToDisplay(c.shown_end));
+  }
+}
+
 // --- the repair dialogs -----------------------------------------------------------
 
 TEST_F(ZamerModelTest, TheRepairDialogsEnableOkUnderTheirDateRules) {

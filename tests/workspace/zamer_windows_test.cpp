@@ -209,7 +209,14 @@ TEST_F(ZamerWindowsTest, AMeasurementIsEditedAndDeletedInTheView) {
   TModalScript view;
   view.Then("TZamerForm", [](QWidget* w) {
     auto* f = static_cast<TZamerForm*>(w);
-    EXPECT_FALSE(f->ValueEdit(0)->isEnabled());
+    // Readable, not greyed, and typing changes nothing.
+    for (QLineEdit* e : {f->ValueEdit(0), f->CommentEdit()}) {
+      EXPECT_TRUE(e->isEnabled());
+      EXPECT_TRUE(e->isReadOnly());
+      const QString before = e->text();
+      Type(e, "9");
+      EXPECT_EQ(e->text(), before);
+    }
     EXPECT_FALSE(f->Button(vbAdd)->isEnabled());
     EXPECT_FALSE(f->Button(vbDel)->isEnabled());
     QTest::keyClick(f->List(), Qt::Key_Insert);
@@ -219,6 +226,29 @@ TEST_F(ZamerWindowsTest, AMeasurementIsEditedAndDeletedInTheView) {
   Select(older);
   RunWith(view, isZamer, "n41");
   EXPECT_EQ(a->ZamerCount(), 1);
+}
+
+// With the foundation section and the parameters shown in the smallest window, the
+// comment is still in sight.
+TEST_F(ZamerWindowsTest, TheCommentStaysInSightBesideTheFoundationSection) {
+  TAgregat* a = MakeMachine("Works", {"20240101"}, {});
+  Select(a->GetZamerObj(0));
+  TModalScript script;
+  script.Then("TZamerForm", [&](QWidget* w) {
+    auto* f = static_cast<TZamerForm*>(w);
+    f->resize(f->minimumSize().expandedTo(QSize(900, 600)));
+    QTest::mouseClick(f->Button(vbFund), Qt::LeftButton);
+    QTest::mouseClick(f->Button(vbParam), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(static_cast<TZamer*>(a->GetZamerObj(0))->HasSection2());
+    EXPECT_TRUE(f->CommentEdit()->isVisible());
+    EXPECT_FALSE(f->CommentEdit()->visibleRegion().isEmpty());
+    EXPECT_TRUE(f->rect().contains(QRect(f->CommentEdit()->mapTo(f, QPoint(0, 0)), f->CommentEdit()->size())));
+    Shot(f, "zamer_view_foundation");
+    static_cast<QDialog*>(w)->reject();
+  });
+  host_.answers = {mrYes, mrYes};
+  RunWith(script, isZamer, "n42");
 }
 
 TEST_F(ZamerWindowsTest, ANewRepairAndItsEditReachTheMachine) {

@@ -162,6 +162,8 @@ void TTarnelMainForm::FormCreate() {
   const TIniFile ini(IniPath());
   const TWindowPlacement p = ReadPlacement(ini, kMainSection);
   if (p.Valid()) setGeometry(p.Left, p.Top, p.Width, p.Height);
+  normal_geometry_ = geometry();
+  children_frame_height_ = height();
   if (p.Maximized) setWindowState(Qt::WindowMaximized);
   const std::string language = ini.ReadString(kMainSection, "Language", TMainSettings{}.Language);
 
@@ -218,7 +220,7 @@ void TTarnelMainForm::FormDestroy() {
   if (Started) {
     TIniFile ini(IniPath());
     TWindowPlacement p;
-    const QRect g = isMaximized() ? normalGeometry() : geometry();
+    const QRect g = NormalFrameGeometry();
     p = {g.left(), g.top(), g.width(), g.height(), isMaximized()};
     WritePlacement(ini, kMainSection, p);
     WriteMainSwitches(ini, SwitchStates());
@@ -280,7 +282,7 @@ void TTarnelMainForm::ShowTray(bool on) {
   if (tray_) tray_->setVisible(on);
 }
 
-void TTarnelMainForm::HelpItemForUserClick() { ShowHelpContents(AppHelpFile); }
+void TTarnelMainForm::HelpItemForUserClick() { ShowProgramHelp(AppHelpFile, 0); }
 
 bool TTarnelMainForm::SaveAllPlants() { return save_all_ ? save_all_() : true; }
 
@@ -334,10 +336,27 @@ void TTarnelMainForm::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
+QRect TTarnelMainForm::NormalFrameGeometry() const {
+  if (!isMaximized() && !isMinimized() && !isFullScreen()) return geometry();
+  const QRect qt = normalGeometry();
+  return qt.isValid() && !qt.isEmpty() ? qt : normal_geometry_;
+}
+
+void TTarnelMainForm::moveEvent(QMoveEvent* e) {
+  QMainWindow::moveEvent(e);
+  if (!isMaximized() && !isMinimized() && !isFullScreen()) normal_geometry_ = geometry();
+}
+
 void TTarnelMainForm::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
-  if (Closing || !e->oldSize().isValid()) return;
-  const int delta = e->size().height() - e->oldSize().height();
+  if (!isMaximized() && !isMinimized() && !isFullScreen()) normal_geometry_ = geometry();
+  // The size a frame had before it was first shown is not the one it shows with.
+  if (Closing || !isVisible()) return;
+  // Measured from the height the children were sized for, not from the event's old
+  // size, which the first showing of a maximized frame does not give.
+  const int delta = e->size().height() - children_frame_height_;
+  children_frame_height_ = e->size().height();
+  if (delta == 0) return;
   for (auto& d : MDIHeightDeltas) d += delta;
   ApplyMdiHeights();
 }

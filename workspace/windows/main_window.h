@@ -39,6 +39,10 @@ class TTarnelMainForm : public QMainWindow {
   void SetSaveAll(std::function<bool()> save) { save_all_ = std::move(save); }
   void ApplyMdiHeights();
   void HelpItemForUserClick();
+  // The frame's position and size when not maximized: what the placement keeps.
+  QRect NormalFrameGeometry() const;
+  // The frame height that the MDI children's present heights belong to.
+  void SetChildrenFrameHeight(int height) { children_frame_height_ = height; }
 
   TChild* Child() const { return child_; }
   QMdiArea* MdiArea() const { return mdi_; }
@@ -59,6 +63,7 @@ class TTarnelMainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -94,6 +99,11 @@ class TTarnelMainForm : public QMainWindow {
   bool language_loaded_ = false;
   bool menus_enabled_ = false;
   bool in_idle_ = false;
+  // The height the MDI children's heights were last set for, and the frame's last
+  // normal geometry: a frame maximized before it was first shown has neither a
+  // resize from its normal size nor a normal geometry of Qt's.
+  int children_frame_height_ = 0;
+  QRect normal_geometry_;
   std::function<bool()> save_all_;
 };
 

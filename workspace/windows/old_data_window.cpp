@@ -2,11 +2,14 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
@@ -264,15 +267,7 @@ void TOldDataChild::CutMachine(TAgregat* a) {
   if (cut) CutList.push_back(std::move(cut));
 }
 
-void TOldDataChild::PasteAll(TZeh* zeh) {
-  for (auto it = CutList.begin(); it != CutList.end();) {
-    if (*it && (*it)->MoveToZeh(zeh, *it))
-      it = CutList.erase(it);
-    else
-      ++it;
-  }
-  if (!CutList.empty()) LangMessageDlg(LangText(27, 6), mtError, mbOK | mbHelp, 71);
-}
+void TOldDataChild::PasteAll(TZeh* zeh) { PasteCutMachines(CutList, zeh); }
 
 void TOldDataChild::DeleteArchived(TAgregat* a) {
   if (!Confirm(LangText(1, 5), 43)) return;
@@ -489,6 +484,9 @@ TImpOFForm::TImpOFForm(QWidget* parent) : QDialog(parent) {
   DLB->setModel(model_);
   for (int c = 1; c < model_->columnCount(); ++c) DLB->hideColumn(c);
   DLB->header()->hide();
+  // The directory can also be typed or pasted.
+  PathEdit = new QLineEdit(this);
+  PathEdit->setObjectName(QStringLiteral("PathEdit"));
   OKBtn = new QPushButton(Q(LangText(2, 2)), this);
   OKBtn->setDefault(true);
   CancelBtn = new QPushButton(Q(LangText(2, 1)), this);
@@ -503,14 +501,19 @@ TImpOFForm::TImpOFForm(QWidget* parent) : QDialog(parent) {
   v->addWidget(Label1);
   v->addLayout(drive);
   v->addWidget(Label3);
+  v->addWidget(PathEdit);
   v->addWidget(DLB, 1);
   v->addLayout(buttons);
   resize(460, 420);
-  connect(DLB->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { DirectoryChanged(); });
+  connect(DLB->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    if (!typing_) DirectoryChanged();
+  });
   connect(ImpDirChars, &QComboBox::activated, this, [this] { DriveChanged(); });
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-  SetDirectory(fs::path(ProgramDir));
+  connect(PathEdit, &QLineEdit::textEdited, this, [this](const QString& t) { PathTyped(t); });
+  // Another installation's data are the user's own files, not the program's.
+  SetDirectory(fs::path(QDir::homePath().toStdString()));
 }
 
 fs::path TImpOFForm::Directory() const {
@@ -530,8 +533,23 @@ void TImpOFForm::SetDirectory(const fs::path& dir) {
   DirectoryChanged();
 }
 
+void TImpOFForm::PathTyped(const QString& text) {
+  const QFileInfo typed(QDir::cleanPath(text.trimmed()));
+  if (text.trimmed().isEmpty() || !typed.isDir()) {
+    OKBtn->setEnabled(false);
+    return;
+  }
+  const QModelIndex i = model_->index(typed.absoluteFilePath());
+  typing_ = true;
+  DLB->setCurrentIndex(i);
+  DLB->scrollTo(i);
+  typing_ = false;
+  DirectoryChanged();
+}
+
 void TImpOFForm::DirectoryChanged() {
   const fs::path dir = Directory();
+  if (!typing_) PathEdit->setText(QString::fromStdString(dir.string()));
   bool ok = false;
   if (!dir.empty() && dir.has_parent_path()) {
     const std::uint8_t r = CheckZavodFiles(dir.parent_path().string(), ZavodNameFromDir(dir));

@@ -20,6 +20,7 @@
 class QComboBox;
 class QFileSystemModel;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTreeView;
@@ -135,15 +136,18 @@ class TImpOFForm : public QDialog {
   QLabel *Label1, *Label2, *Label3;
   QComboBox* ImpDirChars;  // the drives: the file system roots and mount points
   QTreeView* DLB;
+  QLineEdit* PathEdit;  // the chosen directory, which may also be typed
   QPushButton *OKBtn, *CancelBtn;
   std::filesystem::path Directory() const;
   void SetDirectory(const std::filesystem::path& dir);
 
  private:
   void DirectoryChanged();
+  void PathTyped(const QString& text);
   void DriveChanged();
   void OKBtnClick();
   QFileSystemModel* model_;
+  bool typing_ = false;
 };
 
 // The main window's import command: the chooser, then the window (created once,

@@ -22,6 +22,7 @@
 #include "machine_dialogs.h"
 #include "main_settings.h"
 #include "main_window.h"
+#include "new_zamer.h"
 #include "program_state.h"
 #include "ref_tables.h"
 #include "remont.h"
@@ -108,6 +109,16 @@ bool Available(const TMenuItem& item) {
   if (h == &TChild::DiagClc) return bool(w.DefectDiagnosis);
   if (h == &TChild::FDiagClc) return bool(w.FoundationWindow);
   return true;
+}
+
+// A plant's name is its directory's name: a character that no directory name can
+// hold is told as such, not as a directory that already exists.
+constexpr const char* kFrameHeightKey = "FrameHeight";
+
+bool PlantNameAllowed(const std::string& name) {
+  if (name.find('/') == std::string::npos) return true;
+  LangMessageDlg(LangText(1, 26) + "\"/\".", mtError, mbOK | mbHelp, 39);
+  return false;
 }
 
 TAgregat* MachineOf(const TDatedClass* d) { return d ? dynamic_cast<TAgregat*>(d->GetMachine()) : nullptr; }
@@ -322,6 +333,9 @@ bool TChild::LoadBase() {
     const TWindowPlacement p = ReadPlacement(ini, kChildSection);
     if (p.Valid()) setGeometry(p.Left, p.Top, p.Width, p.Height);
     if (p.Maximized) setWindowState(Qt::WindowMaximized);
+    // Without it the height is the one for the frame's normal size.
+    const int frame = ini.ReadInteger(kChildSection, kFrameHeightKey, 0);
+    if (p.Valid() && frame > 0 && main_) main_->SetChildrenFrameHeight(frame);
   }
   view_->SetHotTrack(InWebStyle);
   SetCaptions();
@@ -339,8 +353,6 @@ bool TChild::LoadBase() {
   RepairsGroup = new TRepairsGroup;
   base_->LoadZavods();
   view_->EndUpdate();
-  sets_[isZeh].Find("n212")->Visible = false;
-  sets_[isZeh].Find("n213")->Visible = false;
   if (TTreeNode* root = base_->GetRootNode()) root->Select();
   return true;
 }
@@ -364,11 +376,12 @@ void TChild::SavePlacement() {
   p.Width = g.width();
   p.Height = g.height();
   p.Maximized = isMaximized();
-  // Saved for the frame's normal height: a maximized frame's extra height is not kept.
-  if (main_ && main_->isMaximized()) p.Height += main_->normalGeometry().height() - main_->height();
   if (p.Height < minimumHeight()) p.Height = minimumHeight();
   TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName);
   WritePlacement(ini, kChildSection, p);
+  // Kept as shown, with the frame height it was shown in: a height taken back to the
+  // frame's normal size could fall below the minimum and come back wrong.
+  if (main_) ini.WriteInteger(kChildSection, kFrameHeightKey, main_->height());
 }
 
 void TChild::resizeEvent(QResizeEvent* e) {
@@ -429,6 +442,12 @@ void TChild::UpdateTreeMenu(TTreeNode* node) {
     set->Find("n15")->Enabled = !z->GetRepairServices().empty();
   } else if (dynamic_cast<TZeh*>(data)) {
     set = &sets_[isZeh];
+    // Units cut in the old-data window are pasted here: offered while that window is
+    // open, enabled while it holds cut units.
+    const auto* cut = WorkspaceWindows().CutList ? WorkspaceWindows().CutList() : nullptr;
+    set->Find("n212")->Visible = cut != nullptr;
+    set->Find("n213")->Visible = cut != nullptr;
+    set->Find("n213")->Enabled = cut && !cut->empty();
   } else if (auto* a = dynamic_cast<TAgregat*>(data)) {
     set = &sets_[isAgregat];
     bool enabled = a->RemontCount() > 1;
@@ -480,6 +499,8 @@ void TChild::UpdateAfter(bool update) {
 
 void TChild::TreeContextMenu(const QPoint& global) {
   if (Closing) return;
+  // The old-data window's cut list may have changed since the node was selected.
+  UpdateTreeMenu(SelectedNode());
   popup_->exec(global);
 }
 
@@ -641,7 +662,7 @@ bool TChild::Confirm(const std::string& question, std::int32_t help) {
 void TChild::AddZavod(const TMenuItem*) {
   if (!dynamic_cast<TGlobalBase*>(SelectedData())) return;
   std::string name;
-  if (dialogs_->QueryName(nqNewZavod, {}, name) && !base_->NewZavod(SelectedNode(), name))
+  if (dialogs_->QueryName(nqNewZavod, {}, name) && PlantNameAllowed(name) && !base_->NewZavod(SelectedNode(), name))
     LangMessageDlg(LangText(1, 8), mtError, mbOK | mbHelp, 39);
   UpdateAfter();
 }
@@ -670,7 +691,8 @@ void TChild::RenameZavodClick(const TMenuItem*) {
   auto* z = dynamic_cast<TZavod*>(SelectedData());
   if (!z) return;
   std::string name;
-  if (dialogs_->QueryName(nqRenameZavod, z->GetName(), name) && !z->Rename(TrimToWidth(name, 0)))
+  if (dialogs_->QueryName(nqRenameZavod, z->GetName(), name) && PlantNameAllowed(name) &&
+      !z->Rename(TrimToWidth(name, 0)))
     LangMessageDlg(LangText(1, 61), mtError, mbOK | mbHelp, 70);
   UpdateAfter();
 }
@@ -800,17 +822,7 @@ void TChild::AddAgr(const TMenuItem*) {
 void TChild::PasteClick(const TMenuItem*) {
   auto* zh = dynamic_cast<TZeh*>(SelectedData());
   if (!zh) return;
-  auto* cut = WorkspaceWindows().CutList ? WorkspaceWindows().CutList() : nullptr;
-  if (cut) {
-    for (auto it = cut->begin(); it != cut->end();) {
-      std::unique_ptr<TAgregat>& a = *it;
-      if (a && a->MoveToZeh(zh, a))
-        it = cut->erase(it);
-      else
-        ++it;
-    }
-    if (!cut->empty()) LangMessageDlg(LangText(27, 6), mtError, mbOK | mbHelp, 71);
-  }
+  if (auto* cut = WorkspaceWindows().CutList ? WorkspaceWindows().CutList() : nullptr) PasteCutMachines(*cut, zh);
   UpdateAfter();
 }
 
@@ -883,9 +895,10 @@ void TChild::TreeViewEndDrag(TTreeNode* target) {
       continue;
     }
     if (a->ZamerCount() == 0 && a->GetRepairEndDate2Text() == kBlankDate) a->AskRepairEndDate(date);
-    const std::string from = StoredDateToDisplay(pos == 0 ? a->GetRepairEndDate2Text() : a->FindZamerDateBefore(date));
+    const TProcentPeriod period =
+        ProcentPeriod(pos == 0 ? a->GetRepairEndDate2Text() : a->FindZamerDateBefore(date), date);
     int percent = 100;
-    if (!AskPercent(from, StoredDateToDisplay(date), percent)) continue;
+    if (!AskPercent(period.Start, period.End, percent)) continue;
     TNewZamerHeader h;
     h.Key.Set(a->GetKey());
     h.Date.Set(date);

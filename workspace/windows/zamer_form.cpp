@@ -54,6 +54,12 @@ void RetainWhenHidden(QWidget* w, bool retain) {
   w->setSizePolicy(p);
 }
 
+// View mode shows the values as they are, readable, and takes no typing.
+void SetEditable(QLineEdit* e, bool edit) {
+  e->setReadOnly(!edit);
+  e->setEnabled(true);
+}
+
 }  // namespace
 
 TZamerForm::TZamerForm(TZamerViewModel::THooks hooks, QWidget* parent) : QDialog(parent), model_(std::move(hooks)) {
@@ -66,10 +72,16 @@ TZamerForm::TZamerForm(TZamerViewModel::THooks hooks, QWidget* parent) : QDialog
   list_ = new QListWidget(left_split_);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   top_split_ = new QSplitter(Qt::Vertical, left_split_);
-  grid_box_ = new QScrollArea(top_split_);
+  // The comment stays under the values, in sight however far the grid scrolls.
+  values_pane_ = new QWidget(top_split_);
+  auto* pane = new QVBoxLayout(values_pane_);
+  pane->setContentsMargins(0, 0, 0, 0);
+  grid_box_ = new QScrollArea(values_pane_);
   grid_box_->setWidget(BuildGrid());
   grid_box_->setWidgetResizable(true);
-  top_split_->addWidget(grid_box_);
+  pane->addWidget(grid_box_, 1);
+  pane->addLayout(BuildComment(values_pane_));
+  top_split_->addWidget(values_pane_);
   top_split_->addWidget(BuildParams());
   left_split_->addWidget(list_);
   left_split_->addWidget(top_split_);
@@ -153,23 +165,26 @@ QWidget* TZamerForm::BuildGrid() {
         g->addWidget(edit, p + 1, column(s, d));
       }
   }
-  comment_label_ = new QLabel(w);
-  comment_ = new QLineEdit(w);
+  g->setRowStretch(16, 1);
+  g->setColumnStretch(12, 1);
+  return w;
+}
+
+QLayout* TZamerForm::BuildComment(QWidget* parent) {
+  comment_label_ = new QLabel(parent);
+  comment_ = new QLineEdit(parent);
   comment_->setMaxLength(22);
   connect(comment_, &QLineEdit::textEdited, this, [this](const QString& t) {
     model_.Fields().Comment = QStringToAnsi(t);
     model_.Changed();
   });
-  // The comment has a row of its own, so its label does not widen the value columns.
   auto* comment_row = new QHBoxLayout;
+  comment_row->setContentsMargins(4, 2, 4, 2);
   comment_row->addWidget(comment_label_);
   comment_row->addWidget(comment_);
   comment_row->addStretch();
   comment_->setMinimumWidth(200);
-  g->addLayout(comment_row, 16, 0, 1, 12);
-  g->setRowStretch(17, 1);
-  g->setColumnStretch(12, 1);
-  return w;
+  return comment_row;
 }
 
 QWidget* TZamerForm::BuildParams() {
@@ -371,7 +386,7 @@ void TZamerForm::Sync() {
     // A foundation section keeps its row places where a point has no foundation field.
     RetainWhenHidden(edit_field, e / kSectionFields == 1 && model_.Section2Shown());
     edit_field->setVisible(model_.ValueVisible(e));
-    edit_field->setEnabled(edit);
+    SetEditable(edit_field, edit);
     SetTextKeep(edit_field, model_.Fields().Values[static_cast<std::size_t>(e)]);
   }
   const bool sec[3] = {shown, model_.Section2Shown(), model_.Section3Shown()};
@@ -381,7 +396,7 @@ void TZamerForm::Sync() {
   }
   comment_label_->setVisible(shown);
   comment_->setVisible(shown);
-  comment_->setEnabled(edit);
+  SetEditable(comment_, edit);
   SetTextKeep(comment_, model_.Fields().Comment);
 
   const bool was_shown = pages_->isVisibleTo(this);
@@ -389,7 +404,7 @@ void TZamerForm::Sync() {
   if (model_.ParamsShown() && !was_shown) pages_->setCurrentIndex(0);
   for (int f = 0; f < pfCount; ++f) {
     QLineEdit* e = params_[static_cast<std::size_t>(f)];
-    e->setEnabled(edit);
+    SetEditable(e, edit);
     SetTextKeep(e, model_.Fields().Params[static_cast<std::size_t>(f)]);
     if (f >= pfBearing1) {
       const bool exists = f - pfBearing1 < points;
@@ -397,7 +412,9 @@ void TZamerForm::Sync() {
       temp_labels_[static_cast<std::size_t>(f - pfBearing1)]->setVisible(exists);
     }
   }
-  flow_unit_->setEnabled(edit);
+  // A list cannot be read-only: in view mode it keeps its look and takes no input.
+  flow_unit_->setAttribute(Qt::WA_TransparentForMouseEvents, !edit);
+  flow_unit_->setFocusPolicy(edit ? Qt::StrongFocus : Qt::NoFocus);
   flow_unit_->setCurrentIndex(model_.Fields().FlowUnit);
 
   for (int b = 0; b < vbCount; ++b) buttons_[b]->setEnabled(model_.Enabled(static_cast<TViewButton>(b)));
@@ -578,7 +595,7 @@ void TZamerForm::ReadPlacement() {
 void TZamerForm::SavePlacement() {
   TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName);
   tarnel::WritePlacement(ini, kZamersSection, PlacementOf(*this));
-  ini.WriteInteger(kZamersSection, "SplitterTop", grid_box_->height());
+  ini.WriteInteger(kZamersSection, "SplitterTop", values_pane_->height());
   ini.WriteInteger(kZamersSection, "SplitterLeft", list_->width());
 }
 

@@ -13,6 +13,7 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -67,11 +68,13 @@ class TZamerForm : public QDialog {
   bool ParamKey(int field, int key);
   void ReadPlacement();
   void SavePlacement();
+  QLayout* BuildComment(QWidget* parent);
 
   TZamerViewModel model_;
   QSplitter* left_split_ = nullptr;
   QSplitter* top_split_ = nullptr;
   QListWidget* list_ = nullptr;
+  QWidget* values_pane_ = nullptr;  // the grid with the comment under it
   QScrollArea* grid_box_ = nullptr;
   std::array<QLineEdit*, kValueFields> values_{};
   std::array<QLabel*, 14> point_labels_{};

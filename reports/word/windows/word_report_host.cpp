@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "help_hook.h"
 #include "terminal_font.h"
 
 namespace tarnel {
@@ -46,14 +46,7 @@ void TQtWordReportHost::FreeSplash() { splash_.reset(); }
 
 bool TQtWordReportHost::CanOpenDocuments() {
   if (Headless()) return true;
-  // The desktop's default program for the type. Without xdg-mime the opening itself
-  // decides.
-  const QString xdg_mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-  if (xdg_mime.isEmpty()) return true;
-  QProcess query;
-  query.start(xdg_mime, {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(kDocxType)});
-  if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit) return true;
-  return !query.readAllStandardOutput().trimmed().isEmpty();
+  return DesktopHasDefaultProgram(kDocxType);
 }
 
 std::filesystem::path TQtWordReportHost::ReportsFolder() {
