@@ -139,7 +139,9 @@ TEST(FundGraphLayout, ScalingByTheCommonMaximum) {
   for (const Case& c : cases) {
     auto s1 = c.s1, s2 = c.s2;
     EXPECT_EQ(ScaleFundSeries(s1, s2), c.scale);
-    if (!s1.empty()) EXPECT_DOUBLE_EQ(static_cast<double>(s1[0]), static_cast<double>(c.first1));
+    if (!s1.empty()) {
+      EXPECT_DOUBLE_EQ(static_cast<double>(s1[0]), static_cast<double>(c.first1));
+    }
   }
   // Series 2 counts only over the indices of series 1.
   std::vector<Extended> s1{0.5L}, s2{0.5L, 3};

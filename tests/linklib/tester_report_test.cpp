@@ -324,7 +324,9 @@ TEST(TesterReport, ChartsOfTheCheckedPhasesBelowTheTemplate) {
     const std::vector<TChartSeen> charts = ProtocolCharts(*ReadWholeFile(file));
     const std::size_t own = c.templated ? 1 : 0;
     ASSERT_EQ(charts.size(), own + 2 + 4);  // phases A and C, each with its two ratio charts
-    if (c.templated) EXPECT_EQ(charts[0].title, "Шаблон");
+    if (c.templated) {
+      EXPECT_EQ(charts[0].title, "Шаблон");
+    }
     const TChartSeen& a = charts[own];
     EXPECT_EQ(a.top, c.first_top);
     EXPECT_EQ(a.title, "Фаза А");

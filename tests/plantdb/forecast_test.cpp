@@ -83,7 +83,9 @@ TEST(ForecastCalendar, AddDaysCountsInTheMonthTableAroundYearEndsAndLeapYears) {
       }
       prev = t;
       const TDMY b = AddDaysDMY(start, -n);
-      if (b != back) ASSERT_EQ(NextDay(b), back) << Show(start) << " - " << n;
+      if (b != back) {
+        ASSERT_EQ(NextDay(b), back) << Show(start) << " - " << n;
+      }
       back = b;
     }
     EXPECT_EQ(repeats, 2) << Show(start);  // 3000 days hold two four-year days

@@ -117,7 +117,9 @@ void ExpectApartAndIntact(std::vector<TLive> live, std::size_t size) {
   std::sort(live.begin(), live.end(), [](const TLive& a, const TLive& b) { return a.p < b.p; });
   for (std::size_t i = 0; i < live.size(); ++i) {
     ASSERT_EQ(reinterpret_cast<std::uintptr_t>(live[i].p) % alignof(std::max_align_t), 0u);
-    if (i + 1 < live.size()) ASSERT_GE(static_cast<std::size_t>(live[i + 1].p - live[i].p), size);
+    if (i + 1 < live.size()) {
+      ASSERT_GE(static_cast<std::size_t>(live[i + 1].p - live[i].p), size);
+    }
     for (std::size_t k = 0; k < size; ++k) ASSERT_EQ(live[i].p[k], live[i].tag) << i << " " << k;
   }
 }

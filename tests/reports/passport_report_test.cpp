@@ -131,7 +131,9 @@ TEST_F(Passport, PreviewRepairsAndTheNewPageAfter26) {
   for (int i = 0; i < 25; ++i)
     ASSERT_TRUE(a_->NewRemont({"x"}, Ansi("РМЦ"), ParseDateKey("20250401") + i));
   for (int extra : {0, 1}) {
-    if (extra) ASSERT_TRUE(a_->NewRemont({"x"}, Ansi("РМЦ"), ParseDateKey("20250501")));
+    if (extra) {
+      ASSERT_TRUE(a_->NewRemont({"x"}, Ansi("РМЦ"), ParseDateKey("20250501")));
+    }
     TCatchPreview preview;
     QRPassportReport(a_);
     auto* form = dynamic_cast<TReportForm*>(preview.form.get());
