@@ -27,8 +27,7 @@
 #include "plant_tree_support.h"
 #include "preview_wnd.h"
 #include "program_state.h"
-#include "program_start.h"
-#include "sample_program_dir.h"
+#include "program_fixture.h"
 #include "text_helpers.h"
 #include "tree_window.h"
 #include "window_services.h"
@@ -49,25 +48,9 @@ std::vector<TPreviewWnd*> Previews() {
 }
 
 // A program directory holding the built language and a copy of the sample base.
-class ProgramWiringTest : public ::testing::Test {
+class ProgramWiringTest : public TProgramTest {
  protected:
-  void SetUp() override {
-    if (!qApp) app_ = std::make_unique<QApplication>(argc_, argv_);
-    dir_ = SampleProgramDir("tarnel_root_");
-    ProgramDir = dir_.string();
-    ResetProgramState();
-  }
-  void TearDown() override {
-    for (TPreviewWnd* p : Previews()) delete p;
-    main_.reset();
-    services_.reset();
-    ResetProgramState();
-    ResetLangTexts();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  // What RunTarnel does before its message loop.
-  void Start() { StartProgram(services_, main_); }
+  ProgramWiringTest() : TProgramTest("tarnel_root_") {}
   // Any modal dialog that comes up is a question nobody scripted: closed, and noted.
   void WatchForDialogs() {
     auto* t = new QTimer(main_.get());
@@ -96,13 +79,6 @@ class ProgramWiringTest : public ::testing::Test {
     return nullptr;
   }
 
-  int argc_ = 1;
-  char arg0_[8] = "tarnel";
-  char* argv_[2] = {arg0_, nullptr};
-  std::unique_ptr<QApplication> app_;
-  fs::path dir_;
-  std::unique_ptr<TProgramWiring> services_;
-  std::unique_ptr<TTarnelMainForm> main_;
   std::vector<std::string> unexpected_;
 };
 

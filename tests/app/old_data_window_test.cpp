@@ -29,10 +29,9 @@
 #include "message_dialog.h"
 #include "old_data_window.h"
 #include "preview_wnd.h"
-#include "program_start.h"
+#include "program_fixture.h"
 #include "program_state.h"
 #include "remont.h"
-#include "sample_program_dir.h"
 #include "text/codepage.h"
 #include "text_helpers.h"
 #include "tree_window.h"
@@ -55,12 +54,11 @@ std::map<fs::path, std::pair<std::string, fs::file_time_type>> Snapshot(const fs
   return s;
 }
 
-class OldDataWindowTest : public ::testing::Test {
+class OldDataWindowTest : public TProgramTest {
  protected:
+  OldDataWindowTest() : TProgramTest("tarnel_old_data_") {}
   void SetUp() override {
-    if (!qApp) app_ = std::make_unique<QApplication>(argc_, argv_);
-    dir_ = SampleProgramDir("tarnel_old_data_");
-    ProgramDir = dir_.string();
+    TProgramTest::SetUp();
     // The other installation: a copy of one sample plant outside the program directory.
     other_ = dir_.parent_path() / (dir_.filename().string() + "_other");
     fs::remove_all(other_);
@@ -71,8 +69,7 @@ class OldDataWindowTest : public ::testing::Test {
     plant_ = other_ / fs::u8path("ТЭЦ-2");
     ASSERT_TRUE(fs::exists(plant_));
     before_ = Snapshot(other_);
-    ResetProgramState();
-    StartProgram(services_, main_, 1200, 800);
+    Start(1200, 800);
     if (HasFatalFailure()) return;
     watch_ = new QTimer(main_.get());
     QObject::connect(watch_, &QTimer::timeout, [this] {
@@ -115,16 +112,8 @@ class OldDataWindowTest : public ::testing::Test {
     watch_->start(20);
   }
   void TearDown() override {
-    std::vector<QPointer<TPreviewWnd>> previews;  // deleting one may take others with it
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* p = qobject_cast<TPreviewWnd*>(w)) previews.emplace_back(p);
-    for (auto& p : previews) delete p.data();
-    main_.reset();
-    services_.reset();
-    ResetProgramState();
-    ResetLangTexts();
+    TProgramTest::TearDown();
     std::error_code ec;
-    fs::remove_all(dir_, ec);
     fs::remove_all(other_, ec);
   }
   // The visible item of that caption in the tree window's popup, as it would pop up.
@@ -159,14 +148,8 @@ class OldDataWindowTest : public ::testing::Test {
     return dynamic_cast<T*>(n->Data());
   }
 
-  int argc_ = 1;
-  char arg0_[8] = "tarnel";
-  char* argv_[2] = {arg0_, nullptr};
-  std::unique_ptr<QApplication> app_;
-  fs::path dir_, other_, plant_, choice_;
+  fs::path other_, plant_, choice_;
   std::map<fs::path, std::pair<std::string, fs::file_time_type>> before_;
-  std::unique_ptr<TProgramWiring> services_;
-  std::unique_ptr<TTarnelMainForm> main_;
   QTimer* watch_ = nullptr;
   std::vector<std::string> messages_, shown_;
   std::deque<int> answers_;

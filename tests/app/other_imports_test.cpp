@@ -30,9 +30,8 @@
 #include "import_list.h"
 #include "lang_texts.h"
 #include "message_dialog.h"
-#include "program_start.h"
+#include "program_fixture.h"
 #include "program_state.h"
-#include "sample_program_dir.h"
 #include "text/codepage.h"
 #include "text_helpers.h"
 #include "tree_window.h"
@@ -45,16 +44,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace instrument;
 
-class OtherImportsTest : public ::testing::Test {
+class OtherImportsTest : public TProgramTest {
  protected:
+  OtherImportsTest() : TProgramTest("tarnel_other_imports_", true) {}
   void SetUp() override {
-    if (!qApp) app_ = std::make_unique<QApplication>(argc_, argv_);
-    dir_ = SampleProgramDir("tarnel_other_imports_");
-    ProgramDir = dir_.string();
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-    ResetProgramState();
-    StartProgram(services_, main_, 1100, 800);
+    TProgramTest::SetUp();
+    Start(1100, 800);
     if (HasFatalFailure()) return;
     // Scripted windows run their script once; message boxes are noted with their
     // text and closed; anything else is noted and closed.
@@ -84,11 +79,7 @@ class OtherImportsTest : public ::testing::Test {
     services_.reset();
     SetCollectorPortLister(nullptr);
     ::unsetenv("TARNEL_DRASSO_SCRIPT");
-    ResetProgramState();
-    ResetLangTexts();
-    fs::current_path(old_cwd_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    TProgramTest::TearDown();
   }
   // Runs the machine command with the script for its window; the lines of the
   // import list it opened, none when it opened none.
@@ -116,13 +107,6 @@ class OtherImportsTest : public ::testing::Test {
     w->grab().save(QString::fromStdString(std::string(TARNEL_TEST_OUTPUT) + "/" + name));
   }
 
-  int argc_ = 1;
-  char arg0_[8] = "tarnel";
-  char* argv_[2] = {arg0_, nullptr};
-  std::unique_ptr<QApplication> app_;
-  fs::path dir_, old_cwd_;
-  std::unique_ptr<TProgramWiring> services_;
-  std::unique_ptr<TTarnelMainForm> main_;
   QTimer* watch_ = nullptr;
   std::function<void(QWidget*)> script_;
   bool ran_ = false;

@@ -29,8 +29,7 @@
 #include "new_zamer_forms.h"
 #include "plant_tree_support.h"
 #include "program_state.h"
-#include "program_start.h"
-#include "sample_program_dir.h"
+#include "program_fixture.h"
 #include "tree_window.h"
 #include "window_services.h"
 #include "zamer.h"
@@ -62,28 +61,20 @@ void FillInstrument(TInstrument& inst) {
   add(32, 2021, 3, 5, 22, "", 3.25f);
 }
 
-class ReadingWindowsTest : public ::testing::Test {
+class ReadingWindowsTest : public TProgramTest {
  protected:
+  ReadingWindowsTest() : TProgramTest("tarnel_reading_", true) {}
   void SetUp() override {
-    if (!qApp) app_ = std::make_unique<QApplication>(argc_, argv_);
-    dir_ = SampleProgramDir("tarnel_reading_");
-    ProgramDir = dir_.string();
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);  // LINK.INI and the work folder are taken from here
-    ResetProgramState();
+    TProgramTest::SetUp();
     FillInstrument(inst_);
-    StartProgram(services_, main_, 1100, 800);
+    Start(1100, 800);
   }
   void TearDown() override {
     main_.reset();
     services_.reset();
     pty_.reset();
     tcp_.reset();
-    ResetProgramState();
-    ResetLangTexts();
-    fs::current_path(old_cwd_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    TProgramTest::TearDown();
   }
   // The first machine unit of the first plant, its node built.
   TAgregat* FirstMachine() {
@@ -126,13 +117,6 @@ class ReadingWindowsTest : public ::testing::Test {
     return found;
   }
 
-  int argc_ = 1;
-  char arg0_[8] = "tarnel";
-  char* argv_[2] = {arg0_, nullptr};
-  std::unique_ptr<QApplication> app_;
-  fs::path dir_, old_cwd_;
-  std::unique_ptr<TProgramWiring> services_;
-  std::unique_ptr<TTarnelMainForm> main_;
   TInstrument inst_;
   std::unique_ptr<TPtyServer> pty_;
   std::unique_ptr<TTcpServer> tcp_;

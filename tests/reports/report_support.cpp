@@ -1,6 +1,5 @@
 #include "report_support.h"
 
-#include <QApplication>
 #include <cstdlib>
 
 #include "files/file_io.h"
@@ -8,14 +7,6 @@
 #include "text_helpers.h"
 
 namespace tarnel::test {
-
-QApplication& ReportTestApp() {
-  static int argc = 1;
-  static char name[] = "reports_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 std::vector<std::string> ReportFileLines(const std::filesystem::path& path, bool* whole) {
   std::vector<std::string> lines;
@@ -49,13 +40,6 @@ std::vector<std::string> SampleTableLines(int rows) {
   out.push_back(rule(BottomLeft, BottomTee, BottomRight));
   return out;
 }
-
-}  // namespace tarnel::test
-
-// Fontconfig keeps its caches to the end of the process; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-namespace tarnel::test {
 
 bool TWordDesk::OpenDocument(const std::filesystem::path& path) {
   opened.push_back(path);

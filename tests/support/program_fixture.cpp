@@ -1,0 +1,70 @@
+#include "program_fixture.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <vector>
+
+#include "lang_texts.h"
+#include "plant_tree_support.h"
+#include "preview_wnd.h"
+#include "text/codepage.h"
+
+namespace tarnel::test {
+
+namespace fs = std::filesystem;
+
+fs::path SampleProgramDir(const std::string& prefix) {
+  const fs::path dir = FreshTestDir(prefix);
+  const fs::path built = TARNEL_PROGRAM_DIR;
+  fs::create_symlink(built / "Russian.so", dir / "Russian.so");
+  fs::copy(built / "Russian", dir / "Russian", fs::copy_options::recursive);
+  for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
+    if (e.is_directory()) fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
+  return dir;
+}
+
+void StartProgram(std::unique_ptr<TProgramWiring>& services, std::unique_ptr<TTarnelMainForm>& main, int width,
+                  int height) {
+  services = InstallProgramServices(false);
+  main = std::make_unique<TTarnelMainForm>();
+  services->SetMainWindow(main.get());
+  ASSERT_TRUE(Started);
+  ASSERT_TRUE(main->CreateTreeWindow());
+  main->FreeSplash();
+  main->EnableWindow(true);
+  if (width > 0 && height > 0) main->resize(width, height);
+  main->show();
+}
+
+std::string MessageText(const TMessageForm& m) {
+  std::string text;
+  for (QLabel* l : m.findChildren<QLabel*>()) text += Utf8ToCp1251(l->text().toStdString());
+  return text;
+}
+
+void TProgramTest::SetUp() {
+  if (!qApp) app_ = std::make_unique<QApplication>(argc_, argv_);
+  dir_ = SampleProgramDir(prefix_);
+  ProgramDir = dir_.string();
+  if (in_program_dir_) {
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  ResetProgramState();
+}
+
+void TProgramTest::TearDown() {
+  std::vector<QPointer<TPreviewWnd>> previews;  // deleting one may take others with it
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<TPreviewWnd*>(w)) previews.emplace_back(p);
+  for (auto& p : previews) delete p.data();
+  main_.reset();
+  services_.reset();
+  ResetProgramState();
+  ResetLangTexts();
+  if (in_program_dir_) fs::current_path(old_cwd_);
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+}  // namespace tarnel::test
