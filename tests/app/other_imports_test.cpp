@@ -143,7 +143,9 @@ TEST_F(OtherImportsTest, TheDatabaseImportReadsASqliteFileAndRefusesSdf) {
   // them, and says which file it reads; nothing can be loaded before a file is chosen.
   for (const char* stored : {"", ".\\belvar.sdf", "D:\\Data\\BELVAR.SDF"}) {
     SCOPED_TRACE(stored);
-    if (*stored) ASSERT_TRUE(TIniFile(dir_ / "Tarnel.ini").WriteString("Parameters", "BelvarFileName", stored));
+    if (*stored) {
+      ASSERT_TRUE(TIniFile(dir_ / "Tarnel.ini").WriteString("Parameters", "BelvarFileName", stored));
+    }
     std::string proposed = "not shown";
     bool can_load = true;
     std::string reads;
