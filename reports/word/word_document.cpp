@@ -76,6 +76,8 @@ TWordRow EmptyRowLike(const TWordRow& row) {
     n.Paragraphs[0].Align = c.Paragraphs.back().Align;
     fresh.Cells.push_back(std::move(n));
   }
+  // A new row takes the row's format: a row that may not break stays whole.
+  fresh.CantSplit = row.CantSplit;
   return fresh;
 }
 
@@ -208,6 +210,8 @@ void TWordBuilder::SetSpacing(double before, double after) {
 
 void TWordBuilder::SetSingleLineSpacing() { CurrentParagraph().SingleLine = true; }
 
+void TWordBuilder::SetKeepWithNext(bool on) { CurrentParagraph().KeepWithNext = on; }
+
 void TWordBuilder::Append(std::string utf8) {
   if (utf8.empty()) return;
   TWordParagraph& p = CurrentParagraph();
@@ -226,6 +230,7 @@ void TWordBuilder::NewParagraph() {
   next.SpaceBefore = cur.SpaceBefore;
   next.SpaceAfter = cur.SpaceAfter;
   next.SingleLine = cur.SingleLine;
+  next.KeepWithNext = cur.KeepWithNext;
   cur.MarkFont = FFont;
   if (FTable)
     FTable->Cell(FRow, FCol).Paragraphs.push_back(std::move(next));

@@ -44,6 +44,7 @@ struct TWordParagraph {
   double SpaceBefore = -1;  // -1: the style's spacing
   double SpaceAfter = -1;
   bool SingleLine = false;  // exact single line spacing
+  bool KeepWithNext = false;  // on the same page as the paragraph or table row after it
   std::string Text() const;  // all runs, UTF-8
 };
 
@@ -66,7 +67,8 @@ struct TWordRow {
   bool CantSplit = false;
 };
 
-// A row of the same cells (widths, spans, alignment, font), without text or shading.
+// A row of the same cells (widths, spans, alignment, font) and the same no-break
+// flag, without text or shading.
 TWordRow EmptyRowLike(const TWordRow& row);
 
 class TWordTable {
@@ -143,6 +145,7 @@ class TWordBuilder {
   void SetAlignment(TWordAlign a);
   void SetSpacing(double before, double after);
   void SetSingleLineSpacing();
+  void SetKeepWithNext(bool on);
 
   // Windows-1251 text; CR LF (or a lone CR or LF) ends the paragraph.
   void TypeText(std::string_view cp1251);

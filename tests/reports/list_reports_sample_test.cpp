@@ -8,8 +8,10 @@
 #include <QPrinter>
 #include <filesystem>
 #include <functional>
+#include <pugixml.hpp>
 
 #include "agregat.h"
+#include "files/file_io.h"
 #include "global_base.h"
 #include "language_module.h"
 #include "plant_tree_support.h"
@@ -17,6 +19,7 @@
 #include "report_kinds.h"
 #include "report_support.h"
 #include "text_helpers.h"
+#include "xlsx/zip_package.h"
 #include "zavod.h"
 #include "zeh.h"
 
@@ -169,6 +172,51 @@ TEST_F(SampleBaseReports, EachReportIsRenderedOnce) {
     EXPECT_GT(fs::file_size(desk.opened.back()), 1000u);
   }
   EXPECT_TRUE(host_.shown.empty());
+}
+
+// Each data row of the list tables may not break across pages: the rows after the
+// first inherit its format, read back from the document as saved.
+TEST_F(SampleBaseReports, NoDataRowOfTheWordListsBreaksAcrossPages) {
+  ReportTestApp();
+  TWordDesk desk(dir_ / "reports");
+  struct TCase {
+    const char* name;
+    TReportStarter starter;
+    std::function<TReportArgs()> args;
+    int rows;  // data rows of the sample base
+  };
+  const TCase cases[] = {
+      {"repair_services", TReportStarter::VRSOtch, [&] { return TRepairServicesArgs{Ansi("РМЦ"), zavod_}; }, 1},
+      {"zamer_deadlines", TReportStarter::ViewSrZam,
+       [&] { return TZamerDeadlinesArgs{zavod_->GetAllAgregats(), false, 0}; }, 5},
+      {"remont_deadlines", TReportStarter::ViewSrRem,
+       [&] { return TRemontDeadlinesArgs{Workshop()->GetAgregatList(), true, 0}; }, 3},
+      {"machine_states", TReportStarter::ViewATAgrs,
+       [&] { return TMachineStatesArgs{1, zavod_->GetAllAgregats(), false, 0, 0, 0}; }, 5},
+      {"machine_list", TReportStarter::GetMachinesList,
+       [&] { return TMachineListArgs{zavod_->GetAllAgregats(), false, 0, 0}; }, 5},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(StartReport(c.starter, c.args(), true));
+    const auto bytes = ReadWholeFile(desk.opened.back());
+    ASSERT_TRUE(bytes);
+    const auto xml = ZipEntry(*bytes, "word/document.xml");
+    ASSERT_TRUE(xml);
+    pugi::xml_document d;
+    ASSERT_TRUE(d.load_string(xml->c_str()));
+    int data_rows = 0;
+    for (const pugi::xpath_node& t : d.select_nodes("//w:body/w:tbl")) {
+      int row = 0;
+      for (pugi::xml_node tr : t.node().children("w:tr")) {
+        ++row;
+        if (tr.select_node("w:trPr/w:tblHeader")) continue;
+        ++data_rows;
+        EXPECT_TRUE(tr.select_node("w:trPr/w:cantSplit")) << "row " << row;
+      }
+    }
+    EXPECT_EQ(data_rows, c.rows);
+  }
 }
 
 }  // namespace
