@@ -75,6 +75,7 @@ void TextRun(pugi::xml_node parent, const std::string& text, const TWordFont& fo
 void Paragraph(pugi::xml_node parent, const TWordParagraph& p) {
   pugi::xml_node xp = parent.append_child("w:p");
   pugi::xml_node ppr = xp.append_child("w:pPr");
+  if (p.KeepWithNext) ppr.append_child("w:keepNext");
   if (p.SpaceBefore >= 0 || p.SpaceAfter >= 0 || p.SingleLine) {
     pugi::xml_node sp = ppr.append_child("w:spacing");
     if (p.SpaceBefore >= 0) {

@@ -20,11 +20,14 @@ void WorkshopTable(TWordApp& w, const TMachineListReport& r, const TAgregat& a, 
   }
   s.SetAlignment(TWordAlign::Center);
   if (!r.IsWorkshop) {
+    // The title and the blank line under it go to the page of their table.
+    s.SetKeepWithNext(true);
     s.SetFontSize(14);
     WordTypeText(w, MachineListWorkshopTitle(a));
     s.TypeParagraph();
     s.SetFontSize(10);
     s.TypeParagraph();
+    s.SetKeepWithNext(false);
   }
   TWordTable& t = s.AddTable(3, 9, true);
   for (int row = 1; row <= 3; ++row)

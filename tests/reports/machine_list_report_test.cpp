@@ -151,6 +151,21 @@ TEST_F(MachineList, WordTablesPerWorkshop) {
   const auto p = Paragraphs();
   EXPECT_NE(std::find(p.begin(), p.end(), "Цех \"Котельная\""), p.end());
   EXPECT_NE(std::find(p.begin(), p.end(), "Цех \"Насосная\""), p.end());
+  // Each workshop title and the blank line under it keep with their table; the
+  // paragraph after a table does not.
+  const auto& blocks = app_->Doc.Body.Blocks;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!std::holds_alternative<std::unique_ptr<TWordTable>>(blocks[i])) continue;
+    ASSERT_GE(i, 2u);
+    const auto* blank = std::get_if<TWordParagraph>(&blocks[i - 1]);
+    const auto* title = std::get_if<TWordParagraph>(&blocks[i - 2]);
+    ASSERT_TRUE(blank && title);
+    if (title->Text().rfind("Цех", 0) != 0) continue;
+    EXPECT_TRUE(title->KeepWithNext) << title->Text();
+    EXPECT_TRUE(blank->KeepWithNext);
+    ASSERT_LT(i + 1, blocks.size());
+    EXPECT_FALSE(std::get<TWordParagraph>(blocks[i + 1]).KeepWithNext);
+  }
 
   TZeh* zeh = Machine("Дымосос")->GetZeh();
   BuildWordMachineList(Open(), SelectMachineList(zeh->GetAgregatList(), true, 0, 0));

@@ -145,6 +145,7 @@ class DocxPackage : public ::testing::Test {
     s.ExitTable();
     s.SetSpacing(0, 0);
     s.SetSingleLineSpacing();
+    s.SetKeepWithNext(true);
     s.TypeText("end");
     app.Doc.ProofingOff = true;
     bytes = DocxBytes(app.Doc);
@@ -236,6 +237,8 @@ TEST_F(DocxPackage, CodePage866SymbolsAndParagraphSpacing) {
   EXPECT_EQ(second, U8("\u2502\u2500\u0410"));
   pugi::xml_node last = paras[paras.size() - 1].node();
   EXPECT_STREQ(last.child("w:r").child("w:t").child_value(), "end");
+  EXPECT_TRUE(last.select_node("w:pPr/w:keepNext"));
+  EXPECT_FALSE(paras[1].node().select_node("w:pPr/w:keepNext"));
   pugi::xml_node sp = last.select_node("w:pPr/w:spacing").node();
   EXPECT_STREQ(sp.attribute("w:before").value(), "0");
   EXPECT_STREQ(sp.attribute("w:after").value(), "0");
