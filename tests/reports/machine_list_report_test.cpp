@@ -86,7 +86,7 @@ TEST_F(MachineList, RowTemplateFields) {
   const std::string V = "│";
   EXPECT_EQ(Cp866ToUtf8(lines[0]), V + "Насос" + std::string(14, ' ') + V + "     " + V + "        " + V + "      " +
                                        V + "    " + V + "    " + V + "      " + V + "         " + V + "         " + V);
-  EXPECT_EQ(Cp866ToUtf8(lines[1]), V + "Н-1" + std::string(16, ' ') + V + "  2  " + V + "10.01.25" + V + "Хорошо" + V +
+  EXPECT_EQ(Cp866ToUtf8(lines[1]), V + "Н-1" + std::string(16, ' ') + V + "  2  " + V + "10.01.25" + V + "Хор.  " + V +
                                        " 85 " + V + " 3  " + V + " 250  " + V + "  2980   " + V + "  1480   " + V);
   row.Zamers = 0;
   row.LastDate.clear();
