@@ -41,7 +41,11 @@ void FreeSplash() {
   g_state.Splash = false;
 }
 
-void ShowCannotOpen() { LangMessageDlg(LangText(1, 62), mtError, mbOK | mbHelp, 73); }
+// No program took the document: where it is, and its folder on request.
+void ShowDocumentPlace(const std::filesystem::path& path) {
+  const std::string text = LangText(1, 62) + "\n" + Utf8ToCp1251(path.string());
+  if (LangMessageDlg(text, mtConfirmation, mbYes | mbNo | mbHelp, 73) == mrYes) g_host->OpenFolder(path.parent_path());
+}
 
 std::string TimeStamp() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -92,10 +96,10 @@ bool OpenWordReport(std::unique_ptr<TWordApp>& app) {
   if (UiHost()) UiHost()->BusyCursor(true);
   g_state.Busy = true;
 
-  if (!g_host || !g_host->CanOpenDocuments()) {
+  if (!g_host) {
+    // Nowhere to write the document.
     EndBusy();
-    FreeSplash();
-    ShowCannotOpen();
+    LangMessageDlg(LangText(1, 63), mtError, mbOK | mbHelp, 74);
     return false;
   }
   if (UiHost()) UiHost()->ProcessMessages();
@@ -185,7 +189,7 @@ void CloseWordReport(TWordApp& w) {
   FreeSplash();
   WordHeaderLines.clear();
   WordReportTitle.clear();
-  if (!g_host->OpenDocument(path)) ShowCannotOpen();
+  if (!g_host->CanOpenDocuments() || !g_host->OpenDocument(path)) ShowDocumentPlace(path);
 }
 
 void WordTypeText(TWordApp& w, std::string_view cp1251) { w.Selection.TypeText(cp1251); }

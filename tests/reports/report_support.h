@@ -33,12 +33,13 @@ class TRecordingHost : public TUiHost {
   std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons, std::int32_t help,
                           std::int32_t auto_close) override {
     shown.push_back({text, kind, buttons, help, auto_close});
-    return mrOk;
+    return answer;
   }
   void BusyCursor(bool on) override {
     busy += on ? 1 : -1;
     max_busy = std::max(max_busy, busy);
   }
+  std::int32_t answer = mrOk;
   std::vector<TShown> shown;
   int busy = 0;
   int max_busy = 0;
@@ -71,6 +72,10 @@ class TWordDesk : public TWordReportHost {
   std::filesystem::path ReportsFolder() override { return folder_; }
   // TARNEL_WORD_LOOK_DIR set: a copy of every document goes there, for looking at by hand.
   bool OpenDocument(const std::filesystem::path& path) override;
+  bool OpenFolder(const std::filesystem::path& folder) override {
+    folders.push_back(folder);
+    return true;
+  }
   // The files in the folder.
   std::vector<std::filesystem::path> Files() const;
   // The only document written, read back whole; empty when there is none.
@@ -81,6 +86,7 @@ class TWordDesk : public TWordReportHost {
   int splashes = 0;
   std::string splash_text;
   std::vector<std::filesystem::path> opened;
+  std::vector<std::filesystem::path> folders;
 
  private:
   std::filesystem::path folder_;

@@ -246,17 +246,49 @@ TEST_F(WordSession, AFolderThatCannotBeMadeIsABuildFailure) {
   EXPECT_EQ(host_.shown[0].HelpContext, 74);
 }
 
-TEST_F(WordSession, AMissingOpenerShows73AndBuildsNothing) {
-  desk_->has_opener = false;
+// Without a program for .docx, or when it fails, the document stays written and the
+// message gives its full path and opens its folder on Yes.
+TEST_F(WordSession, AnUnopenedDocumentIsKeptAndTheMessageSaysWhereItIs) {
+  struct TCase {
+    bool has_opener, opens;
+    std::int32_t answer;
+  };
+  for (const TCase c : {TCase{false, true, mrYes}, TCase{false, true, mrNo}, TCase{true, false, mrYes}}) {
+    SCOPED_TRACE(testing::Message() << c.has_opener << c.opens << c.answer);
+    desk_->has_opener = c.has_opener;
+    desk_->opens = c.opens;
+    desk_->opened.clear();
+    desk_->folders.clear();
+    host_.shown.clear();
+    host_.answer = c.answer;
+    std::filesystem::path saved;
+    EXPECT_TRUE(RunWordReport([&](TWordApp& w) {
+      CloseWordReport(w);
+      saved = w.SavedPath;
+    }));
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+    EXPECT_EQ(desk_->opened.size(), c.has_opener ? 1u : 0u);
+    ASSERT_EQ(host_.shown.size(), 1u);
+    EXPECT_EQ(host_.shown[0].HelpContext, 73);
+    EXPECT_EQ(host_.shown[0].Kind, mtConfirmation);
+    EXPECT_EQ(host_.shown[0].Buttons, mbYes | mbNo | mbHelp);
+    EXPECT_EQ(host_.shown[0].Text, LangText(1, 62) + "\n" + Utf8ToCp1251(saved.string()));
+    EXPECT_EQ(desk_->folders, c.answer == mrYes ? std::vector{saved.parent_path()} : std::vector<std::filesystem::path>{});
+    EXPECT_EQ(host_.busy, 0);
+    EXPECT_EQ(desk_->splashes, 0);
+  }
+  EXPECT_EQ(desk_->Files().size(), 3u);
+}
+
+TEST_F(WordSession, WithoutAHostNothingIsBuilt) {
+  desk_.reset();
   bool ran = false;
   EXPECT_FALSE(RunWordReport([&](TWordApp&) { ran = true; }));
   EXPECT_FALSE(ran);
   ASSERT_EQ(host_.shown.size(), 1u);
-  EXPECT_EQ(host_.shown[0].HelpContext, 73);
-  EXPECT_EQ(host_.shown[0].Text, LangText(1, 62));
+  EXPECT_EQ(host_.shown[0].HelpContext, 74);
   EXPECT_EQ(host_.busy, 0);
-  EXPECT_EQ(desk_->splashes, 0);
-  EXPECT_TRUE(desk_->Files().empty());
 }
 
 TEST_F(WordSession, AnOpenerThatFailsShows73AndKeepsTheFinishedFile) {

@@ -60,4 +60,9 @@ bool TQtWordReportHost::OpenDocument(const std::filesystem::path& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
 }
 
+bool TQtWordReportHost::OpenFolder(const std::filesystem::path& folder) {
+  if (Headless()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+}
+
 }  // namespace tarnel

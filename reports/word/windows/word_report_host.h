@@ -1,8 +1,9 @@
 #pragma once
 // The desktop side of the Word reports: the progress splash, the per-user reports
 // folder (the documents folder's "Tarnel reports") and the desktop's word processor,
-// which opens each finished document. Without a display nothing is opened: the
-// document is kept in the folder and counts as shown.
+// which opens each finished document, or the folder that holds it. Without a display
+// nothing is opened and nothing asked: the document is kept in the folder and counts
+// as shown.
 #include <QString>
 #include <memory>
 
@@ -21,6 +22,7 @@ class TQtWordReportHost : public TWordReportHost {
   bool CanOpenDocuments() override;
   std::filesystem::path ReportsFolder() override;
   bool OpenDocument(const std::filesystem::path& path) override;
+  bool OpenFolder(const std::filesystem::path& folder) override;
   QWidget* Splash() const { return splash_.get(); }
 
  private:
