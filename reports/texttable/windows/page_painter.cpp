@@ -1,11 +1,14 @@
 #include "page_painter.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <algorithm>
 
+#include "files/file_io.h"
 #include "terminal_font.h"
 
 namespace tarnel {
@@ -76,9 +79,32 @@ void PaintReportPage(QPainter& painter, const TReportPage& page, const TPageSetu
         QRectF(left + f.Column * kBodyCharWidth - 2, f.Top - 1, f.Width * kBodyCharWidth + 4, f.Height + 2));
 }
 
+namespace {
+
+// Pages first..last, copies times over, each on a page of its own.
+void PaintPages(QPainter& painter, QPagedPaintDevice& device, const TQRPrinter& report, int first, int last,
+                int copies) {
+  const double scale = device.logicalDpiX() / 72.0;
+  bool started = false;
+  for (int c = 0; c < copies; ++c)
+    for (int i = first; i <= last; ++i) {
+      if (started) device.newPage();
+      started = true;
+      painter.resetTransform();
+      painter.scale(scale, scale);
+      PaintReportPage(painter, report.Pages[i - 1], report.Page);
+    }
+}
+
+QPageSize ReportPaper(const TQRPrinter& report) {
+  return QPageSize(QSizeF(report.Page.PaperWidthMm, report.Page.PaperHeightMm), QPageSize::Millimeter);
+}
+
+}  // namespace
+
 bool PrintReport(const TQRPrinter& report, QPrinter& printer) {
   printer.setFullPage(true);
-  printer.setPageSize(QPageSize(QSizeF(report.Page.PaperWidthMm, report.Page.PaperHeightMm), QPageSize::Millimeter));
+  printer.setPageSize(ReportPaper(report));
   printer.setPageOrientation(report.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   printer.setDocName(AnsiToQString(report.Title));
   const int count = report.PageCount();
@@ -89,17 +115,28 @@ bool PrintReport(const TQRPrinter& report, QPrinter& printer) {
   if (printer.supportsMultipleCopies()) copies = 1;
   QPainter painter;
   if (!painter.begin(&printer)) return false;
-  const double scale = printer.resolution() / 72.0;
-  bool started = false;
-  for (int c = 0; c < copies; ++c)
-    for (int i = first; i <= last; ++i) {
-      if (started) printer.newPage();
-      started = true;
-      painter.resetTransform();
-      painter.scale(scale, scale);
-      PaintReportPage(painter, report.Pages[i - 1], report.Page);
-    }
+  PaintPages(painter, printer, report, first, last, copies);
   return painter.end();
+}
+
+bool SaveReportPdf(const TQRPrinter& report, const std::filesystem::path& path) {
+  QBuffer pdf;
+  pdf.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&pdf);
+    writer.setTitle(AnsiToQString(report.Title));
+    writer.setCreator(QStringLiteral("Tarnel"));
+    writer.setResolution(600);
+    writer.setPageLayout(QPageLayout(ReportPaper(report),
+                                     report.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0)));
+    QPainter painter;
+    if (!painter.begin(&writer)) return false;
+    PaintPages(painter, writer, report, 1, report.PageCount(), 1);
+    if (!painter.end()) return false;
+  }
+  // Written whole or not at all: an older file of the name stays until the new one is complete.
+  return ReplaceFile(path, std::string_view(pdf.data().constData(), static_cast<std::size_t>(pdf.data().size())));
 }
 
 }  // namespace tarnel

@@ -2,6 +2,7 @@
 // Drawing of prepared report pages: the preview's page view and the printer (and
 // PDF) share it. Painting is in points; the caller's transform maps them to the device.
 #include <QFont>
+#include <filesystem>
 
 #include "report_pages.h"
 
@@ -18,5 +19,7 @@ void PaintReportPage(QPainter& painter, const TReportPage& page, const TPageSetu
 // Prints the report's page range and copies on a printer already set up; false
 // when the printer cannot start.
 bool PrintReport(const TQRPrinter& report, QPrinter& printer);
+// Every page once, as a PDF file; false when it cannot be written.
+bool SaveReportPdf(const TQRPrinter& report, const std::filesystem::path& path);
 
 }  // namespace tarnel

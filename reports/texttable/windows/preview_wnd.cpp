@@ -9,13 +9,16 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "help_hook.h"
@@ -395,12 +398,19 @@ QString TPreviewWnd::SaveDialogFilter() {
          FilterEntry(LangQ(6, 12), QStringLiteral("*.txt"));
 }
 
+QString TPreviewWnd::PdfFilter() { return QStringLiteral("PDF (*.pdf)"); }
+
 QString TPreviewWnd::SaveReportAs(const QString& name, int filter_index) {
   if (!FPrinter || name.isEmpty()) return {};
   QString path = name;
-  if (QFileInfo(path).suffix().isEmpty()) path += filter_index == 2 ? QStringLiteral(".txt") : QStringLiteral(".qrp");
+  static const QString kExtensions[] = {QStringLiteral(".qrp"), QStringLiteral(".txt"), QStringLiteral(".pdf")};
+  const int kind = filter_index == 2 || filter_index == 3 ? filter_index : 1;
+  if (QFileInfo(path).suffix().isEmpty()) path += kExtensions[kind - 1];
   const std::filesystem::path file(path.toStdString());
-  const bool ok = filter_index == 2 ? FPrinter->ExportToTextFile(file) : FPrinter->SaveToFile(file);
+  bool ok = false;
+  if (kind == 1) ok = FPrinter->SaveToFile(file);
+  if (kind == 2) ok = FPrinter->ExportToTextFile(file);
+  if (kind == 3) ok = SaveReportPdf(*FPrinter, file);
   return ok ? path : QString();
 }
 
@@ -409,7 +419,8 @@ void TPreviewWnd::sbSaveClick() {
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDirectory(QString::fromStdString(ProgramDir));
-  dialog.setNameFilters(SaveDialogFilter().split(QStringLiteral(";;")));
+  // PDF beside the report engine's own formats: paper without a printer of one's own.
+  dialog.setNameFilters(SaveDialogFilter().split(QStringLiteral(";;")) << PdfFilter());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const int filter = dialog.nameFilters().indexOf(dialog.selectedNameFilter()) + 1;
   const QString chosen = dialog.selectedFiles().front();
@@ -417,16 +428,61 @@ void TPreviewWnd::sbSaveClick() {
     QMessageBox::critical(this, windowTitle(), tr("The file %1 could not be written.").arg(chosen));
 }
 
-void TQtReportPreviewHost::ShowReportPreview(std::unique_ptr<TQRPrinter> printer, std::unique_ptr<TQRTemplate> form) {
-  auto* w = new TPreviewWnd(std::move(printer), std::move(form));
+namespace {
+
+// Brings the preview to the front once the modal dialog it was opened from goes: the
+// dialog hands the activation back to its own parent, which would cover the preview.
+class TFrontAfterModal : public QObject {
+ public:
+  TFrontAfterModal(TPreviewWnd* preview, QWidget* modal) : QObject(preview), preview_(preview), modal_(modal) {
+    modal->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == modal_ && e->type() == QEvent::Hide) {
+      modal_->removeEventFilter(this);
+      if (QWindow* h = preview_->windowHandle()) h->setTransientParent(nullptr);
+      QTimer::singleShot(0, preview_, [p = preview_] { BringToFront(p); });
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  TPreviewWnd* preview_;
+  QPointer<QWidget> modal_;
+};
+
+}  // namespace
+
+void BringToFront(QWidget* w) {
+  if (w->isMinimized()) w->showMaximized();
+  w->raise();
+  w->activateWindow();
+}
+
+void ShowPreviewInFront(TPreviewWnd* w) {
+  // Opened from a modal dialog, the preview stands above it and takes input while it
+  // runs: a window whose transient parent is the modal one is not blocked by it.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    w->winId();
+    if (QWindow* h = w->windowHandle()) h->setTransientParent(modal->window()->windowHandle());
+    new TFrontAfterModal(w, modal->window());
+  }
   w->showMaximized();
+  BringToFront(w);
+}
+
+void TQtReportPreviewHost::ShowReportPreview(std::unique_ptr<TQRPrinter> printer, std::unique_ptr<TQRTemplate> form) {
+  ShowPreviewInFront(new TPreviewWnd(std::move(printer), std::move(form)));
 }
 
 TPreviewWnd* OpenReportFile(const QString& path) {
   std::optional<TQRPrinter> loaded = TQRPrinter::LoadFromFile(std::filesystem::path(path.toStdString()));
   if (!loaded) return nullptr;
   auto* w = new TPreviewWnd(std::make_unique<TQRPrinter>(std::move(*loaded)), nullptr);
-  w->showMaximized();
+  ShowPreviewInFront(w);
   return w;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The report preview window: one prepared report, paged, zoomed, printed and saved
-// as a report file (".qrp") or as code-page-866 text (".txt"). It owns the report
+// as a report file (".qrp"), as code-page-866 text (".txt") or as PDF. It owns the report
 // and its template and frees both when it closes. Held arrow and page keys act
 // every 100 ms while they are down.
 #include <QAbstractScrollArea>
@@ -76,10 +76,13 @@ class TPreviewWnd : public QWidget {
   void sbSaveClick();
   // Prints the page range and copies of the report on a printer set up by the caller.
   bool Print(QPrinter& printer);
-  // Filter 1 writes the report file, filter 2 the text; a name without an extension
-  // gets ".qrp" or ".txt". The name written, empty on failure.
+  // Filter 1 writes the report file, filter 2 the text, filter 3 every page as PDF; a
+  // name without an extension gets ".qrp", ".txt" or ".pdf". The name written, empty
+  // on failure.
   QString SaveReportAs(const QString& name, int filter_index);
+  // The report file and text filters; the save dialog offers PdfFilter after them.
   static QString SaveDialogFilter();
+  static QString PdfFilter();
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -94,6 +97,12 @@ class TPreviewWnd : public QWidget {
   std::unique_ptr<TQRTemplate> FForm;
   std::set<int> FHeldKeys;
 };
+
+// Shows a new preview maximised, in front and with the focus; opened from a modal
+// dialog it stays usable above the dialog and comes to the front when the dialog goes.
+void ShowPreviewInFront(TPreviewWnd* w);
+// Raises and activates a window (restored when minimised).
+void BringToFront(QWidget* w);
 
 // The program's ShowReportPreview: a new preview window, maximised, not modal.
 class TQtReportPreviewHost : public TReportPreviewHost {
