@@ -119,7 +119,7 @@ std::int32_t TImportMainModel::DownloadCurrentNode(TLinkNode* node, std::string&
     return leImporter;
   }
   if (imported != 1) {
-    // A refused file is no reading: the node stays unread, the others go on.
+    // A refused file is no reading: the node stays unread and the reading ends, with why.
     Rejected.push_back(LastImportError().empty() ? Utf8ToCp1251(file.filename().string()) : LastImportError());
     return leImporter;
   }

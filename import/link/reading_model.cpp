@@ -202,7 +202,7 @@ std::int32_t TReadingModel::DownloadFolder(TLinkNode* node, std::string& file_na
       r = DownloadCurrentNode(c.get(), file_name, skip_read);
     else if (c->Kind() == 9 || c->Kind() == 4)
       r = DownloadFolder(c.get(), file_name, skip_read);
-    if (r != 1 && r != leAlreadyRead && r != leImporter) return r;
+    if (r != 1 && r != leAlreadyRead) return r;
   }
   return 1;
 }
@@ -380,8 +380,7 @@ void TReadingModel::BtnLoadClick() {
       for (int i = node->Index(); i < static_cast<int>(node->Parent->Children.size()) && done < count; ++i) {
         ++done;
         r = DownloadCurrentNode(node->Parent->Children[static_cast<std::size_t>(i)].get(), file, skip);
-        // A skipped or refused measurement does not end the reading of the others.
-        if (r == leAlreadyRead || r == leImporter) r = 1;
+        // The first measurement not read, skipped ones too, ends the run.
         if (r != 1) break;
       }
     } else if (readable) {
@@ -391,7 +390,7 @@ void TReadingModel::BtnLoadClick() {
     } else {
       r = leFunctionReading;
     }
-    if (r == leAlreadyRead || r == leImporter) r = 1;
+    if (r == leAlreadyRead) r = 1;
     S.Status = ll::ReadingZamerTime + ElapsedText(TicksSince(start));
   } catch (...) {
     r = leDataRead;
@@ -403,13 +402,10 @@ void TReadingModel::BtnLoadClick() {
   else if (r == leCreateTempDir)
     LinkMessageBox(LinkErrorText(r) + "\n" + Utf8ToCp1251(std::filesystem::path(file).parent_path().string()),
                    lmtError, mbOK);
+  else if (r == leImporter && !Rejected.empty())
+    LinkMessageBox(LinkErrorText(r) + "\n\n" + Rejected.back(), lmtError, mbOK);
   else if (r != 1)
     LinkMessageBox(LinkErrorText(r), lmtError, mbOK);
-  if (!Rejected.empty()) {
-    std::string text = LinkErrorText(leImporter);
-    for (const std::string& why : Rejected) text += "\n\n" + why;
-    LinkMessageBox(text, lmtError, mbOK);
-  }
   ButtonsAfterReading();
 }
 

@@ -7,8 +7,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 #include "help.h"
 #include "help_hook.h"
@@ -52,6 +55,16 @@ std::string AppTitle() { return QStringToAnsi(QGuiApplication::applicationDispla
 
 QFont MessageFont() { return QApplication::font("QMessageBox"); }
 
+// The height a dialog's client area may take on the screen it shows on, its frame
+// and caption taken off.
+int ScreenRoom(const QWidget* w) {
+  const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  const int available = screen ? screen->availableGeometry().height() : 768;
+  const QStyle* style = w->style();
+  return available - style->pixelMetric(QStyle::PM_TitleBarHeight) -
+         2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) - 16;
+}
+
 }  // namespace
 
 TQtMessageMetrics::TQtMessageMetrics(const QFont& font) : fm_(font) {}
@@ -92,12 +105,29 @@ TMessageForm::TMessageForm(const std::string& text, std::uint8_t kind, std::uint
   message->setWordWrap(true);
   message->setText(AnsiToQString(text));
   message->setGeometry(layout_.Message.Left, layout_.Message.Top, layout_.Message.Width, layout_.Message.Height);
+  // A text taller than the screen scrolls in a box that leaves the buttons on the screen.
+  const int cut =
+      std::min(layout_.ClientHeight - ScreenRoom(this), layout_.Message.Height - 4 * QFontMetrics(font()).height());
+  int shift_up = 0, widen = 0;
+  if (cut > 0) {
+    auto* box = new QScrollArea(this);
+    box->setObjectName(QStringLiteral("MessageBox"));
+    box->setFrameShape(QFrame::NoFrame);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setWidget(message);
+    widen = box->verticalScrollBar()->sizeHint().width();
+    shift_up = cut;
+    box->setGeometry(layout_.Message.Left, layout_.Message.Top, layout_.Message.Width + widen,
+                     layout_.Message.Height - cut);
+    setFixedSize(layout_.ClientWidth + widen, layout_.ClientHeight - cut);
+  }
 
   QPushButton* focus = nullptr;
   for (const TMessageButton& b : layout_.Buttons) {
     auto* button = new QPushButton(AnsiToQString(b.Caption), this);
     button->setObjectName(QString::fromLatin1(b.Name.c_str()));
-    button->setGeometry(b.Bounds.Left, b.Bounds.Top, b.Bounds.Width, b.Bounds.Height);
+    button->setGeometry(b.Bounds.Left + widen / 2, b.Bounds.Top - shift_up, b.Bounds.Width, b.Bounds.Height);
     button->setAutoDefault(true);
     button->setDefault(b.Default);
     if (b.Default || !focus) focus = button;
@@ -162,6 +192,12 @@ std::int32_t ShowLangMessageDialog(const std::string& text, std::uint8_t kind, s
       parent ? parent->window()->frameGeometry()
              : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect());
   if (!around.isNull()) form.move(around.center() - form.rect().center());
+  // Wholly on the screen, even over a window near its edge.
+  if (const QScreen* screen = form.screen()) {
+    const QRect room = screen->availableGeometry();
+    form.move(std::clamp(form.x(), room.left(), std::max(room.left(), room.right() - form.width())),
+              std::clamp(form.y(), room.top(), std::max(room.top(), room.bottom() - form.height())));
+  }
   if (auto_close_seconds > 0) form.StartCountdown(auto_close_seconds, countdown_interval_ms);
   return form.exec();
 }

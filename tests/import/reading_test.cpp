@@ -215,7 +215,8 @@ TEST(ReadingRoad, AStoppedDownloadLeavesNoFileAndSaysSo) {
   EXPECT_EQ(FileCount(rig.work), 0);
 }
 
-TEST(ReadingRoad, ARefusedFileIsShownAsFailedAndTheOthersAreStillRead) {
+// The first measurement not read ends the reading: one box, with the refusal's reason.
+TEST(ReadingRoad, ARefusedFileEndsTheReadingAndSaysWhy) {
   TReadingRig rig;
   rig.FillInstrument();
   // Measurement 31 holds a file of another family.
@@ -228,10 +229,11 @@ TEST(ReadingRoad, ARefusedFileIsShownAsFailedAndTheOthersAreStillRead) {
   };
   TImportCollector c;
   EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
-  EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{40, 32}));
-  EXPECT_EQ(texts, (std::vector<std::string>{"Vor", "(+)", "Lin", "(-)", "(+)"}));
+  EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{40}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Vor", "(+)", "Lin", "(-)", "(-)"}));
   ASSERT_EQ(rig.ui.shown.size(), 1u);
-  EXPECT_EQ(rig.ui.shown[0].rfind(Cp1251ToUtf8(LinkErrorText(leImporter)), 0), 0u);
+  EXPECT_EQ(rig.ui.shown[0].rfind(Cp1251ToUtf8(LinkErrorText(leImporter)) + "\n\n", 0), 0u);
+  EXPECT_GT(rig.ui.shown[0].size(), Cp1251ToUtf8(LinkErrorText(leImporter)).size() + 2);
 }
 
 TEST(ReadingRoad, AlreadyReadMeasurementsAreAskedForAndSkippedOnNo) {
