@@ -1,6 +1,7 @@
 #include "composition_root.h"
 
 #include <QApplication>
+#include <filesystem>
 
 #include "base_windows.h"
 #include "batch_hook.h"
@@ -11,6 +12,7 @@
 #include "help_hook.h"
 #include "import_list.h"
 #include "import_main_dlg.h"
+#include "lang_texts.h"
 #include "link_dialogs.h"
 #include "link_texts.h"
 #include "number_format.h"
@@ -21,6 +23,7 @@
 #include "qt_ui_host.h"
 #include "report_kinds.h"
 #include "report_preview.h"
+#include "text_helpers.h"
 #include "trend_form.h"
 #include "ui_host.h"
 #include "window_services.h"
@@ -82,6 +85,8 @@ void TProgramServices::InstallDiagnosisWindows() {
 }
 
 TProgramServices::~TProgramServices() {
+  SetLanguageLinkFile("");
+  ResetLinkTexts();
   old_data_.reset();
   SetReadingWindowFactory(nullptr);
   SetImportServices(nullptr);
@@ -103,6 +108,9 @@ TProgramServices::~TProgramServices() {
 
 void TProgramServices::SetMainWindow(QWidget* main) {
   main_ = main;
+  // The link windows speak the interface language unless the current directory says otherwise.
+  if (main && Started && !LanguageDir.empty())
+    SetLanguageLinkFile((std::filesystem::path(ProgramDir) / LanguageDir / "link.lng").string());
   qt_host_->SetMainWindow(main);
   base_windows_->SetMainWindow(main);
   old_data_->SetMainWindow(dynamic_cast<TTarnelMainForm*>(main));

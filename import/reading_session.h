@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "link_texts.h"
 #include "reading_model.h"
 
 namespace tarnel {
@@ -21,7 +22,7 @@ class TImportMainModel : public TReadingModel {
 
   // The texts (from the file, empty for the built-in ones): dump state reset, view
   // reset, caption.
-  void SetTexts(const std::string& lng_file = "./link.lng");
+  void SetTexts(const std::string& lng_file = LinkLngFile());
   void SetCaption();
 
   bool TestPribor() override;

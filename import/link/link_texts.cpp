@@ -1,5 +1,8 @@
 #include "link_texts.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "files/inifile.h"
 #include "text/codepage.h"
 #include "text/shortstring.h"
@@ -27,6 +30,22 @@ void LoadLinkTexts(const std::string& file) {
   // trailing blanks, and some built-in texts end in one.
   for (const TLinkTextDef& d : LinkTextTable())
     if (auto v = ini.Find(d.section, d.key)) *d.text = ShortStr(*v);
+}
+
+namespace {
+constexpr const char* kCurrentLinkLng = "./link.lng";
+std::string g_language_file;
+}  // namespace
+
+std::string LinkLngFile() {
+  std::error_code ec;
+  if (g_language_file.empty() || std::filesystem::exists(kCurrentLinkLng, ec)) return kCurrentLinkLng;
+  return g_language_file;
+}
+
+void SetLanguageLinkFile(const std::string& file) {
+  g_language_file = file;
+  if (LinkLngFile() != kCurrentLinkLng) LoadLinkTexts(g_language_file);
 }
 
 void ResetLinkTexts() {

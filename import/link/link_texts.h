@@ -1,7 +1,8 @@
 #pragma once
 // The texts of the instrument-link windows and messages. Each has a built-in
 // Russian text and may be replaced from the INI file "link.lng" in the current
-// directory, read once at start-up (LoadLinkTexts). Texts are Windows-1251 bytes of
+// directory, read once at start-up (LoadLinkTexts), or in the main program from the
+// interface language's own link.lng when the current directory has none. Texts are Windows-1251 bytes of
 // at most 255 characters; the variables are named after their keys.
 #include <string>
 #include <vector>
@@ -29,5 +30,13 @@ const std::vector<TLinkTextDef>& LinkTextTable();
 void LoadLinkTexts(const std::string& file = "./link.lng");
 // Back to the built-in texts (tests, and a library that is loaded again).
 void ResetLinkTexts();
+
+// The file the link windows read their texts from: "./link.lng" when the current
+// directory holds one, else the interface language's own (SetLanguageLinkFile), else
+// "./link.lng". The link library sets no language file.
+std::string LinkLngFile();
+// The interface language's link texts ("" for none); when the current directory has
+// no link.lng of its own, the texts are read from it at once.
+void SetLanguageLinkFile(const std::string& file);
 
 }  // namespace tarnel

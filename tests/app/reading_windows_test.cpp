@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "agregat.h"
 #include "composition_root.h"
 #include "files/file_io.h"
+#include "files/inifile.h"
 #include "global_base.h"
 #include "import_list.h"
 #include "import_main_dlg.h"
@@ -25,6 +27,10 @@
 #include "link_engine.h"
 #include "link_importers.h"
 #include "link_run.h"
+#include "link_texts.h"
+#include "text/codepage.h"
+#include "text/shortstring.h"
+#include "lang_texts.h"
 #include "msm_fixtures.h"
 #include "new_zamer_forms.h"
 #include "plant_tree_support.h"
@@ -232,6 +238,60 @@ TEST_F(ReadingWindowsTest, ARecordDroppedOnAMachineBecomesItsMeasurementInThePla
   SetDragSourceForm(list);
   delete list;
   EXPECT_EQ(DragSourceForm(), nullptr);
+}
+
+// The English interface, chosen for the next start: the link windows speak English
+// from the language directory's link.lng, every link text of it English; a link.lng
+// in the current directory still wins over it.
+TEST_F(ReadingWindowsTest, TheEnglishInterfaceShowsTheLinkWindowsInEnglish) {
+  auto restart = [&] {
+    main_.reset();
+    services_.reset();
+    ResetProgramState();
+    ResetLangTexts();
+    StartProgram(services_, main_, 1100, 800);
+  };
+  const fs::path built = TARNEL_PROGRAM_DIR;
+  fs::create_symlink(built / "English.so", dir_ / "English.so");
+  fs::copy(built / "English", dir_ / "English", fs::copy_options::recursive);
+  ReplaceFile(dir_ / "Tarnel.ini", "[Main]\r\nLanguage=English.dll\r\n");
+  restart();
+  ASSERT_EQ(LanguageName, "English");
+
+  const TIniFile lng(dir_ / "English" / "link.lng");
+  for (const TLinkTextDef& d : LinkTextTable()) {
+    SCOPED_TRACE(d.key);
+    const auto v = lng.Find(d.section, d.key);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_FALSE(v->empty());
+    EXPECT_EQ(*d.text, ShortStr(*v));
+    for (unsigned char c : *v) EXPECT_LT(c, 0x80);  // no Russian left
+  }
+
+  std::string error;
+  tcp_ = std::make_unique<TTcpServer>(inst_);
+  ASSERT_TRUE(tcp_->Start(0, &error)) << error;
+  WriteIni("Status=3\r\nIP=127.0.0.1\r\nEthernetPort=" + std::to_string(tcp_->Port()) + "\r\n");
+  QString caption, connect, memo;
+  QTimer::singleShot(50, [&] {
+    auto* dlg = dynamic_cast<TImportMainDlg*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    connect = dlg->BtnTest->text();
+    dlg->BtnTest->click();
+    caption = dlg->windowTitle();
+    memo = dlg->Memo->toPlainText();
+    dlg->done(QDialog::Rejected);
+  });
+  FirstMachine()->GetNode()->Select();
+  main_->Child()->RunItem(isAgregat, "n311");
+  EXPECT_TRUE(caption.startsWith(QStringLiteral("Instrument link"))) << caption.toStdString();
+  EXPECT_EQ(connect, QStringLiteral("Connect"));
+  EXPECT_TRUE(memo.contains(QStringLiteral("Instrument name"))) << memo.toStdString();
+
+  ReplaceFile(dir_ / "link.lng", "[MainForm]\r\nMainCaption=Mine\r\n");
+  restart();
+  EXPECT_EQ(linklang::MainCaption, "Mine");
+  EXPECT_EQ(linklang::ErrorNoZamer, Utf8ToCp1251("Нет ни одного замера в приборе !"));
 }
 
 }  // namespace

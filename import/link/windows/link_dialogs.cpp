@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "files/inifile.h"
+#include "link_texts.h"
 #include "link_util.h"
 #include "text/codepage.h"
 #include "dialog_codes.h"
@@ -138,7 +139,7 @@ TInterfaceSetupDlg::TInterfaceSetupDlg(QWidget* parent) : QDialog(parent) {
     if (!d.isEmpty()) edtDirectory->setText(d);
   });
 
-  const TIniFile lng("./link.lng");
+  const TIniFile lng(LinkLngFile());
   setWindowTitle(LngText(lng, "InterfaceSetup", "InterfaceSetupDlgCaption", "Настройки"));
   PortGroup->Box()->setTitle(LngText(lng, "InterfaceSetup", "PortGroupCaption", "Тип порта"));
   GroupBoxCom->setTitle(LngText(lng, "InterfaceSetup", "ComGroupCaption", "COM Порт"));
@@ -221,7 +222,7 @@ std::int32_t RunLinkSettings(char* settings_path, std::int32_t left, std::int32_
 TSelectNodeDlg::TSelectNodeDlg(const std::string& ini_path, std::int32_t max_count, QWidget* parent)
     : QDialog(parent), ini_(ini_path) {
   setObjectName(QStringLiteral("SelectNodeDlg"));
-  const TIniFile lng("./link.lng");
+  const TIniFile lng(LinkLngFile());
   setWindowTitle(LngText(lng, "SelectNode", "SelectNodeDlgCaption", "Выбор параметров чтения"));
   SelectGroup = new TRadioGroup(QString(),
                                 {LngText(lng, "SelectNode", "SelectGroupStr1", "Считать выбранный замер"),
