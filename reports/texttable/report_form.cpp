@@ -47,39 +47,79 @@ TQRBand* TQuickRep::AddBand(TQRBandType type) {
 
 namespace {
 
-// The lines a memo prints: wrapped at blanks within its width, or cut to its height.
-std::vector<std::string> MemoLines(const TQRMemo& m, int columns) {
-  const int width = m.Width > 0 ? m.Width : std::max(1, columns - m.Left);
-  std::vector<std::string> out;
-  for (const std::string& line : m.Lines) {
-    if (!m.WordWrap || static_cast<int>(line.size()) <= width) {
-      out.push_back(line);
-      continue;
-    }
-    std::string_view rest = line;
-    while (static_cast<int>(rest.size()) > width) {
-      std::size_t cut = rest.substr(0, width + 1).find_last_of(' ');
-      if (cut == std::string_view::npos || cut == 0) cut = width;
-      out.emplace_back(rest.substr(0, cut));
-      rest.remove_prefix(cut);
-      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    }
-    if (!rest.empty()) out.emplace_back(rest);
+// One line broken at blanks into pieces of at most width characters (at width where
+// a piece has no blank).
+void WrapLine(std::string_view rest, int width, std::vector<std::string>& out) {
+  while (static_cast<int>(rest.size()) > width) {
+    std::size_t cut = rest.substr(0, width + 1).find_last_of(' ');
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    out.emplace_back(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   }
-  if (!m.AutoStretch) out.resize(std::max(0, m.Height), std::string());
+  if (!rest.empty()) out.emplace_back(rest);
+}
+
+int Longest(const std::vector<std::string>& lines) {
+  std::size_t n = 0;
+  for (const std::string& l : lines) n = std::max(n, l.size());
+  return static_cast<int>(n);
+}
+
+// A memo as it prints: its column and its lines.
+struct TPlacedMemo {
+  const TQRMemo* Memo;
+  int Left;
+  std::vector<std::string> Lines;
+  int Width(int columns) const {
+    return Memo->Width > 0 ? std::min(Memo->Width, std::max(1, columns - Left)) : std::max(1, columns - Left);
+  }
+};
+
+// The memos of a row as they print: each wrapped at blanks within its width when it
+// wraps, cut to its height when it does not stretch. Every line stays within the
+// paper: a memo whose lines run past the right margin moves left as far as the memo
+// before it leaves room, and what still does not fit breaks at blanks.
+std::vector<TPlacedMemo> PlaceMemos(const std::vector<TQRMemo*>& memos, int columns) {
+  std::vector<TPlacedMemo> out;
+  int free_from = 0;  // the first column right of the memo before
+  for (const TQRMemo* m : memos) {
+    TPlacedMemo p{m, m->Left, {}};
+    const int own_width = p.Width(columns);
+    for (const std::string& line : m->Lines) {
+      if (m->WordWrap)
+        WrapLine(line, own_width, p.Lines);
+      else
+        p.Lines.push_back(line);
+      if (m->WordWrap && line.empty()) p.Lines.emplace_back();
+    }
+    const int longest = Longest(p.Lines);
+    if (p.Left + longest > columns) p.Left = std::max(std::min(p.Left, columns - longest), std::min(free_from, p.Left));
+    if (p.Left + longest > columns) {
+      std::vector<std::string> broken;
+      for (const std::string& line : p.Lines) {
+        if (line.empty()) broken.emplace_back();
+        WrapLine(line, std::max(1, columns - p.Left), broken);
+      }
+      p.Lines = std::move(broken);
+    }
+    if (!m->AutoStretch) p.Lines.resize(std::max(0, m->Height), std::string());
+    free_from = p.Left + Longest(p.Lines) + 1;
+    out.push_back(std::move(p));
+  }
   return out;
 }
 
-int MemoColumn(const TQRMemo& m, const std::string& text, int columns) {
-  const int width = m.Width > 0 ? m.Width : std::max(1, columns - m.Left);
+int MemoColumn(const TPlacedMemo& p, const std::string& text, int columns) {
+  const int width = p.Width(columns);
   const int len = static_cast<int>(text.size());
-  switch (m.Alignment) {
+  switch (p.Memo->Alignment) {
     case TPageAlign::Center:
-      return m.Left + std::max(0, (width - len) / 2);
+      return p.Left + std::max(0, (width - len) / 2);
     case TPageAlign::Right:
-      return m.Left + std::max(0, width - len);
+      return p.Left + std::max(0, width - len);
     default:
-      return m.Left;
+      return p.Left;
   }
 }
 
@@ -105,7 +145,7 @@ class TLayout {
     for (const TQRLabel* l : row.Labels)
       if (!l->Caption.empty()) h = std::max(h, PageLineHeight(l->Font));
     std::size_t lines = 0;
-    for (const TQRMemo* m : row.Memos) lines = std::max(lines, MemoLines(*m, Columns).size());
+    for (const TPlacedMemo& p : PlaceMemos(row.Memos, Columns)) lines = std::max(lines, p.Lines.size());
     return std::max(h, static_cast<double>(lines) * PageLineHeight(TPageFont::Body));
   }
 
@@ -165,23 +205,19 @@ class TLayout {
       }
     }
     if (row.Memos.empty()) return;
-    std::vector<std::vector<std::string>> lines;
+    const std::vector<TPlacedMemo> placed = PlaceMemos(row.Memos, Columns);
     std::size_t count = 0;
-    for (const TQRMemo* m : row.Memos) {
-      lines.push_back(MemoLines(*m, Columns));
-      count = std::max(count, lines.back().size());
-    }
+    for (const TPlacedMemo& p : placed) count = std::max(count, p.Lines.size());
     const double h = PageLineHeight(TPageFont::Body);
     // Frames of the framed memos: the first line on this page, per memo.
     std::vector<double> frame_top(row.Memos.size(), -1);
     // A framed memo's frame ends with its last line or with the page, and widens
     // to its longest line.
     auto close_frame = [&](std::size_t i) {
-      const TQRMemo& m = *row.Memos[i];
-      if (!m.Frame || frame_top[i] < 0) return;
-      int width = m.Width > 0 ? m.Width : std::max(1, Columns - m.Left);
-      for (const std::string& line : lines[i]) width = std::max(width, static_cast<int>(line.size()));
-      P.Pages.back().Frames.push_back({frame_top[i], Y - frame_top[i], m.Left, width});
+      const TPlacedMemo& p = placed[i];
+      if (!p.Memo->Frame || frame_top[i] < 0) return;
+      const int width = std::max(p.Width(Columns), Longest(p.Lines));
+      P.Pages.back().Frames.push_back({frame_top[i], Y - frame_top[i], p.Left, width});
       frame_top[i] = -1;
     };
     for (std::size_t k = 0; k < count; ++k) {
@@ -190,17 +226,17 @@ class TLayout {
         BreakPage();
       }
       std::vector<TPageRun> runs;
-      for (std::size_t i = 0; i < row.Memos.size(); ++i) {
-        const TQRMemo& m = *row.Memos[i];
-        if (m.Frame && frame_top[i] < 0 && k < lines[i].size()) frame_top[i] = Y;
-        if (k >= lines[i].size() || lines[i][k].empty()) continue;
-        runs.push_back({MemoColumn(m, lines[i][k], Columns), m.Bold ? TPageFont::BodyBold : TPageFont::Body,
-                        TPageAlign::Left, lines[i][k]});
+      for (std::size_t i = 0; i < placed.size(); ++i) {
+        const TPlacedMemo& p = placed[i];
+        if (p.Memo->Frame && frame_top[i] < 0 && k < p.Lines.size()) frame_top[i] = Y;
+        if (k >= p.Lines.size() || p.Lines[k].empty()) continue;
+        runs.push_back({MemoColumn(p, p.Lines[k], Columns), p.Memo->Bold ? TPageFont::BodyBold : TPageFont::Body,
+                        TPageAlign::Left, p.Lines[k]});
       }
       // An empty memo line is a line of the page all the same: the text export keeps it.
       Emit(std::move(runs), h, true);
-      for (std::size_t i = 0; i < row.Memos.size(); ++i)
-        if (k + 1 == lines[i].size()) close_frame(i);
+      for (std::size_t i = 0; i < placed.size(); ++i)
+        if (k + 1 == placed[i].Lines.size()) close_frame(i);
     }
   }
 

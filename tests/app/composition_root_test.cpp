@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -14,6 +15,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWindow>
 #include <filesystem>
 
 #include "agregat.h"
@@ -29,9 +36,12 @@
 #include "program_state.h"
 #include "program_fixture.h"
 #include "text_helpers.h"
+#include "tree_dialogs.h"
 #include "tree_window.h"
+#include "ui_host.h"
 #include "window_services.h"
 #include "zamer.h"
+#include "zamer_form.h"
 #include "zavod.h"
 #include "zeh.h"
 
@@ -232,6 +242,186 @@ TEST_F(ProgramWiringTest, TheFoundationCommandOpensItsWindowOnASampleMeasurement
   EXPECT_TRUE(script.Ran());
   EXPECT_TRUE(reported);
   EXPECT_TRUE(script.others.empty());
+}
+
+// The preview of a report started from a modal window: in front with the focus and
+// taking keys while the window runs, and still in front when it closes.
+TEST_F(ProgramWiringTest, APreviewFromAModalWindowComesToTheFrontAndKeepsIt) {
+  Start();
+  if (main_->WordRepAction()->isChecked()) main_->WordRepAction()->trigger();
+  InWebStyle = false;
+  main_->Child()->ExpandAll();
+  TZamer* z = SampleMeasurement("002", "20241010");
+  ASSERT_NE(z, nullptr);
+  TZavod* with_services = nullptr;
+  for (int i = 0; i < GlobalBase->ZavodCount() && !with_services; ++i)
+    if (!GlobalBase->GetZavod(i)->GetRepairServices().empty()) with_services = GlobalBase->GetZavod(i);
+  ASSERT_NE(with_services, nullptr);
+
+  // While the window runs: one preview, active, and a key pressed on it zooms it.
+  auto check_in_front = [&](const char* button) {
+    SCOPED_TRACE(button);
+    const auto shown = Previews();
+    ASSERT_EQ(shown.size(), 1u);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), shown[0]);
+    const int zoom = shown[0]->Preview->Zoom();
+    QTest::keyClick(shown[0]->windowHandle(), Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(shown[0]->Preview->Zoom(), zoom + 10);
+  };
+  auto after_close = [&](const char* button) {
+    SCOPED_TRACE(button);
+    QApplication::processEvents();
+    const auto shown = Previews();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(QApplication::activeWindow(), shown[0]);
+    EXPECT_EQ(shown[0]->windowHandle()->transientParent(), nullptr);
+    delete shown[0];
+  };
+
+  {
+    z->GetNode()->Select();
+    TModalScript<TShowDiagForm> script(main_.get(), [&](TShowDiagForm& f) {
+      QTest::mouseClick(f.ReportButton(), Qt::LeftButton);
+      check_in_front("defect diagnosis");
+    });
+    main_->Child()->RunItem(isZamer, "n46");
+    EXPECT_TRUE(script.Ran());
+    after_close("defect diagnosis");
+    EXPECT_TRUE(script.others.empty());
+  }
+  {
+    z->GetNode()->Select();
+    TModalScript<TOutFDForm> script(main_.get(), [&](TOutFDForm& f) {
+      QTest::mouseClick(f.ReportButton(), Qt::LeftButton);
+      check_in_front("foundation diagnosis");
+    });
+    main_->Child()->RunItem(isZamer, "n47");
+    EXPECT_TRUE(script.Ran());
+    after_close("foundation diagnosis");
+    EXPECT_TRUE(script.others.empty());
+  }
+  {
+    with_services->GetNode()->Select();
+    TModalScript<TVRSForm> script(main_.get(), [&](TVRSForm& f) {
+      ASSERT_GT(f.List()->count(), 0);
+      QTest::mouseClick(f.List()->viewport(), Qt::LeftButton, {}, f.List()->visualItemRect(f.List()->item(0)).center());
+      QTest::mouseClick(f.ReportButton(), Qt::LeftButton);
+      check_in_front("repair services");
+    });
+    main_->Child()->RunItem(isZavod, "n15");
+    EXPECT_TRUE(script.Ran());
+    after_close("repair services");
+    EXPECT_TRUE(script.others.empty());
+  }
+  {
+    z->GetNode()->Select();
+    TModalScript<TZamerForm> script(main_.get(), [&](TZamerForm& f) {
+      ASSERT_GE(f.List()->count(), 2);
+      f.List()->item(0)->setCheckState(Qt::Checked);
+      f.List()->item(1)->setCheckState(Qt::Checked);
+      ASSERT_TRUE(f.Button(vbCmp)->isEnabled());
+      QTest::mouseClick(f.Button(vbCmp), Qt::LeftButton);
+      check_in_front("compare");
+    });
+    main_->Child()->RunItem(isZamer, "n41");
+    EXPECT_TRUE(script.Ran());
+    after_close("compare");
+    EXPECT_TRUE(script.others.empty());
+  }
+}
+
+// The pages in a PDF file, the size of its first page in points and whether its
+// document title is the report's.
+struct TPdfRead {
+  int Pages = 0;
+  QString MediaBox;
+  bool Titled = false;
+};
+TPdfRead ReadPdf(const QString& path, const QString& title) {
+  TPdfRead r;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return r;
+  const QByteArray bytes = f.readAll();
+  if (!bytes.startsWith("%PDF-")) return r;
+  const QString pdf = QString::fromLatin1(bytes);
+  r.Pages = static_cast<int>(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
+  const QRegularExpressionMatch box = QRegularExpression(QStringLiteral("/MediaBox\\s*\\[([^\\]]*)\\]")).match(pdf);
+  if (box.hasMatch()) r.MediaBox = box.captured(1).simplified();
+  // The document title: UTF-16 with its byte order mark, parentheses and backslashes escaped.
+  QByteArray text("/Title (\xfe\xff");
+  for (QChar c : title)
+    for (const char b : {char(c.unicode() >> 8), char(c.unicode() & 0xff)}) {
+      if (b == '(' || b == ')' || b == '\\') text += '\\';
+      text += b;
+    }
+  r.Titled = bytes.contains(text + ')');
+  return r;
+}
+
+TEST_F(ProgramWiringTest, APreviewSavesItsPagesAsPdfWithoutAPrinter) {
+  Start();
+  if (main_->WordRepAction()->isChecked()) main_->WordRepAction()->trigger();
+  main_->Child()->ExpandAll();
+  TZamer* z = FirstSampleMeasurement();
+  ASSERT_NE(z, nullptr);
+  z->GetNode()->Select();
+  main_->Child()->RunItem(isZamer, "n45");
+  QApplication::processEvents();
+  const auto shown = Previews();
+  ASSERT_EQ(shown.size(), 1u);
+  TPreviewWnd* w = shown[0];
+  EXPECT_EQ(TPreviewWnd::PdfFilter(), QStringLiteral("PDF (*.pdf)"));
+  const QString base = QString::fromStdString((dir_ / "report").string());
+  ASSERT_EQ(w->SaveReportAs(base, 3), base + ".pdf");
+  // Every page once, whatever page range the printer set-up holds.
+  w->Report()->FirstPage = w->Report()->LastPage = 1;
+  w->Report()->Copies = 3;
+  const QString named = base + "_all.PDF";
+  ASSERT_EQ(w->SaveReportAs(named, 3), named);
+  for (const QString& path : {base + ".pdf", named}) {
+    const TPdfRead pdf = ReadPdf(path, w->windowTitle());
+    EXPECT_EQ(pdf.Pages, w->Report()->PageCount()) << path.toStdString();
+    // A4 in points.
+    EXPECT_TRUE(pdf.MediaBox.startsWith(QStringLiteral("0 0 595"))) << pdf.MediaBox.toStdString();
+    EXPECT_TRUE(pdf.Titled);
+  }
+  EXPECT_TRUE(w->SaveReportAs(QString::fromStdString((dir_ / "missing" / "r").string()), 3).isEmpty());
+}
+
+// A message of many lines keeps its box and its button on the screen: the text scrolls.
+TEST_F(ProgramWiringTest, AMessageOfManyLinesStaysOnTheScreen) {
+  Start();
+  std::string text;
+  for (int i = 1; i <= 400; ++i) text += "Measurement " + std::to_string(i) + ": the file was refused\n";
+  bool checked = false;
+  QTimer::singleShot(50, [&] {
+    auto* form = dynamic_cast<TMessageForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    const QRect screen = form->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form->geometry())) << form->geometry().height();
+    auto* ok = form->findChild<QPushButton*>(QStringLiteral("OK"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+    auto* box = form->findChild<QScrollArea*>(QStringLiteral("MessageBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
+    // The last line can be scrolled to.
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    EXPECT_GE(box->widget()->height() - box->verticalScrollBar()->value(), box->viewport()->height());
+    checked = true;
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  EXPECT_EQ(LangMessageDlg(text, mtError, mbOK, 0), mrOk);
+  EXPECT_TRUE(checked);
+  // A short message has no scrolling box.
+  QTimer::singleShot(50, [&] {
+    auto* form = dynamic_cast<TMessageForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QScrollArea*>(), nullptr);
+    form->done(mrOk);
+  });
+  EXPECT_EQ(LangMessageDlg("One line", mtInformation, mbOK, 0), mrOk);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lang_texts.h"
 #include "report_support.h"
 #include "text_helpers.h"
@@ -199,6 +201,70 @@ TEST_F(ReportForm, HeaderMemosWrapOrClipAsTheTemplateSays) {
   EXPECT_EQ(p->Pages[0].LineText(1, c), "a");
   EXPECT_EQ(p->Pages[0].LineText(2, c), "b");
   EXPECT_EQ(p->Pages[0].LineText(3, c), "body");
+}
+
+// The words of the texts, in order.
+std::vector<std::string> Words(const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (const std::string& t : texts) {
+    std::size_t i = 0;
+    while ((i = t.find_first_not_of(' ', i)) != std::string::npos) {
+      const std::size_t end = t.find(' ', i);
+      out.push_back(t.substr(i, end == std::string::npos ? std::string::npos : end - i));
+      i = end;
+    }
+  }
+  return out;
+}
+
+// Long header values (an English comparison header runs to 55 characters) and long
+// body lines stay on the paper, lose no word, and the values still face their captions.
+TEST_F(ReportForm, EveryLineStaysWithinThePaperWidth) {
+  const std::vector<std::string> captions = {"Plant:", "Workshop:", "Machine unit:", "Technical index:",
+                                             "Measurements:"};
+  for (const std::size_t length : {30u, 55u, 70u, 150u}) {
+    SCOPED_TRACE(length);
+    std::string last;
+    for (int w = 0; last.size() < length; ++w) last += (last.empty() ? "" : " ") + std::string("word") + std::to_string(w);
+    const std::vector<std::string> values = {"North", "Pumps 2", "Pump 1", "P-1", last};
+    TDiagQR d;
+    d.QRMemo4->Lines.clear();
+    d.QRMemo1->Lines = captions;
+    d.QRMemo2->Lines = values;
+    const std::string body(120, 'x');
+    d.QRMemo3->Lines = {"short line", body + " tail"};
+    auto p = d.QuickRep1.Prepare();
+    const int c = p->Page.Columns();
+    std::vector<std::string> texts;
+    for (const TReportPage& page : p->Pages)
+      for (const TPageLine& l : page.Lines)
+        for (const TPageRun& r : l.Runs) {
+          if (r.Font != TPageFont::Body && r.Font != TPageFont::BodyBold) continue;
+          EXPECT_LE(r.Column + static_cast<int>(r.Text.size()), c) << r.Text;
+          texts.push_back(r.Text);
+        }
+    std::vector<std::string> all = captions;
+    all.insert(all.end(), values.begin(), values.end());
+    all.insert(all.end(), {"short line", body + " tail"});
+    std::vector<std::string> want = Words(all), got = Words(texts);
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    // A body line without blanks breaks at the margin: its pieces join again.
+    EXPECT_EQ(std::count(got.begin(), got.end(), "tail"), 1);
+    std::string xs;
+    for (const std::string& g : got)
+      if (g.find_first_not_of('x') == std::string::npos) xs += g;
+    EXPECT_EQ(xs, body);
+    got.erase(std::remove_if(got.begin(), got.end(), [](const std::string& g) { return g.find_first_not_of('x') == std::string::npos; }), got.end());
+    want.erase(std::remove(want.begin(), want.end(), body), want.end());
+    EXPECT_EQ(got, want);
+    // Caption i and value i share line i of the header.
+    for (std::size_t i = 0; i + 1 < captions.size(); ++i) {
+      const std::string line = p->Pages[0].LineText(i + 1, c);
+      EXPECT_EQ(line.rfind(captions[i], 0), 0u) << line;
+      EXPECT_NE(line.find(values[i]), std::string::npos) << line;
+    }
+  }
 }
 
 TEST_F(ReportForm, BoxDrawingBytesSurviveConversionPagesFileAndText) {
