@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QWindow>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "diag_forms.h"
 #include "fund_graph.h"
 #include "lang_texts.h"
+#include "link_ui.h"
 #include "terminal_font.h"
 #include "ref_tables.h"
 #include "state_lamps.h"
@@ -404,6 +406,7 @@ TEST_F(ProgramWiringTest, AMessageOfManyLinesStaysOnTheScreen) {
     ASSERT_NE(ok, nullptr);
     EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
     auto* box = form->findChild<QScrollArea*>(QStringLiteral("MessageBox"));
+    if (!box) form->done(mrOk);
     ASSERT_NE(box, nullptr);
     EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
     // The last line can be scrolled to.
@@ -422,6 +425,29 @@ TEST_F(ProgramWiringTest, AMessageOfManyLinesStaysOnTheScreen) {
     form->done(mrOk);
   });
   EXPECT_EQ(LangMessageDlg("One line", mtInformation, mbOK, 0), mrOk);
+
+  // The link windows' box of the same text.
+  checked = false;
+  QTimer::singleShot(50, [&] {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    const QRect screen = box->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(box->geometry())) << box->geometry().height();
+    auto* field = box->findChild<QPlainTextEdit*>(QStringLiteral("MessageText"));
+    if (!field) box->reject();  // not the scrolling box: closed, so that the test ends
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->toPlainText().contains(QStringLiteral("Measurement 400:")));
+    EXPECT_GT(field->verticalScrollBar()->maximum(), 0);
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : box->findChildren<QPushButton*>())
+      if (b->isVisible()) ok = b;
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+    checked = true;
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  EXPECT_EQ(LinkMessageBox(text, lmtError, mbOK), mrOk);
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace

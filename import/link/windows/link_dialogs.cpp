@@ -1,6 +1,7 @@
 #include "link_dialogs.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -11,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -284,6 +287,42 @@ std::int32_t DefaultReadCount(const std::string& ini_path, std::int32_t& count) 
 
 // --- message box -----------------------------------------------------------------
 
+namespace {
+
+// Whether the text, wrapped as a message box wraps it, is taller than the screen leaves room for.
+bool TallerThanTheScreen(const QString& text, const QFont& font, const QRect& room) {
+  const QRect r = QFontMetrics(font).boundingRect(QRect(0, 0, room.width() / 2, 0), Qt::TextWordWrap, text);
+  return r.height() > room.height() * 3 / 4;
+}
+
+// The box of a text taller than the screen: the text scrolls in a field and the box,
+// buttons and all, keeps within the screen.
+int ExecTallMessage(QMessageBox& box, const QString& text, const QRect& room) {
+  QDialog d(box.parentWidget());
+  d.setWindowTitle(box.windowTitle());
+  auto* icon = new QLabel(&d);
+  icon->setPixmap(box.iconPixmap());
+  icon->setAlignment(Qt::AlignTop);
+  auto* field = new QPlainTextEdit(text, &d);
+  field->setObjectName(QStringLiteral("MessageText"));
+  field->setReadOnly(true);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::StandardButtons(int(box.standardButtons())), &d);
+  QObject::connect(buttons, &QDialogButtonBox::clicked, &d,
+                   [&d, buttons](QAbstractButton* b) { d.done(int(buttons->standardButton(b))); });
+  auto* row = new QHBoxLayout;
+  row->addWidget(icon);
+  row->addWidget(field, 1);
+  auto* v = new QVBoxLayout(&d);
+  v->addLayout(row, 1);
+  v->addWidget(buttons);
+  d.resize(room.width() / 2, room.height() * 3 / 4);
+  d.move(room.center() - d.rect().center());
+  if (!buttons->buttons().isEmpty()) buttons->buttons().front()->setFocus();
+  return d.exec();
+}
+
+}  // namespace
+
 std::int32_t TQtLinkUi::MessageBox(const std::string& text, std::uint8_t type, std::uint16_t buttons) {
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(QApplication::applicationDisplayName());
@@ -306,7 +345,9 @@ std::int32_t TQtLinkUi::MessageBox(const std::string& text, std::uint8_t type, s
     if (buttons & m.bit) set |= m.button;
   if (!set) set = QMessageBox::Ok;
   box.setStandardButtons(set);
-  const int answer = box.exec();
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int answer = TallerThanTheScreen(box.text(), box.font(), room) ? ExecTallMessage(box, box.text(), room) : box.exec();
   for (const Map& m : kMap)
     if (answer == m.button) return m.result;
   return mrCancel;
