@@ -41,9 +41,11 @@ void FreeSplash() {
   g_state.Splash = false;
 }
 
-// No program took the document: where it is, and its folder on request.
+void ShowCannotOpen() { LangMessageDlg(LangText(1, 62), mtError, mbOK | mbHelp, 73); }
+
+// No program here opens the document: where it is, and its folder on request.
 void ShowDocumentPlace(const std::filesystem::path& path) {
-  const std::string text = LangText(1, 62) + "\n" + Utf8ToCp1251(path.string());
+  const std::string text = LangText(23, 34) + "\n" + Utf8ToCp1251(path.string());
   if (LangMessageDlg(text, mtConfirmation, mbYes | mbNo | mbHelp, 73) == mrYes) g_host->OpenFolder(path.parent_path());
 }
 
@@ -97,9 +99,8 @@ bool OpenWordReport(std::unique_ptr<TWordApp>& app) {
   g_state.Busy = true;
 
   if (!g_host) {
-    // Nowhere to write the document.
     EndBusy();
-    LangMessageDlg(LangText(1, 63), mtError, mbOK | mbHelp, 74);
+    ShowCannotOpen();
     return false;
   }
   if (UiHost()) UiHost()->ProcessMessages();
@@ -189,7 +190,10 @@ void CloseWordReport(TWordApp& w) {
   FreeSplash();
   WordHeaderLines.clear();
   WordReportTitle.clear();
-  if (!g_host->CanOpenDocuments() || !g_host->OpenDocument(path)) ShowDocumentPlace(path);
+  if (!g_host->CanOpenDocuments())
+    ShowDocumentPlace(path);
+  else if (!g_host->OpenDocument(path))
+    ShowCannotOpen();
 }
 
 void WordTypeText(TWordApp& w, std::string_view cp1251) { w.Selection.TypeText(cp1251); }

@@ -6,8 +6,8 @@
 // desktop's word processor. Nothing half-built is written: a failure before the
 // document is complete leaves no file.
 //
-// Help context 73: no program opens .docx files, or opening failed; the document
-// stays in the reports folder and the message says where.
+// Help context 73: no program opens .docx files (the document stays in the reports
+// folder and the message says where), or opening it failed.
 // Help context 74: building or writing the document failed.
 #include <cstdint>
 #include <filesystem>
@@ -43,7 +43,7 @@ class TWordReportHost {
     return false;
   }
 };
-// Without a host no report can be written (help context 74).
+// Without a host no report can be opened (help context 73).
 TWordReportHost* WordReportHost();
 void SetWordReportHost(TWordReportHost* host);
 
@@ -68,15 +68,15 @@ extern std::vector<std::string> WordHeaderLines;
 
 // Shows the splash (language text 28/0), starts one busy level and sets the document
 // up (page numbers, A4 portrait with the report margins, proofing marks off, Times New
-// Roman). False after its message (1/63, help context 74) without a host; then the
+// Roman). False after its message (1/62, help context 73) without a host; then the
 // busy level is gone again.
 bool OpenWordReport(std::unique_ptr<TWordApp>& app);
 // The product title, WordReportTitle and WordHeaderLines in the page header.
 void WriteWordPageHeader(TWordApp& w);
 // The signature line and today's date; writes the document and opens it. Throws
-// when the document cannot be written (no file is left). When no program opens it,
-// 1/62 with the document's full path asks (help context 73) whether to open its
-// folder; the written file stays.
+// when the document cannot be written (no file is left). When no program here opens
+// .docx files, 23/34 with the document's full path asks (help context 73) whether to
+// open its folder; when opening fails, 1/62 (help context 73). The file stays.
 void CloseWordReport(TWordApp& w);
 
 void WordTypeText(TWordApp& w, std::string_view cp1251);

@@ -246,14 +246,14 @@ TEST_F(WordSession, AFolderThatCannotBeMadeIsABuildFailure) {
   EXPECT_EQ(host_.shown[0].HelpContext, 74);
 }
 
-// Without a program for .docx, or when it fails, the document stays written and the
-// message gives its full path and opens its folder on Yes.
+// Without a program for .docx the document stays written and the message gives its
+// full path and opens its folder on Yes.
 TEST_F(WordSession, AnUnopenedDocumentIsKeptAndTheMessageSaysWhereItIs) {
   struct TCase {
     bool has_opener, opens;
     std::int32_t answer;
   };
-  for (const TCase c : {TCase{false, true, mrYes}, TCase{false, true, mrNo}, TCase{true, false, mrYes}}) {
+  for (const TCase c : {TCase{false, true, mrYes}, TCase{false, true, mrNo}}) {
     SCOPED_TRACE(testing::Message() << c.has_opener << c.opens << c.answer);
     desk_->has_opener = c.has_opener;
     desk_->opens = c.opens;
@@ -273,12 +273,12 @@ TEST_F(WordSession, AnUnopenedDocumentIsKeptAndTheMessageSaysWhereItIs) {
     EXPECT_EQ(host_.shown[0].HelpContext, 73);
     EXPECT_EQ(host_.shown[0].Kind, mtConfirmation);
     EXPECT_EQ(host_.shown[0].Buttons, mbYes | mbNo | mbHelp);
-    EXPECT_EQ(host_.shown[0].Text, LangText(1, 62) + "\n" + Utf8ToCp1251(saved.string()));
+    EXPECT_EQ(host_.shown[0].Text, LangText(23, 34) + "\n" + Utf8ToCp1251(saved.string()));
     EXPECT_EQ(desk_->folders, c.answer == mrYes ? std::vector{saved.parent_path()} : std::vector<std::filesystem::path>{});
     EXPECT_EQ(host_.busy, 0);
     EXPECT_EQ(desk_->splashes, 0);
   }
-  EXPECT_EQ(desk_->Files().size(), 3u);
+  EXPECT_EQ(desk_->Files().size(), 2u);
 }
 
 TEST_F(WordSession, WithoutAHostNothingIsBuilt) {
@@ -287,7 +287,8 @@ TEST_F(WordSession, WithoutAHostNothingIsBuilt) {
   EXPECT_FALSE(RunWordReport([&](TWordApp&) { ran = true; }));
   EXPECT_FALSE(ran);
   ASSERT_EQ(host_.shown.size(), 1u);
-  EXPECT_EQ(host_.shown[0].HelpContext, 74);
+  EXPECT_EQ(host_.shown[0].HelpContext, 73);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 62));
   EXPECT_EQ(host_.busy, 0);
 }
 
