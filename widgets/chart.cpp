@@ -35,14 +35,57 @@ class TTitleElement : public QCPTextElement {
   }
 };
 
+// Dates as tick labels, whole days apart and never closer than a label's width
+// (height on a vertical axis), so that no two labels overprint at any chart size.
 class TDateTicker : public QCPAxisTicker {
  public:
   std::function<QString(double)> format;
+  QCPAxis* axis = nullptr;
 
  protected:
-  QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+  QString getTickLabel(double tick, const QLocale&, QChar, int) override { return Label(tick); }
+  double getTickStep(const QCPRange& range) override {
+    // The ticks are made before the plot is laid out anew: the plot's present size
+    // less what the last layout gave to the margins and the title above.
+    int length = 0;
+    if (axis) {
+      const QRect now = axis->parentPlot()->viewport();
+      const QRect outer = axis->axisRect()->outerRect(), inner = axis->axisRect()->rect();
+      length = axis->orientation() == Qt::Horizontal
+                   ? now.width() - outer.left() - (outer.width() - inner.width())
+                   : now.height() - outer.top() - (outer.height() - inner.height());
+    }
+    if (length <= 0 || range.size() <= 0) return QCPAxisTicker::getTickStep(range);
+    const QFontMetrics fm(axis->tickLabelFont());
+    const int room = axis->orientation() == Qt::Horizontal
+                         ? std::max(fm.horizontalAdvance(Label(range.lower)), fm.horizontalAdvance(Label(range.upper))) +
+                               fm.horizontalAdvance(QStringLiteral("  "))
+                         : fm.height() * 3 / 2;
+    const double fits = std::max(1.0, std::floor(double(length) / room));
+    return DateStep(range.size() / fits);
+  }
+  int getSubTickCount(double) override { return 0; }
+  // A span too long for a second label still shows its middle day.
+  QVector<double> createTickVector(double step, const QCPRange& range) override {
+    QVector<double> ticks = QCPAxisTicker::createTickVector(step, range);
+    for (double t : ticks)
+      if (range.contains(t)) return ticks;
+    return {std::floor(range.center())};
+  }
+
+ private:
+  QString Label(double tick) const {
     if (format) return format(tick);
     return kDayZero.addDays(qint64(std::floor(tick))).toString(QStringLiteral("dd.MM.yyyy"));
+  }
+  // The smallest step of whole days, weeks, months or years not below the wanted one.
+  static double DateStep(double wanted) {
+    static const double kSteps[] = {1, 2, 5, 7, 14, 30, 61, 91, 183, 365};
+    for (double step : kSteps)
+      if (step >= wanted) return step;
+    for (double years = 2;; years *= 10)
+      for (double k : {1.0, 2.5, 5.0})
+        if (years * k * 365 >= wanted) return years * k * 365;
   }
 };
 
@@ -170,7 +213,7 @@ void TChart::SetAxisDateValues(TChartAxis a, bool dates, std::function<QString(d
   if (dates) {
     auto ticker = QSharedPointer<TDateTicker>::create();
     ticker->format = std::move(format);
-    ticker->setTickCount(4);
+    ticker->axis = d_->Axis(a);
     d_->Axis(a)->setTicker(ticker);
   } else {
     d_->Axis(a)->setTicker(QSharedPointer<QCPAxisTicker>::create());
@@ -178,6 +221,16 @@ void TChart::SetAxisDateValues(TChartAxis a, bool dates, std::function<QString(d
 }
 
 bool TChart::AxisDateValues(TChartAxis a) const { return d_->dateAxis[int(a)]; }
+
+std::vector<TChart::TTickLabel> TChart::AxisTickLabels(TChartAxis a) const {
+  const QCPAxis* axis = d_->Axis(a);
+  const QVector<double> ticks = axis->tickVector();
+  const QVector<QString> labels = axis->tickVectorLabels();
+  std::vector<TTickLabel> out;
+  for (int i = 0; i < ticks.size() && i < labels.size(); ++i)
+    if (axis->range().contains(ticks[i])) out.push_back({axis->coordToPixel(ticks[i]), labels[i]});
+  return out;
+}
 
 void TChart::SetTitle(const QString& text) {
   d_->titleText = text;
@@ -210,7 +263,11 @@ void TChart::Redraw() {
     d_->plot->setViewport(d_->plot->rect());
   }
   FitAutomaticAxes();
+  const QRect before = d_->plot->axisRect()->rect();
   d_->plot->replot(QCustomPlot::rpQueuedRefresh);
+  // Date ticks follow the room the layout gives them: once more when it changed.
+  if ((d_->dateAxis[0] || d_->dateAxis[1]) && d_->plot->axisRect()->rect() != before)
+    d_->plot->replot(QCustomPlot::rpQueuedRefresh);
 }
 
 void TChart::Repaint() {

@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "chart_mapping.h"
 
@@ -77,6 +78,12 @@ class TChart : public QWidget {
   // the default is dd.MM.yyyy.
   void SetAxisDateValues(TChartAxis axis, bool dates, std::function<QString(double)> format = {});
   bool AxisDateValues(TChartAxis axis) const;
+  // The tick labels of the last drawing: each one's pixel along the axis and its text.
+  struct TTickLabel {
+    double Pixel;
+    QString Text;
+  };
+  std::vector<TTickLabel> AxisTickLabels(TChartAxis axis) const;
 
   // Title over the plot; an empty text still takes one line.
   void SetTitle(const QString& text);

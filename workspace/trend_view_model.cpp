@@ -231,4 +231,31 @@ TBarMarks BarMarks(int width, int count, const TTrendDays& days, int point_count
   return m;
 }
 
+std::vector<TBarPlace> PlaceBarTexts(const std::vector<TBarText>& texts, int width) {
+  std::vector<TBarPlace> out;
+  out.reserve(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const TBarText& t = texts[i];
+    int left = t.Anchor == TBarAnchor::Left ? t.X : t.Anchor == TBarAnchor::Center ? t.X - t.Width / 2 : t.X - t.Width;
+    left = std::max(0, std::min(left, width - t.Width));
+    const auto meets = [&](int row) {
+      for (std::size_t j = 0; j < out.size(); ++j)
+        if (out[j].Row == row && left < out[j].Left + texts[j].Width + kBarTextGap &&
+            out[j].Left < left + t.Width + kBarTextGap)
+          return true;
+      return false;
+    };
+    int row = t.Row;
+    while (meets(row)) ++row;
+    out.push_back({left, row});
+  }
+  return out;
+}
+
+int BarRows(const std::vector<TBarPlace>& places) {
+  int rows = 0;
+  for (const TBarPlace& p : places) rows = std::max(rows, p.Row + 1);
+  return rows;
+}
+
 }  // namespace tarnel

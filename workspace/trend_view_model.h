@@ -110,4 +110,25 @@ struct TBarMarks {
 };
 TBarMarks BarMarks(int width, int count, const TTrendDays& days, int point_count);
 
+// The texts of the time-range bar laid out in rows so that none overlaps another or
+// runs past the bar, whatever its width. Each text has a wanted place: its left edge,
+// its centre or its right edge at X, in its home row; it keeps that row while it meets
+// no text placed before it, and otherwise takes the first row below where it meets none.
+// A text is moved sideways only to stay within 0..width.
+enum class TBarAnchor { Left, Center, Right };
+struct TBarText {
+  int Width = 0;
+  int X = 0;
+  TBarAnchor Anchor = TBarAnchor::Left;
+  int Row = 0;
+};
+struct TBarPlace {
+  int Left = 0, Row = 0;
+  bool operator==(const TBarPlace&) const = default;
+};
+inline constexpr int kBarTextGap = 6;  // pixels kept free between two texts of a row
+std::vector<TBarPlace> PlaceBarTexts(const std::vector<TBarText>& texts, int width);
+// The rows that the placed texts take (the highest row plus one; 0 without texts).
+int BarRows(const std::vector<TBarPlace>& places);
+
 }  // namespace tarnel

@@ -254,6 +254,14 @@ TEST_P(LanguageTablesTest, LoadAndFillTheTypeTree) {
     }
   }
   EXPECT_EQ(types, t.Nss.size());
+  // Each type is its group's only one, so that the chooser's caption names it alone;
+  // the name fits a new machine's name (19 characters) whole.
+  std::set<std::string> names;
+  for (int g = 0; g < target.TopCount(); ++g) {
+    EXPECT_EQ(target.Top(g)->Count(), 1) << target.Top(g)->Text();
+    EXPECT_LE(target.Top(g)->Text().size(), 19u) << target.Top(g)->Text();
+    EXPECT_TRUE(names.insert(target.Top(g)->Text()).second) << target.Top(g)->Text();
+  }
   GlobalBase = nullptr;
 }
 

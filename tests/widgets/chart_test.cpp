@@ -95,6 +95,34 @@ TEST_F(ChartTest, MappingFollowsThePlotArea) {
   EXPECT_GT(chart->XToPixel(100) - chart->XToPixel(0), 1.8 * plot.width());
 }
 
+// Date labels never overprint, whatever the chart's size and the span of days.
+TEST_F(ChartTest, DateLabelsKeepApartAtEverySize) {
+  for (TChartAxis axis : {TChartAxis::Bottom, TChartAxis::Left}) {
+    chart->SetAxisDateValues(axis, true);
+    for (const double span : {3.0, 40.0, 400.0, 4000.0}) {
+      chart->SetAxisManual(axis, 45000, 45000 + span);
+      for (const QSize size : {QSize(100, 100), QSize(180, 140), QSize(400, 300), QSize(1900, 1000), QSize(120, 90)}) {
+        chart->resize(size);
+        chart->Redraw();
+        const std::vector<TChart::TTickLabel> labels = chart->AxisTickLabels(axis);
+        const QFontMetrics fm(chart->font());
+        ASSERT_FALSE(labels.empty()) << span << " " << size.width();
+        for (std::size_t i = 1; i < labels.size(); ++i) {
+          const double apart = std::abs(labels[i].Pixel - labels[i - 1].Pixel);
+          const double needed = axis == TChartAxis::Bottom ? (fm.horizontalAdvance(labels[i].Text) +
+                                                              fm.horizontalAdvance(labels[i - 1].Text)) / 2.0
+                                                           : fm.height();
+          EXPECT_GE(apart, needed) << span << " " << size.width() << "x" << size.height() << " "
+                                   << labels[i - 1].Text.toStdString() << " " << labels[i].Text.toStdString() << " "
+                                   << labels.size() << " axis " << int(axis);
+          EXPECT_NE(labels[i].Text, labels[i - 1].Text);
+        }
+      }
+    }
+    chart->SetAxisDateValues(axis, false);
+  }
+}
+
 TEST_F(ChartTest, AutomaticAxesFitTheVisibleSeries) {
   const int other = chart->AddLineSeries(Qt::red);
   chart->AddPoint(other, -40, 7);

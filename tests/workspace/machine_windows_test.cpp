@@ -17,6 +17,10 @@
 #include <fstream>
 #include <functional>
 
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include "base_windows.h"
 #include "files/inifile.h"
 #include "machine_windows.h"
@@ -147,6 +151,30 @@ TEST_F(MachineWindowsTest, NewMachineThroughBothDialogsReachesTheTreeAndThePlant
   const TIniFile ini(dir_ / "Tarnel.ini");
   EXPECT_EQ(ini.ReadString(kTemporarySection, "NewMachineName", ""), "Feed pump");
   EXPECT_EQ(ini.ReadInteger(kTemporarySection, "MewMachineRevolutionsOfMechanism", 0), 1480);
+}
+
+// However narrow the tree, a type's name is never cut: the tree scrolls sideways and
+// the name under the mouse shows as a tooltip.
+TEST_F(MachineWindowsTest, TheAddMachineChooserShowsTheTypeNamesWhole) {
+  Select(Workshop("Works"));
+  bool looked = false;
+  WhenShown<TSelShForm>([&](TSelShForm* f) {
+    looked = true;
+    QTreeWidget* tree = f->Tree();
+    tree->expandAll();
+    tree->resize(60, tree->height());
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* type = FindItem(tree, QStringLiteral("Turbines 1"));
+    ASSERT_NE(type, nullptr);
+    const QRect r = tree->visualItemRect(type);
+    EXPECT_GE(tree->header()->sectionSize(0) - r.left(), tree->fontMetrics().horizontalAdvance(type->text(0)));
+    QHelpEvent tip(QEvent::ToolTip, r.center(), tree->viewport()->mapToGlobal(r.center()));
+    QApplication::sendEvent(tree->viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), type->text(0));
+    f->reject();
+  });
+  Child()->RunItem(isZeh, "n23");
+  EXPECT_TRUE(looked);
 }
 
 TEST_F(MachineWindowsTest, PassportEditIsStoredAndAnotherMachinesIndexWarns) {

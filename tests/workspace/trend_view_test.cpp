@@ -326,5 +326,44 @@ TEST(TrendLayout, TimeRangeBar) {
   EXPECT_EQ(BarMarks(426, 3, days, 2).NormDay, 0);
 }
 
+// The bar's texts keep their places where there is room and never overlap or run
+// past the bar where there is not.
+TEST(TrendLayout, BarTextsNeverOverlap) {
+  const auto overlap = [](const std::vector<TBarText>& t, const std::vector<TBarPlace>& p, int w) {
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      if (p[i].Left < 0 || p[i].Left + t[i].Width > w) return true;
+      for (std::size_t j = 0; j < i; ++j)
+        if (p[i].Row == p[j].Row && p[i].Left < p[j].Left + t[j].Width && p[j].Left < p[i].Left + t[i].Width)
+          return true;
+    }
+    return false;
+  };
+  // Wide: as drawn by the rules, first date left, last right, chosen day centred
+  // under them, crossings above at their days.
+  const auto bar = [](int w, int norm_x, int warn_x, int date = 70, int chosen = 110) {
+    return std::vector<TBarText>{{date, 0, TBarAnchor::Left, 1},
+                                 {date, w, TBarAnchor::Right, 1},
+                                 {chosen, w / 2, TBarAnchor::Center, 1},
+                                 {date + 30, norm_x, TBarAnchor::Left, 0},
+                                 {date, warn_x, TBarAnchor::Left, 0}};
+  };
+  EXPECT_EQ(PlaceBarTexts(bar(800, 500, 200), 800),
+            (std::vector<TBarPlace>{{0, 1}, {730, 1}, {345, 1}, {500, 0}, {200, 0}}));
+  // Narrow: the chosen day moves a row down, the last crossing ends at the bar's end,
+  // the crossings that meet take rows of their own.
+  const std::vector<TBarPlace> narrow = PlaceBarTexts(bar(170, 150, 140), 170);
+  EXPECT_EQ(narrow[2].Row, 2);
+  EXPECT_EQ(narrow[3].Left, 70);
+  EXPECT_GT(narrow[4].Row, 0);
+  for (int w = 150; w <= 1900; w += 7)
+    for (int x : {12, w / 3, w / 2, w - 40, w - 13})
+      for (int wx : {12, x - 30, x, x + 5}) {
+        const auto t = bar(w, x, wx);
+        EXPECT_FALSE(overlap(t, PlaceBarTexts(t, w), w)) << w << " " << x << " " << wx;
+      }
+  EXPECT_EQ(BarRows(PlaceBarTexts(bar(800, 500, 200), 800)), 2);
+  EXPECT_EQ(BarRows({}), 0);
+}
+
 }  // namespace
 }  // namespace tarnel::test

@@ -141,6 +141,21 @@ TEST_F(TrendWindowTest, SixMeasurementsOnThreeSheets) {
     Shot(&f, "trend_sheet3");
     f.Sheets()->setCurrentIndex(0);
     RunIdle(30);
+
+    // The time-range bar's texts never overlap, from the smallest window up.
+    for (const QSize size : {f.minimumSize(), QSize(700, 500), QSize(1024, 700), QSize(1900, 1000)}) {
+      f.resize(size);
+      for (int row : {0, 2, 5}) {
+        f.List()->setCurrentRow(row);
+        RunIdle(20);
+        const std::vector<QRect> rects = f.BarTextRects();
+        ASSERT_GE(rects.size(), 3u);
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+          EXPECT_TRUE(f.Bar()->rect().contains(rects[i])) << size.width() << " " << i;
+          for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(rects[i].intersects(rects[j])) << size.width() << " " << i;
+        }
+      }
+    }
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -350,6 +352,11 @@ TSelShForm::TSelShForm(QWidget* parent) : QDialog(parent) {
   tree_->setHeaderHidden(true);
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tree_->setIconSize(QSize(20, 20));
+  // A type's name is never cut: the column is as wide as its longest name and the tree
+  // scrolls sideways; the name under the mouse also shows as a tooltip.
+  tree_->header()->setStretchLastSection(false);
+  tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  tree_->setTextElideMode(Qt::ElideNone);
   QFont f = tree_->font();
   f.setPointSize(11);
   tree_->setFont(f);
@@ -446,6 +453,14 @@ bool TSelShForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == tree_->viewport() && e->type() == QEvent::MouseMove && view_->HotTrack()) {
     QTreeWidgetItem* item = tree_->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint());
     if (item && item->parent() && item->childCount() == 0 && item != previewed_) Preview(item, true);
+  }
+  if (watched == tree_->viewport() && e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    if (QTreeWidgetItem* item = tree_->itemAt(help->pos()))
+      QToolTip::showText(help->globalPos(), item->text(0), tree_->viewport());
+    else
+      QToolTip::hideText();
+    return true;
   }
   return QDialog::eventFilter(watched, e);
 }

@@ -50,14 +50,19 @@ void AddSeries(TChart& c, const TSeriesPoints& points, int series) {
 // The time-range bar under the measurement list.
 class TTrendBar : public QWidget {
  public:
-  TTrendBar(TTrendForm* form, QWidget* parent) : QWidget(parent), form_(form) {
-    setFixedHeight(16 + 2 * fontMetrics().height());
-  }
+  TTrendBar(TTrendForm* form, QWidget* parent) : QWidget(parent), form_(form) { setFixedHeight(HeightFor(2)); }
+  // The bar above its rows of texts.
+  int HeightFor(int rows) const { return kBarTextTop + rows * fontMetrics().height() + 2; }
+  static constexpr int kBarTextTop = 14;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     form_->PaintBar(p, width(), height());
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    form_->FitBar();
   }
 
  private:
@@ -324,6 +329,11 @@ void TTrendForm::FormShow() {
   day_scroll_->setValue(0);
   scale_ = scale_bar_->value();
   ScaleChanged(scale_);
+  // Every single text of the bar fits its width.
+  int widest = 0;
+  for (const TBarText& t : LayOutBar(bar_->fontMetrics(), bar_->width()).Wanted) widest = std::max(widest, t.Width);
+  bar_->setMinimumWidth(std::max(170, widest + 2));
+  FitBar();
 }
 
 void TTrendForm::FillValues(const TZamer& z) {
@@ -545,6 +555,7 @@ void TTrendForm::PickDay(TChart& chart, int x) {
 void TTrendForm::RepaintAll() {
   for (TChartFrame* f : frames_)
     if (!f->isHidden()) f->Chart()->Repaint();
+  FitBar();
   bar_->update();
 }
 
@@ -573,38 +584,75 @@ void TTrendForm::DrawOver(TChart& c, QPainter& p) {
   const std::int32_t day = days_.NormDay[std::size_t(point)];
   p.setFont(frames_[std::size_t(c.Tag - 1)]->font());
   p.setPen(Qt::black);
-  p.drawText(QPointF(m.Bottom.ToPixel(day), c.height() - p.fontMetrics().descent()), AnsiToQString(DateAfter(day)));
+  // Near the chart's right edge the date ends there instead of running past it.
+  const QString text = AnsiToQString(DateAfter(day));
+  const double x = std::min(m.Bottom.ToPixel(day), double(c.width() - p.fontMetrics().horizontalAdvance(text) - 1));
+  p.drawText(QPointF(std::max(0.0, x), c.height() - p.fontMetrics().descent()), text);
 }
 
-void TTrendForm::PaintBar(QPainter& p, int w, int h) {
+// The dates under the range's ends and the chosen day's text share the first row
+// under the bar, the expected crossings' dates the row above it; a text that would
+// meet another takes a row further down (see PlaceBarTexts).
+TTrendForm::TBarLayout TTrendForm::LayOutBar(const QFontMetrics& fm, int w) const {
+  TBarLayout l;
+  const auto add = [&](const QString& text, int x, TBarAnchor anchor, int row) {
+    l.Texts.push_back(text);
+    l.Wanted.push_back({fm.horizontalAdvance(text), x, anchor, row});
+  };
+  add(AnsiToQString(DateAfter(0)), 0, TBarAnchor::Left, 1);
+  add(AnsiToQString(DateAfter(days_.DayRange)), w, TBarAnchor::Right, 1);
+  add(Txt(19, 17) + AnsiToQString(DateAfter(sel_day_)), w / 2, TBarAnchor::Center, 1);
+  const TBarMarks marks = BarMarks(w, data_->Count(), days_, PointCount());
+  if (marks.Colored && marks.NormDay > 0) {
+    add(AnsiToQString(DateAfter(marks.NormDay) + days_.FirstReachText), marks.NormX, TBarAnchor::Left, 0);
+    if (marks.WarnDay > 0) add(AnsiToQString(DateAfter(marks.WarnDay)), marks.WarnX, TBarAnchor::Left, 0);
+  }
+  l.Places = PlaceBarTexts(l.Wanted, w);
+  return l;
+}
+
+std::vector<QRect> TTrendForm::BarTextRects() const {
+  const QFontMetrics fm = bar_->fontMetrics();
+  const TBarLayout l = LayOutBar(fm, bar_->width());
+  std::vector<QRect> out;
+  for (std::size_t i = 0; i < l.Places.size(); ++i)
+    out.emplace_back(l.Places[i].Left, TTrendBar::kBarTextTop + l.Places[i].Row * fm.height(), l.Wanted[i].Width,
+                     fm.height());
+  return out;
+}
+
+void TTrendForm::FitBar() {
+  if (!bar_ || !data_ || data_->Count() == 0) return;
+  const int rows = std::max(2, BarRows(LayOutBar(bar_->fontMetrics(), bar_->width()).Places));
+  if (bar_->height() != bar_->HeightFor(rows)) bar_->setFixedHeight(bar_->HeightFor(rows));
+}
+
+void TTrendForm::PaintBar(QPainter& p, int w, int) {
   const int th = p.fontMetrics().height();
   const QColor face = palette().color(QPalette::Button);
   const int left = 12, top = 1, right = w - 13, bottom = 12;  // the bar, right and bottom exclusive
+  const int text_top = TTrendBar::kBarTextTop;
   p.setPen(Qt::black);
   p.setBrush(face);
   p.drawRect(QRect(QPoint(left - 1, top - 1), QPoint(right, bottom)));
-  p.drawText(QRect(0, h - th, w, th), Qt::AlignLeft, AnsiToQString(DateAfter(0)));
-  p.drawText(QRect(0, h - th, w, th), Qt::AlignRight, AnsiToQString(DateAfter(days_.DayRange)));
-  p.drawLine(left - 1, bottom, left - 1, h - th - 2);
-  p.drawLine(right, bottom, right, h - th - 2);
-  p.drawText(QRect(0, h - th, w, th), Qt::AlignHCenter, Txt(19, 17) + AnsiToQString(DateAfter(sel_day_)));
+  p.drawLine(left - 1, bottom, left - 1, text_top + th - 2);
+  p.drawLine(right, bottom, right, text_top + th - 2);
   const TBarMarks marks = BarMarks(w, data_->Count(), days_, PointCount());
   if (!marks.Colored) {
     p.setPen(face);
     p.drawLine(left, bottom, right - 1, bottom);
-    return;
+  } else {
+    p.fillRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), Qt::red);
+    if (marks.NormDay > 0) {
+      p.fillRect(QRect(QPoint(left, top), QPoint(marks.NormX - 1, bottom - 1)), Qt::yellow);
+      if (marks.WarnDay > 0)
+        p.fillRect(QRect(QPoint(left, top), QPoint(marks.WarnX - 1, bottom - 1)), QColor(0, 128, 0));
+    }
   }
-  p.fillRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), Qt::red);
   p.setPen(Qt::black);
-  const int text_top = 14;
-  if (marks.NormDay > 0) {
-    p.fillRect(QRect(QPoint(left, top), QPoint(marks.NormX - 1, bottom - 1)), Qt::yellow);
-    if (marks.WarnDay > 0) p.fillRect(QRect(QPoint(left, top), QPoint(marks.WarnX - 1, bottom - 1)), QColor(0, 128, 0));
-    p.drawText(QPoint(marks.NormX, text_top + p.fontMetrics().ascent()),
-               AnsiToQString(DateAfter(marks.NormDay) + days_.FirstReachText));
-    if (marks.WarnDay > 0)
-      p.drawText(QPoint(marks.WarnX, text_top + p.fontMetrics().ascent()), AnsiToQString(DateAfter(marks.WarnDay)));
-  }
+  const TBarLayout l = LayOutBar(p.fontMetrics(), w);
+  for (std::size_t i = 0; i < l.Texts.size(); ++i)
+    p.drawText(QPoint(l.Places[i].Left, text_top + l.Places[i].Row * th + p.fontMetrics().ascent()), l.Texts[i]);
 }
 
 void ShowTrendView(TAgregat& machine, QWidget* parent) {

@@ -4,8 +4,11 @@
 // the measurement list, the value pages of the selected measurement, the series
 // switches, the magnification and the time-range bar.
 #include <QDialog>
+#include <QFontMetrics>
+#include <QRect>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "trend_view_model.h"
 
@@ -44,6 +47,8 @@ class TTrendForm : public QDialog {
   }
   QLabel* ScaleLabel() const { return scale_label_; }
   QWidget* Bar() const;
+  // The texts of the time-range bar as it draws them at its present width.
+  std::vector<QRect> BarTextRects() const;
   const TTrendDays& Days() const { return days_; }
   std::int32_t SelDay() const { return sel_day_; }
   bool Zoomed() const { return zoomed_; }
@@ -81,6 +86,15 @@ class TTrendForm : public QDialog {
   void RepaintAll();
   void DrawOver(TChart& chart, QPainter& p);
   void PaintBar(QPainter& p, int width, int height);
+  // The bar's texts and their places at that width, in the bar's font.
+  struct TBarLayout {
+    std::vector<QString> Texts;
+    std::vector<TBarText> Wanted;
+    std::vector<TBarPlace> Places;
+  };
+  TBarLayout LayOutBar(const QFontMetrics& fm, int width) const;
+  // The bar's height for its texts at the present width.
+  void FitBar();
   std::string DateAfter(std::int32_t days) const;
   int PointCount() const;
   TChartFrame* ReferenceFrame() const;
