@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <new>
 #include <cstring>
 #include <random>
 #include <tuple>
@@ -18,28 +20,80 @@ namespace tarnel {
 
 namespace {
 
+std::size_t g_read_limit = 0;  // 0: the machine's memory
+
+}  // namespace
+
+std::size_t MemoryReadLimit() {
+  if (g_read_limit) return g_read_limit;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return std::size_t{1} << 34;
+  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
+}
+
+void SetMemoryReadLimit(std::size_t bytes) { g_read_limit = bytes; }
+
+int OpenRegularFile(const std::filesystem::path& path, int flags, struct stat* st) {
+  // Non-blocking, so that a FIFO or a device does not hold the open; checked before
+  // anything is read or written.
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat own {};
+  if (!st) st = &own;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    errno = ENOTSUP;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+namespace {
+
 // Reads the whole file straight into memory that `room(n, held)` provides: room for at
 // least n bytes with the first `held` kept, as {data, capacity}. Sized by the file, one
 // byte over so that the end is seen without growing; grown should the file grow meanwhile.
 // The bytes read, or nothing when the file cannot be opened or read.
 template <class Room>
 std::optional<std::size_t> ReadFileInto(const std::filesystem::path& path, Room room) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
   struct stat st {};
+  const int fd = OpenRegularFile(path, O_RDONLY, &st);
+  if (fd < 0) return std::nullopt;
+  const std::size_t limit = MemoryReadLimit();
+  if (static_cast<std::uint64_t>(st.st_size) >= limit) {
+    ::close(fd);
+    errno = EFBIG;
+    return std::nullopt;
+  }
   std::size_t size = 0;
-  auto [data, capacity] =
-      room(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16, size);
-  for (;;) {
-    if (size == capacity) std::tie(data, capacity) = room(capacity * 2, size);
-    const ssize_t n = ::read(fd, data + size, capacity - size);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
+  try {
+    auto [data, capacity] = room(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16, size);
+    for (;;) {
+      if (size == capacity) {
+        // A file that grows while it is read stops at the same bound.
+        if (capacity >= limit) {
+          ::close(fd);
+          errno = EFBIG;
+          return std::nullopt;
+        }
+        std::tie(data, capacity) = room(std::min(capacity * 2, limit), size);
+      }
+      const ssize_t n = ::read(fd, data + size, capacity - size);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return std::nullopt;
+      }
+      size += static_cast<std::size_t>(n);
     }
-    size += static_cast<std::size_t>(n);
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    errno = ENOMEM;
+    return std::nullopt;
   }
   ::close(fd);
   return size;
@@ -108,6 +162,13 @@ bool WriteAll(int fd, std::string_view data) {
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
+  // Only a regular file is replaced: a FIFO, a device or a directory of that name
+  // is somebody else's.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = ENOTSUP;
+    return false;
+  }
   static std::mt19937_64 rng{std::random_device{}()};
   std::filesystem::path tmp;
   int fd = -1;
@@ -121,7 +182,9 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) {
+    const int err = errno;
     ::unlink(tmp.c_str());
+    errno = err;
     return false;
   }
   // The rename itself reaches the disk with the directory.

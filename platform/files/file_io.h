@@ -7,8 +7,22 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace tarnel {
 
+// Opens a regular file only (flags as for open(2)): a FIFO, a device or a directory
+// gives -1 with errno ENOTSUP, without waiting on it. The file's status goes to st.
+int OpenRegularFile(const std::filesystem::path& path, int flags, struct stat* st = nullptr);
+
+// Files are read whole into memory only up to this size (the machine's memory): a
+// larger one, a sparse file claiming terabytes say, fails to read with errno EFBIG.
+std::size_t MemoryReadLimit();
+// Tests set a small bound; 0 puts back the machine's memory.
+void SetMemoryReadLimit(std::size_t bytes);
+
+// The whole file; nothing when it cannot be opened or read, is no regular file
+// (errno ENOTSUP) or does not fit in memory (EFBIG, ENOMEM).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // A whole-file read buffer for reading many large files: not zero-filled before the
@@ -37,6 +51,8 @@ class TReadBuffer {
   std::size_t size_ = 0, capacity_ = 0;
   std::size_t discarded_ = 0;  // the bytes below are given back
 };
+// False (the old file as it was, no temporary left) on a failure, errno telling why;
+// a path that names something other than a regular file is left alone (ENOTSUP).
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
 
 // The file of dir whose name equals the given one up to ASCII letter case (data may

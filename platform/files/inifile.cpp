@@ -1,5 +1,6 @@
 #include "files/inifile.h"
 
+#include <cerrno>
 #include <climits>
 
 #include "files/file_io.h"
@@ -209,7 +210,10 @@ std::vector<std::string> TIniFile::ReadSections() const {
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   section = Trim(section);
   key = Trim(key);
-  std::string text = ReadWholeFile(path_).value_or(std::string());
+  std::optional<std::string> read = ReadWholeFile(path_);
+  // A file that is there but cannot be read is not written over with one key.
+  if (!read && errno != ENOENT) return false;
+  std::string text = std::move(read).value_or(std::string());
   const auto lines = Parse(text);
   const std::string br = LineBreakOf(text);
   const SectionRange r = FindSection(lines, section);

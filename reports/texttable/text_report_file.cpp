@@ -1,10 +1,8 @@
 #include "text_report_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+
+#include "files/file_io.h"
 
 namespace tarnel {
 
@@ -38,23 +36,8 @@ bool WriteTextReportFile(const std::string& path, const std::vector<std::string>
 }
 
 bool WriteTextReportText(const std::string& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = true;
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) ok = false;
-  return ok;
+  // Written beside and renamed over the old report: a full disk keeps the old one.
+  return ReplaceFile(path, text);
 }
 
 }  // namespace tarnel

@@ -29,8 +29,10 @@ class TTextReportBuffer {
   std::string text_;
 };
 
-// Creates or overwrites the file (a native path, no length limit) with the lines.
-// False when the file could not be created or a write or the close failed.
+// Creates or replaces the file (a native path, no length limit) with the lines, whole:
+// written to a temporary beside it, synced and renamed over it. False, with the old
+// file as it was and errno telling why, when that fails or the path names something
+// other than a regular file.
 bool WriteTextReportFile(const std::string& path, const std::vector<std::string>& lines);
 // The same with the text already built, its lines ended.
 bool WriteTextReportText(const std::string& path, std::string_view text);

@@ -1,7 +1,10 @@
 #include "files/inifile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -184,6 +187,40 @@ TEST_F(IniFileTest, FailedWriteLeavesTheFileAndSaysSo) {
   if (::geteuid() != 0) {  // root writes anyway
     EXPECT_FALSE(wrote);
     EXPECT_EQ(Contents(), "[Main]\r\nTop=1\r\n");
+  }
+}
+
+// Only regular files are read or replaced: a FIFO or a device where a file is expected
+// is refused at once (a reader would wait on it for ever), and a file larger than
+// memory is refused before anything is allocated.
+TEST_F(IniFileTest, OnlyRegularFilesThatFitInMemoryAreReadOrReplaced) {
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0);
+  EXPECT_FALSE(ReadWholeFile(path_));
+  EXPECT_EQ(errno, ENOTSUP);
+  TIniFile ini(path_);
+  EXPECT_EQ(ini.ReadString("Main", "Language", "Russian.dll"), "Russian.dll");
+  EXPECT_FALSE(ini.WriteString("Main", "Language", "English.dll"));
+  EXPECT_TRUE(fs::is_fifo(path_));
+  EXPECT_FALSE(ReadWholeFile("/dev/zero"));
+  EXPECT_FALSE(ReadWholeFile(dir_));
+  fs::remove(path_);
+
+  Write(std::string(4096, 'x'));
+  SetMemoryReadLimit(4096);
+  EXPECT_FALSE(ReadWholeFile(path_));
+  EXPECT_EQ(errno, EFBIG);
+  TReadBuffer buffer;
+  EXPECT_FALSE(buffer.ReadFile(path_));
+  SetMemoryReadLimit(4097);
+  EXPECT_EQ(ReadWholeFile(path_)->size(), 4096u);
+  EXPECT_TRUE(buffer.ReadFile(path_));
+  SetMemoryReadLimit(0);
+  // A sparse file claiming a terabyte, where the file system can hold one.
+  std::error_code ec;
+  fs::resize_file(path_, std::uintmax_t{1} << 40, ec);
+  if (!ec) {
+    EXPECT_FALSE(ReadWholeFile(path_));
+    EXPECT_FALSE(buffer.ReadFile(path_));
   }
 }
 

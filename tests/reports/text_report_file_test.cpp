@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string_view>
 
@@ -33,6 +37,39 @@ TEST(TextReportFile, WritesCrLfLinesAndReportsFailures) {
   if (fs::exists("/dev/full")) {
     EXPECT_FALSE(WriteTextReportFile("/dev/full", {"x"}));
   }
+  fs::remove_all(dir);
+}
+
+// A report is replaced whole or not at all: a write that runs out of room keeps the
+// old report and leaves no fragment, and what is not a regular file is never opened.
+TEST(TextReportFile, AFailedWriteKeepsTheOldReportAndLeavesNothingBehind) {
+  const fs::path dir = FreshTestDir("tarnel_txt_");
+  const fs::path report = dir / "report.txt";
+  ASSERT_TRUE(WriteTextReportText(report.string(), "old\r\n"));
+  {
+    // No room beyond a few bytes, as on a full disk; the signal of the limit ignored,
+    // so that the write fails instead.
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &saved);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteTextReportText(report.string(), std::string(4096, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::sigaction(SIGXFSZ, &saved, nullptr);
+    EXPECT_FALSE(written);
+  }
+  EXPECT_EQ(*ReadWholeFile(report), "old\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+  const fs::path fifo = dir / "fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_FALSE(WriteTextReportText(fifo.string(), "x"));  // would block for a reader
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
   fs::remove_all(dir);
 }
 
