@@ -1,6 +1,8 @@
 #include "global_base.h"
 
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "lang_texts.h"
 #include "text/codepage.h"
@@ -34,39 +36,65 @@ TGlobalBase::~TGlobalBase() {
 void TGlobalBase::LoadZavods() {
   KeepTreeSorted = false;
   FPassedOver.clear();
-  std::vector<std::string> damaged;
+  // Each directory passed over, with what kept it out when that is not a check failure.
+  std::vector<std::pair<std::string, TZavodDirProblem>> damaged;
+  // A rename cut short is settled before any directory is looked at.
+  RecoverDirectoryMove(FDataDir, PlantFileNames());
   std::error_code ec;
   for (std::filesystem::directory_iterator it(FDataDir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code dec;
     if (!it->is_directory(dec)) continue;
-    const std::string name = ZavodNameFromDir(it->path());
-    if (name == "." || name == "..") continue;
+    const std::string shown = ZavodNameFromDir(it->path());
+    if (shown == "." || shown == "..") continue;
+    const std::optional<std::string> name = ZavodNameOfDir(it->path());
+    if (!name) {
+      // Its name would stand for another directory: named, never loaded.
+      if (HoldsPlantFiles(it->path())) {
+        damaged.emplace_back(shown, TZavodDirProblem::NameNotUsable);
+        FPassedOver.push_back(shown);
+      }
+      continue;
+    }
     // A save cut short is settled before the files are checked.
     RecoverZavodFiles(it->path());
-    std::uint8_t check = CheckZavodFiles(FDataDir, name);
+    TZavodDirCheck check = CheckZavodDir(it->path(), true);
     bool ignored = false;
-    while (check & kZavodDirReadError) {
-      const std::string text = LangText(1, 52) + "\"" + name + "\"" + LangText(1, 53);
+    while (check.Flags & kZavodDirReadError) {
+      // Named with what keeps it from being read, once: skipped, it is not named again.
+      std::string shown_name = "\"" + *name + "\"";
+      if (check.Problem != TZavodDirProblem::None) shown_name += " (" + ZavodDirProblemText(check.Problem) + ")";
+      const std::string text = LangText(1, 52) + shown_name + LangText(1, 53);
       if (LangMessageDlg(text, mtConfirmation, mbRetry | mbIgnore | mbHelp, 36) == mrIgnore) {
         ignored = true;
         break;
       }
-      check = CheckZavodFiles(FDataDir, name);
+      check = CheckZavodDir(it->path(), true);
     }
-    if (ignored) FPassedOver.push_back(name);
-    if (check == 0 && HoldsPlantFiles(it->path())) {
-      damaged.push_back(name);
-      FPassedOver.push_back(name);
+    if (ignored) {
+      FPassedOver.push_back(*name);
+      continue;
     }
-    if (ignored || check != kZavodDirIsPlant) continue;
-    auto zavod = std::make_unique<TZavod>(name, FTreeView);
-    zavod->Load();
+    if (check.Flags == 0 && HoldsPlantFiles(it->path())) {
+      damaged.emplace_back(*name, check.Problem);
+      FPassedOver.push_back(*name);
+    }
+    if (check.Flags != kZavodDirIsPlant) continue;
+    auto zavod = std::make_unique<TZavod>(*name, FTreeView);
+    zavod->SetDir(it->path());
+    if (!zavod->Load()) {
+      damaged.emplace_back(*name, zavod->LoadProblem());
+      FPassedOver.push_back(*name);
+      continue;
+    }
     FZavods.push_back(std::move(zavod));
   }
   // Said once, so that a plant missing from the tree or the reports is not a mystery.
   if (!damaged.empty()) {
     std::string names;
-    for (const std::string& n : damaged) names += (names.empty() ? "\"" : ", \"") + n + "\"";
+    for (const auto& [n, problem] : damaged) {
+      names += (names.empty() ? "\"" : ", \"") + n + "\"";
+      if (problem != TZavodDirProblem::None) names += " (" + ZavodDirProblemText(problem) + ")";
+    }
     LangMessageDlg(LangText(1, 57) + names, mtWarning, mbOK | mbHelp, 36);
   }
   KeepTreeSorted = true;

@@ -164,6 +164,12 @@ bool TPlantFileOps::SyncDir(const fs::path& dir) {
   return ok;
 }
 
+bool TPlantFileOps::RenameDir(const fs::path& from, const fs::path& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+int TPlantFileOps::DirAccess(const fs::path& dir) { return ::access(dir.c_str(), R_OK | X_OK) == 0 ? 0 : errno; }
+
 void SetPlantFileOps(TPlantFileOps* ops) { g_ops = ops; }
 TPlantFileOps& PlantFileOps() { return g_ops ? *g_ops : g_default_ops; }
 
@@ -231,6 +237,167 @@ bool RecoverFileTransaction(const fs::path& dir, const std::vector<std::string>&
 bool HasTransactionLeftovers(const fs::path& dir, const std::vector<std::string>& known) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(dir / kCommitRecordName, ec)) || !StaleStaged(dir, known).empty();
+}
+
+// --- moving a directory's files ------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kMoveHead = "TARNEL-RENAME 1\n";
+
+struct TMoveRecord {
+  std::string From, To;
+  std::vector<std::string> Files;
+};
+
+std::string Hex(std::string_view s) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::optional<std::string> Unhex(std::string_view s) {
+  if (s.size() % 2) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); i += 2) {
+    int v = 0;
+    for (char c : s.substr(i, 2)) {
+      v <<= 4;
+      if (c >= '0' && c <= '9') v |= c - '0';
+      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
+      else return std::nullopt;
+    }
+    out += static_cast<char>(v);
+  }
+  return out;
+}
+
+// One entry of the parent directory, never a path.
+bool IsPlainEntry(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+std::string MoveRecordText(const TMoveRecord& r) {
+  std::string text(kMoveHead);
+  text += "F " + Hex(r.From) + "\n" + "T " + Hex(r.To) + "\n";
+  for (const std::string& f : r.Files) text += "M " + Hex(f) + "\n";
+  char end[40];
+  std::snprintf(end, sizeof end, "END %zu %08x\n", r.Files.size(), static_cast<unsigned>(Fnv1a(text)));
+  return text + end;
+}
+
+std::optional<TMoveRecord> ParseMoveRecord(const std::string& text, const std::vector<std::string>& known) {
+  if (text.rfind(kMoveHead, 0) != 0 || text.empty() || text.back() != '\n') return std::nullopt;
+  TMoveRecord r;
+  std::size_t at = kMoveHead.size();
+  bool from = false, to = false;
+  for (;;) {
+    const std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) return std::nullopt;
+    const std::string_view line(text.data() + at, nl - at);
+    at = nl + 1;
+    if (line.starts_with("END ")) break;
+    if (line.size() < 2 || line[1] != ' ') return std::nullopt;
+    const auto value = Unhex(line.substr(2));
+    if (!value || !IsPlainEntry(*value)) return std::nullopt;
+    if (line[0] == 'F' && !from) {
+      r.From = *value;
+      from = true;
+    } else if (line[0] == 'T' && from && !to) {
+      r.To = *value;
+      to = true;
+    } else if (line[0] == 'M' && to && KnownName(*value, known)) {
+      r.Files.push_back(*value);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!to || at != text.size() || r.From == r.To || MoveRecordText(r) != text) return std::nullopt;
+  return r;
+}
+
+bool Exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+bool RemoveIfEmptyDir(TPlantFileOps& ops, const fs::path& dir) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(dir, ec)) || !fs::is_empty(dir, ec) || ec) return true;
+  return ops.RemoveFile(dir);
+}
+
+// Every file of the record from one directory to the other; those already there stay.
+bool MoveFiles(TPlantFileOps& ops, const fs::path& from, const fs::path& to, const std::vector<std::string>& files) {
+  if (!Exists(from)) return true;
+  for (const std::string& f : files)
+    if (Exists(from / f) && !ops.RenameFile(from / f, to / f)) return false;
+  return ops.SyncDir(to) && ops.SyncDir(from);
+}
+
+enum class TSettled { Forward, Back, No };
+
+// The committed move carried to its end, or when that cannot be done, back to its
+// start; then the record goes.
+TSettled SettleMove(TPlantFileOps& ops, const fs::path& parent, const TMoveRecord& r) {
+  const fs::path from = parent / r.From, to = parent / r.To;
+  TSettled way = TSettled::Back;  // without the target nothing can have moved
+  if (Exists(to)) {
+    if (MoveFiles(ops, from, to, r.Files))
+      way = TSettled::Forward;
+    else if (!MoveFiles(ops, to, from, r.Files))
+      return TSettled::No;
+  }
+  if (way == TSettled::Forward && !RemoveIfEmptyDir(ops, from)) return TSettled::No;
+  if (!ops.SyncDir(parent) || !ops.RemoveFile(parent / kMoveRecordName) || !ops.SyncDir(parent)) return TSettled::No;
+  return way;
+}
+
+}  // namespace
+
+bool CommitDirectoryMove(const fs::path& parent, const std::string& from, const std::string& to,
+                         const std::vector<std::string>& files, const std::vector<std::string>& known) {
+  TPlantFileOps& ops = PlantFileOps();
+  if (!IsPlainEntry(from) || !IsPlainEntry(to) || from == to) return false;
+  for (const std::string& f : files)
+    if (!KnownName(f, known) || !IsPlainEntry(f)) return false;
+  if (!RecoverDirectoryMove(parent, known)) return false;
+  const fs::path from_dir = parent / from, to_dir = parent / to;
+  std::error_code ec;
+  const bool to_exists = Exists(to_dir);
+  if (!to_exists || (fs::is_directory(fs::symlink_status(to_dir, ec)) && fs::is_empty(to_dir, ec) && !ec)) {
+    // One step: the directory is under its old name or its new one.
+    if (ops.RenameDir(from_dir, to_dir)) {
+      ops.SyncDir(parent);  // the rename is done either way
+      return true;
+    }
+    if (!to_exists) return false;
+  }
+  // The target holds files of its own: the plant's files move into it under a record.
+  const TMoveRecord record{from, to, files};
+  const fs::path record_path = parent / kMoveRecordName;
+  if (!ops.WriteFile(record_path, MoveRecordText(record)) || !ops.SyncDir(parent)) {
+    ops.RemoveFile(record_path);
+    return false;
+  }
+  return SettleMove(ops, parent, record) == TSettled::Forward;
+}
+
+bool RecoverDirectoryMove(const fs::path& parent, const std::vector<std::string>& known) {
+  TPlantFileOps& ops = PlantFileOps();
+  const fs::path record = parent / kMoveRecordName;
+  if (!Exists(record)) return true;
+  const auto text = ReadWholeFile(record);
+  if (!text) return false;
+  const auto r = ParseMoveRecord(*text, known);
+  // Torn while it was written: nothing had moved yet.
+  if (!r) return ops.RemoveFile(record) && ops.SyncDir(parent);
+  return SettleMove(ops, parent, *r) != TSettled::No;
 }
 
 }  // namespace tarnel

@@ -30,6 +30,11 @@ class TPlantFileOps {
   virtual bool RemoveFile(const std::filesystem::path& path);
   // The directory's entries reach the disk.
   virtual bool SyncDir(const std::filesystem::path& dir);
+  // A rename of a directory within its parent (one step, replacing an empty one).
+  virtual bool RenameDir(const std::filesystem::path& from, const std::filesystem::path& to);
+  // 0 when the directory can be listed and searched, else the errno (tests stand in
+  // for permissions that do not bind the superuser).
+  virtual int DirAccess(const std::filesystem::path& dir);
 };
 // Null puts back the real file system.
 void SetPlantFileOps(TPlantFileOps* ops);
@@ -61,5 +66,18 @@ bool RecoverFileTransaction(const std::filesystem::path& dir, const std::vector<
 
 // True when the directory holds a commit record or a staged file of a known name.
 bool HasTransactionLeftovers(const std::filesystem::path& dir, const std::vector<std::string>& known);
+
+// The move of a directory's files (names on disk, each one of known) to a sibling
+// directory of the parent as one transaction. When the target does not exist or is
+// empty the directory itself is renamed in one step; otherwise one commit record in
+// the parent names the move, the files follow, the emptied source is removed and the
+// record goes. False when nothing moved.
+inline constexpr const char* kMoveRecordName = ".rename.commit";
+bool CommitDirectoryMove(const std::filesystem::path& parent, const std::string& from, const std::string& to,
+                         const std::vector<std::string>& files, const std::vector<std::string>& known);
+// Finishes a move whose record is complete (or, when the files cannot go forward,
+// puts them back) and drops a torn record; run before the parent's directories are
+// read. False when the move could not be settled (the record stays for next time).
+bool RecoverDirectoryMove(const std::filesystem::path& parent, const std::vector<std::string>& known);
 
 }  // namespace tarnel

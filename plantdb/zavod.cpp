@@ -142,6 +142,7 @@ std::vector<std::string> TZavod::GetRepairServices() const {
 }
 
 std::filesystem::path TZavod::Dir() const {
+  if (!FDir.empty()) return FDir;
   return ZavodDirPath(GlobalBase ? GlobalBase->GetDataDir() : ProgramDir, FName);
 }
 
@@ -149,7 +150,32 @@ std::filesystem::path ZavodDirPath(const std::string& data_dir, const std::strin
   return std::filesystem::path(data_dir) / Cp1251ToUtf8(name);
 }
 
+namespace {
+
+bool IsUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> ZavodNameOfDir(const std::filesystem::path& entry) {
+  const std::string raw = entry.filename().string();
+  std::string name = Utf8ToCp1251(raw);
+  if (Cp1251ToUtf8(name) == raw) return ShortStr(std::move(name));
+  if (!IsUtf8(raw)) return ShortStr(raw);
+  return std::nullopt;
+}
+
 std::string ZavodNameFromDir(const std::filesystem::path& entry) {
+  if (auto name = ZavodNameOfDir(entry)) return *name;
   return ShortStr(Utf8ToCp1251(entry.filename().string()));
 }
 

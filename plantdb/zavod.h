@@ -2,6 +2,7 @@
 // A plant: one directory of the data directory, its workshops and their machines.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,9 @@ namespace tarnel {
 class TZeh;
 class TAgregat;
 class TRemont;
+
+// What keeps a plant directory from being used, besides files failing their check.
+enum class TZavodDirProblem { None, Access, NotRegular, TooLarge, NameNotUsable };
 
 // Records of the plant files that the loader could not place in the tree (a machine
 // whose type, group or element the reference tables do not know, measurements and
@@ -51,6 +55,8 @@ class TZavod : public TTreeObject {
   // What a save writes.
   TZavodFileImages FileImages() const;
   const TCarriedRecords& Carried() const { return FCarried; }
+  // Why the last Load failed: a plant file that could not be read whole.
+  TZavodDirProblem LoadProblem() const { return FLoadProblem; }
   // The signature the files had at load; "A222" for a new plant.
   const std::string& LoadedSignature() const { return FSignature; }
   // A new, empty plant directory with its node; null when it fails.
@@ -82,20 +88,26 @@ class TZavod : public TTreeObject {
   // Adds a workshop under the key of its name; false (and the workshop is freed)
   // when the key is taken. Used by the loader.
   bool AddZeh(std::unique_ptr<TZeh> zeh);
-  // The directory of the plant.
+  // The directory of the plant: the one it was loaded from or renamed to, else the
+  // data directory's entry of its name.
   std::filesystem::path Dir() const;
+  void SetDir(std::filesystem::path dir) { FDir = std::move(dir); }
 
  protected:
   void RekeyZeh(TZeh* zeh, const std::string& new_key);
   friend class TZeh;
   // The load from a directory; old_data: the read-only plant of another installation.
-  void LoadFrom(const std::filesystem::path& dir, bool old_data);
+  // False when a plant file of the base could not be read whole (the plant is then
+  // not to be used); the old-data plant takes such a file as empty.
+  bool LoadFrom(const std::filesystem::path& dir, bool old_data);
 
   TCarriedRecords FCarried;
   std::string FSignature = "A222";
+  TZavodDirProblem FLoadProblem = TZavodDirProblem::None;
 
   std::vector<std::pair<std::string, std::unique_ptr<TZeh>>> FZehs;  // by key, case-insensitive
   std::string FName;
+  std::filesystem::path FDir;
   bool FModified = false;
 
  private:
@@ -125,12 +137,28 @@ bool IsBadPlantName(std::string_view name);
 
 // Plant names are Windows-1251 in memory and UTF-8 on the Linux file system.
 std::filesystem::path ZavodDirPath(const std::string& data_dir, const std::string& name);
+// The plant name of a directory: its UTF-8 name in Windows-1251, or, for a name that
+// is no UTF-8 (a copy from Windows), its bytes as they stand. Nothing when it holds a
+// character that Windows-1251 lacks: such a name would stand for another directory.
+std::optional<std::string> ZavodNameOfDir(const std::filesystem::path& entry);
+// The same with '?' for each character that Windows-1251 lacks (to show a name).
 std::string ZavodNameFromDir(const std::filesystem::path& entry);
 
 // The plant-directory check: 4 a plant, bit 0x80 a file that exists but cannot be
 // read, 0 neither.
 constexpr std::uint8_t kZavodDirIsPlant = 4;
 constexpr std::uint8_t kZavodDirReadError = 0x80;
+struct TZavodDirCheck {
+  std::uint8_t Flags = 0;
+  TZavodDirProblem Problem = TZavodDirProblem::None;
+};
+// The check of a directory by its path. for_writing: the files must open for reading
+// and writing, as the base opens them; the old-data window only reads.
+TZavodDirCheck CheckZavodDir(const std::filesystem::path& dir, bool for_writing);
+// The problem of a failed read or open by its errno.
+TZavodDirProblem ZavodDirProblemOf(int err);
+// The language's words for a problem, empty for none.
+std::string ZavodDirProblemText(TZavodDirProblem problem);
 // The files of a plant directory: the four plant files and the empty workshops.
 const std::vector<std::string>& PlantFileNames();
 // Finishes or drops a save of the plant directory that was interrupted, and removes

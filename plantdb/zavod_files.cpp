@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
 #include <system_error>
 #include <unordered_map>
 
@@ -14,6 +14,7 @@
 #include "lang_texts.h"
 #include "ref_tables.h"
 #include "remont.h"
+#include "text/codepage.h"
 #include "text/compare.h"
 #include "text_helpers.h"
 #include "tpf_records.h"
@@ -39,12 +40,17 @@ class TTpfReader {
  public:
   TTpfReader(TReadBuffer& buffer, const fs::path& dir, const char* name, TTpfKind kind)
       : buffer_(buffer), kind_(kind) {
-    if (buffer.ReadFile(FindFileNoCase(dir, name))) data_ = buffer.View();
+    if (buffer.ReadFile(FindFileNoCase(dir, name)))
+      data_ = buffer.View();
+    else
+      error_ = errno;
     if (data_.size() >= 4) signature_ = data_.substr(0, 4);
     size_ = TpfRecSize(signature_, kind);
     current_ = signature_ == kCurrentSignature;
   }
   const std::string& Signature() const { return signature_; }
+  // The errno of a file that could not be read whole, 0 when it was.
+  int Error() const { return error_; }
   // The next full record; false at the end (a trailing piece is no record). The view
   // is into the file's buffer, or for an older version into the upgraded copy, and
   // holds until the next call.
@@ -70,6 +76,7 @@ class TTpfReader {
   std::string signature_, upgraded_;
   std::size_t size_ = 0, at_ = 4;
   bool current_ = false;
+  int error_ = 0;
 };
 
 bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeletedMark; }
@@ -130,31 +137,78 @@ bool IsBadPlantName(std::string_view name) {
 
 // --- the plant-directory check -------------------------------------------------------
 
-std::uint8_t CheckZavodFiles(const std::string& base_dir, const std::string& name) {
-  const fs::path dir = ZavodDirPath(base_dir, name);
+TZavodDirProblem ZavodDirProblemOf(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return TZavodDirProblem::Access;
+    case ENOTSUP:
+      return TZavodDirProblem::NotRegular;
+    case EFBIG:
+    case ENOMEM:
+      return TZavodDirProblem::TooLarge;
+    default:
+      return TZavodDirProblem::None;
+  }
+}
+
+std::string ZavodDirProblemText(TZavodDirProblem problem) {
+  switch (problem) {
+    case TZavodDirProblem::None: return {};
+    case TZavodDirProblem::Access: return LangText(23, 26);
+    case TZavodDirProblem::NotRegular: return LangText(23, 27);
+    case TZavodDirProblem::TooLarge: return LangText(23, 28);
+    case TZavodDirProblem::NameNotUsable: return LangText(23, 29);
+  }
+  return {};
+}
+
+TZavodDirCheck CheckZavodDir(const fs::path& dir, bool for_writing) {
+  TZavodDirCheck check;
+  std::error_code ec;
+  // A directory that cannot be searched or listed is unreadable, whatever it holds.
+  if (const int err = PlantFileOps().DirAccess(dir); err == EACCES || err == EPERM) {
+    check.Flags = kZavodDirReadError;
+    check.Problem = TZavodDirProblem::Access;
+    return check;
+  }
   bool read_error = false;
   std::string signature;
   for (int i = 0; i < 4; ++i) {
     const fs::path path = FindFileNoCase(dir, kPlantFiles[i]);
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return 0;
-    // Opened for reading and writing: a read-only plant file counts as unreadable.
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    if (!f) {
+    if (!fs::exists(fs::symlink_status(path, ec))) return {};
+    // Opened for reading and writing in the base: a read-only plant file counts as
+    // unreadable. Only a regular file is opened; anything else fails the check.
+    const int fd = OpenRegularFile(path, for_writing ? O_RDWR : O_RDONLY);
+    if (fd < 0) {
+      const TZavodDirProblem problem = ZavodDirProblemOf(errno);
+      if (problem == TZavodDirProblem::NotRegular) return {0, problem};
       read_error = true;
+      if (check.Problem == TZavodDirProblem::None) check.Problem = problem;
       continue;
     }
     char sig[4];
-    if (!f.read(sig, 4)) return 0;
+    ssize_t n;
+    do n = ::read(fd, sig, 4);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n != 4) return {};
     const std::string s(sig, 4);
     if (i == 0) {
-      if (!IsKnownSignature(s)) return 0;
+      if (!IsKnownSignature(s)) return {};
       signature = s;
     } else if (s != signature) {
-      return 0;
+      return {};
     }
   }
-  return read_error ? kZavodDirReadError : kZavodDirIsPlant;
+  check.Flags = read_error ? kZavodDirReadError : kZavodDirIsPlant;
+  if (!read_error) check.Problem = TZavodDirProblem::None;
+  return check;
+}
+
+std::uint8_t CheckZavodFiles(const std::string& base_dir, const std::string& name) {
+  return CheckZavodDir(ZavodDirPath(base_dir, name), true).Flags;
 }
 
 bool HoldsPlantFiles(const fs::path& dir) {
@@ -171,14 +225,27 @@ bool TZavod::Load() {
   // What an interrupted save left is finished or dropped before anything is read; the
   // plant is read as it stands when that fails.
   RecoverZavodFiles(Dir());
-  LoadFrom(Dir(), false);
-  return true;
+  try {
+    return LoadFrom(Dir(), false);
+  } catch (const std::bad_alloc&) {
+    FLoadProblem = TZavodDirProblem::TooLarge;
+    return false;
+  }
 }
 
-void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
+bool TZavod::LoadFrom(const fs::path& dir, bool old_data) {
+  // A plant of the base read in part would be saved in part: a file that cannot be
+  // read whole sets the plant aside.
+  auto unreadable = [&](int err) {
+    if (old_data || err == 0) return false;
+    FLoadProblem = ZavodDirProblemOf(err);
+    if (FLoadProblem == TZavodDirProblem::None) FLoadProblem = TZavodDirProblem::Access;
+    return true;
+  };
   // 1. Machine units.
   TReadBuffer buffer;
   TTpfReader machines(buffer, dir, kPlantFiles[0], TTpfKind::Machines);
+  if (unreadable(machines.Error())) return false;
   FSignature = machines.Signature();
   std::vector<TAgregat*> load_list;
   int dropped = 0;
@@ -217,6 +284,7 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
   for (const bool archived : {true, false}) {
     TTpfReader file(buffer, dir, archived ? kPlantFiles[2] : kPlantFiles[1],
                     archived ? TTpfKind::Archive : TTpfKind::Measurements);
+    if (unreadable(file.Error())) return false;
     auto& carried = archived ? FCarried.Archive : FCarried.Current;
     // One image for the whole file; a section not read is blank.
     TZamerImage image;
@@ -267,6 +335,7 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
   // 3. Repairs.
   {
     TTpfReader file(buffer, dir, kPlantFiles[3], TTpfKind::Repairs);
+    if (unreadable(file.Error())) return false;
     while (file.Next(rec)) {
       if (IsDeleted(rec)) continue;
       TAgregat* machine = index.Find(RecordKey(rec));
@@ -317,8 +386,16 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
       a->RecalcPointStates();
   }
 
-  // 6. Workshops without machines.
-  if (auto text = ReadWholeFile(FindFileNoCase(dir, kEmptyShopsFile))) {
+  // 6. Workshops without machines; one that cannot be opened is passed over, but one
+  // that is no file or too large to read is a damaged plant.
+  const fs::path shops = FindFileNoCase(dir, kEmptyShopsFile);
+  auto text = ReadWholeFile(shops);
+  const int shops_err = text ? 0 : errno;
+  std::error_code shops_ec;
+  if ((shops_err == ENOTSUP || shops_err == EFBIG || shops_err == ENOMEM) &&
+      fs::exists(fs::symlink_status(shops, shops_ec)) && unreadable(shops_err))
+    return false;
+  if (text) {
     std::size_t from = 0;
     while (from < text->size()) {
       std::size_t end = text->find('\n', from);
@@ -343,6 +420,7 @@ void TZavod::LoadFrom(const fs::path& dir, bool old_data) {
     if (!old_data)
       if (TUiHost* host = UiHost()) host->ProcessMessages();
   }
+  return true;
 }
 
 // --- saving --------------------------------------------------------------------------
@@ -437,6 +515,11 @@ std::unique_ptr<TZavod> TZavod::CreateNew(const std::string& name, TTreeNode* pa
   const bool made = fs::create_directory(dir, ec);
   if (!made && !fs::is_directory(dir, ec)) return nullptr;
   if (CheckZavodFiles(data_dir, name) != 0) return nullptr;
+  // The files of a damaged plant are never written over: the user is told where.
+  if (HoldsPlantFiles(dir)) {
+    LangMessageDlg(LangText(1, 42) + "\"" + Utf8ToCp1251(dir.string()) + "\"", mtError, mbOK | mbHelp, 39);
+    return nullptr;
+  }
   std::vector<fs::path> written;
   for (const char* f : kPlantFiles) {
     const fs::path path = FindFileNoCase(dir, f);
@@ -448,6 +531,7 @@ std::unique_ptr<TZavod> TZavod::CreateNew(const std::string& name, TTreeNode* pa
     written.push_back(path);
   }
   auto zavod = std::make_unique<TZavod>(name, view);
+  zavod->SetDir(dir);
   zavod->BuildNode(parent);
   return zavod;
 }
@@ -456,35 +540,26 @@ bool TZavod::Rename(const std::string& new_name_in) {
   TBusyCursor busy;
   const std::string new_name = ShortStr(TrimBlanks(new_name_in, 3));
   if (IsBadPlantName(new_name)) return false;
-  const std::string data_dir = DataDir();
-  const fs::path old_dir = Dir();
-  if (!RecoverZavodFiles(old_dir)) return false;
-  const fs::path new_dir = ZavodDirPath(data_dir, new_name);
+  const fs::path old_dir = Dir(), parent = old_dir.parent_path();
+  if (!RecoverDirectoryMove(parent, PlantFileNames()) || !RecoverZavodFiles(old_dir)) return false;
+  const fs::path new_dir = ZavodDirPath(parent.string(), new_name);
   std::error_code ec;
-  const bool made = fs::create_directory(new_dir, ec);
-  if (!made && !fs::is_directory(new_dir, ec)) return false;
-  if (CheckZavodFiles(data_dir, new_name) != 0 || fs::equivalent(old_dir, new_dir, ec)) {
-    fs::remove(new_dir, ec);  // only when empty
-    return false;
-  }
-  std::vector<std::pair<fs::path, fs::path>> moved;
-  std::vector<const char*> names(std::begin(kPlantFiles), std::end(kPlantFiles));
-  names.push_back(kEmptyShopsFile);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const fs::path from = FindFileNoCase(old_dir, names[i]);
-    if (i == 4 && !fs::exists(from, ec)) break;
-    const fs::path to = new_dir / from.filename();
-    fs::rename(from, to, ec);
-    if (ec) {
-      for (auto it = moved.rbegin(); it != moved.rend(); ++it) fs::rename(it->second, it->first, ec);
-      fs::remove(new_dir, ec);
+  if (fs::exists(fs::symlink_status(new_dir, ec))) {
+    // An existing directory is taken over only when it holds no plant files at all.
+    if (!fs::is_directory(new_dir, ec) || fs::equivalent(old_dir, new_dir, ec) ||
+        CheckZavodDir(new_dir, true).Flags != 0 || HoldsPlantFiles(new_dir))
       return false;
-    }
-    moved.emplace_back(from, to);
   }
-  RecoverZavodFiles(old_dir);
-  fs::remove(old_dir, ec);
+  std::vector<std::string> files;
+  for (const std::string& name : PlantFileNames()) {
+    const fs::path f = FindFileNoCase(old_dir, name);
+    if (fs::exists(fs::symlink_status(f, ec))) files.push_back(f.filename().string());
+  }
+  if (!CommitDirectoryMove(parent, old_dir.filename().string(), new_dir.filename().string(), files,
+                           PlantFileNames()))
+    return false;
   FName = new_name;
+  FDir = new_dir;
   if (FNodeBuilt) RebuildNode();
   return true;
 }
@@ -529,7 +604,7 @@ bool IsOutsideBase(const fs::path& path) {
   fs::path wanted = fs::weakly_canonical(path, ec);
   if (ec) wanted = path.lexically_normal();
   for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
-    const fs::path own = ZavodDirPath(GlobalBase->GetDataDir(), GlobalBase->GetZavod(i)->GetName());
+    const fs::path own = GlobalBase->GetZavod(i)->Dir();
     fs::path canon = fs::weakly_canonical(own, ec);
     if (ec) canon = own.lexically_normal();
     if (canon == wanted) return false;

@@ -2,11 +2,15 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "files/file_io.h"
@@ -368,6 +372,8 @@ class TCrashingOps : public TPlantFileOps {
   bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
   bool RemoveFile(const fs::path& p) override { return Go() && TPlantFileOps::RemoveFile(p); }
   bool SyncDir(const fs::path& d) override { return Go() && TPlantFileOps::SyncDir(d); }
+  bool RenameDir(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameDir(f, t); }
+  int Operations() const { return ops_; }
 
  private:
   bool Go() {
@@ -682,6 +688,238 @@ TEST_F(ZavodFilesTest, TheSampleBaseIsWhatItsDescriptionGives) {
       EXPECT_EQ(ReadDir(data / e.path().filename()), ReadDir(e.path()));
     }
   }
+}
+
+// Every regular file under the data directory by its relative path, and every
+// directory (as an entry without contents), so that a state can be compared and put back.
+using Tree = std::map<std::string, std::optional<std::string>>;
+Tree ReadTree(const fs::path& root) {
+  Tree t;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (e.is_symlink()) t[rel] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_directory()) t[rel] = std::nullopt;
+    else if (!e.is_regular_file()) t[rel] = "special";
+    else if (e.file_size() > (1 << 20)) t[rel] = "size " + std::to_string(e.file_size());
+    else t[rel] = *ReadWholeFile(e.path());
+  }
+  return t;
+}
+void WriteTree(const fs::path& root, const Tree& t) {
+  fs::remove_all(root);
+  fs::create_directories(root);
+  for (const auto& [rel, data] : t) {
+    if (data) WriteFile(root / rel, *data);
+    else fs::create_directories(root / rel);
+  }
+}
+
+// The directory of one name holds the plant's files, exactly.
+Files PlantFilesIn(const fs::path& dir) {
+  Files f;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return f;
+  for (const std::string& name : PlantFileNames())
+    if (auto data = ReadWholeFile(dir / name)) f[name] = *data;
+  return f;
+}
+
+// A kill at any operation of a rename, and again at any operation of the recovery that
+// follows it, leaves the plant whole under one of its names, the other holding none of
+// its files; a directory that was there before keeps its own files.
+TEST_F(ZavodFilesTest, ARenameCutAtAnyStepLeavesThePlantWholeUnderOneName) {
+  const Files plant_files = Generate(kWorks);
+  struct TLayout {
+    const char* What;
+    bool TargetHoldsFiles;
+  };
+  const Tree generated = ReadTree(dir_);
+  for (const TLayout layout : {TLayout{"a new name", false}, TLayout{"a directory of other files", true}}) {
+    WriteTree(dir_, generated);
+    if (layout.TargetHoldsFiles) WriteFile(dir_ / "Renamed" / "notes.txt", "mine");
+    const Tree start = ReadTree(dir_);
+    std::set<std::string> outcomes;
+    for (int crash_at = 0;; ++crash_at) {
+      WriteTree(dir_, start);
+      base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+      GlobalBase = base_.get();
+      base_->LoadZavods();
+      ASSERT_EQ(base_->ZavodCount(), 1);
+      TCrashingOps ops(crash_at);
+      SetPlantFileOps(&ops);
+      const bool renamed = base_->GetZavod(0)->Rename("Renamed");
+      SetPlantFileOps(nullptr);
+      const bool done = !ops.Crashed();
+      if (done) ASSERT_TRUE(renamed) << layout.What;
+      const Tree crashed = ReadTree(dir_);
+      for (int recover_at = 0;; ++recover_at) {
+        WriteTree(dir_, crashed);
+        TCrashingOps again(recover_at);
+        SetPlantFileOps(&again);
+        base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+        GlobalBase = base_.get();
+        base_->LoadZavods();
+        SetPlantFileOps(nullptr);
+        // The start after that.
+        base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+        GlobalBase = base_.get();
+        base_->LoadZavods();
+        const std::string at = std::string(layout.What) + ", crash at " + std::to_string(crash_at) + ", then at " +
+                               std::to_string(recover_at);
+        ASSERT_EQ(base_->ZavodCount(), 1) << at;
+        const std::string name = base_->GetZavod(0)->GetName();
+        const fs::path other = dir_ / (name == "Works" ? "Renamed" : "Works");
+        EXPECT_EQ(PlantFilesIn(dir_ / name), plant_files) << at;
+        EXPECT_TRUE(PlantFilesIn(other).empty()) << at;
+        EXPECT_FALSE(fs::exists(dir_ / kMoveRecordName)) << at;
+        if (layout.TargetHoldsFiles) EXPECT_EQ(*ReadWholeFile(dir_ / "Renamed" / "notes.txt"), "mine") << at;
+        if (done) EXPECT_EQ(name, "Renamed") << at;
+        outcomes.insert(name);
+        if (!again.Crashed()) break;
+      }
+      if (done) break;
+    }
+    EXPECT_EQ(outcomes, (std::set<std::string>{"Renamed", "Works"})) << layout.What;
+  }
+}
+
+// New plants and renames never take over a directory that holds files of a damaged
+// plant; the user is told where it is.
+TEST_F(ZavodFilesTest, ADirectoryWithTheFilesOfADamagedPlantIsNeverTakenOver) {
+  const Files works = Generate(kWorks);
+  fs::remove(dir_ / "Works" / "arch_vb.tpf");
+  const Tree before = ReadTree(dir_);
+  base_->LoadZavods();
+  EXPECT_EQ(base_->ZavodCount(), 0);
+  SetLangText(1, 42, "damaged plant in ");
+  host_.shown.clear();
+  EXPECT_FALSE(base_->NewZavod(base_->GetRootNode(), "Works"));
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, "damaged plant in \"" + (dir_ / "Works").string() + "\"");
+  EXPECT_EQ(ReadTree(dir_), before);
+
+  ASSERT_TRUE(base_->NewZavod(base_->GetRootNode(), "Fresh"));
+  EXPECT_FALSE(base_->GetZavod(0)->Rename("Works"));
+  EXPECT_TRUE(fs::exists(dir_ / "Fresh" / "p01.tpf"));
+  Tree now = ReadTree(dir_);
+  for (const std::string& f : {"Fresh", "Fresh/p01.tpf", "Fresh/vb.tpf", "Fresh/arch_vb.tpf", "Fresh/remont.tpf"})
+    EXPECT_EQ(now.erase(f), 1u) << f;
+  EXPECT_EQ(now, before);
+}
+
+// Directories and files that are not what a plant needs: each is named once with what
+// is wrong, the other plants load, nothing on disk changes and nothing waits.
+TEST_F(ZavodFilesTest, StrangeFilesAndDirectoriesAreNamedWithTheirCauseAndTheRestLoads) {
+  SetLangText(1, 57, "skipped: ");
+  SetLangText(23, 26, "access");
+  SetLangText(23, 27, "not a file");
+  SetLangText(23, 28, "too large");
+  SetLangText(23, 29, "name");
+  const char* const kPlant = R"(
+today 20250601
+plant P
+shop S
+machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
+  zamer 20240101
+    v 1 1 1
+)";
+  auto plant = [&](const std::string& name) {
+    std::string d = kPlant;
+    d.replace(d.find("plant P"), 7, "plant " + name);
+    Generate(d.c_str());
+    return dir_ / name;
+  };
+  plant("Good");
+  // A FIFO and a device in place of plant files; a file claiming a terabyte.
+  fs::remove(plant("Fifo") / "vb.tpf");
+  ASSERT_EQ(::mkfifo((dir_ / "Fifo" / "vb.tpf").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((plant("ShopsFifo") / "empshops.dat").c_str(), 0644), 0);
+  fs::remove(plant("Device") / "remont.tpf");
+  fs::create_symlink("/dev/zero", dir_ / "Device" / "remont.tpf");
+  {
+    const fs::path huge = plant("Huge") / "vb.tpf";
+    std::error_code ec;
+    fs::resize_file(huge, std::uintmax_t{1} << 40, ec);
+    // Where the file system cannot hold a sparse terabyte, the bound comes down below
+    // a file of a megabyte.
+    if (ec) {
+      fs::resize_file(huge, 1 << 20);
+      SetMemoryReadLimit(1 << 19);
+    }
+  }
+  // A name Windows-1251 cannot hold beside the one it would be taken for.
+  plant("Plant ?");
+  fs::rename(plant("Star"), dir_ / "Plant \u2605");
+  // A name in the bytes of Windows-1251, as a copy from Windows leaves it.
+  const std::string cp1251 = Utf8ToCp1251("Завод");
+  fs::rename(plant("Cp"), dir_ / cp1251);
+
+  const Tree before = ReadTree(dir_);
+  base_->LoadZavods();
+  SetMemoryReadLimit(0);
+  std::set<std::string> loaded;
+  for (int i = 0; i < base_->ZavodCount(); ++i) loaded.insert(base_->GetZavod(i)->GetName());
+  EXPECT_EQ(loaded, (std::set<std::string>{"Good", "Plant ?", cp1251}));
+  const std::vector<std::string> passed = base_->PassedOverZavods();
+  EXPECT_EQ(std::set<std::string>(passed.begin(), passed.end()),
+            (std::set<std::string>{"Fifo", "ShopsFifo", "Device", "Huge", "Plant ?"}));
+  ASSERT_EQ(host_.shown.size(), 1u);
+  const std::string& text = host_.shown[0].Text;
+  for (const char* named : {"\"Fifo\" (not a file)", "\"ShopsFifo\" (not a file)", "\"Device\" (not a file)",
+                            "\"Huge\" (too large)", "\"Plant ?\" (name)"})
+    EXPECT_NE(text.find(named), std::string::npos) << named << " in " << text;
+  // Each plant is its own directory: saving all writes each back where it came from.
+  ASSERT_TRUE(base_->SaveAll(true));
+  EXPECT_EQ(ReadTree(dir_), before);
+  for (int i = 0; i < base_->ZavodCount(); ++i) {
+    const TZavod* z = base_->GetZavod(i);
+    EXPECT_EQ(z->GetAllAgregats().size(), 1u) << z->GetName();
+  }
+}
+
+// A directory that cannot be read is asked about with its cause and kept out; the
+// superuser's permissions do not bind, so for the superuser the file system's access
+// check stands in.
+TEST_F(ZavodFilesTest, AnUnreadableDirectoryIsNamedWithItsCause) {
+  SetLangText(1, 52, "cannot read ");
+  SetLangText(1, 53, "?");
+  SetLangText(23, 26, "access");
+  Generate(kWorks);
+  Generate(kUnplaceable);
+  class TLockedOps : public TPlantFileOps {
+   public:
+    explicit TLockedOps(fs::path d) : locked(std::move(d)) {}
+    int DirAccess(const fs::path& dir) override { return dir == locked ? EACCES : TPlantFileOps::DirAccess(dir); }
+    fs::path locked;
+  } locked(dir_ / "Keeps");
+  const bool root = ::geteuid() == 0;
+  if (root) SetPlantFileOps(&locked);
+  else fs::permissions(dir_ / "Keeps", fs::perms::none);
+  host_.answers = {mrIgnore};
+  base_->LoadZavods();
+  SetPlantFileOps(nullptr);
+  fs::permissions(dir_ / "Keeps", fs::perms::owner_all);
+  ASSERT_EQ(base_->ZavodCount(), 1);
+  EXPECT_EQ(base_->GetZavod(0)->GetName(), "Works");
+  EXPECT_EQ(base_->PassedOverZavods(), std::vector<std::string>{"Keeps"});
+  // Asked about once, its cause with its name; skipped, it is not named again.
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, "cannot read \"Keeps\" (access)?");
+}
+
+// The old-data window only reads: a plant on read-only media will do for it, while
+// the base opens its files for writing.
+TEST_F(ZavodFilesTest, TheOldDataCheckAsksForReadingOnly) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes read-only files";
+  Generate(kWorks);
+  for (const std::string& f : {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf"})
+    fs::permissions(dir_ / "Works" / f, fs::perms::owner_read);
+  EXPECT_EQ(CheckZavodDir(dir_ / "Works", false).Flags, kZavodDirIsPlant);
+  const TZavodDirCheck base = CheckZavodDir(dir_ / "Works", true);
+  EXPECT_EQ(base.Flags, kZavodDirReadError);
+  EXPECT_EQ(base.Problem, TZavodDirProblem::Access);
+  for (const std::string& f : {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf"})
+    fs::permissions(dir_ / "Works" / f, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

@@ -552,8 +552,8 @@ void TImpOFForm::DirectoryChanged() {
   if (!typing_) PathEdit->setText(QString::fromStdString(dir.string()));
   bool ok = false;
   if (!dir.empty() && dir.has_parent_path()) {
-    const std::uint8_t r = CheckZavodFiles(dir.parent_path().string(), ZavodNameFromDir(dir));
-    ok = r == kZavodDirIsPlant;
+    // Only read, never written: a base on read-only media will do.
+    ok = CheckZavodDir(dir, false).Flags == kZavodDirIsPlant;
   }
   OKBtn->setEnabled(ok);
 }
