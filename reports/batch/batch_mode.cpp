@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -204,7 +205,10 @@ class TProbeFile {
       const std::string name = dir + (i == 0 ? std::string("tarnel.txt") : "tarnel-" + std::to_string(i) + ".txt");
       fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) path_ = name;
-      else if (errno != EEXIST) break;
+      else if (errno != EEXIST) {
+        error_ = errno;
+        break;
+      }
     }
   }
   ~TProbeFile() {
@@ -216,15 +220,33 @@ class TProbeFile {
   TProbeFile& operator=(const TProbeFile&) = delete;
   bool Created() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
+  // Why no file could be made: errno of the last try, 0 when it was not tried.
+  int Error() const { return error_; }
 
  private:
   int fd_ = -1;
+  int error_ = 0;
   std::string path_;
 };
 
 }  // namespace
 
 namespace {
+
+// The output directory named with the reason it cannot take the reports.
+std::string OutputDirProblem(const std::string& dir, int probe_error) {
+  std::string shown = dir;
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  std::error_code ec;
+  const fs::file_status st = fs::status(shown, ec);
+  int cause = 26;  // it exists but no file can be made there
+  if (!fs::exists(st)) cause = 31;
+  else if (!fs::is_directory(st)) cause = 32;
+  std::string text = LangText(23, 30) + "\"" + Utf8ToCp1251(shown) + "\" (" + LangText(23, cause);
+  if (cause == 26 && probe_error != 0 && probe_error != EACCES && probe_error != EPERM && probe_error != EROFS)
+    text += ": " + Utf8ToCp1251(std::error_code(probe_error, std::generic_category()).message());
+  return text + ")";
+}
 
 // The load left out plants or machine units of the selection: the directories it
 // passed over and the machine records it could not place. They were named while the
@@ -246,7 +268,10 @@ int RunBatchMode(const std::vector<std::string>& params, TBatchUi& ui) {
   const TBatchOptions o = ParseBatchOptions(params);
   TProbeFile probe(o.OutputDir);
   if (!probe.Created() || o.Kind == 0) {
-    ui.ShowHelp(LangText(33, 2), LangText(33, 3), BatchHelpText());
+    // The help, and first what is wrong with an output directory that was given.
+    std::string help = BatchHelpText();
+    if (!o.OutputDir.empty() && !probe.Created()) help = OutputDirProblem(o.OutputDir, probe.Error()) + "\n\n" + help;
+    ui.ShowHelp(LangText(33, 2), LangText(33, 3), help);
     return kBatchHelp;
   }
   ui.BeginProgress(LangText(33, 0));

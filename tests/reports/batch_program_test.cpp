@@ -1,6 +1,7 @@
 // The program started with parameters, without a display, over the sample base.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,28 @@ TEST_F(BatchProgramTest, BadOptionsPrintTheHelpAndEndWithStatusTwo) {
   EXPECT_TRUE(fs::is_empty(out_));
 }
 
+// An output directory that cannot take the reports is named with the reason at the
+// head of the help.
+TEST_F(BatchProgramTest, AnOutputDirectoryThatCannotTakeReportsIsNamedWithItsCause) {
+  WriteFile(dir_ / "a file", "x");
+  const struct {
+    fs::path Dir;
+    const char* Cause;
+  } cases[] = {{dir_ / "missing", "его нет"}, {dir_ / "a file", "это не каталог"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run({"-P:" + c.Dir.string(), "-R:7"}), 2) << c.Dir;
+    EXPECT_NE(out_text_.find("\"" + c.Dir.string() + "\" (" + c.Cause + ")"), std::string::npos) << out_text_;
+    EXPECT_NE(out_text_.find("Запуск:  tarnel -P:каталог -R:вид"), std::string::npos) << out_text_;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  if (::geteuid() != 0) {
+    fs::permissions(out_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(Run({P(), "-R:7"}), 2);
+    EXPECT_NE(out_text_.find("\"" + out_.string() + "\" (нет прав доступа"), std::string::npos) << out_text_;
+    fs::permissions(out_, fs::perms::owner_all);
+  }
+}
+
 TEST_F(BatchProgramTest, ADisplayThatCannotBeReachedLeavesTheBatchModeOnTheConsole) {
   EXPECT_EQ(Run({"-R:7"}, "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=:nowhere"), 2) << err_text_;
   EXPECT_NE(out_text_.find("Запуск:  tarnel -P:каталог -R:вид"), std::string::npos) << out_text_;
@@ -172,6 +195,15 @@ TEST_F(BatchProgramTest, APlantThatCannotBeLoadedIsNamedOnceAndEndsWithStatusOne
       // vb.tpf exists but cannot be opened (a directory of that name; root opens any file).
       {"unreadable", [](const fs::path& d) { fs::remove(d / "vb.tpf"); fs::create_directories(d / "vb.tpf"); }},
       {"mismatched signature", [](const fs::path& d) { WriteFile(d / "remont.tpf", "A101"); }},
+      // Would hold a reader for ever.
+      {"a FIFO", [](const fs::path& d) { fs::remove(d / "vb.tpf"); ::mkfifo((d / "vb.tpf").c_str(), 0644); }},
+      // Sparse where the file system allows it: far beyond memory either way.
+      {"larger than memory",
+       [](const fs::path& d) {
+         std::error_code ec;
+         fs::resize_file(d / "vb.tpf", std::uintmax_t{1} << 40, ec);
+         if (ec) fs::resize_file(d / "vb.tpf", std::uintmax_t{1} << 36, ec);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
