@@ -530,8 +530,9 @@ bool TXlsxWorkbook::Load(const std::filesystem::path& path, std::string* error) 
   TImpl& d = *d_;
   d.parts.clear();
   for (const std::string& name : ZipEntryNames(*bytes)) {
-    std::optional<std::string> part = ZipEntry(*bytes, name);
-    if (!part) return fail("damaged part " + name);
+    std::string why;
+    std::optional<std::string> part = ZipEntry(*bytes, name, &why);
+    if (!part) return fail("damaged part " + name + ": " + why);
     d.parts.emplace_back(name, std::move(*part));
   }
   if (d.parts.empty()) return fail("no workbook package");

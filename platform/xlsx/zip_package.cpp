@@ -9,6 +9,9 @@
 namespace tarnel {
 
 namespace {
+// Deflate turns at most 1032 bytes into one.
+constexpr zip_uint64_t kMaxDeflateRatio = 1032;
+
 struct TZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
 };
@@ -73,17 +76,26 @@ std::vector<std::string> ZipEntryNames(std::string_view zip_bytes) {
   return names;
 }
 
-std::optional<std::string> ZipEntry(std::string_view zip_bytes, const std::string& name) {
+std::optional<std::string> ZipEntry(std::string_view zip_bytes, const std::string& name, std::string* why) {
+  auto fail = [&](const std::string& reason) -> std::optional<std::string> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
   TZipReader z(zip_bytes);
-  if (!z.Archive) return std::nullopt;
+  if (!z.Archive) return fail("not a zip archive");
   zip_stat_t st;
-  if (zip_stat(z.Archive, name.c_str(), 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
+  if (zip_stat(z.Archive, name.c_str(), 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)) return fail("no such entry");
+  // The directory's sizes are claims: no entry is believed to be larger than its
+  // archive can hold at deflate's best ratio, or than any part of ours.
+  if (st.size > kMaxZipEntrySize || st.size > static_cast<zip_uint64_t>(zip_bytes.size()) * kMaxDeflateRatio ||
+      ((st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size > zip_bytes.size()))
+    return fail("claims " + std::to_string(st.size) + " bytes in an archive of " + std::to_string(zip_bytes.size()));
   zip_file_t* f = zip_fopen(z.Archive, name.c_str(), 0);
-  if (!f) return std::nullopt;
+  if (!f) return fail("cannot be opened");
   std::string data(static_cast<std::size_t>(st.size), '\0');
   const zip_int64_t got = zip_fread(f, data.data(), data.size());
   zip_fclose(f);
-  if (got != static_cast<zip_int64_t>(st.size)) return std::nullopt;
+  if (got != static_cast<zip_int64_t>(st.size)) return fail("cannot be read");
   return data;
 }
 

@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "docx_writer.h"
 #include "word_document.h"
 #include "word_session.h"
+#include "xlsx_workbook.h"
+#include "zip_package.h"
 
 namespace tarnel {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string U8(const char* s) { return s; }
 
@@ -259,6 +267,33 @@ TEST(DocxFile, IsWrittenWholeOrNotAtAll) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 1u);  // no temporary file left
   std::filesystem::remove_all(dir);
+}
+
+// A zip directory is a claim: an entry that says it is far larger than its archive
+// could hold is refused before anything is allocated, and the workbook with it.
+TEST(ZipPackageReading, AnEntryClaimingMoreThanItsArchiveCanHoldIsRefused) {
+  const std::string part(200, 'a');
+  const std::string good = ZipPackage({{"[Content_Types].xml", part}, {"xl/workbook.xml", part}});
+  ASSERT_EQ(ZipEntry(good, "xl/workbook.xml"), part);
+  for (const std::uint32_t claim : {0x6A000000u, 0xFFFFFFFEu}) {
+    std::string bad = good;
+    // The uncompressed size in every header of the entry: local at 22, central at 24.
+    const std::pair<std::string, std::size_t> headers[] = {{std::string("PK\x03\x04", 4), 22},
+                                                           {std::string("PK\x01\x02", 4), 24}};
+    for (const auto& [sig, offset] : headers)
+      for (std::size_t at = bad.find(sig); at != std::string::npos; at = bad.find(sig, at + 4))
+        for (int k = 0; k < 4; ++k) bad[at + offset + k] = static_cast<char>(claim >> (8 * k));
+    std::string why;
+    EXPECT_FALSE(ZipEntry(bad, "xl/workbook.xml", &why)) << claim;
+    EXPECT_NE(why.find("claims"), std::string::npos) << why;
+    const fs::path file = fs::temp_directory_path() / ("tarnel_zip_" + std::to_string(::getpid()) + ".xlsx");
+    { std::ofstream(file, std::ios::binary) << bad; }
+    TXlsxWorkbook book;
+    std::string error;
+    EXPECT_FALSE(book.Load(file, &error));
+    EXPECT_NE(error.find("claims"), std::string::npos) << error;
+    fs::remove(file);
+  }
 }
 
 }  // namespace
