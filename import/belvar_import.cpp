@@ -71,17 +71,28 @@ class TSqliteRows final : public TBelvarRowSource {
 // the rows; the record it would have followed is still complete.
 struct TCursor {
   TBelvarRowSource& source;
+  const TBelvarProgress& progress;
+  std::int64_t limit;
   TBelvarRow row;
   bool eof = false;
   std::string error;
   bool failed = false;
+  std::int64_t rows = 0;
   void Advance() {
     try {
       eof = !source.Next(row);
     } catch (const std::exception& e) {
       eof = failed = true;
       error = e.what();
+      return;
     }
+    if (eof) return;
+    if (++rows > limit) {
+      eof = failed = true;
+      error = "more than " + std::to_string(limit) + " rows in " + kBelvarView + "; the rows after them were not read";
+      return;
+    }
+    if (rows % kBelvarProgressStep == 0 && progress) progress(rows);
   }
 };
 
@@ -175,9 +186,10 @@ std::optional<std::int16_t> ParseBelvarValue(const std::string& text) {
   return tenths;
 }
 
-TBelvarResult ReadTrains(TBelvarRowSource& source, TImportCollector& collector) {
+TBelvarResult ReadTrains(TBelvarRowSource& source, TImportCollector& collector, const TBelvarProgress& progress,
+                         std::int64_t row_limit) {
   TBelvarResult res;
-  TCursor c{source, {}, false, {}, false};
+  TCursor c{source, progress, row_limit};
   std::int64_t last = -1;
   try {
     c.Advance();

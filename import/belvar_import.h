@@ -9,6 +9,7 @@
 // O_DATA_D_TITLE (text). Rows are read in the view's order (a table's in rowid
 // order): each train's rows together, the day to import first.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -62,9 +63,19 @@ struct TBelvarResult {
   std::string Error;
 };
 
+// No instrument's database comes near this many rows; a view that does (an endless
+// query) is read no further.
+inline constexpr std::int64_t kBelvarRowLimit = 20'000'000;
+
+// Told the rows read so far, every kBelvarProgressStep rows.
+using TBelvarProgress = std::function<void(std::int64_t rows)>;
+inline constexpr std::int64_t kBelvarProgressStep = 10'000;
+
 // Reads all trains from the source into the collector's records: one record per run
-// of a train's rows, from the rows of the run's first day.
-TBelvarResult ReadTrains(TBelvarRowSource& source, TImportCollector& collector);
+// of a train's rows, from the rows of the run's first day. Past row_limit rows the
+// reading stops as failed, the records made so far kept.
+TBelvarResult ReadTrains(TBelvarRowSource& source, TImportCollector& collector, const TBelvarProgress& progress = {},
+                         std::int64_t row_limit = kBelvarRowLimit);
 
 // Whether the path names the instrument's own ".sdf" database, which is not read.
 bool IsSdfFile(const std::string& path);

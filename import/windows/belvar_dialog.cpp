@@ -1,6 +1,7 @@
 #include "belvar_dialog.h"
 
 #include <QFileDialog>
+#include <QProgressDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,7 +129,20 @@ bool TImportTarnelFormBelvar::ReadTrains(TImportCollector& collector) {
     return false;
   }
   if (UiHost()) UiHost()->BusyCursor(true);
-  const TBelvarResult r = tarnel::ReadTrains(*rows, collector);
+  // A long read shows how many rows it has read and keeps the program alive.
+  std::unique_ptr<QProgressDialog> shown;
+  const TBelvarResult r = tarnel::ReadTrains(*rows, collector, [&](std::int64_t read) {
+    if (!shown) {
+      shown = std::make_unique<QProgressDialog>(QString(), QString(), 0, 0, parentWidget());
+      shown->setWindowTitle(windowTitle());
+      shown->setCancelButton(nullptr);
+      shown->setMinimumDuration(0);
+      shown->show();
+    }
+    shown->setLabelText(QString::number(read));
+    if (UiHost()) UiHost()->ProcessMessages();
+  });
+  shown.reset();
   if (UiHost()) UiHost()->BusyCursor(false);
   if (r.Failed) LangMessageDlg(LangText(1, 73) + "\n" + Utf8ToCp1251(r.Error), mtWarning, mbOK, 0);
   return true;

@@ -167,5 +167,38 @@ TEST(BelvarImport, FilesThatCannotBeReadAreRefusedAndNeverChanged) {
   EXPECT_FALSE(IsSdfFile("belvar.sqlite"));
 }
 
+// A view over an endless query is read up to the row bound, telling its progress on
+// the way; what was read is kept and the stop is said in words.
+TEST(BelvarImport, AnEndlessViewStopsAtTheRowBoundWithItsProgress) {
+  const BelvarFile f({}, "unused");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(f.Path().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE VIEW belvar_readings AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+                         " SELECT i AS O_TRAIN_ID, 'T' AS O_TRAIN_NAME, '2024-01-01' AS O_DATA_DATE,"
+                         " '1V' AS O_POINT_NAME, '1' AS O_DATA_D_TITLE FROM n",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  std::string error;
+  auto rows = OpenBelvarSqlite(f.Path(), error);
+  ASSERT_TRUE(rows) << error;
+  TImportCollector c;
+  std::vector<std::int64_t> told;
+  const std::int64_t bound = 2 * kBelvarProgressStep + 5;
+  const TBelvarResult r = ReadTrains(*rows, c, [&](std::int64_t n) { told.push_back(n); }, bound);
+  EXPECT_TRUE(r.Failed);
+  EXPECT_NE(r.Error.find(std::to_string(bound)), std::string::npos) << r.Error;
+  EXPECT_EQ(r.Count, bound);
+  EXPECT_EQ(told, (std::vector<std::int64_t>{kBelvarProgressStep, 2 * kBelvarProgressStep}));
+  // Exactly the bound is no overflow.
+  const BelvarFile exact({{1, "A", "2024-01-01", "1V", "1"}, {2, "B", "2024-01-01", "1V", "1"}});
+  rows = OpenBelvarSqlite(exact.Path(), error);
+  ASSERT_TRUE(rows);
+  TImportCollector c2;
+  EXPECT_FALSE(ReadTrains(*rows, c2, {}, 2).Failed);
+  EXPECT_EQ(c2.Records.size(), 2u);
+}
+
 }  // namespace
 }  // namespace tarnel::test
