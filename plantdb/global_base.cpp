@@ -62,7 +62,7 @@ void TGlobalBase::LoadZavods() {
     while (check.Flags & kZavodDirReadError) {
       // Named with what keeps it from being read, once: skipped, it is not named again.
       std::string shown_name = "\"" + *name + "\"";
-      if (check.Problem != TZavodDirProblem::None) shown_name += " (" + ZavodDirProblemText(check.Problem) + ")";
+      if (const std::string why = ZavodDirProblemText(check.Problem); !why.empty()) shown_name += " (" + why + ")";
       const std::string text = LangText(1, 52) + shown_name + LangText(1, 53);
       if (LangMessageDlg(text, mtConfirmation, mbRetry | mbIgnore | mbHelp, 36) == mrIgnore) {
         ignored = true;
@@ -93,7 +93,7 @@ void TGlobalBase::LoadZavods() {
     std::string names;
     for (const auto& [n, problem] : damaged) {
       names += (names.empty() ? "\"" : ", \"") + n + "\"";
-      if (problem != TZavodDirProblem::None) names += " (" + ZavodDirProblemText(problem) + ")";
+      if (const std::string why = ZavodDirProblemText(problem); !why.empty()) names += " (" + why + ")";
     }
     LangMessageDlg(LangText(1, 57) + names, mtWarning, mbOK | mbHelp, 36);
   }

@@ -182,6 +182,8 @@ TZavodDirCheck CheckZavodDir(const fs::path& dir, bool for_writing) {
     // unreadable. Only a regular file is opened; anything else fails the check.
     const int fd = OpenRegularFile(path, for_writing ? O_RDWR : O_RDONLY);
     if (fd < 0) {
+      // A link to nothing is a missing file.
+      if (errno == ENOENT) return {};
       const TZavodDirProblem problem = ZavodDirProblemOf(errno);
       if (problem == TZavodDirProblem::NotRegular) return {0, problem};
       read_error = true;
