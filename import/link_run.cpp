@@ -42,7 +42,7 @@ std::int32_t CreateImportMainDlg(const char* settings_path, const char* work_dir
   } catch (...) {
     return leCreateClass;
   }
-  const std::int32_t r = CreateLinkObj(ini, work, pairs, count);
+  const std::int32_t r = CreateLinkObj(ini, work, pairs, count, kProgramLink);
   if (r > 0) {
     if (!work.empty()) LinkParams.WorkDir = work;
     g_session->model->SetTexts();

@@ -100,16 +100,16 @@ template <class F>
 std::int32_t DeviceFrame(char* settings, const ::TLinkTypeEntry* pairs, std::int32_t count, F&& op) {
   std::string path;
   if (!SettingsPath(settings, path)) return kSettingsMissing;
-  const int created = CreateLinkObj(path, LinkIniFolder(path), Pairs(pairs), count);
+  const int created = tarnel::linklib::CreateLinkObj(path, LinkIniFolder(path), Pairs(pairs), count);
   if (created <= 0) return created;
   std::int32_t r = kException;
   try {
-    r = op(*LinkObj(), path);
+    r = op(*tarnel::LinkObj(), path);
   } catch (...) {
     r = kException;
   }
   try {
-    DestroyLinkObj();
+    tarnel::DestroyLinkObj();
   } catch (...) {
   }
   return r;
@@ -119,7 +119,7 @@ int LibHeader(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2) { return TLi
 
 // UploadLinkCommand inside another export: its own frame, the stop flag left alone.
 std::int32_t UploadCommand(char* settings, std::int32_t code, std::int32_t block_index,
-                           const TLink::THeaderFunc& header, const TLink::TBlockFunc& block, const TLink::TEndFunc& end,
+                           const TLink::THeaderFunc& header, const TLink::TUploadBlockFunc& block, const TLink::TEndFunc& end,
                            const void* data, std::int32_t length) {
   return DeviceFrame(settings, nullptr, 0, [&](TLink& link, const std::string&) -> std::int32_t {
     int r = link.ReadPriborInfoOnce();
@@ -175,7 +175,7 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL CreateLinkObj(char
 __attribute__((visibility("default"))) void LINK_CALL DestroyLinkObj(std::int32_t) {
   try {
     LibraryLoad();
-    tarnel::linklib::DestroyLinkObj();
+    tarnel::DestroyLinkObj();
   } catch (...) {
   }
 }
@@ -239,7 +239,7 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL UploadLinkCommand(
   return Guarded(kException, [&] {
     LinkStopFlag = false;
     TLink::THeaderFunc h;
-    TLink::TBlockFunc b;
+    TLink::TUploadBlockFunc b;
     TLink::TEndFunc e;
     if (header)
       h = [header](std::uint32_t w0, std::uint32_t w1, std::uint32_t w2) {

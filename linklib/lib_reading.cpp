@@ -122,7 +122,7 @@ std::int32_t TLibReadingModel::ReadZamerList() {
   std::vector<TLinkListEntry> entries;
   if (r == 1 && link->ListCount > 0)
     entries.assign(link->List.begin(),
-                   link->List.begin() + std::min<std::int32_t>(link->ListCount, TLink::kListCapacity));
+                   link->List.begin() + std::min<std::int32_t>(link->ListCount, link->ListCapacity()));
   Tree.OnAdd = [](const TLinkNode& n) { LinkTrace("Add " + n.Text + " " + std::to_string(n.Entry.NumberLow())); };
   const std::int32_t taken = TakeList(r, std::move(entries), type, link->DeviceInfo.LinkVersion(),
                                       r == 1 && link->ListFull ? ListFullText() : std::string());

@@ -5,13 +5,17 @@
 #include <fstream>
 #include <system_error>
 
-#include "link_route.h"
+#include "link_trace.h"
 #include "link_ui.h"
 #include "link_util.h"
 #include "text/codepage.h"
 #include "text/shortstring.h"
 
 namespace tarnel {
+
+const TLinkPolicy kProgramLink = {
+    &kProgramSettings, false, leDataRead, false, false, 8193, 8192, false, false, leRouteFile,
+};
 
 // ---- raw save ---------------------------------------------------------------
 
@@ -34,7 +38,8 @@ void TLinkDumpWriter::Append(const std::uint8_t* bytes, std::size_t count) {
 
 // ---- link object ------------------------------------------------------------
 
-TLink::TLink() : List(kListCapacity) {}
+TLink::TLink(const TLinkPolicy& policy)
+    : List(static_cast<std::size_t>(policy.list_capacity)), ListRoom(policy.list_capacity), policy_(&policy) {}
 TLink::~TLink() { FreePort(); }
 
 namespace {
@@ -63,27 +68,63 @@ std::string VersionText(std::int32_t v) {
   return buf;
 }
 
+// A failing exchange always ends, also with a RepeatCount of 0 or below.
+int Attempts() { return std::max(LinkParams.RepeatCount, 1); }
+
+bool ProtocolReadable(std::int32_t v) { return (v >= 106 && v <= 109) || v == 201 || v == 202; }
+
+// A header the engine accepts for an object read.
+bool HeaderUsable(std::uint32_t w1, std::uint32_t w2) {
+  const std::uint16_t count = static_cast<std::uint16_t>(w1 >> 16);
+  const std::uint16_t size = static_cast<std::uint16_t>(w2 & 0xFFFF);
+  return count != 0 && size >= kLinkMinBlockSize;
+}
+
+void HeaderBytes(std::uint8_t* h, std::uint32_t w0, std::uint32_t w1, std::uint32_t w2) {
+  PutLe32(h, w0);
+  PutLe32(h + 4, w1);
+  PutLe32(h + 8, w2);
+}
+
 }  // namespace
 
+int TLink::CheckHeader(std::uint32_t, std::uint32_t w1, std::uint32_t w2) {
+  TLinkReplyHeader h;
+  PutLe32(&h.b[4], w1);
+  PutLe32(&h.b[8], w2);
+  return h.BlockCount() != 0 && h.BlockSize() != 0 ? 1 : 0;
+}
+
+// ---- ports ------------------------------------------------------------------
+
 int TLink::OpenPort() {
-  if (LinkParams.Status > lsFolder) return leInitPort;
-  if (!PortIsOfStatus(port_.get(), LinkParams.Status)) {
+  const std::uint8_t status = LinkParams.Status;
+  if (status > policy_->settings->status_last) return leInitPort;
+  if (!PortIsOfStatus(port_.get(), status)) {
     FreePort();
-    port_ = MakeLinkPort(LinkParams.Status);
+    port_ = MakeLinkPort(status);
   }
-  return port_->Open(LinkParams);
+  const int r = port_->Open(LinkParams);
+  if (r == 1 && status == lsEthernet && policy_->port_pauses) LinkDelay(10);
+  return r;
 }
 
 void TLink::ClosePort() {
   if (port_) port_->Close();
+  if (policy_->port_pauses) {
+    LinkDelay(1);
+    LinkDelay(1);
+  }
 }
 
 void TLink::FreePort() {
-  ClosePort();
+  if (port_) port_->Close();
   port_.reset();
 }
 
 bool TLink::PortMatchesSettings() const { return PortIsOfStatus(port_.get(), LinkParams.Status); }
+
+bool TLink::IsPortOpen() const { return PortMatchesSettings() && port_->IsOpen(); }
 
 int TLink::SendCommandRepeat(std::uint8_t code, std::uint16_t arg, std::uint16_t number_low, std::uint16_t number_high,
                              std::uint16_t block_index, std::uint8_t* reply, std::size_t reply_len) {
@@ -93,23 +134,41 @@ int TLink::SendCommandRepeat(std::uint8_t code, std::uint16_t arg, std::uint16_t
   for (;;) {
     if (LinkStopFlag) return leStop;
     std::memset(reply, 0, reply_len);
-    const int r = port_->SendCommand(command, reply, reply_len);
+    const int r = IsPortOpen() ? port_->SendCommand(command, reply, reply_len) : 0;
     if (r == 1) return 1;
     // A stop inside the transport ends the transfer as a stop, not as a failure.
     if (r == leStop || LinkStopFlag) return leStop;
-    if (++failures >= std::max(LinkParams.RepeatCount, 1)) return leDataRead;
-    LinkDelay(10);
-    LinkProcessMessages();
-    // A reply that came too late must not answer the retry or a later request.
-    port_->DrainLateReplies(reply_len);
+    if (++failures >= Attempts()) {
+      LinkTrace("SendCommandRepeat -1 ");
+      return policy_->retry_failure;
+    }
+    if (policy_->reopen_on_retry) {
+      LinkTrace("SendCommandRepeat reopen ");
+      ClosePort();
+      LinkDelay(200);
+      OpenPort();
+      LinkDelay(800);
+      DropLateReplies(reply_len, true);
+    } else {
+      LinkDelay(10);
+      LinkProcessMessages();
+      DropLateReplies(reply_len, false);
+    }
   }
 }
 
+void TLink::DropLateReplies(std::size_t reply_len, bool reopened) {
+  if (LinkStopFlag || !IsPortOpen()) return;
+  // A new TCP connection no longer carries what the old one still brings; a serial
+  // line is drained until it has been quiet for a reply's waiting time.
+  if (reopened && LinkParams.Status == lsEthernet) return;
+  port_->DrainLateReplies(reply_len);
+}
+
+// ---- identification -----------------------------------------------------------
+
 int TLink::ReadPriborInfo() {
-  const int opened = OpenPort();
-  if (opened != 1) return opened;
-  const int r = SendCommandRepeat(lcIdentify, 0, 0, 0, 0, DeviceInfo.b.data(), DeviceInfo.b.size());
-  ClosePort();
+  const int r = policy_->identify_by_attempts ? IdentifyByAttempts() : IdentifyOnce();
   if (r == 1) {
     Dump.SetIndex(-1);
     Dump.Start(DeviceInfo.b.data(), DeviceInfo.b.size());
@@ -117,67 +176,129 @@ int TLink::ReadPriborInfo() {
   return r;
 }
 
+int TLink::ReadPriborInfoOnce() { return DeviceInfo.DeviceType() != 0 ? 1 : ReadPriborInfo(); }
+
+int TLink::IdentifyOnce() {
+  const int opened = OpenPort();
+  if (opened != 1) return opened;
+  const int r = SendCommandRepeat(lcIdentify, 0, 0, 0, 0, DeviceInfo.b.data(), DeviceInfo.b.size());
+  ClosePort();
+  return r;
+}
+
+int TLink::IdentifyAttempt() {
+  DeviceInfo = TLinkDeviceInfo{};
+  if (LinkStopFlag || !IsPortOpen()) return 0;
+  const int r = port_->SendCommand(BuildCommand(lcIdentify, 0, 0, 0, 0), DeviceInfo.b.data(), DeviceInfo.b.size());
+  if (r != 1) {
+    DeviceInfo = TLinkDeviceInfo{};
+    return r;
+  }
+  port_->SetDeviceInfo(DeviceInfo);
+  return 1;
+}
+
+int TLink::IdentifyByAttempts() {
+  const std::uint8_t status = LinkParams.Status;
+  if (status > policy_->settings->status_last) return 0;
+  // Rate code 0 on a serial port searches the rates from the fastest; the one that
+  // answers stays in the settings.
+  const bool search = status == lsCom && LinkParams.BaudCode == 0;
+  const std::vector<std::uint8_t> rates =
+      search ? std::vector<std::uint8_t>{12, 11, 9, 6} : std::vector<std::uint8_t>{LinkParams.BaudCode};
+  for (const std::uint8_t code : rates) {
+    LinkParams.BaudCode = code;
+    const int opened = OpenPort();
+    if (opened != 1) return opened;
+    for (int a = 0; a < Attempts(); ++a) {
+      if (IdentifyAttempt() == 1) {
+        ClosePort();
+        return 1;
+      }
+      if (LinkStopFlag) {
+        ClosePort();
+        return leStop;
+      }
+      if (a + 1 < Attempts()) DropLateReplies(DeviceInfo.b.size(), false);
+    }
+    ClosePort();
+  }
+  if (search) LinkParams.BaudCode = 0;
+  return leSearchPribor;
+}
+
+// ---- reads ------------------------------------------------------------------
+
 int TLink::StartRead106(std::uint8_t code, std::uint16_t arg, std::uint16_t number_low, std::uint16_t number_high,
                         std::uint16_t header_block_index, const THeaderFunc& header, const TBlockFunc& block,
                         const TEndFunc& end) {
   ReadOk = false;
-  if (!PortMatchesSettings()) return 0;
-  TLinkReplyHeader head;
-  int r = SendCommandRepeat(code, arg, number_low, number_high, header_block_index, head.b.data(), head.b.size());
-  if (r != 1) return r;
-  if (header && header(head.Word(0), head.Word(1), head.Word(2)) != 1) return 2;
-  const std::uint16_t count = head.BlockCount();
-  const std::size_t size = head.BlockSize();
+  if (!IsPortOpen()) return 0;
+  LinkTrace("StartRead106 " + std::to_string(number_low));
+  int r = SendCommandRepeat(code, arg, number_low, number_high, header_block_index, Reply.b.data(), Reply.b.size());
+  if (r != 1) {
+    LinkTrace("StartRead106 abort0 " + std::to_string(Reply.BlockCount()));
+    LinkTrace("Stop");
+    return r;
+  }
+  LinkTrace("StartRead106a");
+  if (header && header(Reply.Word(0), Reply.Word(1), Reply.Word(2)) != 1) {
+    LinkTrace("StartRead106 end2");
+    LinkTrace("Stop");
+    return 2;
+  }
+  const int count = Reply.BlockCount();
+  const std::size_t size = Reply.BlockSize();
   // The callbacks may accept any header; a block that cannot hold its prefix and
   // checksum is never requested.
-  if (count > 0 && size < kLinkMinBlockSize) return 2;
+  if (count > 0 && size < kLinkMinBlockSize) {
+    LinkTrace("Stop");
+    return 2;
+  }
+  LinkTrace("StartRead106b");
   std::vector<std::uint8_t> buffer(size);
   for (int i = 1; i <= count; ++i) {
     r = SendCommandRepeat(code, arg, number_low, number_high, static_cast<std::uint16_t>(i), buffer.data(), size);
-    if (r != 1) return r;
-    if (block) block(buffer.data(), size, i);
+    if (r == 1 && block && block(buffer.data(), size, i) != 1) r = leCreateTmpFile;
+    if (r != 1) {
+      LinkTrace("StartRead106 abort " + std::to_string(i));
+      LinkTrace("Stop");
+      return r;
+    }
+    LinkProcessMessages();
   }
+  LinkTrace("StartRead106c " + std::to_string(count));
   if (end) end();
   ReadOk = true;
+  LinkTrace("StartRead106 end1");
+  LinkTrace("Stop");
   return 1;
 }
 
-namespace {
-
-// A header the engine accepts for an object read.
-bool HeaderUsable(std::uint32_t w1, std::uint32_t w2) {
-  const std::uint16_t count = static_cast<std::uint16_t>(w1 >> 16);
-  const std::uint16_t size = static_cast<std::uint16_t>(w2 & 0xFFFF);
-  return count != 0 && size >= kLinkMinBlockSize;
+int TLink::ReadByProtocol(std::uint8_t code, std::uint16_t arg, std::uint16_t number_low, std::uint16_t number_high,
+                          std::uint16_t header_block_index, const THeaderFunc& header, const TBlockFunc& block,
+                          const TEndFunc& end) {
+  if (!ProtocolReadable(DeviceInfo.LinkVersion())) return 0;
+  return StartRead106(code, arg, number_low, number_high, header_block_index, header, block, end);
 }
 
-bool AppendPayload(std::FILE* f, const std::uint8_t* block, std::size_t size) {
-  if (!f || size < kLinkMinBlockSize) return false;
-  const std::size_t n = size - kLinkMinBlockSize;
-  return std::fseek(f, 0, SEEK_END) == 0 && std::fwrite(block + kLinkBlockPrefix, 1, n, f) == n;
-}
-
-}  // namespace
-
-int TLink::ReadZamerList() {
+int TLink::ReadZamerList(const TCounterFunc& counter) {
   ListCount = 0;
+  ListFull = false;
   ClearList();
   const std::vector<int> kinds = ParseLinkTypes(LinkParams.Types);
   const bool all = std::find(kinds.begin(), kinds.end(), 14) != kinds.end();
+  const std::int32_t room = std::min(ListRoom, ListCapacity());
   bool overflow = false;
-  std::uint16_t list_blocks = 0;
   auto header = [&](std::uint32_t w0, std::uint32_t w1, std::uint32_t w2) -> int {
     TLinkReplyHeader h;
-    PutLe32(&h.b[0], w0);
-    PutLe32(&h.b[4], w1);
-    PutLe32(&h.b[8], w2);
+    HeaderBytes(h.b.data(), w0, w1, w2);
     ListCount = 0;
     LinkProcessMessages();
-    // Every list block holds exactly one entry, and the list has room for 8193. An
-    // instrument without measurements announces no blocks.
+    // Every list block holds exactly one entry. An instrument without measurements
+    // announces no blocks.
     if (h.BlockCount() > 0 && h.BlockSize() != kLinkListBlockSize) return 0;
-    if (h.BlockCount() > kListCapacity) return 0;
-    list_blocks = h.BlockCount();
+    if (!policy_->list_stops_at_room && h.BlockCount() > ListCapacity()) return 0;
     Dump.SetIndex(0);
     Dump.Start(h.b.data(), kLinkReplySize);
     return 1;
@@ -187,18 +308,25 @@ int TLink::ReadZamerList() {
     if (size != kLinkListBlockSize) return 0;
     const int kind = b[kLinkBlockPrefix + 4];
     if (all || std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) {
-      if (ListCount >= kListCapacity) {
+      if (ListCount >= room) {
         overflow = true;
+        ListFull = policy_->list_stops_at_room;
         return 0;
       }
-      std::memcpy(List[ListCount].b.data(), b + kLinkBlockPrefix, kLinkListEntrySize);
+      std::memcpy(List[static_cast<std::size_t>(ListCount)].b.data(), b + kLinkBlockPrefix, kLinkListEntrySize);
       ++ListCount;
     }
-    if (Progress) Progress(index, static_cast<int>(list_blocks));
+    if (counter) counter(0, Reply.BlockCount(), index);
+    if (Progress) Progress(index, static_cast<int>(Reply.BlockCount()));
     return 1;
   };
-  const int r = StartRead106(lcReadList, 0, 0, 0, 0, header, block, nullptr);
-  return overflow ? 2 : r;
+  const int r = policy_->list_by_protocol ? ReadByProtocol(lcReadList, 0, 0, 0, 0, header, block, nullptr)
+                                           : StartRead106(lcReadList, 0, 0, 0, 0, header, block, nullptr);
+  if (!overflow) return r;
+  if (!ListFull) return 2;
+  LinkTrace("List full " + std::to_string(ListCount));
+  ReadOk = true;
+  return 1;
 }
 
 int TLink::ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high) {
@@ -208,13 +336,10 @@ int TLink::ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t
     if (!HeaderUsable(w1, w2)) return 0;
     blocks = static_cast<int>(w1 >> 16);
     std::uint8_t h[kLinkReplySize];
-    PutLe32(h, w0);
-    PutLe32(h + 4, w1);
-    PutLe32(h + 8, w2);
+    HeaderBytes(h, w0, w1, w2);
     Dump.Start(h, sizeof h);
     return 1;
   };
-  bool written = true;
   auto block = [&](const std::uint8_t* b, std::size_t size, int index) -> int {
     if (Progress) Progress(index, blocks);
     Dump.Append(b, size);
@@ -225,54 +350,114 @@ int TLink::ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t
       if (kk == 0 || kk == 12 || kk == 3) t += Utf8ToCp1251(" №") + ZeroPadNumber(GetLe32(b + 9), 3);
       Title(t);
     }
-    if (download_ && !AppendPayload(download_, b, size)) written = false;
     LinkProcessMessages();
-    return 1;
+    if (!Download) return 1;
+    const std::size_t n = size - kLinkMinBlockSize;
+    return std::fseek(Download, 0, SEEK_END) == 0 && std::fwrite(b + kLinkBlockPrefix, 1, n, Download) == n ? 1 : 0;
   };
-  int r = StartRead106(lcReadObject, kind, number_low, number_high, 0, header, block, [] {});
-  if (r == 1 && !written) {
-    ReadOk = false;
-    r = leCreateTempFile;
-  }
-  return r;
-}
-
-int TLink::ReadRoute(std::FILE* file, std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high) {
-  std::FILE* saved = download_;
-  download_ = file;
-  const int r = ReadZamer(kind, number_low, number_high);
-  download_ = saved;
-  if (r != 1) return r;
-  auto read = [&](std::uint16_t low, std::uint16_t high, const TPayloadSink& sink) {
-    auto header = [](std::uint32_t, std::uint32_t w1, std::uint32_t w2) { return HeaderUsable(w1, w2) ? 1 : 0; };
-    auto block = [&](const std::uint8_t* b, std::size_t size, int) {
-      // The header admits only blocks that hold their prefix and checksum.
-      sink(b + kLinkBlockPrefix, size - kLinkMinBlockSize);
-      LinkProcessMessages();
-      return 1;
-    };
-    return StartRead106(lcReadObject, 0, low, high, 0, header, block, nullptr);
-  };
-  return ReadRouteMeasures(file, read, leRouteFile);
+  return ReadByProtocol(lcReadObject, kind, number_low, number_high, 0, header, block, [] {});
 }
 
 void TLink::ClearList() {
-  for (int i = 1; i < kListCapacity; ++i) List[i] = TLinkListEntry{};
+  const std::int32_t last = std::min(policy_->list_clear_last, ListCapacity() - 1);
+  for (std::int32_t i = 1; i <= last; ++i) List[static_cast<std::size_t>(i)] = TLinkListEntry{};
 }
 
 std::string TLink::ReadPriborTypes(std::int32_t device_type) const {
   return ReadLinkPriborTypes(LinkParams.IniPath, device_type);
 }
 
-bool TLink::IsTypeAllowed(int kind) const {
-  const std::vector<int> kinds = ParseLinkTypes(LinkParams.Types);
-  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
+bool TLink::IsTypeAllowed(int kind) const { return LinkTypesHave(LinkParams.Types, kind); }
 
 std::string TLink::DeviceName() const { return LinkDeviceName(DeviceInfo.DeviceType()); }
 std::string TLink::SerialText() const { return std::to_string(DeviceInfo.Serial()); }
 std::string TLink::ProgVersionText() const { return VersionText(DeviceInfo.ProgVersion()); }
 std::string TLink::LinkVersionText() const { return VersionText(DeviceInfo.LinkVersion()); }
+
+// ---- uploads and clearing ---------------------------------------------------------
+
+int TLink::SendCommandData(std::uint8_t code, std::uint16_t record_index, const THeaderFunc& header,
+                           const TUploadBlockFunc& block, const TEndFunc& end, const std::uint8_t* data,
+                           std::size_t length) {
+  if (!header || !block || !end) return 0;
+  const std::int32_t v = DeviceInfo.LinkVersion();
+  const bool first_form = v == 106;
+  if (!ProtocolReadable(v)) return 0;
+  ReadOk = false;
+  if (!IsPortOpen()) return 0;
+  int r = SendCommandRepeat(Reply.b.data(), Reply.b.size(), code, 0, record_index, 0, 0);
+  if (r != 1) {
+    LinkTrace("Stop");
+    return r;
+  }
+  if (header(Reply.Word(0), Reply.Word(1), Reply.Word(2)) != 1) {
+    LinkTrace("Stop");
+    return 2;
+  }
+  const std::size_t n = Reply.BlockCount();
+  if (n == 0 && length > 0) {
+    LinkTrace("Stop");
+    return 2;
+  }
+  // The last frame is filled up with zeros; nothing is read past the data.
+  const std::vector<std::string> frames = CutUploadFrames(data, length, n);
+  for (std::size_t i = 1; i <= frames.size(); ++i) {
+    const auto index = static_cast<std::uint16_t>(i);
+    int attempts = 0;
+    for (;;) {
+      if (LinkStopFlag) return leStop;
+      r = SendCommandRepeat(Reply.b.data(), Reply.b.size(), code, 1, record_index, 0, index);
+      if (r != 1) {
+        LinkTrace("Stop");
+        return r;
+      }
+      const std::string& frame = frames[i - 1];
+      r = LinkStopFlag || !IsPortOpen()
+              ? 0
+              : port_->Transact(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size(), Reply.b.data(),
+                                Reply.b.size());
+      ++attempts;
+      if (!first_form && LinkStopFlag) return leStop;
+      LinkDelay(first_form ? 100 : 10);
+      if (r == 1) break;
+      if (attempts >= Attempts()) {
+        LinkTrace("Stop");
+        return first_form ? -2 : leNotResponding;
+      }
+      DropLateReplies(Reply.b.size(), false);
+    }
+    block(data, static_cast<int>(i));
+  }
+  r = first_form ? SendCommandRepeat(Reply.b.data(), Reply.b.size(), code, 0, record_index, 1, 0)
+                 : SendCommandRepeat(Reply.b.data(), Reply.b.size(), code, 2, record_index, 0, 0);
+  LinkTrace("Stop");
+  if (r != 1) return r;
+  if (!first_form && Reply.ReplyCode() != 0) {
+    ReadOk = true;
+    return 100 + Reply.ReplyCode();
+  }
+  end();
+  ReadOk = true;
+  return 1;
+}
+
+void TLink::Stop() { LinkTrace("Stop"); }
+
+int TLink::ClearPriborMemory() {
+  const auto mark = static_cast<std::uint16_t>(DeviceInfo.MemMark() & 0xFFFF);
+  const auto serial = static_cast<std::uint16_t>(DeviceInfo.Serial() & 0xFFFF);
+  const int r = SendCommandRepeat(Reply.b.data(), Reply.b.size(), lcClearMemory, mark, serial, DeviceInfo.MemTag(), 0);
+  if (r != 1) return r;
+  return ClearMemoryConfirmed(Reply, DeviceInfo) ? 1 : 0;
+}
+
+int TLink::ClearPriborRecord(std::int32_t record_id) {
+  const auto u = static_cast<std::uint32_t>(record_id);
+  const int r = SendCommandRepeat(Reply.b.data(), Reply.b.size(), lcClearRecord, static_cast<std::uint16_t>(u & 0xFFFF),
+                                  0, static_cast<std::uint16_t>(u >> 16), 0);
+  if (r != 1) return r;
+  return ClearRecordConfirmed(Reply, u) ? 1 : 0;
+}
 
 // ---- measurement files ------------------------------------------------------
 
@@ -324,9 +509,9 @@ int TLink::DownloadEntry(const std::vector<TLinkListEntry>& folders, const TLink
     const std::int32_t v = DeviceInfo.LinkVersion();
     if (IsReadableKind(kind)) {
       if ((v >= 106 && v <= 109) || v == 201 || v == 202) {
-        download_ = f;
+        Download = f;
         r = ReadZamer(static_cast<std::uint16_t>(kind), entry.NumberLow(), entry.NumberHigh());
-        download_ = nullptr;
+        Download = nullptr;
       } else {
         r = 0;
       }
@@ -367,20 +552,23 @@ std::unique_ptr<TLink> g_link;
 TLink* LinkObj() { return g_link.get(); }
 
 int CreateLinkObj(const std::string& settings_path, const std::string& work_dir, const TLinkTypeEntry* pairs,
-                  int pair_count) {
+                  int pair_count, const TLinkPolicy& policy) {
   int result = 2;
   if (!g_link) {
     try {
-      g_link = std::make_unique<TLink>();
+      g_link = std::make_unique<TLink>(policy);
     } catch (...) {
       return leCreateClass;
     }
     result = 1;
   }
-  ++g_link->RefCount;
-  LoadLinkParams(settings_path, LinkParams);
-  if (!work_dir.empty()) LinkParams.WorkDir = ShortStr(work_dir);
-  FillImportFuncs(LinkParams.ImportFuncs, pairs, pair_count);
+  try {
+    ++g_link->RefCount;
+    LoadLinkParams(settings_path, LinkParams, *policy.settings);
+    if (!work_dir.empty()) LinkParams.WorkDir = ShortStr(work_dir);
+    FillImportFuncs(LinkParams.ImportFuncs, pairs, pair_count);
+  } catch (...) {
+  }
   return result;
 }
 

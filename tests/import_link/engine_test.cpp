@@ -284,15 +284,15 @@ TEST(MakeMsmFileName, FoldersFromTheInstrumentStayInside) {
 TEST(LinkObject, ReferenceCounted) {
   EXPECT_EQ(LinkObj(), nullptr);
   const TLinkTypeEntry pairs[] = {{120, [](const char*, std::int32_t) { return 1; }}, {300, nullptr}, {-1, nullptr}};
-  EXPECT_EQ(CreateLinkObj("/nonexistent/LINK.INI", "/tmp/w", pairs, 3), 1);
-  EXPECT_EQ(CreateLinkObj("/nonexistent/LINK.INI", "", nullptr, 0), 2);
+  EXPECT_EQ(CreateLinkObj("/nonexistent/LINK.INI", "/tmp/w", pairs, 3, kProgramLink), 1);
+  EXPECT_EQ(CreateLinkObj("/nonexistent/LINK.INI", "", nullptr, 0, kProgramLink), 2);
   EXPECT_EQ(LinkObj()->RefCount, 2);
   EXPECT_EQ(LinkParams.ImportFuncs[120], nullptr);  // the second call cleared the table
   DestroyLinkObj();
   ASSERT_NE(LinkObj(), nullptr);
   DestroyLinkObj();
   EXPECT_EQ(LinkObj(), nullptr);
-  EXPECT_EQ(CreateLinkObj("", "/tmp/w", pairs, 3), 1);
+  EXPECT_EQ(CreateLinkObj("", "/tmp/w", pairs, 3, kProgramLink), 1);
   EXPECT_NE(LinkParams.ImportFuncs[120], nullptr);
   EXPECT_EQ(LinkParams.WorkDir, "/tmp/w");
   DestroyLinkObj();

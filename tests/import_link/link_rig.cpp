@@ -70,7 +70,7 @@ TLinkRig::~TLinkRig() {
 }
 
 bool TLinkRig::Start(TPortKind kind) {
-  EXPECT_EQ(CreateLinkObj(ini.string(), work.string(), nullptr, 0), 1);
+  EXPECT_EQ(CreateLinkObj(ini.string(), work.string(), nullptr, 0, kProgramLink), 1);
   TLinkParams& p = LinkParams;
   p.RepeatCount = 1;
   p.Types = "$0E";

@@ -191,7 +191,8 @@ TEST_F(LibLinkTest, UnsupportedProtocolReadsNothing) {
   const int before = sim.inst.Commands();
   EXPECT_EQ(
       Link().ReadByProtocol(
-          lcReadObject, 0, 3, 0, 0, &TLink::CheckHeader, [](const std::uint8_t*, int) { return 1; }, [] { return 1; }),
+          lcReadObject, 0, 3, 0, 0, &TLink::CheckHeader, [](const std::uint8_t*, std::size_t, int) { return 1; },
+          [] { return 1; }),
       0);
   EXPECT_EQ(Link().SendCommandData(
                 11, 0, &TLink::CheckHeader, [](const std::uint8_t*, int) { return 1; }, [] { return 1; }, nullptr, 0),
