@@ -27,7 +27,6 @@ TLink* Link() { return LinkObj(); }
 
 bool TypesHave(int kind) { return LinkTypesHave(LinkParams.Types, kind); }
 
-
 }  // namespace
 
 void TImportMainModel::SetTexts(const std::string& lng_file) {
@@ -60,9 +59,7 @@ bool TImportMainModel::TestPribor() {
   bool ok = r == 1;
   if (ok) {
     const std::int32_t type = link->DeviceInfo.DeviceType();
-    FillDeviceMemos(S, link->DeviceInfo, link->DeviceName(),
-                    {10, 11, 12, 30, 50, 51, 60, 61, 71, 100, 110, 111, 120, 160, 170, 180, 190, 200, 210, 220, 230,
-                     240, 243});
+    FillDeviceMemos(S, link->DeviceInfo, link->DeviceName(), false);
     LinkParams.Types = link->ReadPriborTypes(type);
   } else {
     LinkParams.Types = "\xFF";
@@ -183,9 +180,9 @@ void TImportMainModel::SaveToFileClick() {
     ForceLinkDir(folder);
     bool go = std::filesystem::is_directory(folder, ec);
     if (go && !std::filesystem::is_empty(folder, ec)) {
-      const std::string q = FormatLinkText(
-          Utf8ToCp1251("Каталог %s уже содержит файлы. Удалить их и сохранить данные заново?"),
-          {Utf8ToCp1251(folder.string())});
+      const std::string q =
+          FormatLinkText(Utf8ToCp1251("Каталог %s уже содержит файлы. Удалить их и сохранить данные заново?"),
+                         {Utf8ToCp1251(folder.string())});
       go = LinkMessageBox(q, lmtConfirmation, mbYes | mbNo) == mrYes;
     }
     if (go) {

@@ -12,15 +12,15 @@
 
 #include "clock.h"
 #include "files/inifile.h"
+#include "import_dlg.h"
 #include "lib_link.h"
 #include "lib_params.h"
 #include "lib_route.h"
-#include "link_trace.h"
 #include "link.h"
 #include "link_texts.h"
+#include "link_trace.h"
 #include "link_util.h"
 #include "number_format.h"
-#include "import_dlg.h"
 #include "setup_dialog.h"
 #include "text/shortstring.h"
 
@@ -36,9 +36,6 @@ constexpr int kSettingsMissing = -66;
 constexpr int kNotWritten = -67;
 constexpr int kException = -79;
 constexpr int kBadRouteName = -43;
-constexpr int kNoImporter = -203;
-
-tarnel::linklib::TLinkParams& LibParams() { return tarnel::linklib::LinkParams; }
 
 // Lets the host's or our own event loop run while the link waits.
 void ProcessQtEvents() {
@@ -119,8 +116,8 @@ int LibHeader(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2) { return TLi
 
 // UploadLinkCommand inside another export: its own frame, the stop flag left alone.
 std::int32_t UploadCommand(char* settings, std::int32_t code, std::int32_t block_index,
-                           const TLink::THeaderFunc& header, const TLink::TUploadBlockFunc& block, const TLink::TEndFunc& end,
-                           const void* data, std::int32_t length) {
+                           const TLink::THeaderFunc& header, const TLink::TUploadBlockFunc& block,
+                           const TLink::TEndFunc& end, const void* data, std::int32_t length) {
   return DeviceFrame(settings, nullptr, 0, [&](TLink& link, const std::string&) -> std::int32_t {
     int r = link.ReadPriborInfoOnce();
     if (r != 1) return r;
@@ -135,27 +132,7 @@ std::int32_t UploadCommand(char* settings, std::int32_t code, std::int32_t block
 }
 
 std::int32_t LibUpload(char* settings, std::int32_t code, std::int32_t index, const void* data, std::int32_t length) {
-  return UploadCommand(
-      settings, code, index, &LibHeader, &NoBlockCallback, &NoEndCallback, data, length);
-}
-
-TLinkImportFunc ImporterOf(const std::array<TLinkImportFunc, 256>& table, std::int32_t device_type) {
-  TLinkImportFunc f = device_type >= 0 && device_type <= 255 ? table[static_cast<std::size_t>(device_type)] : nullptr;
-  return f ? f : table[5];
-}
-
-// The 71-byte route answer's entry; false when the exchange failed.
-int SelectRoute(TLink& link, TLinkListEntry& entry) {
-  std::uint8_t answer[kLinkRouteSelectSize];
-  const int r = link.SendCommandRepeat(answer, sizeof answer, lcSelectRoute, 0, 0, 0, 0);
-  if (r == 1) std::memcpy(entry.b.data(), answer + kLinkBlockPrefix, kLinkListEntrySize);
-  return r;
-}
-
-// Deletes a file the download left behind.
-void RemoveFile(const std::filesystem::path& p) {
-  std::error_code ec;
-  std::filesystem::remove(p, ec);
+  return UploadCommand(settings, code, index, &LibHeader, &NoBlockCallback, &NoEndCallback, data, length);
 }
 
 }  // namespace
@@ -279,42 +256,10 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL DownloadLinkRoute(
     LinkStopFlag = false;
     if (!RouteNameFits(route_name)) return kBadRouteName;
     return DeviceFrame(settings_path, pairs, count, [&](TLink& link, const std::string&) -> std::int32_t {
-      if (link.ReadPriborInfo() != 1) return leSearchPribor;
-      const std::int32_t type = link.DeviceInfo.DeviceType();
-      // The nested upload reloads the settings; the host's importers are kept here.
-      const std::array<TLinkImportFunc, 256> importers = LibParams().ImportFuncs;
-      LibParams().Import = type >= 0 && type <= 255 ? importers[static_cast<std::size_t>(type)] : nullptr;
-      if (!LibParams().Import && TraceLogExists()) LinkTrace("LinkParams.Import==nil 3 " + std::to_string(type));
-      const auto block = RouteNameBlock(route_name);
-      if (LibUpload(settings_path, lcSelectRoute, 0, block.data(), kRouteNameBlock) != 1) return leDataRead;
-      int r = link.OpenPort();
-      if (r != 1) return r;
-      TLinkListEntry entry;
-      if (SelectRoute(link, entry) != 1) {
-        link.ClosePort();
-        return LinkStopFlag ? leStop : leDataRead;
-      }
-      const std::string file = RouteFileName(entry, false);
-      std::FILE* f = std::fopen(file.c_str(), "w+b");
-      if (!f) {
-        link.ClosePort();
-        return leCreateTmpFile;
-      }
-      link.Download = f;
-      // The entry is asked for by its own number words: a high word of 255 goes out as it is.
-      const std::uint16_t low = entry.NumberLow(), high = entry.NumberHigh();
-      r = entry.Kind() == 5 ? link.ReadRoute(f, 5, low, high) : link.ReadZamer(entry.Kind(), low, high);
-      link.Download = nullptr;
-      const bool flushed = std::fflush(f) == 0;
-      std::fclose(f);
-      link.ClosePort();
-      if (r != 1 || !flushed) {
-        RemoveFile(file);
-        return LinkStopFlag ? leStop : leDataRead;
-      }
-      LibParams().Import = ImporterOf(importers, type);
-      if (!LibParams().Import) return kNoImporter;
-      return LibParams().Import(file.c_str(), type);
+      return DownloadRoute(link, route_name,
+                           [&](std::int32_t code, std::int32_t index, const void* data, std::int32_t length) {
+                             return LibUpload(settings_path, code, index, data, length);
+                           });
     });
   });
 }
@@ -326,77 +271,14 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL DownloadLinkRouteM
     LinkStopFlag = false;
     if (!RouteNameFits(route_name)) return kBadRouteName;
     return DeviceFrame(settings_path, pairs, count, [&](TLink& link, const std::string&) -> std::int32_t {
-      auto say = [&](const std::string& text) {
-        if (status) status(text.c_str());
-      };
-      const std::array<TLinkImportFunc, 256> importers = LibParams().ImportFuncs;
-      std::filesystem::path file;
-      int r = 1;
-      say(linklang::MainFuncSearchPribor);
-      r = link.ReadPriborInfoOnce();
-      const std::int32_t type = link.DeviceInfo.DeviceType();
-      if (r == 1) {
-        LibParams().Import = type >= 0 && type <= 255 ? importers[static_cast<std::size_t>(type)] : nullptr;
-        const auto block = RouteNameBlock(route_name);
-        say(linklang::MainFuncSearchRoute);
-        r = link.OpenPort() == 1 ? 1 : leInitPort;
-        if (r == 1) {
-          r = link.SendCommandData(
-              lcSelectRoute, 0, &LibHeader, &NoBlockCallback, &NoEndCallback, block.data(),
-              block.size());
-          link.ClosePort();
-          if (r != 1) r = LinkStopFlag ? leStop : -70;
-        }
-      }
-      TLinkListEntry entry;
-      if (r == 1) r = link.OpenPort();
-      if (r == 1) r = SelectRoute(link, entry);
-      if (r == 1 && entry.Kind() != 5) r = -70;
-      if (r == 1) {
-        const std::filesystem::path dir = LibParams().WorkDir;
-        file = dir / RouteFileName(entry, true);
-        std::error_code ec;
-        if (std::filesystem::exists(file, ec) && !std::filesystem::remove(file, ec)) r = -68;
-        if (r == 1 && !ForceLinkDir(dir)) r = leCreateTempDir;
-      }
-      std::FILE* f = nullptr;
-      if (r == 1 && !(f = std::fopen(file.c_str(), "w+b"))) r = leCreateTmpFile;
-      if (f) {
-        TLink::TTextFunc text = [&](const std::string& s) { say(s); };
-        TLink::TCounterFunc counter = [&](int a, int b, int c) {
-          if (progress) progress(a, b, c);
-        };
-        const std::uint16_t low = entry.NumberLow(), high = entry.NumberHigh();
-        const std::uint16_t kind = entry.Kind();
-        switch (type) {
-          case 70:
-            r = link.ReadRouteA(f, kind, text, counter, low, high);
-            break;
-          case 11:
-          case 51:
-          case 61:
-          case 120:
-            r = link.ReadRouteB(f, kind, text, counter, low, high);
-            break;
-          case 12:
-          case 200:
-          case 240:
-            r = link.ReadRouteC(f, kind, text, counter, low, high);
-            break;
-          case 220:
-            r = link.ReadRouteD(f, kind, text, counter, low, high);
-            break;
-          default:
-            r = -202;
-        }
-        if (std::fflush(f) != 0 && r == 1) r = leCreateTmpFile;
-        std::fclose(f);
-        if (r != 1) RemoveFile(file);
-      }
-      link.ClosePort();
-      LibParams().Import = ImporterOf(importers, type);
-      if (r == 1 && LibParams().Import) LibParams().Import(file.c_str(), type);
-      return r;
+      return DownloadRouteMerlo8(
+          link, route_name,
+          [&](const std::string& text) {
+            if (status) status(text.c_str());
+          },
+          [&](int first, int n, int current) {
+            if (progress) progress(first, n, current);
+          });
     });
   });
 }

@@ -8,17 +8,13 @@
 namespace tarnel::linklib {
 
 namespace {
-constexpr std::array<std::uint8_t, 5> kLibBaudCodes = {0, 12, 11, 9, 6};
+constexpr TBaudTable kLibBaudCodes = {0, 12, 11, 9, 6};
 constexpr int kLibBaudRates[5] = {0, 115200, 57600, 38400, 9600};
 }  // namespace
 
-std::uint8_t LibBaudCodeOfIndex(int index) { return kLibBaudCodes[index < 0 || index > 4 ? 0 : index]; }
+std::uint8_t LibBaudCodeOfIndex(int index) { return BaudCodeOfIndex(index, kLibBaudCodes); }
 
-int LibBaudIndexOfCode(std::uint8_t code) {
-  for (int i = 0; i < 5; ++i)
-    if (kLibBaudCodes[i] == code) return i;
-  return -1;
-}
+int LibBaudIndexOfCode(std::uint8_t code) { return BaudIndexOfCode(code, kLibBaudCodes); }
 
 std::string LibBaudCodeText(std::uint8_t code) {
   if (code == 0) return "AUTO";

@@ -9,10 +9,10 @@
 #include "files/program_dir.h"
 #include "lib_link.h"
 #include "lib_params.h"
-#include "link_trace.h"
 #include "link_engine.h"
 #include "link_params.h"
 #include "link_texts.h"
+#include "link_trace.h"
 #include "link_ui.h"
 #include "link_util.h"
 #include "text/codepage.h"
@@ -23,13 +23,8 @@ namespace tarnel::linklib {
 namespace ll = linklang;
 
 int NoHeaderCallback(std::uint32_t, std::uint32_t, std::uint32_t) { return 1; }
-int NoBlockCallback(const std::uint8_t*, int) { return 1; }
-int NoEndCallback() { return 1; }
 
-bool HasLibListSupport(std::int32_t t) {
-  return HasDeviceCode(t, {10,  11,  12,  20,  30,  40,  50,  51,  60,  61,  70,  71,  90,  100,
-                           110, 111, 120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 240});
-}
+bool HasLibListSupport(std::int32_t t) { return HasListSupport(t, true); }
 
 namespace {
 
@@ -42,7 +37,6 @@ TLinkImportFunc ImporterOf(std::int32_t type) {
 }
 
 bool TypesHave(int kind) { return LinkTypesHave(LinkParams.Types, kind); }
-
 
 }  // namespace
 
@@ -79,8 +73,7 @@ bool TLibReadingModel::TestPribor() {
   const bool ok = r == 1;
   if (ok) {
     const std::int32_t type = link->DeviceInfo.DeviceType();
-    FillDeviceMemos(S, link->DeviceInfo, link->DeviceName(),
-                    {10, 11, 12, 30, 50, 51, 60, 61, 71, 100, 110, 111, 120, 160, 170, 180, 190, 200, 210, 220, 240});
+    FillDeviceMemos(S, link->DeviceInfo, link->DeviceName(), true);
     LinkParams.Types = link->ReadPriborTypes(type);
     LinkParams.Import = type >= 0 && type <= 255 ? LinkParams.ImportFuncs[static_cast<std::size_t>(type)] : nullptr;
     if (!LinkParams.Import) {

@@ -9,10 +9,8 @@
 
 namespace tarnel::linklib {
 
-// The no-op callbacks of the route exports' block transfers: each answers 1.
+// The no-op header callback of the library's block transfers: it answers 1.
 int NoHeaderCallback(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2);
-int NoBlockCallback(const std::uint8_t* data, int index);
-int NoEndCallback();
 
 // Device types whose list the library's window reads (230 and 243 are not).
 bool HasLibListSupport(std::int32_t device_type);

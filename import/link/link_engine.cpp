@@ -321,7 +321,7 @@ int TLink::ReadZamerList(const TCounterFunc& counter) {
     return 1;
   };
   const int r = policy_->list_by_protocol ? ReadByProtocol(lcReadList, 0, 0, 0, 0, header, block, nullptr)
-                                           : StartRead106(lcReadList, 0, 0, 0, 0, header, block, nullptr);
+                                          : StartRead106(lcReadList, 0, 0, 0, 0, header, block, nullptr);
   if (!overflow) return r;
   if (!ListFull) return 2;
   LinkTrace("List full " + std::to_string(ListCount));
@@ -412,10 +412,9 @@ int TLink::SendCommandData(std::uint8_t code, std::uint16_t record_index, const 
         return r;
       }
       const std::string& frame = frames[i - 1];
-      r = LinkStopFlag || !IsPortOpen()
-              ? 0
-              : port_->Transact(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size(), Reply.b.data(),
-                                Reply.b.size());
+      r = LinkStopFlag || !IsPortOpen() ? 0
+                                        : port_->Transact(reinterpret_cast<const std::uint8_t*>(frame.data()),
+                                                          frame.size(), Reply.b.data(), Reply.b.size());
       ++attempts;
       if (!first_form && LinkStopFlag) return leStop;
       LinkDelay(first_form ? 100 : 10);

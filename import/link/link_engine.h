@@ -138,8 +138,7 @@ class TLink {
 
   // The upload exchange; the record index goes in NumberLow of every command.
   int SendCommandData(std::uint8_t code, std::uint16_t record_index, const THeaderFunc& header,
-                      const TUploadBlockFunc& block, const TEndFunc& end, const std::uint8_t* data,
-                      std::size_t length);
+                      const TUploadBlockFunc& block, const TEndFunc& end, const std::uint8_t* data, std::size_t length);
   // The stop button's call: the stop flag does the stopping; this only traces.
   void Stop();
   int ClearPriborMemory();

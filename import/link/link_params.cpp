@@ -29,7 +29,7 @@ std::string ReadLinkPriborTypes(const std::string& ini_path, std::int32_t device
 }
 
 const TLinkSettingsPolicy kProgramSettings = {
-    {12, 11, 9, 8, 6}, true, 5, 3, lsFolder, 0, true, false, false,
+    kProgramBaudCodes, true, 5, 3, lsFolder, 0, true, false, false,
 };
 
 void SetDefaultLinkParams(TLinkParams& p) {
@@ -76,7 +76,7 @@ void LoadLinkParams(const std::string& path, TLinkParams& p, const TLinkSettings
   p.ComPort = static_cast<std::uint8_t>(com < 1 || com > policy.com_last ? policy.com_fallback : com);
   int baud = ini.ReadInteger("Main", "BaudRate", 0);
   if (baud < 0 || baud > 4) baud = 0;
-  p.BaudCode = policy.baud_codes[static_cast<std::size_t>(baud)];
+  p.BaudCode = BaudCodeOfIndex(baud, policy.baud_codes);
   const int lpt = ini.ReadInteger("Main", "LptPort", 1);
   p.LptPort = (lpt < 1 || lpt > 4) ? 1 : lpt;
   p.LptDosDriver = false;
@@ -87,8 +87,8 @@ void LoadLinkParams(const std::string& path, TLinkParams& p, const TLinkSettings
   p.TimeOut = 5000;
   if (policy.first_byte_waits) p.FirstByteTimeOut = p.TimeOut;
   p.IP = ShortStr(ini.ReadString("Main", "IP", "192.168.0.1"));
-  p.EthernetPort = policy.fixed_ethernet_port ? policy.fixed_ethernet_port
-                                              : ini.ReadInteger("Main", "EthernetPort", 21173);
+  p.EthernetPort =
+      policy.fixed_ethernet_port ? policy.fixed_ethernet_port : ini.ReadInteger("Main", "EthernetPort", 21173);
   if (policy.temp_dir) {
     // An absolute folder is taken as it is; a relative one lies in the host's folder.
     const std::string temp = ini.ReadString("Main", "TempDir", "Temp");

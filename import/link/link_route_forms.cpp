@@ -69,9 +69,7 @@ int TLink::ReadPointMeasure(std::FILE* file, std::uint16_t number_low, std::uint
   return end < 0 ? leCreateTmpFile : ReadPointMeasureAt(file, number_low, number_high, end);
 }
 
-
-int TLink::ReadRouteObject(std::FILE* file, std::uint16_t kind, std::uint16_t number_low,
-                           std::uint16_t number_high) {
+int TLink::ReadRouteObject(std::FILE* file, std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high) {
   std::FILE* saved = Download;
   Download = file;
   const int r = ReadZamer(kind, number_low, number_high);

@@ -28,12 +28,6 @@ bool EnablesLoad(int kind) {
   }
 }
 
-bool HasListSupport(std::int32_t t) {
-  static constexpr std::int32_t kTypes[] = {10,  11,  12,  20,  30,  40,  50,  51,  60,  61,  70,  71,  90,  100, 110,
-                                            111, 120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 230, 240, 243};
-  return std::find(std::begin(kTypes), std::end(kTypes), t) != std::end(kTypes);
-}
-
 void CleanListEntry(TLinkListEntry& e) {
   std::uint8_t* b = e.b.data();
   const int year = GetLe16(b + 10) % 100 + 2000;

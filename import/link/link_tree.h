@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "link_families.h"
 #include "link_protocol.h"
 
 namespace tarnel {
@@ -74,9 +75,6 @@ bool EnablesLoad(int kind);
 // Puts date and time of an entry into their ranges (year 2000 + year mod 100, month
 // 1..12, day of its low five bits, 0 as 1, time fields modulo their ranges).
 void CleanListEntry(TLinkListEntry& e);
-
-// Device types whose list the program's window reads.
-bool HasListSupport(std::int32_t device_type);
 
 // The entries of the folders from the child of the root down to the node's parent.
 std::vector<TLinkListEntry> LinkFolderEntries(const TLinkNode* node);

@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "files/program_dir.h"
+#include "link_families.h"
 #include "link_texts.h"
 #include "link_ui.h"
 #include "text/shortstring.h"
@@ -148,26 +149,9 @@ std::string LinkKindText(std::int32_t device_type, std::int32_t kind) {
 }
 
 std::string LinkDeviceName(std::int32_t device_type) {
-  struct Row {
-    std::int32_t code;
-    const std::string* text;  // a text of link.lng
-    const char* fixed;        // a name without a key
-  };
-  static const Row rows[] = {
-      {10, &prVorn10Str, nullptr},   {11, &prVorn11Str, nullptr},   {12, &prVorn12Str, nullptr},
-      {20, &prVorn20Str, nullptr},   {30, &prVorn30Str, nullptr},   {40, &prVorn40Str, nullptr},
-      {50, &prVorn50Str, nullptr},   {51, &prVorn51Str, nullptr},   {60, &prVorn60Str, nullptr},
-      {61, &prVorn61Str, nullptr},   {70, &prVorn70Str, nullptr},   {71, &prVorn71Str, nullptr},
-      {90, &prVorn90Str, nullptr},   {100, &prVorn100Str, nullptr}, {110, &prVorn110Str, nullptr},
-      {111, &prVorn111Str, nullptr}, {120, &prVorn120Str, nullptr}, {130, &prVorn130Str, nullptr},
-      {140, &prVorn140Str, nullptr}, {150, &prVorn150Str, nullptr}, {160, &prVorn160Str, nullptr},
-      {170, &prVorn170Str, nullptr}, {180, &prVorn180Str, nullptr}, {190, &prVorn190Str, nullptr},
-      {200, nullptr, "Vorn-200"},    {210, nullptr, "Vorn-210"},    {220, nullptr, "Vorn-220"},
-      {230, nullptr, "Vorn-230"},    {240, nullptr, "Vorn-240"},    {243, nullptr, "Vorn-243"},
-  };
-  for (const Row& r : rows)
-    if (r.code == device_type) return r.text ? *r.text : std::string(r.fixed);
-  return prUnknownStr;
+  const TLinkFamily* f = FindLinkFamily(device_type);
+  if (!f) return prUnknownStr;
+  return f->name ? *f->name : std::string(f->fixed_name);
 }
 
 std::string ZeroPadNumber(std::int64_t value, int width) {
@@ -208,14 +192,17 @@ std::string LinkNameText(const char* field, std::size_t width) {
 namespace {
 constexpr int kRates[15] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                             19200, 38400, 56000, 57600, 115200, 128000, 256000};
-constexpr std::uint8_t kDialogCodes[5] = {12, 11, 9, 8, 6};
 }  // namespace
 
-std::uint8_t BaudCodeOfIndex(int index) { return kDialogCodes[index < 0 || index > 4 ? 0 : index]; }
+const TBaudTable kProgramBaudCodes = {12, 11, 9, 8, 6};
 
-int BaudIndexOfCode(std::uint8_t code) {
+std::uint8_t BaudCodeOfIndex(int index, const TBaudTable& table) {
+  return table[static_cast<std::size_t>(index < 0 || index > 4 ? 0 : index)];
+}
+
+int BaudIndexOfCode(std::uint8_t code, const TBaudTable& table) {
   for (int i = 0; i < 5; ++i)
-    if (kDialogCodes[i] == code) return i;
+    if (table[static_cast<std::size_t>(i)] == code) return i;
   return -1;
 }
 

@@ -3,6 +3,7 @@
 // instrument models, date and number texts of instrument records, baud-rate codes,
 // the settings path, folders, waits and the instrument's second count. Texts are
 // Windows-1251 and come from link_texts.h.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -65,9 +66,13 @@ int CompareLinkDateTime(const TLinkTimeDate& a, const TLinkTimeDate& b);
 std::string LinkNameText(const char* field, std::size_t width);
 std::string TrimSpaces(std::string_view s);
 
-// The five rates of the settings dialog: index 0..4 to the rate code and back.
-std::uint8_t BaudCodeOfIndex(int index);
-int BaudIndexOfCode(std::uint8_t code);
+// The five rates of a settings dialog, index 0..4 to the rate code; the program's
+// table, or another deliverable's.
+using TBaudTable = std::array<std::uint8_t, 5>;
+extern const TBaudTable kProgramBaudCodes;
+std::uint8_t BaudCodeOfIndex(int index, const TBaudTable& table = kProgramBaudCodes);
+// The index of a rate code in the table, -1 when it has none.
+int BaudIndexOfCode(std::uint8_t code, const TBaudTable& table = kProgramBaudCodes);
 // The rate of a code in digits; empty above 14.
 std::string BaudCodeText(std::uint8_t code);
 // The rate in bits per second of a code; 0 above 14.

@@ -100,12 +100,11 @@ std::string KbText(std::int32_t bytes) {
 
 }  // namespace
 
-void FillDeviceMemos(TReadingState& s, const TLinkDeviceInfo& info, const std::string& device_name,
-                     std::initializer_list<std::int32_t> serial_types) {
+void FillDeviceMemos(TReadingState& s, const TLinkDeviceInfo& info, const std::string& device_name, bool library) {
   const std::int32_t type = info.DeviceType();
   s.MemoCaptions = {ll::PriborName};
   s.MemoValues = {device_name};
-  if (HasDeviceCode(type, serial_types) && info.Serial() != 0) {
+  if (ShowsSerial(type, library) && info.Serial() != 0) {
     s.MemoCaptions.push_back(ll::PriborSerial);
     s.MemoValues.push_back(std::to_string(info.Serial()));
   }
@@ -145,10 +144,14 @@ void TReadingModel::IdentifyFailed(std::int32_t r, std::uint8_t status) {
   ResetView();
   ClearProgress();
   if (r == leInitPort)
-    LinkMessageBox(status == 0 ? ll::ErrorOpenComPort : status == 1 ? ll::ErrorOpenLptPort : ll::ErrorOpenUSBPort,
+    LinkMessageBox(status == 0   ? ll::ErrorOpenComPort
+                   : status == 1 ? ll::ErrorOpenLptPort
+                                 : ll::ErrorOpenUSBPort,
                    lmtError, mbOK);
   else if (r == leSearchPribor)
-    LinkMessageBox(status == 0 ? ll::LinkErrorComPort : status == 1 ? ll::LinkErrorLptPort : ll::LinkErrorUSBPort,
+    LinkMessageBox(status == 0   ? ll::LinkErrorComPort
+                   : status == 1 ? ll::LinkErrorLptPort
+                                 : ll::LinkErrorUSBPort,
                    lmtInformation, mbOK);
   else
     LinkMessageBox(LinkErrorText(r), lmtError, mbOK);
@@ -360,9 +363,9 @@ void TReadingModel::BtnLoadClick() {
   }
   bool skip = false;
   if (already > 0) {
-    const std::int32_t a = LinkMessageBox(
-        FormatLinkText(ll::DataAlreadyRead, {std::to_string(already), std::to_string(count)}), lmtWarning,
-        mbYes | mbNo | mbCancel);
+    const std::int32_t a =
+        LinkMessageBox(FormatLinkText(ll::DataAlreadyRead, {std::to_string(already), std::to_string(count)}),
+                       lmtWarning, mbYes | mbNo | mbCancel);
     if (a != mrYes && a != mrNo) return ButtonsAfterReading();
     skip = a == mrNo;
   }

@@ -65,10 +65,10 @@ TMainFormTexts LoadMainFormTexts(const std::string& lng_file, const char* setup_
 bool HasDeviceCode(std::int32_t type, std::initializer_list<std::int32_t> codes);
 
 // The parameter memos of an identified device: name, the serial number when the
-// type is one of serial_types and the number is not 0, versions, flash, and the
+// family shows it (the library's families in the library) and the number is not 0,
+// versions, flash, and the
 // EEPROM of the types that have one.
-void FillDeviceMemos(TReadingState& s, const TLinkDeviceInfo& info, const std::string& device_name,
-                     std::initializer_list<std::int32_t> serial_types);
+void FillDeviceMemos(TReadingState& s, const TLinkDeviceInfo& info, const std::string& device_name, bool library);
 
 // The caption for port types 0 to 3 (serial with its rate text, parallel, USB,
 // Ethernet); any other type gives the caption with the folder in brackets.

@@ -21,6 +21,7 @@
 
 #include "files/inifile.h"
 #include "lib_params.h"
+#include "link_dialogs.h"
 #include "text/codepage.h"
 #include "text/shortstring.h"
 
@@ -131,13 +132,12 @@ void T_InterfaceSetupDlg::FormCreate() {
 }
 
 void T_InterfaceSetupDlg::PortGroupClick() {
-  const int t = port_->checkedId();
-  com_box_->setEnabled(t == lsCom);
-  speed_box_->setEnabled(t == lsCom);
-  lpt_box_->setEnabled(t == lsLpt);
-  dos_->setEnabled(t == lsLpt);
-  eth_box_->setEnabled(t == lsEthernet);
-  ip_->setEnabled(t == lsEthernet);
+  EnableForPort(port_->checkedId(), {{com_box_, lsCom},
+                                     {speed_box_, lsCom},
+                                     {lpt_box_, lsLpt},
+                                     {dos_, lsLpt},
+                                     {eth_box_, lsEthernet},
+                                     {ip_, lsEthernet}});
 }
 
 void T_InterfaceSetupDlg::SetParams(const TSetupValues& v) {

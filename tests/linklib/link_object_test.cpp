@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -14,8 +14,8 @@
 #include "lib_params.h"
 #include "lib_route.h"
 #include "link_trace.h"
-#include "log/trace_log.h"
 #include "link_util.h"
+#include "log/trace_log.h"
 #include "route_fixture.h"
 
 namespace fs = std::filesystem;
@@ -189,11 +189,10 @@ TEST_F(LibLinkTest, UnsupportedProtocolReadsNothing) {
   ASSERT_EQ(Link().ReadPriborInfo(), 1);
   ASSERT_EQ(Link().OpenPort(), 1);
   const int before = sim.inst.Commands();
-  EXPECT_EQ(
-      Link().ReadByProtocol(
-          lcReadObject, 0, 3, 0, 0, &TLink::CheckHeader, [](const std::uint8_t*, std::size_t, int) { return 1; },
-          [] { return 1; }),
-      0);
+  EXPECT_EQ(Link().ReadByProtocol(
+                lcReadObject, 0, 3, 0, 0, &TLink::CheckHeader, [](const std::uint8_t*, std::size_t, int) { return 1; },
+                [] { return 1; }),
+            0);
   EXPECT_EQ(Link().SendCommandData(
                 11, 0, &TLink::CheckHeader, [](const std::uint8_t*, int) { return 1; }, [] { return 1; }, nullptr, 0),
             0);

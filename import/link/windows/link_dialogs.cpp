@@ -21,11 +21,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialog_codes.h"
 #include "files/inifile.h"
 #include "link_texts.h"
 #include "link_util.h"
 #include "text/codepage.h"
-#include "dialog_codes.h"
 
 namespace tarnel {
 
@@ -187,18 +187,21 @@ void TInterfaceSetupDlg::GetParams(TLinkParams& p) const {
   p.FlashDir = edtDirectory->text().toStdString();
 }
 
+void EnableForPort(int port_type, std::initializer_list<std::pair<QWidget*, int>> boxes) {
+  for (const auto& [box, type] : boxes) box->setEnabled(port_type == type);
+}
+
 void TInterfaceSetupDlg::PortGroupClick() {
-  const int k = PortGroup->ItemIndex();
-  ComGroup->Box()->setEnabled(k == lsCom);
-  SpeedGroup->Box()->setEnabled(k == lsCom);
-  LpTGroup->Box()->setEnabled(k == lsLpt);
-  LptUseDosDriver->setEnabled(k == lsLpt);
-  GroupBoxEth->setEnabled(k == lsEthernet);
-  EditIP->setEnabled(k == lsEthernet);
-  edtPort->setEnabled(k == lsEthernet);
-  btnDef->setEnabled(k == lsEthernet);
-  edtDirectory->setEnabled(k == lsFolder);
-  btnBrowse->setEnabled(k == lsFolder);
+  EnableForPort(PortGroup->ItemIndex(), {{ComGroup->Box(), lsCom},
+                                         {SpeedGroup->Box(), lsCom},
+                                         {LpTGroup->Box(), lsLpt},
+                                         {LptUseDosDriver, lsLpt},
+                                         {GroupBoxEth, lsEthernet},
+                                         {EditIP, lsEthernet},
+                                         {edtPort, lsEthernet},
+                                         {btnDef, lsEthernet},
+                                         {edtDirectory, lsFolder},
+                                         {btnBrowse, lsFolder}});
 }
 
 void TInterfaceSetupDlg::btnDefClick() { edtPort->setValue(21173); }
@@ -238,7 +241,8 @@ TSelectNodeDlg::TSelectNodeDlg(const std::string& ini_path, std::int32_t max_cou
   });
   auto* buttons = new QDialogButtonBox(this);
   BtnOk = buttons->addButton(LngText(lng, "SelectNode", "BtnOkCaption", "Ok"), QDialogButtonBox::AcceptRole);
-  BtnCancel = buttons->addButton(LngText(lng, "SelectNode", "BtnCancelCaption", "Отмена"), QDialogButtonBox::RejectRole);
+  BtnCancel =
+      buttons->addButton(LngText(lng, "SelectNode", "BtnCancelCaption", "Отмена"), QDialogButtonBox::RejectRole);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* v = new QVBoxLayout(this);
@@ -280,8 +284,10 @@ std::int32_t DefaultReadCount(const std::string& ini_path, std::int32_t& count) 
   if (!LinkFileExists(ini_path)) return -66;
   const TIniFile ini(ini_path);
   const int index = ini.ReadInteger("SelectNode", "SelectIndex", 0);
-  if (index == 1) count = std::clamp(ini.ReadInteger("SelectNode", "SelectCountNode", 1), 1, std::max(count, 1));
-  else count = 1;
+  if (index == 1)
+    count = std::clamp(ini.ReadInteger("SelectNode", "SelectCountNode", 1), 1, std::max(count, 1));
+  else
+    count = 1;
   return 1;
 }
 
@@ -336,9 +342,12 @@ std::int32_t TQtLinkUi::MessageBox(const std::string& text, std::uint8_t type, s
     QMessageBox::StandardButton button;
     std::int32_t result;
   };
-  static const Map kMap[] = {{mbYes, QMessageBox::Yes, mrYes},       {mbNo, QMessageBox::No, mrNo},
-                             {mbOK, QMessageBox::Ok, mrOk},          {mbCancel, QMessageBox::Cancel, mrCancel},
-                             {mbAbort, QMessageBox::Abort, mrAbort}, {mbRetry, QMessageBox::Retry, mrRetry},
+  static const Map kMap[] = {{mbYes, QMessageBox::Yes, mrYes},
+                             {mbNo, QMessageBox::No, mrNo},
+                             {mbOK, QMessageBox::Ok, mrOk},
+                             {mbCancel, QMessageBox::Cancel, mrCancel},
+                             {mbAbort, QMessageBox::Abort, mrAbort},
+                             {mbRetry, QMessageBox::Retry, mrRetry},
                              {mbIgnore, QMessageBox::Ignore, mrIgnore}};
   QMessageBox::StandardButtons set;
   for (const Map& m : kMap)

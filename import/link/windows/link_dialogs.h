@@ -3,6 +3,8 @@
 // measurement-selection dialog and the link's plain message box.
 #include <QDialog>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <string>
 
 #include "link_params.h"
@@ -52,6 +54,9 @@ class TInterfaceSetupDlg : public QDialog {
   QLineEdit *EditIP, *edtDirectory;
   QPushButton *btnDef, *btnBrowse, *BtnOk, *BtnCancel;
 };
+
+// Each settings dialog enables the boxes of the chosen port type only.
+void EnableForPort(int port_type, std::initializer_list<std::pair<QWidget*, int>> boxes);
 
 // 1 when confirmed and stored, 0 otherwise. The path buffer (256 characters) gets
 // the program's LINK.INI when empty. left, top: the corner, when both are 0 or more.
