@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QSplashScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -35,6 +36,7 @@
 #include "ui_host.h"
 #include "window_services.h"
 #include "zamer.h"
+#include "zamer_form.h"
 #include "zavod.h"
 #include "zeh.h"
 
@@ -402,10 +404,17 @@ bool HasDisplayVariable() {
 
 namespace {
 
-// The screenshot tool's window: the item of the first measurement of that type and date.
+// The screenshot tool's window: the item of the first measurement of that type and
+// date, or of its workshop for a workshop's item ("n2..."); a fourth word "trend"
+// then presses the measurement view's trend button.
 void RunShotItem(TTarnelMainForm& main, const QString& request) {
   const QStringList parts = request.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  if (parts.size() != 3 || !main.Child() || !GlobalBase) return;
+  if (parts.size() < 3 || parts.size() > 4 || !main.Child() || !GlobalBase) return;
+  if (parts.size() == 4 && parts[3] == QLatin1String("trend"))
+    QTimer::singleShot(1500, &main, [] {
+      if (auto* f = dynamic_cast<TZamerForm*>(QApplication::activeModalWidget())) f->Button(vbTrend)->click();
+    });
+  const bool workshop = parts[2].startsWith(QLatin1String("n2"));
   const std::string type = parts[0].toStdString(), date = parts[1].toStdString();
   for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
     TZavod* z = GlobalBase->GetZavod(i);
@@ -419,6 +428,11 @@ void RunShotItem(TTarnelMainForm& main, const QString& request) {
             for (TTreeObject* o : {static_cast<TTreeObject*>(z), static_cast<TTreeObject*>(z->GetZeh(j)),
                                    static_cast<TTreeObject*>(a)})
               if (o->GetNode() && !o->GetNode()->Expanded()) main.Child()->ToggleTreeNode(o->GetNode(), true);
+            if (workshop) {
+              z->GetZeh(j)->GetNode()->Select();
+              main.Child()->RunItem(isZeh, parts[2].toStdString());
+              return;
+            }
             if (!zm->GetNode()) return;
             zm->GetNode()->Select();
             main.Child()->RunItem(isZamer, parts[2].toStdString());
