@@ -24,6 +24,8 @@
 #include "base_windows.h"
 #include "files/inifile.h"
 #include "machine_windows.h"
+#include "main_window.h"
+#include "tree_clicks.h"
 #include "window_services.h"
 #include "workspace_support.h"
 
@@ -225,6 +227,55 @@ TEST_F(MachineWindowsTest, PassportOfAFourteenPointTypeGroupsItsRows) {
     FillPassport(&form, QStringLiteral("Boiler feed set"), QStringLiteral("BF-14"), 600);
     form.resize(560, 760);
     form.grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/passport14.png"));
+  }
+}
+
+// The type tree's clicks in both styles: a single click acts only in web style, where
+// it opens a group from its text and previews and takes a type; the hover preview
+// does not fire past the type's text.
+TEST_F(MachineWindowsTest, TypeTreeClicksInBothStyles) {
+  for (const bool web : {false, true}) {
+    SCOPED_TRACE(web);
+    if (main_->WebAction()->isChecked() != web) main_->WebAction()->trigger();
+    TSelShForm form(main_.get());
+    GlobalBase->FillTypeTree(form.TypeView());
+    EXPECT_EQ(form.TypeView()->HotTrack(), web);
+    form.resize(760, 500);
+    form.show();
+    QTreeWidget* tree = form.Tree();
+    QTreeWidgetItem* group = tree->topLevelItem(0);
+    ASSERT_NE(group, nullptr);
+    LastToggleTick = 0;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(group).center());
+    EXPECT_EQ(group->isExpanded(), web);
+    // Space opens and closes a group in either style.
+    LastToggleTick = 0;
+    tree->setCurrentItem(group);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(group->isExpanded(), !web);
+    if (!group->isExpanded()) {
+      LastToggleTick = 0;
+      QTest::keyClick(tree, Qt::Key_Space);
+    }
+    ASSERT_TRUE(group->isExpanded());
+    QTreeWidgetItem* type = FindItem(tree, QStringLiteral("Pumps 1"));
+    ASSERT_NE(type, nullptr);
+    const QRect text = tree->visualItemRect(type);
+    if (web) {
+      // Past the end of the row's text nothing is previewed.
+      form.Memo()->clear();
+      QTest::mouseMove(tree->viewport(), QPoint(tree->viewport()->width() - 2, text.center().y()));
+      EXPECT_TRUE(form.Memo()->toPlainText().isEmpty());
+    }
+    LastToggleTick = 0;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, text.center());
+    EXPECT_EQ(tree->currentItem(), type);
+    EXPECT_EQ(form.result() == QDialog::Accepted, web);
+    if (!web) {
+      LastToggleTick = 0;
+      QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, text.center());
+      EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
   }
 }
 

@@ -1,3 +1,4 @@
+#include "tree_clicks.h"
 #include "machine_windows.h"
 
 #include <QApplication>
@@ -398,9 +399,18 @@ TSelShForm::TSelShForm(QWidget* parent) : QDialog(parent) {
   ok_->setEnabled(false);
 
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { ShowTypePreview(item); });
-  connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] {
+  // In web style a single click on a type previews it and then confirms it, as a double click does.
+  TTreeClicks::TActions clicks;
+  clicks.Build = false;
+  clicks.HotTrack = [this] { return view_->HotTrack(); };
+  clicks.DoubleClick = [this](QTreeWidgetItem*) {
     if (ok_->isEnabled()) ok_->click();
-  });
+  };
+  clicks.Click = [this](QTreeWidgetItem* item) {
+    ShowTypePreview(item);
+    if (ok_->isEnabled()) ok_->click();
+  };
+  new TTreeClicks(tree_, view_.get(), std::move(clicks));
   tree_->setMouseTracking(true);
   tree_->viewport()->installEventFilter(this);
   resize(760, 500);
@@ -451,8 +461,10 @@ void TSelShForm::Preview(QTreeWidgetItem* item, bool hover) {
 bool TSelShForm::eventFilter(QObject* watched, QEvent* e) {
   // In web style the type under the mouse is previewed as it passes.
   if (watched == tree_->viewport() && e->type() == QEvent::MouseMove && view_->HotTrack()) {
-    QTreeWidgetItem* item = tree_->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint());
-    if (item && item->parent() && item->childCount() == 0 && item != previewed_) Preview(item, true);
+    const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
+    QTreeWidgetItem* item = tree_->itemAt(pos);
+    if (item && item->parent() && item->childCount() == 0 && item != previewed_ && OnItemText(tree_, item, pos))
+      Preview(item, true);
   }
   if (watched == tree_->viewport() && e->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(e);

@@ -27,6 +27,7 @@
 #include "language_module.h"
 #include "program_state.h"
 #include "qt_translations.h"
+#include "old_data_window.h"
 #include "qt_tree_view.h"
 #include "ref_tables.h"
 #include "terminal_font.h"
@@ -107,6 +108,7 @@ TTarnelMainForm::TTarnelMainForm(QWidget* parent) : QMainWindow(parent) {
   web_ = Switch(params_menu_, [this](bool on) {
     InWebStyle = on;
     if (child_) child_->View()->SetHotTrack(on);
+    if (TOldDataChild* old = TOldDataChild::Instance()) old->View()->SetHotTrack(on);
   });
   save_on_idle_ = Switch(params_menu_, nullptr);
   save_on_idle_->setVisible(false);

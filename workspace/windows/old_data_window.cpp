@@ -116,21 +116,6 @@ TOldDataTree::TOldDataTree(TOldDataChild* owner, QWidget* parent) : QTreeWidget(
   setFont(f);
 }
 
-void TOldDataTree::mousePressEvent(QMouseEvent* e) {
-  if (QTreeWidgetItem* item = itemAt(e->pos())) setCurrentItem(item);
-  QTreeWidget::mousePressEvent(e);
-}
-
-void TOldDataTree::mouseDoubleClickEvent(QMouseEvent* e) {
-  TTreeNode* node = NodeOf(itemAt(e->pos()));
-  if (node && node->Data() && !node->HasChildren() && TreeClickAllowed()) {
-    setCurrentItem(static_cast<TQtTreeNode*>(node));
-    owner_->DefaultAction();
-    return;
-  }
-  QTreeWidget::mouseDoubleClickEvent(e);
-}
-
 void TOldDataTree::keyPressEvent(QKeyEvent* e) {
   owner_->TreeKeyDown(e->key(), e->modifiers());
   switch (e->key()) {
@@ -171,6 +156,15 @@ TOldDataChild::TOldDataChild(QWidget* parent) : QMdiSubWindow(parent) {
   setWidget(TV);
   view_ = std::make_unique<TQtTreeView>(TV, NodeImages());
   view_->SetHotTrack(InWebStyle);
+  TTreeClicks::TActions clicks;
+  clicks.HotTrack = [this] { return view_->HotTrack(); };
+  auto act = [this](QTreeWidgetItem* item) {
+    const TTreeNode* node = NodeOf(item);
+    if (node && node->Data()) DefaultAction();
+  };
+  clicks.Click = act;
+  clicks.DoubleClick = act;
+  clicks_ = new TTreeClicks(TV, view_.get(), std::move(clicks));
   head_ = std::make_unique<TIHeadObject>(view_.get());
   dialogs_ = std::make_unique<TQtTreeDialogs>(this);
   menu_ = new QMenu(this);
@@ -436,14 +430,6 @@ void TOldDataChild::DefaultAction() {
   if (SelectedKind() == odRemont) RunCommand(3, 35);
 }
 
-void TOldDataChild::ToggleNode(TTreeNode* node) {
-  if (!node) return;
-  if (auto* obj = dynamic_cast<TTreeObject*>(node->Data())) obj->BuildChildren();
-  auto* item = static_cast<TQtTreeNode*>(node);
-  view_->SetItemExpanded(item, !item->isExpanded());
-  LastToggleTick = TickCount();
-}
-
 void TOldDataChild::TreeKeyDown(int key, Qt::KeyboardModifiers mods) {
   TTreeNode* node = SelectedNode();
   if (!node || Closing) return;
@@ -454,8 +440,6 @@ void TOldDataChild::TreeKeyDown(int key, Qt::KeyboardModifiers mods) {
       DeleteSelected();
   } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     DefaultAction();
-  } else if (key == Qt::Key_Space && node->HasChildren()) {
-    ToggleNode(node);
   }
 }
 

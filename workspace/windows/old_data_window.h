@@ -15,6 +15,7 @@
 
 #include "import_services.h"
 #include "qt_tree_view.h"
+#include "tree_clicks.h"
 #include "tree_object.h"
 
 class QComboBox;
@@ -59,8 +60,6 @@ class TOldDataTree : public QTreeWidget {
   TOldDataTree(TOldDataChild* owner, QWidget* parent);
 
  protected:
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   void startDrag(Qt::DropActions actions) override;
@@ -95,7 +94,7 @@ class TOldDataChild : public QMdiSubWindow, public TDragSource {
   // Tree events.
   void TreeKeyDown(int key, Qt::KeyboardModifiers mods);
   void DefaultAction();
-  void ToggleNode(TTreeNode* node);
+  TTreeClicks* Clicks() const { return clicks_; }
 
   static TOldDataChild* Instance();
 
@@ -120,6 +119,7 @@ class TOldDataChild : public QMdiSubWindow, public TDragSource {
   bool Confirm(const std::string& question, std::int32_t help);
 
   std::unique_ptr<TQtTreeView> view_;
+  TTreeClicks* clicks_ = nullptr;
   std::unique_ptr<TIHeadObject> head_;
   std::unique_ptr<TTreeDialogs> dialogs_;
   QMenu* menu_;

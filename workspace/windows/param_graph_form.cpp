@@ -1,3 +1,5 @@
+#include "program_state.h"
+#include "tree_clicks.h"
 #include "param_graph_form.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -198,6 +201,10 @@ void TBFTPGForm::Build() {
   tree_->setDragEnabled(true);
   tree_->setDragDropMode(QAbstractItemView::DragOnly);
   tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  TTreeClicks::TActions clicks;
+  clicks.Build = false;
+  clicks.HotTrack = [] { return InWebStyle; };  // as the plant tree's
+  new TTreeClicks(tree_, nullptr, std::move(clicks));
   column(label1_, graph_list_, 2);
   column(label2_, zamer_list_, 2);
   column(label3_, tree_, 1);
@@ -235,6 +242,13 @@ void TBFTPGForm::SetCaptions() {
   del_sh_->setText(Txt(20, 14));
   close_->setText(Txt(2, 0));
   SetHelpContext(this, 21);
+}
+
+void TBFTPGForm::changeEvent(QEvent* e) {
+  QDialog::changeEvent(e);
+  // On a screen 480 pixels high the window starts at its top, as the foundation window does.
+  if (e->type() == QEvent::ActivationChange && isActiveWindow())
+    if (const QScreen* s = screen(); s && s->geometry().height() == 480) move(x(), 0);
 }
 
 void TBFTPGForm::FillTree() {

@@ -66,6 +66,7 @@ class TBFTPGForm : public QDialog, public TParamGraphHost {
  protected:
   void done(int r) override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:

@@ -38,19 +38,6 @@
 
 namespace tarnel {
 
-std::int64_t LastToggleTick = 0;
-
-std::int64_t TickCount() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-bool TreeClickAllowed() {
-  const std::int64_t now = TickCount();
-  if (LastToggleTick + 150 < now || now < LastToggleTick) LastToggleTick = 0;
-  return LastToggleTick == 0 && !Closing;
-}
-
 std::string TMenuItem::Caption() const {
   if (!Literal.empty()) return Utf8ToCp1251(Literal);
   if (Group >= 0) return LangText(Group, Index);
@@ -507,35 +494,8 @@ void TChild::TreeContextMenu(const QPoint& global) {
 // --- expanding, mouse and keys ----------------------------------------------------
 
 void TChild::ToggleTreeNode(TTreeNode* node, bool build) {
-  if (!node || Closing) return;
-  ++detached_;
-  {
-    TBusyCursor busy;
-    LastToggleTick = TickCount();
-    WaitWithMessages(100, true);
-    if (build)
-      if (auto* obj = dynamic_cast<TTreeObject*>(node->Data())) obj->BuildChildren();
-    {
-      TTreeUpdateGuard guard(view_.get());
-      auto* item = static_cast<TQtTreeNode*>(node);
-      if (item->isExpanded()) {
-        bool below = false;
-        for (QTreeWidgetItem* p = tree_->currentItem() ? tree_->currentItem()->parent() : nullptr; p; p = p->parent())
-          if (p == item) below = true;
-        view_->SetItemExpanded(item, false);
-        if (below) {
-          tree_->clearSelection();
-          node->Select();
-        }
-      } else {
-        view_->SetItemExpanded(item, true);
-      }
-    }
-    LastToggleTick = TickCount();
-    WaitWithMessages(100, true);
-  }
-  --detached_;
-  LastToggleTick = TickCount();
+  if (!node) return;
+  tarnel::ToggleTreeNode(tree_, view_.get(), static_cast<TQtTreeNode*>(node), build, &detached_);
 }
 
 void TChild::TreeMouseDown(const QPoint& pos) {
@@ -550,9 +510,7 @@ void TChild::TreeMouseUp(const QPoint& pos) {
   TTreeNode* node = SelectedNode();
   if (!node) return;
   if (node->HasChildren()) {
-    QRect r = tree_->visualItemRect(static_cast<TQtTreeNode*>(node));
-    r.setLeft(r.left() - tree_->indentation());
-    if (r.contains(pos) && TreeClickAllowed()) ToggleTreeNode(node, true);
+    if (InItemText(tree_, static_cast<TQtTreeNode*>(node), pos) && TreeClickAllowed()) ToggleTreeNode(node, true);
     return;
   }
   if (TreeClickAllowed() && node->Data()) DefaultAction();

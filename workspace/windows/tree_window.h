@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tree_clicks.h"
 #include "qt_tree_view.h"
 #include "tree_dialogs.h"
 
@@ -22,12 +23,6 @@ class TGlobalBase;
 class TTarnelMainForm;
 class TChild;
 
-// The last expand or collapse, in milliseconds of a monotonic clock; 0 when clicks
-// are allowed. Shared by every tree of the program.
-extern std::int64_t LastToggleTick;
-std::int64_t TickCount();
-// False within 150 ms after the end of an expand or collapse, and while closing.
-bool TreeClickAllowed();
 
 struct TMenuItem;
 using TTreeCommand = void (TChild::*)(const TMenuItem* sender);

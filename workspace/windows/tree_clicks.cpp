@@ -1,0 +1,173 @@
+#include "tree_clicks.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
+
+#include "import_services.h"
+#include "program_state.h"
+#include "qt_tree_view.h"
+#include "tree_object.h"
+
+namespace tarnel {
+
+std::int64_t LastToggleTick = 0;
+
+std::int64_t TickCount() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool TreeClickAllowed() {
+  const std::int64_t now = TickCount();
+  if (LastToggleTick + 150 < now || now < LastToggleTick) LastToggleTick = 0;
+  return LastToggleTick == 0 && !Closing;
+}
+
+bool ItemHasChildren(const QTreeWidgetItem* item) {
+  if (!item) return false;
+  if (const TQtTreeNode* node = NodeOf(const_cast<QTreeWidgetItem*>(item))) return node->HasChildren() || node->Count() > 0;
+  return item->childCount() > 0;
+}
+
+bool InItemText(const QTreeWidget* tree, const QTreeWidgetItem* item, const QPoint& pos) {
+  if (!tree || !item) return false;
+  QRect r = tree->visualItemRect(item);
+  r.setLeft(r.left() - tree->indentation());
+  return r.contains(pos);
+}
+
+bool OnItemText(const QTreeWidget* tree, const QTreeWidgetItem* item, const QPoint& pos) {
+  if (!tree || !item) return false;
+  QRect r = tree->visualItemRect(item);
+  const int icon = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
+  r.setWidth(std::min(r.width(), icon + tree->fontMetrics().horizontalAdvance(item->text(0)) + 8));
+  r.setLeft(r.left() - tree->indentation());
+  return r.contains(pos);
+}
+
+void ToggleTreeNode(QTreeWidget* tree, TQtTreeView* view, QTreeWidgetItem* item, bool build, int* detached) {
+  if (!tree || !item || Closing) return;
+  if (detached) ++*detached;
+  {
+    TBusyCursor busy;
+    LastToggleTick = TickCount();
+    // Clicks queued meanwhile are taken without effect.
+    WaitWithMessages(100, true);
+    if (build)
+      if (TQtTreeNode* node = NodeOf(item))
+        if (auto* obj = dynamic_cast<TTreeObject*>(node->Data())) obj->BuildChildren();
+    {
+      TTreeUpdateGuard guard(view);
+      if (item->isExpanded()) {
+        bool below = false;
+        for (QTreeWidgetItem* p = tree->currentItem() ? tree->currentItem()->parent() : nullptr; p; p = p->parent())
+          if (p == item) below = true;
+        if (view)
+          view->SetItemExpanded(item, false);
+        else
+          item->setExpanded(false);
+        if (below) {
+          tree->clearSelection();
+          tree->setCurrentItem(item);
+        }
+      } else if (view) {
+        view->SetItemExpanded(item, true);
+      } else {
+        item->setExpanded(true);
+      }
+    }
+    LastToggleTick = TickCount();
+    WaitWithMessages(100, true);
+  }
+  if (detached) --*detached;
+  LastToggleTick = TickCount();
+}
+
+TTreeClicks::TTreeClicks(QTreeWidget* tree, TQtTreeView* view, TActions actions)
+    : QObject(tree), tree_(tree), view_(view), actions_(std::move(actions)) {
+  // Opening and closing go through the toggle, never Qt's own.
+  tree_->setItemsExpandable(false);
+  tree_->setExpandsOnDoubleClick(false);
+  viewport_ = tree_->viewport();
+  tree_->installEventFilter(this);
+  viewport_->installEventFilter(this);
+}
+
+void TTreeClicks::Toggle(QTreeWidgetItem* item) { ToggleTreeNode(tree_, view_, item, actions_.Build, &detached_); }
+
+void TTreeClicks::MouseDown(const QPoint& pos) {
+  if (!TreeClickAllowed()) return;
+  QTreeWidgetItem* item = tree_->itemAt(pos);
+  if (item && item != tree_->currentItem()) tree_->setCurrentItem(item);
+}
+
+bool TTreeClicks::eventFilter(QObject* watched, QEvent* e) {
+  // Only input is looked at: other events come also while the tree is being destroyed.
+  if (watched == tree_ && e->type() == QEvent::KeyPress) {
+    if (detached_ > 0) return true;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Space) return false;
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (item && ItemHasChildren(item)) Toggle(item);
+    return true;  // nor does the incremental search see it
+  }
+  if (watched != viewport_) return false;
+  const bool hot = (e->type() == QEvent::MouseButtonRelease) && actions_.HotTrack && actions_.HotTrack();
+  switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+      if (detached_ > 0) return true;
+      auto* m = static_cast<QMouseEvent*>(e);
+      const QPoint pos = m->position().toPoint();
+      if (!TreeClickAllowed()) return true;
+      QTreeWidgetItem* item = tree_->itemAt(pos);
+      const QRect r = item ? tree_->visualItemRect(item) : QRect();
+      if (m->button() == Qt::LeftButton && item && pos.x() < r.left() && pos.x() >= r.left() - tree_->indentation() &&
+          ItemHasChildren(item)) {
+        MouseDown(pos);
+        Toggle(item);
+        return true;
+      }
+      MouseDown(pos);
+      return false;  // a drag may start from here
+    }
+    case QEvent::MouseMove: {
+      if (detached_ > 0) return true;
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->buttons() & Qt::RightButton) MouseDown(m->position().toPoint());
+      return false;
+    }
+    case QEvent::MouseButtonRelease: {
+      if (detached_ > 0) return true;
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() != Qt::LeftButton || !hot) return false;
+      const QPoint pos = m->position().toPoint();
+      MouseDown(pos);
+      QTreeWidgetItem* item = tree_->currentItem();
+      if (!item) return false;
+      if (ItemHasChildren(item)) {
+        if (InItemText(tree_, item, pos) && TreeClickAllowed()) Toggle(item);
+      } else if (TreeClickAllowed() && actions_.Click) {
+        actions_.Click(item);
+      }
+      return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+      if (detached_ > 0) return true;
+      auto* m = static_cast<QMouseEvent*>(e);
+      QTreeWidgetItem* item = tree_->itemAt(m->position().toPoint());
+      if (m->button() == Qt::LeftButton && item && !ItemHasChildren(item) && TreeClickAllowed() && actions_.DoubleClick) {
+        tree_->setCurrentItem(item);
+        actions_.DoubleClick(item);
+        return true;
+      }
+      return !item || ItemHasChildren(item);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace tarnel

@@ -1,0 +1,62 @@
+#pragma once
+// The clicks every tree of the program takes the same way: no click counts within
+// 150 ms of an expand or collapse; a mouse down selects; in web style (the tree
+// hot-tracks) the release of the left button opens or closes a branch when it lies on
+// the node's text, and acts on a node without children; a double click acts on a
+// node without children; Space opens or closes a branch.
+#include <QObject>
+#include <cstdint>
+#include <functional>
+
+class QPoint;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tarnel {
+
+class TQtTreeView;
+
+extern std::int64_t LastToggleTick;
+std::int64_t TickCount();
+bool TreeClickAllowed();
+
+// Whether a node has children, built or still to be built.
+bool ItemHasChildren(const QTreeWidgetItem* item);
+// Whether the point lies in the node's row widened to the left by one indent.
+bool InItemText(const QTreeWidget* tree, const QTreeWidgetItem* item, const QPoint& pos);
+// Whether the point lies on the node's image and text themselves, widened to the left
+// by one indent.
+bool OnItemText(const QTreeWidget* tree, const QTreeWidgetItem* item, const QPoint& pos);
+
+// Expands a collapsed node or collapses an expanded one, its children built first
+// when `build` is set; a selection below a collapsed node moves to the node. The
+// message loop runs meanwhile, with `detached` raised so that the tree's handlers
+// ignore what comes in. `view` may be null for a tree without plant-tree nodes.
+void ToggleTreeNode(QTreeWidget* tree, TQtTreeView* view, QTreeWidgetItem* item, bool build, int* detached = nullptr);
+
+class TTreeClicks : public QObject {
+ public:
+  struct TActions {
+    bool Build = true;  // children are built when a branch first opens
+    std::function<bool()> HotTrack;                  // web style
+    std::function<void(QTreeWidgetItem*)> Click;     // web style, a node without children
+    std::function<void(QTreeWidgetItem*)> DoubleClick;
+  };
+  TTreeClicks(QTreeWidget* tree, TQtTreeView* view, TActions actions);
+  void Toggle(QTreeWidgetItem* item);
+  bool Detached() const { return detached_ > 0; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void MouseDown(const QPoint& pos);
+
+  QTreeWidget* tree_;
+  QObject* viewport_;
+  TQtTreeView* view_;
+  TActions actions_;
+  int detached_ = 0;
+};
+
+}  // namespace tarnel
