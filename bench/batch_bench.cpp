@@ -1,21 +1,25 @@
 // The batch mode over a generated base of 200,000 measurements (2,000 machine units in
 // 4 plants): every kind writes one file per measurement (kind 6 one per machine unit)
-// into a fresh output tree, side by side with a plain copy of that tree (the same
-// folders, files and bytes written again). Peak memory is the process's maximum
+// into a fresh output tree, side by side with a plain write of that tree in the same
+// run (the same folders made, files of the same sizes written, one write each). Peak memory is the process's maximum
 // resident set size so far (getrusage), reported as a counter. Kind 2 runs also over a
 // base of 10,000 measurements, for the processor time per measurement at two sizes
 // (all of it and the user part, without the kernel's file work).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 
 #include "batch_mode.h"
+#include "bench_floors.h"
 #include "bench_memory.h"
 #include "global_base.h"
 #include "lang_texts.h"
@@ -110,27 +114,36 @@ double UserCpuSeconds() {
   return static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6;
 }
 
-// The tree copied file by file, each read whole and written in one call: the floor
-// under writing it.
-void PlainCopy(const fs::path& from, const fs::path& to) {
-  std::string data;
-  for (const auto& e : fs::recursive_directory_iterator(from)) {
-    // Lexically: fs::relative resolves both paths through the file system per call,
-    // which would make the floor slower than the batch itself.
-    const fs::path target = to / e.path().lexically_relative(from);
-    if (e.is_directory()) {
-      fs::create_directories(target);
-      continue;
-    }
-    FILE* in = std::fopen(e.path().c_str(), "rb");
-    if (!in) throw std::runtime_error("an output file cannot be read");
-    data.resize(static_cast<std::size_t>(e.file_size()));
-    const bool read = std::fread(data.data(), 1, data.size(), in) == data.size();
-    std::fclose(in);
-    FILE* out = std::fopen(target.c_str(), "wb");
-    const bool written = out && std::fwrite(data.data(), 1, data.size(), out) == data.size();
-    if (out) std::fclose(out);
-    if (!read || !written) throw std::runtime_error("an output file cannot be copied");
+// The output tree as the batch left it: its folders (parents first) and files.
+struct TOutputTree {
+  std::vector<fs::path> Dirs;
+  tarnel::bench::TFileSet Files;
+};
+
+TOutputTree ListTree(const fs::path& root) {
+  TOutputTree t;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const fs::path rel = e.path().lexically_relative(root);
+    if (e.is_directory())
+      t.Dirs.push_back(rel);
+    else if (e.is_regular_file())
+      t.Files.Add(rel, static_cast<std::size_t>(e.file_size()));
+  }
+  return t;
+}
+
+// The floor under the batch: the same folders made and files of the same sizes written
+// into a fresh tree, one open, one write and one close a file. The batch syncs neither
+// its files nor its folders, so neither does the floor.
+void PlainWrite(const TOutputTree& tree, const fs::path& to, const std::string& bytes) {
+  for (const fs::path& d : tree.Dirs)
+    if (::mkdir((to / d).c_str(), 0777) != 0 && errno != EEXIST) throw std::runtime_error("a folder cannot be made");
+  for (std::size_t i = 0; i < tree.Files.Paths.size(); ++i) {
+    const int fd = ::open((to / tree.Files.Paths[i]).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::size_t n = tree.Files.Sizes[i];
+    const bool ok = fd >= 0 && ::write(fd, bytes.data(), n) == static_cast<ssize_t>(n);
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw std::runtime_error("a file cannot be written");
   }
 }
 
@@ -138,8 +151,8 @@ void RunBatchKind(benchmark::State& state, TBenchProgram& program) {
   const int kind = static_cast<int>(state.range(0));
   program.Use();
   const fs::path out = program.Out();
-  const fs::path copy = program.Out().string() + "_copy";
-  std::uintmax_t files = 0, bytes = 0;
+  const fs::path copy = program.Out().string() + "_plain";
+  std::uintmax_t files = 0, bytes_written = 0;
   tarnel::bench::TTimes batch, plain;
   double user = 0;
   for (auto _ : state) {
@@ -156,24 +169,23 @@ void RunBatchKind(benchmark::State& state, TBenchProgram& program) {
       break;
     }
     state.PauseTiming();
+    const TOutputTree tree = ListTree(out);
+    const std::string bytes(tree.Files.Largest, 'x');
     fs::remove_all(copy);
-    fs::create_directories(copy);
-    plain += TimeOf([&] { PlainCopy(out, copy); });
+    fs::create_directories(copy);  // as the output folder is made before the batch
+    plain += TimeOf([&] { PlainWrite(tree, copy, bytes); });
     fs::remove_all(copy);
-    files = bytes = 0;
-    for (const auto& e : fs::recursive_directory_iterator(out))
-      if (e.is_regular_file()) {
-        ++files;
-        bytes += e.file_size();
-      }
+    files = tree.Files.Paths.size();
+    bytes_written = tree.Files.Bytes;
     state.ResumeTiming();
   }
   state.counters["files"] = static_cast<double>(files);
-  state.counters["MB_written"] = static_cast<double>(bytes) / 1e6;
+  state.counters["MB_written"] = static_cast<double>(bytes_written) / 1e6;
   state.counters["max_rss_MB"] = MaxRssMb();
-  state.counters["plain_copy_ms"] = plain.Seconds * 1e3 / static_cast<double>(state.iterations());
-  state.counters["x_plain_copy"] = batch.Seconds / plain.Seconds;
-  state.counters["cpu_x_plain_copy"] = batch.CpuSeconds / plain.CpuSeconds;
+  state.counters["work_ms"] = batch.Seconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["plain_write_ms"] = plain.Seconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["x_plain_write"] = batch.Seconds / plain.Seconds;
+  state.counters["cpu_x_plain_write"] = batch.CpuSeconds / plain.CpuSeconds;
   const double runs = static_cast<double>(state.iterations()) * program.Measurements();
   state.counters["measurements"] = program.Measurements();
   state.counters["cpu_us_per_measurement"] = batch.CpuSeconds * 1e6 / runs;

@@ -1,10 +1,12 @@
-// Loading and saving a large plant base (200,000 measurements over 2,000 machine
-// units in 4 plants), side by side with what the same files cost plainly: the load
-// against a plain read of the files, the first load of a process apart from the
-// repeats (each first one in a fresh child process), the save against a plain write
-// of the same bytes with the same syncs. The base is generated into a temporary
-// folder at start. Peak memory is the process's maximum resident set size so far
-// (getrusage), reported as a counter after each benchmark, and against the base.
+// Loading and saving generated plant bases of 50,000, 200,000 and 800,000 measurements
+// (2,000 machine units in 4 plants), side by side with what the same files cost
+// plainly, in the same run: the load against one open and one read of each file into
+// one kept buffer (and cat of the files to /dev/null), warm and cold cache apart; the
+// first load of a process in a fresh child against the plain read in another; the save
+// against a plain write of the same bytes with the same syncs. The floors' own times
+// are printed. The bases are generated into a temporary folder at start, or kept in
+// and reused from the folder named by TARNEL_BENCH_BASES. Peak memory is the
+// process's maximum resident set size (getrusage), against the base's size.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,11 +14,13 @@
 #include <fcntl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
 
+#include "bench_floors.h"
 #include "bench_memory.h"
 #include "files/file_io.h"
 #include "global_base.h"
@@ -28,160 +32,184 @@ namespace fs = std::filesystem;
 using namespace tarnel;
 using tarnel::bench::MaxRssMb;
 using tarnel::bench::RunInChild;
+using tarnel::bench::TFileSet;
 using tarnel::bench::TimeOf;
+using tarnel::bench::TPlainReader;
 using tarnel::bench::TTimes;
 
 namespace {
 
-constexpr int kPlants = 4, kShops = 10, kMachinesPerShop = 50, kZamersPerMachine = 100;
+constexpr int kPlants = 4, kShops = 10, kMachinesPerShop = 50;
+constexpr int kMachines = kPlants * kShops * kMachinesPerShop;
 
-// The generated base, made once and removed at exit.
+// A generated base, made once and removed at exit unless kept for later runs.
 class TBenchBase {
  public:
-  TBenchBase() {
-    dir_ = fs::temp_directory_path() / ("tarnel_plantdb_bench_" + std::to_string(::getpid()));
+  explicit TBenchBase(int measurements) : measurements_(measurements) {
+    const char* keep = std::getenv("TARNEL_BENCH_BASES");
+    kept_ = keep && *keep;
+    dir_ = kept_ ? fs::path(keep) / std::to_string(measurements)
+                 : fs::temp_directory_path() /
+                       ("tarnel_plantdb_bench_" + std::to_string(::getpid()) + "_" + std::to_string(measurements));
+    if (!kept_ || !fs::exists(dir_ / "done")) Generate();
+    LanguageDir = TARNEL_BENCH_TABLES;
+    files_ = TFileSet::Below(dir_);
+  }
+  ~TBenchBase() {
+    if (!kept_) fs::remove_all(dir_);
+  }
+  const fs::path& Dir() const { return dir_; }
+  const TFileSet& Files() const { return files_; }
+  std::uintmax_t Bytes() const { return files_.Bytes; }
+  int Measurements() const { return measurements_; }
+
+ private:
+  void Generate() {
     fs::remove_all(dir_);
     // Generated in a child process, so that the builder's memory does not count in
     // the peak of the benchmarks.
     const pid_t child = ::fork();
     if (child == 0) {
-      plantgen::WriteBase(plantgen::SyntheticBase(kPlants, kShops, kMachinesPerShop, kZamersPerMachine),
-                          TARNEL_BENCH_TABLES, dir_);
+      plantgen::WriteBase(
+          plantgen::SyntheticBase(kPlants, kShops, kMachinesPerShop, std::max(1, measurements_ / kMachines)),
+          TARNEL_BENCH_TABLES, dir_);
       ::_exit(0);
     }
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
       throw std::runtime_error("the benchmark base could not be generated");
-    LanguageDir = TARNEL_BENCH_TABLES;
-    for (const auto& e : fs::recursive_directory_iterator(dir_))
-      if (e.is_regular_file()) {
-        files_.push_back(e.path());
-        bytes_ += e.file_size();
-      }
+    if (kept_) fs::create_directory(dir_ / "done");
   }
-  ~TBenchBase() { fs::remove_all(dir_); }
-  const fs::path& Dir() const { return dir_; }
-  const std::vector<fs::path>& Files() const { return files_; }
-  std::uintmax_t Bytes() const { return bytes_; }
 
- private:
+  int measurements_;
+  bool kept_ = false;
   fs::path dir_;
-  std::vector<fs::path> files_;
-  std::uintmax_t bytes_ = 0;
+  TFileSet files_;
 };
 
-TBenchBase& Base() {
-  static TBenchBase base;
-  return base;
+TBenchBase& Base(int measurements) {
+  static std::map<int, std::unique_ptr<TBenchBase>> bases;
+  auto& b = bases[measurements];
+  if (!b) b = std::make_unique<TBenchBase>(measurements);
+  return *b;
 }
 
-std::unique_ptr<TGlobalBase> LoadBase() {
-  auto base = std::make_unique<TGlobalBase>(Base().Dir().string(), nullptr);
+constexpr int kSizes[] = {50000, 200000, 800000};
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int n : kSizes) b->Arg(n);
+}
+
+std::unique_ptr<TGlobalBase> LoadBase(const TBenchBase& from) {
+  auto base = std::make_unique<TGlobalBase>(from.Dir().string(), nullptr);
   GlobalBase = base.get();
   base->LoadZavods();
   return base;
 }
 
-double BaseMb() { return static_cast<double>(Base().Bytes()) / (1024.0 * 1024.0); }
+double Mb(std::uintmax_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-void Counters(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Base().Bytes()));
-  state.counters["measurements"] = kPlants * kShops * kMachinesPerShop * kZamersPerMachine;
+void Counters(benchmark::State& state, const TBenchBase& b) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.Bytes()));
+  state.counters["measurements"] = b.Measurements();
+  state.counters["base_MB"] = Mb(b.Bytes());
   state.counters["max_rss_MB"] = MaxRssMb();
 }
 
-// The files read into memory with one read each: the floor under the load.
-void PlainRead() {
-  std::string buffer;
-  for (const fs::path& p : Base().Files()) {
-    FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) continue;
-    buffer.resize(fs::file_size(p));
-    benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
-    std::fclose(f);
-  }
+// The work and its floor, both summed over the iterations, as counters.
+void Ratios(benchmark::State& state, const char* floor, const TTimes& work, const TTimes& plain) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["work_ms"] = work.Seconds * 1e3 / n;
+  state.counters[std::string(floor) + "_ms"] = plain.Seconds * 1e3 / n;
+  state.counters[std::string("x_") + floor] = work.Seconds / plain.Seconds;
+  state.counters[std::string("cpu_x_") + floor] = work.CpuSeconds / plain.CpuSeconds;
 }
 
-// First, before any other benchmark has warmed this process's heap: each iteration
-// loads the base once in a fresh child, and reads its files plainly once in another.
-void BM_FirstLoadOfAProcess(benchmark::State& state) {
-  double load = 0, read = 0, load_cpu = 0, read_cpu = 0, peak = 0;
+// The repeated loads of one process, each beside the plain read of the same files and
+// cat of them; cold: the files' pages are dropped before each of the three.
+void RunLoad(benchmark::State& state, bool cold) {
+  const TBenchBase& b = Base(static_cast<int>(state.range(0)));
+  TPlainReader reader(b.Files());
+  TTimes read, load, cat;
   for (auto _ : state) {
-    const auto l = RunInChild([] {
-      auto base = std::make_unique<TGlobalBase>(Base().Dir().string(), nullptr);
-      GlobalBase = base.get();
-      base->LoadZavods();
-      benchmark::DoNotOptimize(base->ZavodCount());
-    });
-    const auto r = RunInChild(PlainRead);
-    state.SetIterationTime(l.Seconds);
-    load += l.Seconds;
-    read += r.Seconds;
-    load_cpu += l.CpuSeconds;
-    read_cpu += r.CpuSeconds;
-    peak = std::max(peak, l.MaxRssMb);
-  }
-  Counters(state);
-  state.counters["plain_read_ms"] = read * 1e3 / static_cast<double>(state.iterations());
-  state.counters["x_plain_read"] = load / read;
-  state.counters["cpu_x_plain_read"] = load_cpu / read_cpu;
-  state.counters["max_rss_MB"] = peak;
-  state.counters["peak_x_base"] = peak / BaseMb();
-}
-BENCHMARK(BM_FirstLoadOfAProcess)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-
-void BM_PlainRead(benchmark::State& state) {
-  for (auto _ : state) PlainRead();
-  Counters(state);
-}
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
-
-// The same through the platform's whole-file read, which the loader uses.
-void BM_ReadWholeFile(benchmark::State& state) {
-  for (auto _ : state)
-    for (const fs::path& p : Base().Files()) benchmark::DoNotOptimize(ReadWholeFile(p));
-  Counters(state);
-}
-BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond);
-
-// The repeated loads of one process, each beside a plain read of the files.
-void BM_LoadBase(benchmark::State& state) {
-  TTimes read, load;
-  for (auto _ : state) {
+    if (cold) tarnel::bench::DropFromCache(b.Files());
     std::unique_ptr<TGlobalBase> base;
-    load += TimeOf([&] { base = LoadBase(); });
+    load += TimeOf([&] { base = LoadBase(b); });
     benchmark::DoNotOptimize(base->ZavodCount());
     state.PauseTiming();
     base.reset();
     GlobalBase = nullptr;
-    read += TimeOf(PlainRead);
+    if (cold) tarnel::bench::DropFromCache(b.Files());
+    read += TimeOf([&] {
+      if (reader.ReadAll() != b.Bytes()) state.SkipWithError("a plain read came short");
+    });
+    if (cold) tarnel::bench::DropFromCache(b.Files());
+    cat += TimeOf([&] { tarnel::bench::CatToNull(b.Files()); });
     state.ResumeTiming();
   }
-  Counters(state);
-  state.counters["plain_read_ms"] = read.Seconds * 1e3 / static_cast<double>(state.iterations());
-  state.counters["x_plain_read"] = load.Seconds / read.Seconds;
-  state.counters["cpu_x_plain_read"] = load.CpuSeconds / read.CpuSeconds;
+  Counters(state, b);
+  Ratios(state, "plain_read", load, read);
+  state.counters["cat_ms"] = cat.Seconds * 1e3 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_LoadBase)->Unit(benchmark::kMillisecond);
+
+// First, before any other benchmark has warmed this process's heap: each iteration
+// loads the base once in a fresh child, and reads its files plainly once in another
+// (its buffer made there too).
+void BM_FirstLoadOfAProcess(benchmark::State& state) {
+  const TBenchBase& b = Base(static_cast<int>(state.range(0)));
+  TTimes load, read;
+  double peak = 0;
+  for (auto _ : state) {
+    const auto l = RunInChild([&] {
+      auto base = LoadBase(b);
+      benchmark::DoNotOptimize(base->ZavodCount());
+    });
+    const auto r = RunInChild([&] {
+      TPlainReader reader(b.Files());
+      benchmark::DoNotOptimize(reader.ReadAll());
+    });
+    state.SetIterationTime(l.Seconds);
+    load += TTimes{l.Seconds, l.CpuSeconds};
+    read += TTimes{r.Seconds, r.CpuSeconds};
+    peak = std::max(peak, l.MaxRssMb);
+  }
+  Counters(state, b);
+  Ratios(state, "plain_read", load, read);
+  state.counters["max_rss_MB"] = peak;
+  state.counters["peak_x_base"] = peak / Mb(b.Bytes());
+}
+BENCHMARK(BM_FirstLoadOfAProcess)->Apply(Sizes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_LoadWarm(benchmark::State& state) { RunLoad(state, false); }
+BENCHMARK(BM_LoadWarm)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+void BM_LoadCold(benchmark::State& state) { RunLoad(state, true); }
+BENCHMARK(BM_LoadCold)->Apply(Sizes)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The platform's whole-file read, beside the plain read.
+void BM_ReadWholeFile(benchmark::State& state) {
+  const TBenchBase& b = Base(static_cast<int>(state.range(0)));
+  TPlainReader reader(b.Files());
+  TTimes work, plain;
+  for (auto _ : state) {
+    work += TimeOf([&] {
+      for (const fs::path& p : b.Files().Paths) benchmark::DoNotOptimize(ReadWholeFile(p));
+    });
+    state.PauseTiming();
+    plain += TimeOf([&] { benchmark::DoNotOptimize(reader.ReadAll()); });
+    state.ResumeTiming();
+  }
+  Counters(state, b);
+  Ratios(state, "plain_read", work, plain);
+}
+BENCHMARK(BM_ReadWholeFile)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // What each plant's save writes, file by file.
 std::vector<std::pair<fs::path, std::string>> SaveBytes(const TGlobalBase& base);
 
 bool WriteAndSync(const fs::path& path, std::string_view data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-  ok = ::fsync(fd) == 0 && ok;
-  return ::close(fd) == 0 && ok;
+  return tarnel::bench::WriteAndSync(path, data.data(), data.size());
 }
-
-bool SyncDir(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
+using tarnel::bench::SyncDir;
 
 // The bytes of a save written plainly over the plant files with the syncs a save
 // makes: each file synced, one small synced record, three directory syncs a plant.
@@ -203,7 +231,8 @@ bool PlainWriteWithSyncs(const std::vector<std::pair<fs::path, std::string>>& fi
 // The save of every plant, forced, each beside a plain write of the same bytes with
 // the same syncs.
 void BM_SaveBase(benchmark::State& state) {
-  auto base = LoadBase();
+  const TBenchBase& b = Base(static_cast<int>(state.range(0)));
+  auto base = LoadBase(b);
   const auto files = SaveBytes(*base);
   TTimes plain, save;
   for (auto _ : state) {
@@ -216,14 +245,12 @@ void BM_SaveBase(benchmark::State& state) {
     });
     state.ResumeTiming();
   }
-  Counters(state);
-  state.counters["plain_write_synced_ms"] = plain.Seconds * 1e3 / static_cast<double>(state.iterations());
-  state.counters["x_plain_write_synced"] = save.Seconds / plain.Seconds;
-  state.counters["cpu_x_plain_write_synced"] = save.CpuSeconds / plain.CpuSeconds;
+  Counters(state, b);
+  Ratios(state, "plain_write_synced", save, plain);
   base.reset();
   GlobalBase = nullptr;
 }
-BENCHMARK(BM_SaveBase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBase)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 std::vector<std::pair<fs::path, std::string>> SaveBytes(const TGlobalBase& base) {
   std::vector<std::pair<fs::path, std::string>> out;
@@ -241,7 +268,8 @@ std::vector<std::pair<fs::path, std::string>> SaveBytes(const TGlobalBase& base)
 // The floor under the save: the same bytes written over the files, unsynced, no
 // transaction.
 void BM_PlainWriteOfTheSavedBytes(benchmark::State& state) {
-  auto base = LoadBase();
+  const TBenchBase& b = Base(static_cast<int>(state.range(0)));
+  auto base = LoadBase(b);
   const auto files = SaveBytes(*base);
   for (auto _ : state)
     for (const auto& [path, data] : files) {
@@ -249,16 +277,17 @@ void BM_PlainWriteOfTheSavedBytes(benchmark::State& state) {
       if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size()) state.SkipWithError("write failed");
       if (f) std::fclose(f);
     }
-  Counters(state);
+  Counters(state, b);
   base.reset();
   GlobalBase = nullptr;
 }
-BENCHMARK(BM_PlainWriteOfTheSavedBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWriteOfTheSavedBytes)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // The transaction alone over the same bytes: staged and synced files, the commit
 // record, the renames.
 void BM_TransactionOfTheSavedBytes(benchmark::State& state) {
-  auto base = LoadBase();
+  const TBenchBase& b = Base(static_cast<int>(state.range(0)));
+  auto base = LoadBase(b);
   const auto files = SaveBytes(*base);
   std::map<fs::path, std::vector<TTransactionFile>> by_dir;
   for (const auto& [path, data] : files) {
@@ -268,19 +297,21 @@ void BM_TransactionOfTheSavedBytes(benchmark::State& state) {
   for (auto _ : state)
     for (const auto& [dir, list] : by_dir)
       if (!CommitFileTransaction(dir, list, {}, PlantFileNames())) state.SkipWithError("a transaction failed");
-  Counters(state);
+  Counters(state, b);
   base.reset();
   GlobalBase = nullptr;
 }
-BENCHMARK(BM_TransactionOfTheSavedBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransactionOfTheSavedBytes)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Base();  // before any timing
-  std::printf("base: %zu files, %.1f MB, peak RSS before the benchmarks %.1f MB\n", Base().Files().size(),
-              static_cast<double>(Base().Bytes()) / 1e6, MaxRssMb());
+  for (int n : kSizes) {  // before any timing
+    const TBenchBase& b = Base(n);
+    std::printf("base of %d measurements: %zu files, %.1f MB\n", n, b.Files().Paths.size(), Mb(b.Bytes()));
+  }
+  std::printf("peak RSS before the benchmarks %.1f MB\n", MaxRssMb());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
