@@ -150,8 +150,44 @@ std::optional<std::int32_t> ParseDelphiInt(std::string_view s) {
   return r;
 }
 
+TIniFile::~TIniFile() {
+  try {
+    Flush();
+  } catch (...) {
+  }
+}
+
+void TIniFile::HoldWrites() {
+  if (held_) return;
+  THeld h;
+  h.Read = ReadWholeFile(path_);
+  h.Text = h.Read.value_or(std::string());
+  held_ = std::move(h);
+}
+
+bool TIniFile::Flush() {
+  if (!held_) return true;
+  THeld h = std::move(*held_);
+  held_.reset();
+  if (!h.Written || (h.Read && *h.Read == h.Text)) return true;
+  return ReplaceFile(path_, h.Text);
+}
+
+std::optional<std::string> TIniFile::Contents() const {
+  if (!held_) return ReadWholeFile(path_);
+  if (!held_->Read && !held_->Written) return std::nullopt;
+  return held_->Text;
+}
+
+bool TIniFile::Store(std::string text) {
+  if (!held_) return ReplaceFile(path_, text);
+  held_->Text = std::move(text);
+  held_->Written = true;
+  return true;
+}
+
 std::optional<std::string> TIniFile::Find(std::string_view section, std::string_view key) const {
-  const auto text = ReadWholeFile(path_);
+  const auto text = Contents();
   if (!text) return std::nullopt;
   const auto lines = Parse(*text);
   const std::size_t k = FindKey(lines, FindSection(lines, section), key);
@@ -178,7 +214,7 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {
-  const auto text = ReadWholeFile(path_);
+  const auto text = Contents();
   return text && FindSection(Parse(*text), section).found();
 }
 
@@ -188,7 +224,7 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
 
 std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
   std::vector<std::string> keys;
-  const auto text = ReadWholeFile(path_);
+  const auto text = Contents();
   if (!text) return keys;
   const auto lines = Parse(*text);
   const SectionRange r = FindSection(lines, section);
@@ -200,7 +236,7 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
 
 std::vector<std::string> TIniFile::ReadSections() const {
   std::vector<std::string> names;
-  const auto text = ReadWholeFile(path_);
+  const auto text = Contents();
   if (!text) return names;
   for (const Line& l : Parse(*text))
     if (l.kind == Line::kSection) names.emplace_back(l.name);
@@ -210,9 +246,9 @@ std::vector<std::string> TIniFile::ReadSections() const {
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   section = Trim(section);
   key = Trim(key);
-  std::optional<std::string> read = ReadWholeFile(path_);
+  std::optional<std::string> read = Contents();
   // A file that is there but cannot be read is not written over with one key.
-  if (!read && errno != ENOENT) return false;
+  if (!read && !held_ && errno != ENOENT) return false;
   std::string text = std::move(read).value_or(std::string());
   const auto lines = Parse(text);
   const std::string br = LineBreakOf(text);
@@ -239,7 +275,7 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
     add += "[" + std::string(section) + "]" + br + entry + br;
     text += add;
   }
-  return ReplaceFile(path_, text);
+  return Store(std::move(text));
 }
 
 bool TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
@@ -251,18 +287,18 @@ bool TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 }
 
 bool TIniFile::DeleteKey(std::string_view section, std::string_view key) {
-  const auto text = ReadWholeFile(path_);
+  const auto text = Contents();
   if (!text) return true;
   const auto lines = Parse(*text);
   const std::size_t k = FindKey(lines, FindSection(lines, section), key);
   if (k == SIZE_MAX) return true;
   std::string t = *text;
   t.erase(lines[k].begin, lines[k].next - lines[k].begin);
-  return ReplaceFile(path_, t);
+  return Store(std::move(t));
 }
 
 bool TIniFile::EraseSection(std::string_view section) {
-  const auto text = ReadWholeFile(path_);
+  const auto text = Contents();
   if (!text) return true;
   const auto lines = Parse(*text);
   const SectionRange r = FindSection(lines, section);
@@ -270,7 +306,7 @@ bool TIniFile::EraseSection(std::string_view section) {
   std::string t = *text;
   const std::size_t end = r.last < lines.size() ? lines[r.last].begin : t.size();
   t.erase(lines[r.header].begin, end - lines[r.header].begin);
-  return ReplaceFile(path_, t);
+  return Store(std::move(t));
 }
 
 }  // namespace tarnel

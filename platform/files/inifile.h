@@ -30,6 +30,10 @@ namespace tarnel {
 class TIniFile {
  public:
   explicit TIniFile(std::filesystem::path path) : path_(std::move(path)) {}
+  // Held writes still pending are flushed.
+  ~TIniFile();
+  TIniFile(const TIniFile&) = delete;
+  TIniFile& operator=(const TIniFile&) = delete;
 
   const std::filesystem::path& FileName() const { return path_; }
 
@@ -53,8 +57,25 @@ class TIniFile {
   bool DeleteKey(std::string_view section, std::string_view key);
   bool EraseSection(std::string_view section);
 
+  // From here on writes are held in memory: the file is read once, reads and writes
+  // see the held text, and Flush replaces the file once, only when the text differs
+  // from what was read. Each write changes the same bytes as a direct write would.
+  void HoldWrites();
+  // Writes the held text when it changed and ends holding; false when it could not
+  // be written (true when nothing was held or nothing changed).
+  bool Flush();
+
  private:
+  std::optional<std::string> Contents() const;
+  bool Store(std::string text);
+
   std::filesystem::path path_;
+  struct THeld {
+    std::optional<std::string> Read;
+    std::string Text;
+    bool Written = false;
+  };
+  std::optional<THeld> held_;
 };
 
 // Delphi's StrToIntDef over a whole text: optional blanks in front, a sign, decimal

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "files/file_io.h"
 
@@ -27,6 +29,10 @@ class IniFileTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
   std::string Contents() { return ReadWholeFile(path_).value_or("<missing>"); }
+  ino_t Inode() {
+    struct stat st {};
+    return ::stat(path_.c_str(), &st) == 0 ? st.st_ino : 0;
+  }
 
   fs::path dir_, path_;
 };
@@ -222,6 +228,84 @@ TEST_F(IniFileTest, OnlyRegularFilesThatFitInMemoryAreReadOrReplaced) {
     EXPECT_FALSE(ReadWholeFile(path_));
     EXPECT_FALSE(buffer.ReadFile(path_));
   }
+}
+
+// Held writes: the same bytes as direct writes, one replacement at the end, none when
+// nothing changed, and no file made when nothing was written.
+TEST_F(IniFileTest, HeldWritesReplaceTheFileOnceAndOnlyWhenChanged) {
+  const std::string before = "; keep\r\n[Main]\r\nTop=1\r\n[Child]\r\nA=1\r\n";
+  struct TCase {
+    const char* name;
+    std::function<void(TIniFile&)> writes;
+  };
+  const std::vector<TCase> cases = {
+      {"new keys and sections",
+       [](TIniFile& i) {
+         i.WriteInteger("Main", "Top", 5);
+         i.WriteString("Main", "New", "x");
+         i.WriteString("Zamers", "W", "10");
+         i.DeleteKey("Child", "A");
+       }},
+      {"a key written twice", [](TIniFile& i) { i.WriteInteger("Main", "Top", 2); i.WriteInteger("Main", "Top", 3); }},
+      {"a section erased", [](TIniFile& i) { i.EraseSection("Child"); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(before);
+    {
+      TIniFile direct(path_);
+      c.writes(direct);
+    }
+    const std::string expected = Contents();
+    Write(before);
+    const ino_t old_inode = Inode();
+    TIniFile held(path_);
+    held.HoldWrites();
+    c.writes(held);
+    EXPECT_EQ(Contents(), before);  // nothing on disk yet
+    EXPECT_EQ(Inode(), old_inode);
+    ASSERT_TRUE(held.Flush());
+    EXPECT_EQ(Contents(), expected);
+  }
+
+  // Values written again as they stand: the file is not replaced.
+  Write(before);
+  const ino_t old_inode = Inode();
+  {
+    TIniFile held(path_);
+    held.HoldWrites();
+    held.WriteInteger("Main", "Top", 1);
+    held.WriteString("Child", "A", "1");
+    EXPECT_EQ(held.ReadInteger("Main", "Top", 0), 1);
+    EXPECT_TRUE(held.Flush());
+  }
+  EXPECT_EQ(Inode(), old_inode);
+
+  // A held write reads back before the flush; a missing file stays missing without
+  // writes and is made by the destructor's flush with them.
+  fs::remove(path_);
+  {
+    TIniFile held(path_);
+    held.HoldWrites();
+    EXPECT_FALSE(held.SectionExists("Main"));
+    EXPECT_TRUE(held.Flush());
+  }
+  EXPECT_FALSE(fs::exists(path_));
+  {
+    TIniFile held(path_);
+    held.HoldWrites();
+    held.WriteBool("Main", "Flag", true);
+    EXPECT_TRUE(held.ReadBool("Main", "Flag", false));
+    EXPECT_FALSE(fs::exists(path_));
+  }
+  EXPECT_EQ(Contents(), "[Main]\r\nFlag=1\r\n");
+}
+
+TEST_F(IniFileTest, HeldWritesThatCannotBeFlushedSaySo) {
+  TIniFile ini(dir_ / "no_such_dir" / "x.ini");
+  ini.HoldWrites();
+  EXPECT_TRUE(ini.WriteString("Main", "Top", "1"));
+  EXPECT_FALSE(ini.Flush());
 }
 
 }  // namespace

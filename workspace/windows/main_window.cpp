@@ -220,15 +220,18 @@ void TTarnelMainForm::FormDestroy() {
     language_loaded_ = false;
   }
   lock_.Release();
-  if (child_) child_->SavePlacement();
+  // Every key in one replacement of the file, and none when nothing changed.
+  TIniFile ini(IniPath());
+  ini.HoldWrites();
+  if (child_) child_->SavePlacement(ini);
   if (Started) {
-    TIniFile ini(IniPath());
     TWindowPlacement p;
     const QRect g = NormalFrameGeometry();
     p = {g.left(), g.top(), g.width(), g.height(), isMaximized()};
     WritePlacement(ini, kMainSection, p);
     WriteMainSwitches(ini, SwitchStates());
   }
+  ini.Flush();
 }
 
 bool TTarnelMainForm::CreateTreeWindow(TTreeDialogs* dialogs) {

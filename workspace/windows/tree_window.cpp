@@ -355,7 +355,7 @@ void TChild::FreeBase() {
   RepairsGroup = nullptr;
 }
 
-void TChild::SavePlacement() {
+void TChild::SavePlacement(TIniFile& ini) {
   TWindowPlacement p;
   const QRect g = isMaximized() ? normalGeometry() : geometry();
   p.Left = g.left();
@@ -364,7 +364,6 @@ void TChild::SavePlacement() {
   p.Height = g.height();
   p.Maximized = isMaximized();
   if (p.Height < minimumHeight()) p.Height = minimumHeight();
-  TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName);
   WritePlacement(ini, kChildSection, p);
   // Kept as shown, with the frame height it was shown in: a height taken back to the
   // frame's normal size could fall below the minimum and come back wrong.

@@ -20,6 +20,7 @@ class QAction;
 namespace tarnel {
 
 class TGlobalBase;
+class TIniFile;
 class TTarnelMainForm;
 class TChild;
 
@@ -84,7 +85,7 @@ class TChild : public QMdiSubWindow {
   // The base, the group markers and every node go (the main window's close).
   void FreeBase();
   // Placement into section Child of Tarnel.ini.
-  void SavePlacement();
+  void SavePlacement(TIniFile& ini);
 
   TGlobalBase* Base() const { return base_.get(); }
   TPlantTree* Tree() const { return tree_; }
