@@ -14,38 +14,48 @@ namespace tarnel {
 
 namespace {
 
-std::string Pair(int group, int index, const std::string& value) {
-  return PadRight(AnsiToOemStr(LangText(group, index)), 40) + PadRight(AnsiToOemStr(value), 40);
-}
-
-}  // namespace
-
-std::vector<std::string> ZamerValuesTextLines(const TZamer& zamer) {
+template <class TOut>
+void PutZamerValuesText(const TZamer& zamer, TOut& out) {
   const auto* a = static_cast<const TAgregat*>(zamer.GetMachine());
   const TNssArray* nss = a ? a->GetNss() : nullptr;
   const int n = nss ? nss->PointCount() : 0;
   const TZavod* zavod = a ? a->GetZavod() : nullptr;
   const TZeh* zeh = a ? a->GetZeh() : nullptr;
-
-  std::vector<std::string> lines;
-  lines.push_back("Tarnel");
-  lines.emplace_back();
-  lines.push_back(Pair(9, 8, zavod ? zavod->GetName() : std::string()));
-  lines.push_back(Pair(9, 9, zeh ? zeh->GetName() : std::string()));
-  lines.push_back(Pair(9, 10, a ? a->GetAgrName() : std::string()));
-  lines.push_back(Pair(9, 11, a ? a->GetTechIndex() : std::string()));
-  lines.push_back(Pair(9, 12, StoredDateToDisplay(zamer.GetDate())));
-  lines.push_back(PadRight(AnsiToOemStr(LangText(31, 7)), 80));
-  lines.emplace_back();
-  lines.emplace_back();
+  auto pair = [&](int index, const std::string& value) {
+    out.AddPadded(OemLangText(9, index), 40);
+    out.AddPadded(AnsiToOemStr(value), 40);
+    out.EndLine();
+  };
+  out.Line("Tarnel");
+  out.Line("");
+  pair(8, zavod ? zavod->GetName() : std::string());
+  pair(9, zeh ? zeh->GetName() : std::string());
+  pair(10, a ? a->GetAgrName() : std::string());
+  pair(11, a ? a->GetTechIndex() : std::string());
+  pair(12, StoredDateToDisplay(zamer.GetDate()));
+  out.AddPadded(OemLangText(31, 7), 80);
+  out.EndLine();
+  out.Line("");
+  out.Line("");
   // The table of the defect protocol, without its norm rows.
-  for (const std::string& t : ZamerValuesTable(zamer, n)) lines.push_back(PadRight(t, 80));
-  return lines;
+  PutZamerValuesTable(zamer, n, out, 80);
+}
+
+}  // namespace
+
+std::vector<std::string> ZamerValuesTextLines(const TZamer& zamer) {
+  TTextLineList out;
+  PutZamerValuesText(zamer, out);
+  return out.Take();
 }
 
 bool TextZamerValuesReport(const std::string& path, TZamer* zamer) {
   if (!zamer) return false;
-  return WriteTextReportFile(path, ZamerValuesTextLines(*zamer));
+  // One buffer for report after report: its memory is kept between them.
+  thread_local TTextReportBuffer text;
+  text.Clear();
+  PutZamerValuesText(*zamer, text);
+  return WriteTextReportText(path, text.Text());
 }
 
 }  // namespace tarnel

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "agregat.h"
+#include "defect_diag_report.h"
 #include "global_base.h"
 #include "lang_texts.h"
 #include "number_format.h"
@@ -107,47 +108,95 @@ std::string AssessPercentText(Extended percent) {
 
 std::string AssessCoefficientText(Extended coefficient) { return RealToStrFmt(coefficient, 4, 2); }
 
-std::vector<std::string> AssessTableLines(const TZamerAssessment& a) {
+namespace {
+
+template <class TOut>
+void PutAssessTable(const TZamerAssessment& a, TOut& out) {
   const bool full = a.FullForm;
-  const std::string v(1, box::V);
-  auto lang = [](int i) { return LangText(17, i); };  // frame lines hold their box bytes as stored
-  std::vector<std::string> out;
-  out.push_back(lang(full ? 55 : 60));
-  out.push_back(AnsiToOemStr(lang(full ? 56 : 61)));
-  out.push_back(lang(full ? 57 : 62));
-  auto row = [&](const std::string& name, Extended ratio) {
-    return v + " " + name + " " + v + AnsiToOemStr(AssessVerdictText(ratio)) + v;
+  const std::string_view v(&box::V, 1);
+  auto lang = [](int i) -> const std::string& { return LangText(17, i); };  // frame lines hold their box bytes as stored
+  out.Line(lang(full ? 55 : 60));
+  out.Line(OemLangText(17, full ? 56 : 61));
+  out.Line(lang(full ? 57 : 62));
+  // width 0: the name as it is.
+  auto row = [&](std::string_view name, std::uint8_t width, Extended ratio) {
+    out.Add(v);
+    out.Add(" ");
+    if (width)
+      out.AddPadded(name, width);
+    else
+      out.Add(name);
+    out.Add(" ");
+    out.Add(v);
+    out.Add(AnsiToOemStr(AssessVerdictText(ratio)));
+    out.Add(v);
   };
   for (const TAssessElement& el : a.Elements) {
     // Names are padded too, so that the rules of short names line up.
-    std::string line = row(PadRight(el.Name, kNameWidth), el.Ratio);
-    if (full) line += "    " + AssessPercentText(el.Percent) + " %     " + v + std::string(14, ' ') + v;
-    out.push_back(line);
-    out.push_back(lang(full ? 58 : 62));
+    row(el.Name, kNameWidth, el.Ratio);
+    if (full) {
+      out.Add("    ");
+      out.Add(AssessPercentText(el.Percent));
+      out.Add(" %     ");
+      out.Add(v);
+      out.Add(std::string_view("              ", 14));
+      out.Add(v);
+    }
+    out.EndLine();
+    out.Line(lang(full ? 58 : 62));
   }
-  std::string total = row(AnsiToOemStr(lang(67)), a.MachineRatio);
-  if (full)
-    total += "    " + AssessPercentText(a.MachinePercent) + " %     " + v + "      " +
-             AssessCoefficientText(a.Coefficient) + "    " + v;
-  out.push_back(total);
-  out.push_back(lang(full ? 59 : 63));
-  return out;
+  row(OemLangText(17, 67), 0, a.MachineRatio);
+  if (full) {
+    out.Add("    ");
+    out.Add(AssessPercentText(a.MachinePercent));
+    out.Add(" %     ");
+    out.Add(v);
+    out.Add("      ");
+    out.Add(AssessCoefficientText(a.Coefficient));
+    out.Add("    ");
+    out.Add(v);
+  }
+  out.EndLine();
+  out.Line(lang(full ? 59 : 63));
+}
+
+template <class TOut>
+void PutZamerAssessText(const TZamerAssessment& a, TOut& out) {
+  out.Line("Tarnel");
+  out.Line("");
+  for (std::size_t i = 0; i < 5; ++i) {
+    out.AddPadded(AnsiToOemStr(a.Labels[i]), 40);
+    out.AddPadded(AnsiToOemStr(a.Values[i]), 40);
+    out.EndLine();
+  }
+  out.AddPadded(AnsiToOemStr(a.Labels[5]), 80);
+  out.EndLine();
+  out.Line("");
+  PutAssessTable(a, out);
+}
+
+}  // namespace
+
+std::vector<std::string> AssessTableLines(const TZamerAssessment& a) {
+  TTextLineList out;
+  PutAssessTable(a, out);
+  return out.Take();
 }
 
 std::vector<std::string> ZamerAssessTextLines(const TZamer& zamer) {
-  const TZamerAssessment a = AssessZamer(zamer);
-  std::vector<std::string> out{"Tarnel", ""};
-  for (std::size_t i = 0; i < 5; ++i)
-    out.push_back(PadRight(AnsiToOemStr(a.Labels[i]), 40) + PadRight(AnsiToOemStr(a.Values[i]), 40));
-  out.push_back(PadRight(AnsiToOemStr(a.Labels[5]), 80));
-  out.emplace_back();
-  for (std::string& line : AssessTableLines(a)) out.push_back(std::move(line));
-  return out;
+  TTextLineList out;
+  PutZamerAssessText(AssessZamer(zamer), out);
+  return out.Take();
 }
 
 bool TextZamerAssessReport(const std::string& path, TZamer* zamer) {
   if (!zamer) return false;
-  return WriteTextReportFile(path, ZamerAssessTextLines(*zamer));
+  const TZamerAssessment a = AssessZamer(*zamer);
+  // One buffer for report after report: its memory is kept between them.
+  thread_local TTextReportBuffer text;
+  text.Clear();
+  PutZamerAssessText(a, text);
+  return WriteTextReportText(path, text.Text());
 }
 
 void QRZamerAssessReport(TZamer* zamer) {

@@ -21,17 +21,10 @@
 
 namespace tarnel {
 
-namespace {
-
-constexpr int kReportDefects = 13;  // 14 and 15 have no category
-constexpr std::size_t kElementEntry = 17;
-constexpr std::uint8_t kTextWidth = 80;
-constexpr std::uint8_t kHalfWidth = 40;
-
 // Text g/i in code page 866. Each report takes dozens of texts, so each is converted
 // once; the cell keeps the text it was converted from and converts again when the
 // language's text is another.
-const std::string& Oem(int group, int index) {
+const std::string& OemLangText(int group, int index) {
   struct TCell {
     std::string Ansi, Oem;
   };
@@ -48,6 +41,16 @@ const std::string& Oem(int group, int index) {
   }
   return cell.Oem;
 }
+
+
+namespace {
+
+constexpr int kReportDefects = 13;  // 14 and 15 have no category
+constexpr std::size_t kElementEntry = 17;
+constexpr std::uint8_t kTextWidth = 80;
+constexpr std::uint8_t kHalfWidth = 40;
+
+const std::string& Oem(int group, int index) { return OemLangText(group, index); }
 
 // Grade text of defect d at grade g, code page 866.
 const std::string& GradeText(int d, int g) { return Oem(10, 4 * (d - 1) + (g - 1)); }
@@ -363,24 +366,64 @@ bool ZamerHasParams(const TZamer& zamer) {
 
 // --- content -------------------------------------------------------------------------
 
-std::vector<std::string> ZamerValuesTable(const TZamer& zamer, int n) {
-  const std::string v(1, box::V);
-  std::vector<std::string> t;
-  t.reserve(8);
-  t.push_back(Oem(9, 16));
-  t.push_back(ValuesRule(box::TopLeft, box::TopTee, box::TopRight, n));
-  std::string numbers = v + Oem(9, 17) + v;
-  for (int p = 1; p <= n; ++p) numbers += IntToStrWidth(p, 4) + " ";
-  t.push_back(numbers + " " + v);
-  t.push_back(ValuesRule(box::LeftTee, box::Cross, box::RightTee, n));
-  const TZamerValues values = zamer.GetValues();
-  for (int k = 1; k <= 3; ++k) {
-    std::string row = v + Oem(9, 12 + k) + v;
-    for (int p = 1; p <= n; ++p) row += Value51(MainLevel(values, p, k));
-    t.push_back(row + " " + v);
+namespace {
+
+// The values table, each line padded to pad when pad is not 0.
+template <class TOut>
+void PutValuesTable(const TZamer& zamer, int n, TOut& out, std::size_t pad) {
+  auto end = [&] {
+    if (pad) out.PadLine(pad);
+    out.EndLine();
+  };
+  auto rule = [&](char l, char t, char r) {
+    out.Add(std::string_view(&l, 1));
+    for (int i = 0; i < 5; ++i) out.Add(std::string_view(&box::H, 1));
+    out.Add(std::string_view(&t, 1));
+    for (int i = 0; i < 1 + 5 * n; ++i) out.Add(std::string_view(&box::H, 1));
+    out.Add(std::string_view(&r, 1));
+    end();
+  };
+  const std::string_view v(&box::V, 1);
+  out.Add(Oem(9, 16));
+  end();
+  rule(box::TopLeft, box::TopTee, box::TopRight);
+  out.Add(v);
+  out.Add(Oem(9, 17));
+  out.Add(v);
+  for (int p = 1; p <= n; ++p) {
+    out.Add(IntToStrWidth(p, 4));
+    out.Add(" ");
   }
-  t.push_back(ValuesRule(box::BottomLeft, box::BottomTee, box::BottomRight, n));
-  return t;
+  out.Add(" ");
+  out.Add(v);
+  end();
+  rule(box::LeftTee, box::Cross, box::RightTee);
+  const TZamerValues& values = zamer.Section1().Values;
+  for (int k = 1; k <= 3; ++k) {
+    out.Add(v);
+    out.Add(Oem(9, 12 + k));
+    out.Add(v);
+    for (int p = 1; p <= n; ++p) out.Add(Value51(MainLevel(values, p, k)));
+    out.Add(" ");
+    out.Add(v);
+    end();
+  }
+  rule(box::BottomLeft, box::BottomTee, box::BottomRight);
+}
+
+}  // namespace
+
+std::vector<std::string> ZamerValuesTable(const TZamer& zamer, int n) {
+  TTextLineList t;
+  PutValuesTable(zamer, n, t, 0);
+  return t.Take();
+}
+
+void PutZamerValuesTable(const TZamer& zamer, int n, TTextReportBuffer& out, std::size_t pad) {
+  PutValuesTable(zamer, n, out, pad);
+}
+void PutZamerValuesTable(const TZamer& zamer, int n, TTextLineList& out, std::size_t pad) {
+  PutValuesTable(zamer, n, out, pad);
 }
 
 std::vector<std::string> TDefectDiagContent::PreviewValuesTable() const {
@@ -415,28 +458,7 @@ TDefectDiagContent DefectDiagContent(const TDiagResult& result, const TZamer& za
 
 namespace {
 
-// The report's lines gathered one string each, for those who take them apart.
-class TLineList {
- public:
-  void Add(std::string_view s) { line_ += s; }
-  void AddPadded(std::string_view s, std::uint8_t width) { line_ += PadRight(s, width); }
-  void AddCentered(std::string_view s, std::uint8_t width) { line_ += CenterInWidth(s, width); }
-  void EndLine() {
-    lines_.push_back(std::move(line_));
-    line_.clear();
-  }
-  void Line(std::string_view s) {
-    Add(s);
-    EndLine();
-  }
-  std::vector<std::string> Take() { return std::move(lines_); }
-
- private:
-  std::vector<std::string> lines_;
-  std::string line_;
-};
-
-// The file's lines, into a TLineList or straight into a TTextReportBuffer.
+// The file's lines, into a TTextLineList or straight into a TTextReportBuffer.
 template <class TOut>
 void PutDefectDiagText(const TDefectDiagContent& c, TOut& out) {
   out.Line("Tarnel");
@@ -511,7 +533,7 @@ void PutDefectDiagText(const TDefectDiagContent& c, TOut& out) {
 }  // namespace
 
 std::vector<std::string> DefectDiagTextLines(const TDefectDiagContent& c) {
-  TLineList out;
+  TTextLineList out;
   PutDefectDiagText(c, out);
   return out.Take();
 }

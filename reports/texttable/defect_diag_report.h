@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "real48.h"
+#include "text_report_file.h"
 #include "tpf_records.h"
 
 namespace tarnel {
@@ -71,6 +72,12 @@ bool ZamerHasParams(const TZamer& zamer);
 // The heading and the table of the main-section values of points 1..points (without
 // the norm rows), code page 866; the batch mode's values files show the same table.
 std::vector<std::string> ZamerValuesTable(const TZamer& zamer, int points);
+// The same table written into a report's text, each line padded to pad (0: as it is).
+void PutZamerValuesTable(const TZamer& zamer, int points, TTextReportBuffer& out, std::size_t pad);
+void PutZamerValuesTable(const TZamer& zamer, int points, TTextLineList& out, std::size_t pad);
+// Language text g/i in code page 866, converted once a text (again when the
+// language's text changes).
+const std::string& OemLangText(int group, int index);
 
 // Everything the protocol shows, in code page 866.
 struct TDefectDiagContent {

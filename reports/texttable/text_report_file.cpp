@@ -6,22 +6,33 @@
 
 namespace tarnel {
 
-void TTextReportBuffer::AddPadded(std::string_view s, std::uint8_t width) {
+namespace {
+
+void AppendPadded(std::string& out, std::string_view s, std::uint8_t width) {
   const std::size_t n = std::min<std::size_t>(s.size(), width);
-  text_.append(s.data(), n);
-  text_.append(width - n, ' ');
+  out.append(s.data(), n);
+  out.append(width - n, ' ');
 }
 
-void TTextReportBuffer::AddCentered(std::string_view s, std::uint8_t width) {
+void AppendCentered(std::string& out, std::string_view s, std::uint8_t width) {
   if (s.size() >= width) {
-    text_.append(s.data(), width);
+    out.append(s.data(), width);
     return;
   }
   const std::size_t d = width - s.size();
-  text_.append(d / 2, ' ');
-  text_ += s;
-  text_.append(d - d / 2, ' ');
+  out.append(d / 2, ' ');
+  out += s;
+  out.append(d - d / 2, ' ');
 }
+
+}  // namespace
+
+void TTextReportBuffer::AddPadded(std::string_view s, std::uint8_t width) { AppendPadded(text_, s, width); }
+void TTextReportBuffer::AddCentered(std::string_view s, std::uint8_t width) { AppendCentered(text_, s, width); }
+void TTextReportBuffer::PadLine(std::size_t width) { text_.resize(line_start_ + width, ' '); }
+
+void TTextLineList::AddPadded(std::string_view s, std::uint8_t width) { AppendPadded(line_, s, width); }
+void TTextLineList::AddCentered(std::string_view s, std::uint8_t width) { AppendCentered(line_, s, width); }
 
 bool WriteTextReportFile(const std::string& path, const std::vector<std::string>& lines) {
   std::string text;

@@ -11,14 +11,22 @@ namespace tarnel {
 // Clear keeps the buffer's memory, so that one buffer serves report after report.
 class TTextReportBuffer {
  public:
-  void Clear() { text_.clear(); }
+  void Clear() {
+    text_.clear();
+    line_start_ = 0;
+  }
   // Appends to the line being built.
   void Add(std::string_view s) { text_ += s; }
   // s cut or blank-padded to width (PadRight).
   void AddPadded(std::string_view s, std::uint8_t width);
   // s centred in width, cut to it when longer (CenterInWidth).
   void AddCentered(std::string_view s, std::uint8_t width);
-  void EndLine() { text_ += "\r\n"; }
+  // The line being built cut or blank-padded to width, as PadRight does.
+  void PadLine(std::size_t width);
+  void EndLine() {
+    text_ += "\r\n";
+    line_start_ = text_.size();
+  }
   void Line(std::string_view s) {
     Add(s);
     EndLine();
@@ -27,6 +35,30 @@ class TTextReportBuffer {
 
  private:
   std::string text_;
+  std::size_t line_start_ = 0;
+};
+
+// The same lines gathered one string each, for those who take them apart (the
+// preview, tests).
+class TTextLineList {
+ public:
+  void Add(std::string_view s) { line_ += s; }
+  void AddPadded(std::string_view s, std::uint8_t width);
+  void AddCentered(std::string_view s, std::uint8_t width);
+  void PadLine(std::size_t width) { line_.resize(width, ' '); }
+  void EndLine() {
+    lines_.push_back(std::move(line_));
+    line_.clear();
+  }
+  void Line(std::string_view s) {
+    Add(s);
+    EndLine();
+  }
+  std::vector<std::string> Take() { return std::move(lines_); }
+
+ private:
+  std::vector<std::string> lines_;
+  std::string line_;
 };
 
 // Creates or replaces the file (a native path, no length limit) with the lines, whole:
