@@ -252,6 +252,25 @@ inline std::filesystem::path FreshTestDir(const std::string& prefix) {
   return dir;
 }
 
+// A machine passport of the small tables' type 001 (or 002: two points, one element).
+inline TPassportData SamplePassport(const std::string& name, const std::string& tech, const std::string& type = "001") {
+  TPassportData d;
+  d.GroupCode = "100";
+  d.TypeKey = type;
+  d.AgrName = name;
+  d.TechIndex = tech;
+  d.NominalPeriod = 100;
+  d.ModelA = ExtendedToReal48(0.6L);
+  d.ModelB = ExtendedToReal48(0.1L);
+  d.ModelC = ExtendedToReal48(0.3L);
+  d.PointCount = type == "001" ? 4 : 2;
+  d.ElementCount = type == "001" ? 2 : 1;
+  d.Elements[0] = {'E', "Motor"};
+  d.Elements[1] = {'P', "Pump"};
+  for (auto& p : d.Points) p = {0, 5};  // rolling, class 5: 4.5 mm/s
+  return d;
+}
+
 // A base over the small tables in a fresh data directory, with a scripted host and
 // scripted dialogs installed; texts of the captions set to short markers.
 class PlantTreeTest : public ::testing::Test {
@@ -297,21 +316,7 @@ class PlantTreeTest : public ::testing::Test {
   }
 
   TPassportData Passport(const std::string& name, const std::string& tech, const std::string& type = "001") {
-    TPassportData d;
-    d.GroupCode = "100";
-    d.TypeKey = type;
-    d.AgrName = name;
-    d.TechIndex = tech;
-    d.NominalPeriod = 100;
-    d.ModelA = ExtendedToReal48(0.6L);
-    d.ModelB = ExtendedToReal48(0.1L);
-    d.ModelC = ExtendedToReal48(0.3L);
-    d.PointCount = type == "001" ? 4 : 2;
-    d.ElementCount = type == "001" ? 2 : 1;
-    d.Elements[0] = {'E', "Motor"};
-    d.Elements[1] = {'P', "Pump"};
-    for (auto& p : d.Points) p = {0, 5};  // rolling, class 5: 4.5 mm/s
-    return d;
+    return SamplePassport(name, tech, type);
   }
 
   // A machine created the way the add-machine road does, under the workshop.

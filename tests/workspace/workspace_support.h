@@ -210,21 +210,7 @@ class WorkspaceTest : public ::testing::Test {
     return a;
   }
   static TPassportData Passport(const std::string& name, const std::string& tech) {
-    TPassportData d;
-    d.GroupCode = "100";
-    d.TypeKey = "001";
-    d.AgrName = name;
-    d.TechIndex = tech;
-    d.NominalPeriod = 100;
-    d.ModelA = ExtendedToReal48(0.6L);
-    d.ModelB = ExtendedToReal48(0.1L);
-    d.ModelC = ExtendedToReal48(0.3L);
-    d.PointCount = 4;
-    d.ElementCount = 2;
-    d.Elements[0] = {'E', "Motor"};
-    d.Elements[1] = {'P', "Pump"};
-    for (auto& p : d.Points) p = {0, 5};
-    return d;
+    return SamplePassport(name, tech);
   }
 
   int argc_ = 1;
