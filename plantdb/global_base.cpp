@@ -81,7 +81,7 @@ void TGlobalBase::LoadZavods() {
     if (check.Flags != kZavodDirIsPlant) continue;
     auto zavod = std::make_unique<TZavod>(*name, FTreeView);
     zavod->SetDir(it->path());
-    if (!zavod->Load()) {
+    if (!zavod->LoadSettled()) {
       damaged.emplace_back(*name, zavod->LoadProblem());
       FPassedOver.push_back(*name);
       continue;

@@ -5,6 +5,7 @@
 // them on the way in and out.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -187,8 +188,14 @@ static_assert(std::is_trivially_copyable_v<TMachineRec> && std::is_trivially_cop
               std::is_trivially_copyable_v<TRemontRec>);
 
 // Byte images: records are read from and written to the files as they lie in memory.
+// A full record is copied once into place, not zero-filled first.
 template <class Rec>
 Rec RecordFromBytes(std::string_view bytes) {
+  if (bytes.size() >= sizeof(Rec)) {
+    std::array<char, sizeof(Rec)> raw;
+    std::memcpy(raw.data(), bytes.data(), sizeof(Rec));
+    return std::bit_cast<Rec>(raw);
+  }
   Rec r;
   std::memcpy(&r, bytes.data(), std::min(bytes.size(), sizeof(Rec)));
   return r;

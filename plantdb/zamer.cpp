@@ -20,6 +20,10 @@ bool IsBlank(const TZamerRec& r) { return std::memcmp(&r, &BlankSection(), sizeo
 }  // namespace
 
 TZamer::TZamer(TTreeView* view, TAgregat* machine) : TMeasurement(view, machine) {}
+TZamer::TZamer(TTreeView* view, TAgregat* machine, const TZamerRec& sec1)
+    : TMeasurement(view, machine), FSec1(sec1) {}
+TZamer::TZamer(TTreeView* view, TAgregat* machine, std::string_view sec1)
+    : TMeasurement(view, machine), FSec1(RecordFromBytes<TZamerRec>(sec1)) {}
 
 std::unique_ptr<TZamer> TZamer::CreateNew(TTreeView* view, const TNewZamerHeader& header, TTreeNode* parent,
                                           TAgregat* machine) {
@@ -38,18 +42,31 @@ std::unique_ptr<TZamer> TZamer::CreateNew(TTreeView* view, const TNewZamerHeader
 }
 
 std::unique_ptr<TZamer> TZamer::Create(TTreeView* view, const TZamerImage& image, TAgregat* machine) {
-  std::unique_ptr<TZamer> z(new TZamer(view, machine));
-  z->FSec1 = image.Sec1;
-  z->FDateValue = ParseDateKey(z->FSec1.Date.Get());
-  z->FArchived = image.Archived;
-  z->FHasExtra = image.Sec1.HasParams != 0;
-  z->FHasSec2 = image.Sec1.HasFoundationSection();
-  z->FHasSec3 = image.Sec1.HasExcessSection();
+  std::unique_ptr<TZamer> z(new TZamer(view, machine, image.Sec1));
   // An image section is kept when announced or when it holds anything at all.
-  if (z->FHasSec2 || !IsBlank(image.Sec2)) z->FSec2 = std::make_unique<TSection>(image.Sec2);
-  if (z->FHasSec3 || !IsBlank(image.Sec3)) z->FSec3 = std::make_unique<TSection>(image.Sec3);
-  z->UpdateImage();
+  const bool sec2 = image.Sec1.HasFoundationSection() || !IsBlank(image.Sec2);
+  const bool sec3 = image.Sec1.HasExcessSection() || !IsBlank(image.Sec3);
+  z->TakeSections(image.Archived, sec2 ? &image.Sec2 : nullptr, sec3 ? &image.Sec3 : nullptr);
   return z;
+}
+
+std::unique_ptr<TZamer> TZamer::Create(TTreeView* view, const TZamerBytes& bytes, TAgregat* machine) {
+  std::unique_ptr<TZamer> z(new TZamer(view, machine, bytes.Sec1));
+  if (!bytes.Sec2.empty()) z->FSec2 = std::make_unique<TSection>(bytes.Sec2);
+  if (!bytes.Sec3.empty()) z->FSec3 = std::make_unique<TSection>(bytes.Sec3);
+  z->TakeSections(bytes.Archived, nullptr, nullptr);
+  return z;
+}
+
+void TZamer::TakeSections(bool archived, const TZamerRec* sec2, const TZamerRec* sec3) {
+  FDateValue = ParseDateKey(FSec1.Date.Get());
+  FArchived = archived;
+  FHasExtra = FSec1.HasParams != 0;
+  FHasSec2 = FSec1.HasFoundationSection();
+  FHasSec3 = FSec1.HasExcessSection();
+  if (sec2) FSec2 = std::make_unique<TSection>(*sec2);
+  if (sec3) FSec3 = std::make_unique<TSection>(*sec3);
+  UpdateImage();
 }
 
 const TZamerRec& TZamer::Section2() const { return FSec2 ? *FSec2 : BlankSection(); }

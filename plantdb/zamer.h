@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "machine.h"
 #include "memory/large_blocks.h"
@@ -28,6 +29,13 @@ struct TZamerImage {
   TZamerRec Sec1, Sec2, Sec3;
 };
 
+// The sections of a measurement as a file holds them: the main one and those of the
+// further sections it announces (empty views for the others).
+struct TZamerBytes {
+  bool Archived = false;
+  std::string_view Sec1, Sec2, Sec3;
+};
+
 // The 252-byte value block of a section: 14 points by 3 directions.
 using TZamerValues = std::array<TReal48, kMaxPoints * kDirections>;
 
@@ -42,6 +50,8 @@ class TZamer : public TMeasurement {
                                            TAgregat* machine);
   // A measurement from the files, without a node.
   static std::unique_ptr<TZamer> Create(TTreeView* view, const TZamerImage& image, TAgregat* machine);
+  // The same straight from the file's bytes: each section copied once into place.
+  static std::unique_ptr<TZamer> Create(TTreeView* view, const TZamerBytes& bytes, TAgregat* machine);
 
   void UpdateImage() override;
   int GetState() const override;
@@ -83,6 +93,9 @@ class TZamer : public TMeasurement {
 
  private:
   TZamer(TTreeView* view, TAgregat* machine);
+  TZamer(TTreeView* view, TAgregat* machine, const TZamerRec& sec1);
+  TZamer(TTreeView* view, TAgregat* machine, std::string_view sec1);
+  void TakeSections(bool archived, const TZamerRec* sec2, const TZamerRec* sec3);
   void SetMarker();
   void AddSection(bool second);
   void MarkModified() const;
@@ -90,6 +103,7 @@ class TZamer : public TMeasurement {
   // A further section, pooled like the measurements.
   struct TSection : TZamerRec {
     explicit TSection(const TZamerRec& r) : TZamerRec(r) {}
+    explicit TSection(std::string_view bytes) : TZamerRec(RecordFromBytes<TZamerRec>(bytes)) {}
     static void* operator new(std::size_t n) { return PoolNew<TSection>(n); }
     static void operator delete(void* p, std::size_t n) noexcept { PoolDelete<TSection>(p, n); }
   };

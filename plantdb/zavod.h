@@ -50,6 +50,9 @@ class TZavod : public TTreeObject {
   // writes it when modified, all files or none (the old files stay on a failure);
   // DeleteFiles is true when the plant's files are gone.
   virtual bool Load();
+  // Load for a directory whose interrupted save was just settled (the start-up scan
+  // settles it before checking the files): the directory is not scanned again.
+  bool LoadSettled();
   virtual bool DeleteFiles();
   virtual bool Save();
   // What a save writes.

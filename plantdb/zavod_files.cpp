@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <system_error>
 #include <unordered_map>
@@ -33,57 +34,82 @@ constexpr const char* kEmptyShopsFile = "empshops.dat";
 
 std::string DataDir() { return GlobalBase ? GlobalBase->GetDataDir() : ProgramDir; }
 
-// The records of one plant file, upgraded to the "A222" layout as they are taken. The
-// file is read into the caller's buffer, which the next reader of the same buffer
-// reuses.
+// The records of one plant file, upgraded to the "A222" layout as they are taken,
+// read through the caller's chunks.
 class TTpfReader {
  public:
-  TTpfReader(TReadBuffer& buffer, const fs::path& dir, const char* name, TTpfKind kind)
-      : buffer_(buffer), kind_(kind) {
-    if (buffer.ReadFile(FindFileNoCase(dir, name)))
-      data_ = buffer.View();
-    else
-      error_ = errno;
-    if (data_.size() >= 4) signature_ = data_.substr(0, 4);
+  TTpfReader(TFileChunks& chunks, const fs::path& dir, const char* name, TTpfKind kind)
+      : chunks_(chunks), kind_(kind) {
+    if (chunks.Open(FindFileNoCase(dir, name))) {
+      const std::string_view sig = chunks.Take(4);
+      if (sig.size() == 4) signature_ = sig;
+    }
     size_ = TpfRecSize(signature_, kind);
     current_ = signature_ == kCurrentSignature;
   }
+  ~TTpfReader() { chunks_.Close(); }
   const std::string& Signature() const { return signature_; }
-  // The errno of a file that could not be read whole, 0 when it was.
-  int Error() const { return error_; }
+  // The errno of a file that could not be opened or read to its end, 0 while it reads.
+  int Error() const { return chunks_.Error(); }
   // The next full record; false at the end (a trailing piece is no record). The view
-  // is into the file's buffer, or for an older version into the upgraded copy, and
   // holds until the next call.
   bool Next(std::string_view& rec) {
-    if (data_.size() < at_ || data_.size() - at_ < size_) return false;
-    // What lies before this record is done with: its memory goes back as the objects
-    // grow, so that the peak stays near the objects' own size.
-    buffer_.Discard(at_);
-    rec = data_.substr(at_, size_);
-    at_ += size_;
-    if (!current_) {
-      upgraded_.assign(rec);
-      UpgradeTpfRecord(kind_, signature_, upgraded_);
-      rec = upgraded_;
-    }
+    std::string_view recs[1];
+    if (Take(1, recs) != 1) return false;
+    rec = recs[0];
     return true;
+  }
+  // The record at hand, not taken; false at the end.
+  bool Peek(std::string_view& rec) {
+    rec = chunks_.Peek(size_);
+    if (rec.size() < size_) return false;
+    if (!current_) rec = Upgraded(0, rec);
+    return true;
+  }
+  // Up to n (at most 3) records at once, each view holding until the next call: the
+  // number of full records taken.
+  int Take(int n, std::string_view* recs) {
+    const std::string_view bytes = chunks_.Take(size_ * static_cast<std::size_t>(n));
+    const int full = static_cast<int>(bytes.size() / size_);
+    for (int i = 0; i < full; ++i) {
+      recs[i] = bytes.substr(size_ * static_cast<std::size_t>(i), size_);
+      if (!current_) recs[i] = Upgraded(i, recs[i]);
+    }
+    return full;
   }
 
  private:
-  TReadBuffer& buffer_;
+  std::string_view Upgraded(int i, std::string_view rec) {
+    std::string& out = upgraded_[static_cast<std::size_t>(i)];
+    out.assign(rec);
+    UpgradeTpfRecord(kind_, signature_, out);
+    return out;
+  }
+
+  TFileChunks& chunks_;
   TTpfKind kind_;
-  std::string_view data_;
-  std::string signature_, upgraded_;
-  std::size_t size_ = 0, at_ = 4;
+  std::string signature_;
+  std::array<std::string, 3> upgraded_;
+  std::size_t size_ = 0;
   bool current_ = false;
-  int error_ = 0;
 };
+
+// One read buffer for every plant file the program loads (on the one UI thread).
+TFileChunks& LoadChunks() {
+  static TFileChunks chunks;
+  return chunks;
+}
 
 bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeletedMark; }
 
 std::string_view RecordKey(std::string_view rec) {
   const std::size_t len = std::min<std::size_t>(static_cast<std::uint8_t>(rec[1]), 3);
   return rec.substr(2, len);
+}
+
+// The date text of a measurement or repair record (counted string of 8 at 5).
+std::string_view DateOfRecord(std::string_view rec) {
+  return rec.substr(6, std::min<std::size_t>(static_cast<std::uint8_t>(rec[5]), 8));
 }
 
 template <class Rec>
@@ -227,6 +253,10 @@ bool TZavod::Load() {
   // What an interrupted save left is finished or dropped before anything is read; the
   // plant is read as it stands when that fails.
   RecoverZavodFiles(Dir());
+  return LoadSettled();
+}
+
+bool TZavod::LoadSettled() {
   try {
     return LoadFrom(Dir(), false);
   } catch (const std::bad_alloc&) {
@@ -245,9 +275,8 @@ bool TZavod::LoadFrom(const fs::path& dir, bool old_data) {
     return true;
   };
   // 1. Machine units.
-  TReadBuffer buffer;
-  TTpfReader machines(buffer, dir, kPlantFiles[0], TTpfKind::Machines);
-  if (unreadable(machines.Error())) return false;
+  TFileChunks& chunks = LoadChunks();
+  TTpfReader machines(chunks, dir, kPlantFiles[0], TTpfKind::Machines);
   FSignature = machines.Signature();
   std::vector<TAgregat*> load_list;
   int dropped = 0;
@@ -280,64 +309,46 @@ bool TZavod::LoadFrom(const fs::path& dir, bool old_data) {
     load_list.push_back(machine.get());
     zeh->AppendAgregat(std::move(machine));
   }
+  if (unreadable(machines.Error())) return false;
   TKeyIndex index(GetAllAgregats());
 
   // 2. Measurements, the archived ones first.
   for (const bool archived : {true, false}) {
-    TTpfReader file(buffer, dir, archived ? kPlantFiles[2] : kPlantFiles[1],
+    TTpfReader file(chunks, dir, archived ? kPlantFiles[2] : kPlantFiles[1],
                     archived ? TTpfKind::Archive : TTpfKind::Measurements);
-    if (unreadable(file.Error())) return false;
     auto& carried = archived ? FCarried.Archive : FCarried.Current;
-    // One image for the whole file; a section not read is blank.
-    TZamerImage image;
-    image.Archived = archived;
-    bool sec2_set = false, sec3_set = false;
-    std::string_view main_rec, sec;
-    while (file.Next(main_rec)) {
-      image.Sec1 = RecordFromBytes<TZamerRec>(main_rec);
-      // The main record decides; its view does not outlive the reading of the next one.
-      const bool deleted = IsDeleted(main_rec);
-      const std::string_view key = RecordKey(std::string_view(reinterpret_cast<const char*>(&image.Sec1), 5));
-      const bool has2 = image.Sec1.HasFoundationSection(), has3 = image.Sec1.HasExcessSection();
-      bool full = true;
-      if (has2 && (full = file.Next(sec))) {
-        image.Sec2 = RecordFromBytes<TZamerRec>(sec);
-        sec2_set = true;
-      } else if (sec2_set) {
-        image.Sec2 = TZamerRec{};
-        sec2_set = false;
-      }
-      if (full && has3 && (full = file.Next(sec))) {
-        image.Sec3 = RecordFromBytes<TZamerRec>(sec);
-        sec3_set = true;
-      } else if (sec3_set) {
-        image.Sec3 = TZamerRec{};
-        sec3_set = false;
-      }
-      if (!full || deleted) continue;
+    std::string_view main_rec, secs[3];
+    while (file.Peek(main_rec)) {
+      // The main record's marker says how many sections follow; all are taken in one
+      // piece, the main record again with them.
+      const char marker = main_rec[14] == 0 ? '\0' : main_rec[15];
+      const bool has2 = marker == kMarkerSecond || marker == kMarkerBoth;
+      const bool has3 = marker == kMarkerThird || marker == kMarkerBoth;
+      const int wanted = 1 + has2 + has3;
+      const int got = file.Take(wanted, secs);
+      if (got < wanted || IsDeleted(secs[0])) continue;
+      TZamerBytes bytes{archived, secs[0], has2 ? secs[1] : std::string_view(), has3 ? secs[wanted - 1] : std::string_view()};
+      TAgregat* machine = index.Find(RecordKey(secs[0]));
       // A record, upgraded or not, is exactly its section's bytes.
       auto raw = [&] {
-        std::string bytes;
-        bytes.reserve(3 * sizeof(TZamerRec));
-        AppendRecord(bytes, image.Sec1);
-        if (has2) AppendRecord(bytes, image.Sec2);
-        if (has3) AppendRecord(bytes, image.Sec3);
-        return bytes;
+        std::string r;
+        r.reserve(3 * sizeof(TZamerRec));
+        for (int i = 0; i < wanted; ++i) r.append(secs[i]);
+        return r;
       };
-      TAgregat* machine = index.Find(key);
-      if (!machine || machine->FindDateIndex(true, ParseDateKey(image.Sec1.Date.Get())) < 0) {
+      if (!machine || machine->FindDateIndex(true, ParseDateKey(DateOfRecord(secs[0]))) < 0) {
         carried.push_back(raw());
         continue;
       }
-      std::unique_ptr<TMeasurement> z = TZamer::Create(FTreeView, image, machine);
+      std::unique_ptr<TMeasurement> z = TZamer::Create(FTreeView, bytes, machine);
       if (!machine->AddZamer(z)) carried.push_back(raw());
     }
+    if (unreadable(file.Error())) return false;
   }
 
   // 3. Repairs.
   {
-    TTpfReader file(buffer, dir, kPlantFiles[3], TTpfKind::Repairs);
-    if (unreadable(file.Error())) return false;
+    TTpfReader file(chunks, dir, kPlantFiles[3], TTpfKind::Repairs);
     while (file.Next(rec)) {
       if (IsDeleted(rec)) continue;
       TAgregat* machine = index.Find(RecordKey(rec));
@@ -348,6 +359,7 @@ bool TZavod::LoadFrom(const fs::path& dir, bool old_data) {
       }
       machine->AddRemont(TRemont::Create(FTreeView, r, machine));
     }
+    if (unreadable(file.Error())) return false;
   }
 
   // 4. Each repair linked to the measurements on either side of it.

@@ -1,6 +1,5 @@
 #include "files/file_io.h"
 
-#include "memory/large_blocks.h"
 #include "text/compare.h"
 
 #include <fcntl.h>
@@ -112,35 +111,81 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   return data;
 }
 
-TReadBuffer::~TReadBuffer() { UnmapLargeBlock(data_, capacity_); }
+TFileChunks::TFileChunks(std::size_t capacity) : data_(new char[capacity]), capacity_(capacity) {}
 
-void TReadBuffer::Reserve(std::size_t n) {
-  if (n <= capacity_) return;
-  const std::size_t capacity = LargeBlockSize(n);
-  auto* p = static_cast<char*>(MapLargeBlock(capacity));
-  if (size_) std::memcpy(p, data_, size_);
-  UnmapLargeBlock(data_, capacity_);
-  data_ = p;
-  capacity_ = capacity;
+TFileChunks::~TFileChunks() { Close(); }
+
+bool TFileChunks::Open(const std::filesystem::path& path) {
+  Close();
+  struct stat st {};
+  fd_ = OpenRegularFile(path, O_RDONLY, &st);
+  limit_ = MemoryReadLimit();
+  if (fd_ >= 0 && static_cast<std::uint64_t>(st.st_size) >= limit_) {
+    // Read whole, it would not fit: refused as ReadWholeFile refuses it.
+    ::close(fd_);
+    fd_ = -1;
+    errno = EFBIG;
+  }
+  if (fd_ < 0) {
+    error_ = errno;
+    return false;
+  }
+  eof_ = false;
+  return true;
 }
 
-void TReadBuffer::Discard(std::size_t offset) noexcept {
-  const std::size_t upto = std::min(offset, size_) / kLargeBlockAlign * kLargeBlockAlign;
-  if (upto <= discarded_) return;
-  DiscardLargeBlockPages(data_ + discarded_, upto - discarded_);
-  discarded_ = upto;
+void TFileChunks::Close() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  at_ = end_ = 0;
+  read_ = 0;
+  error_ = 0;
+  eof_ = true;
 }
 
-bool TReadBuffer::ReadFile(const std::filesystem::path& path) {
-  size_ = 0;
-  discarded_ = 0;
-  const auto size = ReadFileInto(path, [&](std::size_t n, std::size_t held) {
-    size_ = held;
-    Reserve(n);
-    return std::pair(data_, capacity_);
-  });
-  size_ = size.value_or(0);
-  return size.has_value();
+// At least n bytes held from at_, unless the file ends first.
+void TFileChunks::Fill(std::size_t n) {
+  if (end_ - at_ >= n || eof_) return;
+  if (n > capacity_) {
+    std::size_t capacity = capacity_;
+    while (capacity < n) capacity *= 2;
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    std::memcpy(grown.get(), data_.get() + at_, end_ - at_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  } else {
+    std::memmove(data_.get(), data_.get() + at_, end_ - at_);
+  }
+  end_ -= at_;
+  at_ = 0;
+  while (end_ < n) {
+    const ssize_t got = ::read(fd_, data_.get() + end_, capacity_ - end_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      eof_ = true;
+      if (got < 0) error_ = errno;
+      return;
+    }
+    end_ += static_cast<std::size_t>(got);
+    read_ += static_cast<std::uint64_t>(got);
+    // A file that grows while it is read stops at the same bound as one read whole.
+    if (read_ >= limit_) {
+      eof_ = true;
+      error_ = EFBIG;
+      return;
+    }
+  }
+}
+
+std::string_view TFileChunks::Peek(std::size_t n) {
+  Fill(n);
+  return {data_.get() + at_, std::min(n, end_ - at_)};
+}
+
+std::string_view TFileChunks::Take(std::size_t n) {
+  const std::string_view v = Peek(n);
+  at_ += v.size();
+  return v;
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // Whole-file reading and the safe replacement of a file: the new contents go to a
 // temporary file in the same directory, are synced, and are renamed over the old
 // file, so a failure at any point leaves the previous file as it was.
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,31 +27,41 @@ void SetMemoryReadLimit(std::size_t bytes);
 // (errno ENOTSUP) or does not fit in memory (EFBIG, ENOMEM).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
-// A whole-file read buffer for reading many large files: not zero-filled before the
-// read, kept between reads, and backed by huge pages where the system offers them, so
-// a large file costs little more than its copy.
-class TReadBuffer {
+// A file read in pieces through one small buffer that is kept from file to file: a
+// reader of fixed-size records takes them as they come, so that even a large file
+// costs no more memory than the buffer, and the buffer's pages are touched once for
+// all the files it reads.
+class TFileChunks {
  public:
-  TReadBuffer() = default;
-  ~TReadBuffer();
-  TReadBuffer(const TReadBuffer&) = delete;
-  TReadBuffer& operator=(const TReadBuffer&) = delete;
+  explicit TFileChunks(std::size_t capacity = std::size_t{256} << 10);
+  ~TFileChunks();
+  TFileChunks(const TFileChunks&) = delete;
+  TFileChunks& operator=(const TFileChunks&) = delete;
 
-  // The file's bytes in the buffer; false (and nothing held) when the file cannot be
-  // opened or read.
-  bool ReadFile(const std::filesystem::path& path);
-  std::string_view View() const { return {data_, size_}; }
-  // Gives the memory of the bytes before `offset` back to the system, in whole large
-  // blocks, for a reader done with them: those bytes read as zero afterwards.
-  void Discard(std::size_t offset) noexcept;
+  // Starts on a file (the previous one closed); false, errno telling why, when it
+  // cannot be opened, is no regular file (ENOTSUP) or is larger than memory (EFBIG).
+  bool Open(const std::filesystem::path& path);
+  void Close() noexcept;
+  // The next n bytes of the file, in one piece, held until the next call; fewer only
+  // at the end of the file or after a read error (then nothing more comes).
+  std::string_view Take(std::size_t n);
+  // The next n bytes as Take gives them, without taking them.
+  std::string_view Peek(std::size_t n);
+  // The errno of a failed open or read (a file growing past memory: EFBIG), 0 while
+  // all is well.
+  int Error() const { return error_; }
+  bool Failed() const { return error_ != 0; }
 
  private:
-  // Room for at least n bytes, the held ones kept.
-  void Reserve(std::size_t n);
+  void Fill(std::size_t n);
 
-  char* data_ = nullptr;
-  std::size_t size_ = 0, capacity_ = 0;
-  std::size_t discarded_ = 0;  // the bytes below are given back
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_;
+  std::size_t at_ = 0, end_ = 0;
+  std::uint64_t read_ = 0, limit_ = 0;  // bytes of this file read so far, and the bound
+  int fd_ = -1;
+  int error_ = 0;
+  bool eof_ = true;
 };
 // False (the old file as it was, no temporary left) on a failure, errno telling why;
 // a path that names something other than a regular file is left alone (ENOTSUP).

@@ -25,10 +25,6 @@ void UnmapLargeBlock(void* block, std::size_t bytes) noexcept {
   if (block) ::munmap(block, LargeBlockSize(bytes == 0 ? 1 : bytes));
 }
 
-void DiscardLargeBlockPages(void* from, std::size_t bytes) noexcept {
-  if (bytes) ::madvise(from, bytes, MADV_DONTNEED);
-}
-
 // The head of a block; its objects follow.
 struct TObjectPool::TBlock {
   TBlock* prev = nullptr;

@@ -14,9 +14,6 @@ constexpr std::size_t kLargeBlockAlign = std::size_t{2} << 20;  // one huge page
 void* MapLargeBlock(std::size_t bytes);
 // Gives back a block of MapLargeBlock with the same size.
 void UnmapLargeBlock(void* block, std::size_t bytes) noexcept;
-// Gives the pages of a range inside a block back to the system; they read as zero
-// afterwards and cost a first touch again.
-void DiscardLargeBlockPages(void* from, std::size_t bytes) noexcept;
 constexpr std::size_t LargeBlockSize(std::size_t bytes) {
   return (bytes + kLargeBlockAlign - 1) / kLargeBlockAlign * kLargeBlockAlign;
 }

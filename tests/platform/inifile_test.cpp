@@ -215,18 +215,19 @@ TEST_F(IniFileTest, OnlyRegularFilesThatFitInMemoryAreReadOrReplaced) {
   SetMemoryReadLimit(4096);
   EXPECT_FALSE(ReadWholeFile(path_));
   EXPECT_EQ(errno, EFBIG);
-  TReadBuffer buffer;
-  EXPECT_FALSE(buffer.ReadFile(path_));
+  TFileChunks chunks;
+  EXPECT_FALSE(chunks.Open(path_));
+  EXPECT_EQ(errno, EFBIG);
   SetMemoryReadLimit(4097);
   EXPECT_EQ(ReadWholeFile(path_)->size(), 4096u);
-  EXPECT_TRUE(buffer.ReadFile(path_));
+  EXPECT_TRUE(chunks.Open(path_));
   SetMemoryReadLimit(0);
   // A sparse file claiming a terabyte, where the file system can hold one.
   std::error_code ec;
   fs::resize_file(path_, std::uintmax_t{1} << 40, ec);
   if (!ec) {
     EXPECT_FALSE(ReadWholeFile(path_));
-    EXPECT_FALSE(buffer.ReadFile(path_));
+    EXPECT_FALSE(chunks.Open(path_));
   }
 }
 

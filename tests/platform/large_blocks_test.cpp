@@ -1,9 +1,11 @@
 #include "memory/large_blocks.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -45,57 +47,72 @@ class ReadBufferTest : public ::testing::Test {
   fs::path dir_;
 };
 
-// One buffer over files of growing and shrinking sizes, across the block size and
-// exactly on it: each read holds that file's bytes and nothing else.
-TEST_F(ReadBufferTest, ReusedBufferHoldsExactlyEachFile) {
-  const std::size_t sizes[] = {0, 1, 4097, kLargeBlockAlign - 1, kLargeBlockAlign, 3 * kLargeBlockAlign + 5, 10, 0};
-  TReadBuffer buffer;
+// The bytes of a file taken n at a time through the chunks, joined again.
+std::string TakeAll(TFileChunks& chunks, std::size_t n) {
+  std::string out;
+  for (std::string_view v; !(v = chunks.Take(n)).empty();) {
+    out.append(v);
+    if (v.size() < n) {
+      EXPECT_TRUE(chunks.Take(n).empty());  // a short piece only at the end
+    }
+  }
+  return out;
+}
+
+// One small buffer over files of growing and shrinking sizes, taken in pieces that
+// straddle the buffer's boundary, larger than the buffer, and exactly on it: each
+// file comes whole and alone.
+TEST_F(ReadBufferTest, ReusedChunksHoldExactlyEachFile) {
+  constexpr std::size_t kCapacity = 1000;
+  const std::size_t sizes[] = {0, 1, 4097, 999, 1000, 1001, 3 * kCapacity + 5, 10, 0};
+  const std::size_t pieces[] = {1, 465, 798, 1000, 1500};
+  TFileChunks chunks(kCapacity);
   unsigned seed = 1;
-  for (const std::size_t size : sizes) {
-    const std::string bytes = Pattern(size, seed++);
-    const fs::path p = Write("f" + std::to_string(seed) + ".tpf", bytes);
-    ASSERT_TRUE(buffer.ReadFile(p)) << size;
-    EXPECT_EQ(buffer.View().size(), size);
-    EXPECT_TRUE(buffer.View() == bytes) << size;
-    EXPECT_EQ(buffer.View(), ReadWholeFile(p).value()) << size;
-  }
+  for (const std::size_t size : sizes)
+    for (const std::size_t piece : pieces) {
+      const std::string bytes = Pattern(size, seed++);
+      const fs::path p = Write("f" + std::to_string(seed) + ".tpf", bytes);
+      ASSERT_TRUE(chunks.Open(p)) << size;
+      EXPECT_TRUE(chunks.Peek(piece) == std::string_view(bytes).substr(0, piece)) << size << " " << piece;
+      EXPECT_TRUE(TakeAll(chunks, piece) == bytes) << size << " " << piece;
+      EXPECT_FALSE(chunks.Failed());
+    }
 }
 
-// A reader gives back what it is done with: the bytes from the first block boundary
-// at or below the offset stay, and the buffer reads the next file whole.
-TEST_F(ReadBufferTest, DiscardKeepsEverythingFromTheBlockOfTheOffset) {
-  TReadBuffer buffer;
-  const std::string big = Pattern(3 * kLargeBlockAlign + 100, 11);
-  ASSERT_TRUE(buffer.ReadFile(Write("big.tpf", big)));
-  std::size_t kept = 0;  // a smaller offset later gives nothing back again
-  for (const std::size_t offset : {std::size_t{10}, kLargeBlockAlign - 1, kLargeBlockAlign + 7, 2 * kLargeBlockAlign,
-                                   std::size_t{5}}) {
-    buffer.Discard(offset);
-    kept = std::max(kept, offset / kLargeBlockAlign * kLargeBlockAlign);
-    EXPECT_TRUE(buffer.View().substr(kept) == std::string_view(big).substr(kept)) << offset;
-  }
-  buffer.Discard(big.size() + 1);
-  EXPECT_EQ(buffer.View().size(), big.size());
-  const std::string next = Pattern(2 * kLargeBlockAlign + 3, 12);
-  ASSERT_TRUE(buffer.ReadFile(Write("next.tpf", next)));
-  EXPECT_TRUE(buffer.View() == next);
+TEST_F(ReadBufferTest, MissingFileGivesNothing) {
+  TFileChunks chunks(64);
+  ASSERT_TRUE(chunks.Open(Write("a.tpf", "A222abc")));
+  EXPECT_FALSE(chunks.Open(dir_ / "missing.tpf"));
+  EXPECT_TRUE(chunks.Take(4).empty());
+  EXPECT_EQ(chunks.Error(), ENOENT);
+  // Only a regular file is opened: a directory or a FIFO is refused, not waited on.
+  EXPECT_FALSE(chunks.Open(dir_));
+  EXPECT_EQ(chunks.Error(), ENOTSUP);
+  const fs::path fifo = dir_ / "fifo.tpf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_FALSE(chunks.Open(fifo));
+  EXPECT_EQ(chunks.Error(), ENOTSUP);
+  EXPECT_TRUE(chunks.Take(4).empty());
 }
 
-TEST_F(ReadBufferTest, MissingFileLeavesNothing) {
-  TReadBuffer buffer;
-  ASSERT_TRUE(buffer.ReadFile(Write("a.tpf", "A222abc")));
-  EXPECT_FALSE(buffer.ReadFile(dir_ / "missing.tpf"));
-  EXPECT_TRUE(buffer.View().empty());
-  EXPECT_FALSE(buffer.ReadFile(dir_));  // a directory reads as an error
-  EXPECT_TRUE(buffer.View().empty());
+// A file that grows past memory while it is read stops there, as a whole-file read does.
+TEST_F(ReadBufferTest, AFileGrowingPastTheMemoryBoundFails) {
+  const fs::path p = Write("grows.tpf", Pattern(1000, 3));
+  SetMemoryReadLimit(2000);
+  TFileChunks chunks(256);
+  ASSERT_TRUE(chunks.Open(p));
+  std::ofstream(p, std::ios::binary | std::ios::app) << Pattern(1500, 4);
+  EXPECT_LT(TakeAll(chunks, 100).size(), 2500u);
+  EXPECT_EQ(chunks.Error(), EFBIG);
+  SetMemoryReadLimit(0);
 }
 
 // A file that reports no size (a pipe-like special file) is still read to its end.
 TEST_F(ReadBufferTest, FileWithoutSizeIsReadToTheEnd) {
   if (!fs::exists("/proc/self/status")) GTEST_SKIP() << "no /proc";
-  TReadBuffer buffer;
-  ASSERT_TRUE(buffer.ReadFile("/proc/self/status"));
-  EXPECT_NE(buffer.View().find("Name:"), std::string_view::npos);
+  TFileChunks chunks(128);
+  ASSERT_TRUE(chunks.Open("/proc/self/status"));
+  EXPECT_NE(TakeAll(chunks, 50).find("Name:"), std::string::npos);
 }
 
 TEST(LargeBlockTest, BlocksAreAlignedAndWritable) {
