@@ -7,6 +7,7 @@
 
 #include "clock.h"
 #include "files/inifile.h"
+#include "lang_texts.h"
 #include "link_engine.h"
 #include "link_importers.h"
 #include "link_texts.h"
@@ -87,7 +88,9 @@ std::int32_t TImportMainModel::ReadZamerList() {
   if (r != 1) link->ListCount = 0;
   std::vector<TLinkListEntry> entries;
   if (r == 1 && link->ListCount > 0) entries.assign(link->List.begin(), link->List.begin() + link->ListCount);
-  return TakeList(r, std::move(entries), type, link->DeviceInfo.LinkVersion());
+  return TakeList(r, std::move(entries), type, link->DeviceInfo.LinkVersion(),
+                  r == 1 && link->ListFull ? ListLeftOutNote(link->ListCount, link->ListLeftFrom, link->ListBlocks)
+                                           : std::string());
 }
 
 std::int32_t TImportMainModel::DownloadCurrentNode(TLinkNode* node, std::string& file_name, bool skip_read) {
@@ -100,7 +103,7 @@ std::int32_t TImportMainModel::DownloadCurrentNode(TLinkNode* node, std::string&
   link->Progress = nullptr;
   file_name = file.string();
   if (LinkStopFlag || r == leStop) return leStoppedByUser;
-  if (r == leCreateTempDir || r == leCreateTempFile || r == leFunctionReading) return r;
+  if (r == leCreateTempDir || r == leCreateTempFile || r == leFunctionReading || r == lePathTooLong) return r;
   if (r != 1) return leDataRead;
   const std::int32_t type = link->DeviceInfo.DeviceType();
   TLinkImportFunc f = type >= 0 && type <= 255 ? LinkParams.ImportFuncs[static_cast<std::size_t>(type)] : nullptr;
@@ -157,6 +160,13 @@ std::int32_t TImportMainModel::OpenPort() { return Link()->OpenPort(); }
 void TImportMainModel::ClosePort() { Link()->ClosePort(); }
 std::string TImportMainModel::SettingsPath() const { return LinkParams.IniPath; }
 bool TImportMainModel::NothingToRead() const { return TypesHave(255); }
+TPortLoss TImportMainModel::PortLoss() const { return Link() ? Link()->PortLoss() : TPortLoss::None; }
+
+std::string TImportMainModel::NoteText(TReadingNote note) const {
+  // Texts 23/35.. of the language, in the order of the notes.
+  const std::string& t = LangText(23, 35 + static_cast<int>(note));
+  return t.empty() ? TReadingModel::NoteText(note) : t;
+}
 
 void TImportMainModel::SaveToFileClick() {
   TLink* link = Link();

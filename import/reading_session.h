@@ -45,6 +45,9 @@ class TImportMainModel : public TReadingModel {
   void ClosePort() override;
   std::string SettingsPath() const override;
   bool NothingToRead() const override;
+  // The notes of the interface language; the built-in ones before a language is loaded.
+  std::string NoteText(TReadingNote note) const override;
+  TPortLoss PortLoss() const override;
 };
 
 }  // namespace tarnel

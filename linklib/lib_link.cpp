@@ -1,17 +1,18 @@
 #include "lib_link.h"
 
 #include "link_util.h"
+#include "reading_model.h"
 #include "text/codepage.h"
 
 namespace tarnel::linklib {
 
 const TLinkPolicy kLibraryLink = {
-    &kLibrarySettings, true, -1, true, true, 5001, 4096, true, true, leRouteCrc,
+    &kLibrarySettings, true, -1, true, true, kLibraryListRoom, 4096, true, leRouteCrc,
 };
 
-std::string ListFullText() {
-  return Utf8ToCp1251("В приборе больше замеров, чем вмещает список: считаны первые " +
-                      std::to_string(kLibraryLink.list_capacity) + ".");
+std::string ListFullText(std::int32_t kept, std::int32_t first_left, std::int32_t last_left) {
+  return FormatLinkText(ReadingNoteBuiltin(TReadingNote::ListLeftOut),
+                        {std::to_string(kept), std::to_string(first_left), std::to_string(last_left)});
 }
 
 int CreateLinkObj(const std::string& settings_path, const std::string& work_dir, const TLinkTypeEntry* pairs,

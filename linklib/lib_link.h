@@ -4,6 +4,7 @@
 // identification tries RepeatCount times itself with the automatic rate search,
 // the list holds 5001 entries and stops at its room, and the ports pause as the
 // library's do.
+#include <cstdint>
 #include <string>
 
 #include "lib_params.h"
@@ -12,6 +13,7 @@
 namespace tarnel::linklib {
 
 extern const TLinkPolicy kLibraryLink;
+constexpr std::int32_t kLibraryListRoom = 5001;
 
 using tarnel::DestroyLinkObj;
 using tarnel::LinkObj;
@@ -19,8 +21,10 @@ using tarnel::RecordSamplesSize;
 using tarnel::RecordSectionsSize;
 using tarnel::TLink;
 
-// The message of a list that stopped at its capacity (Windows code page).
-std::string ListFullText();
+// The message of a list that stopped at its capacity (Windows code page): how many
+// were kept and which of the instrument's list entries were left out.
+std::string ListFullText(std::int32_t kept = kLibraryListRoom, std::int32_t first_left = kLibraryListRoom + 1,
+                         std::int32_t last_left = kLibraryListRoom + 1);
 
 // The link object under the library's policy: 1 created, 2 it existed, -200
 // creation failed.

@@ -118,7 +118,9 @@ std::int32_t TLibReadingModel::ReadZamerList() {
                    link->List.begin() + std::min<std::int32_t>(link->ListCount, link->ListCapacity()));
   Tree.OnAdd = [](const TLinkNode& n) { LinkTrace("Add " + n.Text + " " + std::to_string(n.Entry.NumberLow())); };
   const std::int32_t taken = TakeList(r, std::move(entries), type, link->DeviceInfo.LinkVersion(),
-                                      r == 1 && link->ListFull ? ListFullText() : std::string());
+                                      r == 1 && link->ListFull
+                                          ? ListFullText(link->ListCount, link->ListLeftFrom, link->ListBlocks)
+                                          : std::string());
   Tree.OnAdd = nullptr;
   return taken;
 }
@@ -169,6 +171,10 @@ std::int32_t TLibReadingModel::DownloadNode(TLinkNode* node, std::string& file_n
       std::filesystem::path(LinkParams.WorkDir) / MakeMsmFileName(type, LinkFolderEntries(node), node->Entry);
   file_name = file.string();
   LinkTrace("ReadTo " + file_name.substr(0, 254));
+  if (!LinkPathFits(file)) {
+    LinkTrace("PathTooLong");
+    return lePathTooLong;
+  }
   if (!ForceLinkDir(file.parent_path())) {
     LinkTrace("ErrorCreateTempDir");
     return leCreateTempDir;
@@ -257,5 +263,6 @@ std::int32_t TLibReadingModel::OpenPort() { return Link()->OpenPort(); }
 void TLibReadingModel::ClosePort() { Link()->ClosePort(); }
 std::string TLibReadingModel::SettingsPath() const { return LinkParams.IniPath; }
 bool TLibReadingModel::NothingToRead() const { return TypesHave(255); }
+TPortLoss TLibReadingModel::PortLoss() const { return Link() ? Link()->PortLoss() : TPortLoss::None; }
 
 }  // namespace tarnel::linklib

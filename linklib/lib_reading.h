@@ -53,6 +53,7 @@ class TLibReadingModel : public TReadingModel {
   void ClosePort() override;
   std::string SettingsPath() const override;
   bool NothingToRead() const override;
+  TPortLoss PortLoss() const override;
 };
 
 }  // namespace tarnel::linklib

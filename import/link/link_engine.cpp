@@ -14,7 +14,7 @@
 namespace tarnel {
 
 const TLinkPolicy kProgramLink = {
-    &kProgramSettings, false, leDataRead, false, false, 8193, 8192, false, false, leRouteFile,
+    &kProgramSettings, false, leDataRead, false, false, 8193, 8192, false, leRouteFile,
 };
 
 // ---- raw save ---------------------------------------------------------------
@@ -285,11 +285,11 @@ int TLink::ReadByProtocol(std::uint8_t code, std::uint16_t arg, std::uint16_t nu
 int TLink::ReadZamerList(const TCounterFunc& counter) {
   ListCount = 0;
   ListFull = false;
+  ListLeftFrom = ListBlocks = 0;
   ClearList();
   const std::vector<int> kinds = ParseLinkTypes(LinkParams.Types);
   const bool all = std::find(kinds.begin(), kinds.end(), 14) != kinds.end();
   const std::int32_t room = std::min(ListRoom, ListCapacity());
-  bool overflow = false;
   auto header = [&](std::uint32_t w0, std::uint32_t w1, std::uint32_t w2) -> int {
     TLinkReplyHeader h;
     HeaderBytes(h.b.data(), w0, w1, w2);
@@ -298,7 +298,7 @@ int TLink::ReadZamerList(const TCounterFunc& counter) {
     // Every list block holds exactly one entry. An instrument without measurements
     // announces no blocks.
     if (h.BlockCount() > 0 && h.BlockSize() != kLinkListBlockSize) return 0;
-    if (!policy_->list_stops_at_room && h.BlockCount() > ListCapacity()) return 0;
+    ListBlocks = static_cast<std::int32_t>(h.BlockCount());
     Dump.SetIndex(0);
     Dump.Start(h.b.data(), kLinkReplySize);
     return 1;
@@ -309,8 +309,9 @@ int TLink::ReadZamerList(const TCounterFunc& counter) {
     const int kind = b[kLinkBlockPrefix + 4];
     if (all || std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) {
       if (ListCount >= room) {
-        overflow = true;
-        ListFull = policy_->list_stops_at_room;
+        // What fits is read; the rest is not asked for.
+        ListFull = true;
+        ListLeftFrom = index;
         return 0;
       }
       std::memcpy(List[static_cast<std::size_t>(ListCount)].b.data(), b + kLinkBlockPrefix, kLinkListEntrySize);
@@ -322,8 +323,7 @@ int TLink::ReadZamerList(const TCounterFunc& counter) {
   };
   const int r = policy_->list_by_protocol ? ReadByProtocol(lcReadList, 0, 0, 0, 0, header, block, nullptr)
                                           : StartRead106(lcReadList, 0, 0, 0, 0, header, block, nullptr);
-  if (!overflow) return r;
-  if (!ListFull) return 2;
+  if (!ListFull) return r;
   LinkTrace("List full " + std::to_string(ListCount));
   ReadOk = true;
   return 1;
@@ -492,6 +492,7 @@ int TLink::DownloadEntry(const std::vector<TLinkListEntry>& folders, const TLink
   const std::filesystem::path file =
       std::filesystem::path(LinkParams.WorkDir) / MakeMsmFileName(DeviceInfo.DeviceType(), folders, entry);
   if (file_name) *file_name = file;
+  if (!LinkPathFits(file)) return lePathTooLong;
   if (!ForceLinkDir(file.parent_path())) return leCreateTempDir;
   // The transfer goes to a side file that becomes the measurement file only when
   // it is complete, so a failed or stopped read leaves nothing behind.

@@ -53,8 +53,6 @@ struct TLinkPolicy {
   bool port_pauses;
   std::int32_t list_capacity;
   std::int32_t list_clear_last;  // ClearList blanks entries 1..this
-  // A list longer than the room ends there as read (ListFull); otherwise it fails.
-  bool list_stops_at_room;
   // The list is read only for the protocol versions of ReadByProtocol.
   bool list_by_protocol;
   // The result of a route file that holds fewer points than counted.
@@ -89,6 +87,8 @@ class TLink {
   // The port of the settings' type exists and is open.
   bool IsPortOpen() const;
   TLinkPort* Port() const { return port_.get(); }
+  // How the instrument was lost in the last exchange or opening, as its port saw it.
+  TPortLoss PortLoss() const { return port_ ? port_->Loss() : TPortLoss::None; }
 
   int SendCommandRepeat(std::uint8_t code, std::uint16_t arg, std::uint16_t number_low, std::uint16_t number_high,
                         std::uint16_t block_index, std::uint8_t* reply, std::size_t reply_len);
@@ -132,7 +132,8 @@ class TLink {
   // Downloads one list entry into WorkDir / MakeMsmFileName(...), opening and
   // closing the port. The file appears only when the whole transfer succeeded.
   // 1, -62 failed transfer, -69 stopped, -76 folder, -78 file, -80 no read function
-  // for the kind, the route codes -45..-48, or the port's opening code.
+  // for the kind, -84 a path beyond the system's limits (nothing read), the route
+  // codes -45..-48, or the port's opening code.
   int DownloadEntry(const std::vector<TLinkListEntry>& folders, const TLinkListEntry& entry,
                     std::filesystem::path* file_name);
 
@@ -160,9 +161,13 @@ class TLink {
   TLinkDeviceInfo DeviceInfo;
   std::int32_t ListCount = 0;
   std::vector<TLinkListEntry> List;
-  // The entries a list read keeps, at most the list's size (lowered by tests).
+  // The entries a list read keeps, at most the list's size (lowered by tests). A
+  // longer list ends there as read: ListFull, and the instrument's list blocks from
+  // ListLeftFrom to ListBlocks were left out.
   std::int32_t ListRoom;
   bool ListFull = false;
+  std::int32_t ListLeftFrom = 0;
+  std::int32_t ListBlocks = 0;
   // The last short reply or transfer header.
   TLinkReplyHeader Reply;
   bool ReadOk = false;

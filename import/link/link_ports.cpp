@@ -71,6 +71,7 @@ TComLinkPort::~TComLinkPort() { Close(); }
 int TComLinkPort::Open(TLinkParams& p) {
   Close();
   error_.clear();
+  loss_ = TPortLoss::None;
   // Every port number the settings accept opens its own device.
   if (p.ComPort < 1 || p.ComPort > p.ComDevices.size()) {
     error_ = "no serial port COM" + std::to_string(p.ComPort);
@@ -94,6 +95,7 @@ int TComLinkPort::Open(TLinkParams& p) {
   port_ = std::make_unique<TSerialPort>();
   if (s.baud == 0 || !port_->Open(device, s)) {
     error_ = "COM" + std::to_string(p.ComPort) + " (" + device + "): " + port_->LastError();
+    if (s.baud != 0) loss_ = TPortLoss::Gone;
     port_.reset();
     return leInitPort;
   }
@@ -122,10 +124,12 @@ int TComLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
   // A write the port refuses, or one that does not drain in time, is a failure.
   std::size_t done = 0;
   const std::uint32_t start = GetTickCount();
+  loss_ = TPortLoss::None;
   while (done < count) {
     const int n = port_->Write(bytes + done, static_cast<int>(count - done));
     if (n < 0) {
       error_ = "serial write failed: " + port_->LastError();
+      loss_ = TPortLoss::Io;
       return 0;
     }
     done += static_cast<std::size_t>(n);
@@ -146,15 +150,25 @@ void TComLinkPort::PauseAfterWrite() { LinkDelay(1); }
 
 int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (LinkStopFlag || !port_) return TLinkPort::Read(buffer, count);
-  if (first_byte_ms_ > 0 && !WaitFirstByte()) return LinkStopFlag ? leStop : 0;
+  loss_ = TPortLoss::None;
+  // Nothing at all came: a port that fails now has lost its device (a hung-up
+  // line reads as empty), else the instrument is silent.
+  const auto lost = [this] { return port_->InputWaiting() < 0 ? TPortLoss::Io : TPortLoss::Silent; };
+  if (first_byte_ms_ > 0 && !WaitFirstByte()) {
+    if (LinkStopFlag) return leStop;
+    loss_ = lost();
+    return 0;
+  }
   WaitForInput(count);
   if (LinkStopFlag) return leStop;
   std::size_t got = 0;
   while (got < count) {
     const int n = port_->Read(buffer + got, static_cast<int>(count - got));
+    if (n < 0) loss_ = TPortLoss::Io;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
+  if (got == 0 && loss_ == TPortLoss::None) loss_ = lost();
   const int r = got == count ? CheckedReply(buffer, count) : 0;
   port_->PurgeInput();
   LinkDelay(60);

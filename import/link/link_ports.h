@@ -19,6 +19,10 @@ class TSerialPort;
 class TLptRegisters;
 class TTcpClient;
 
+// How an instrument was lost: its port no longer opens, the port fails with an
+// I/O error (a serial adapter pulled out), or not a byte of a reply came.
+enum class TPortLoss { None, Gone, Io, Silent };
+
 class TLinkPort {
  public:
   TLinkPort() = default;
@@ -46,12 +50,16 @@ class TLinkPort {
   bool IsOpen() const { return open_; }
   // Why the last Open or write failed, for messages and logs.
   const std::string& LastError() const { return error_; }
+  // How the last opening or reply failed; None after a success or where the port
+  // cannot tell.
+  TPortLoss Loss() const { return loss_; }
 
  protected:
   // 1 when the reply's checksum holds, else -64.
   static int CheckedReply(const std::uint8_t* reply, std::size_t count);
   bool open_ = false;
   std::string error_;
+  TPortLoss loss_ = TPortLoss::None;
 };
 
 class TComLinkPort final : public TLinkPort {

@@ -1,5 +1,6 @@
 #include "link_util.h"
 
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -214,6 +215,14 @@ bool ForceLinkDir(const std::filesystem::path& folder) {
   if (std::filesystem::is_directory(folder, ec)) return true;
   std::filesystem::create_directories(folder, ec);
   return std::filesystem::is_directory(folder, ec);
+}
+
+bool LinkPathFits(const std::filesystem::path& file) {
+  const std::filesystem::path part = file.string() + ".part";
+  if (part.native().size() >= PATH_MAX) return false;
+  for (const std::filesystem::path& name : part)
+    if (name.native().size() > NAME_MAX) return false;
+  return true;
 }
 
 std::string LinkIniPath(const std::string& path) {

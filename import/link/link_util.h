@@ -35,6 +35,9 @@ enum : std::int32_t {
   leFunctionReading = -80,
   leInitDriverLpt = -82,
   leInitDriverUsb = -83,
+  // A measurement file's path is beyond the system's limits: the reading leaves
+  // that measurement out and goes on.
+  lePathTooLong = -84,
   leCreateClass = -200,
 };
 
@@ -80,6 +83,9 @@ int BaudRateOfCode(std::uint8_t code);
 
 // True when the folder exists or could be made with its missing parents.
 bool ForceLinkDir(const std::filesystem::path& folder);
+// True when a measurement file and its side file ".part" stay within the system's
+// limits on a path (PATH_MAX) and on each name in it (NAME_MAX).
+bool LinkPathFits(const std::filesystem::path& file);
 // An empty path becomes the program's folder and "LINK.INI".
 std::string LinkIniPath(const std::string& path);
 // The same on a zero-terminated buffer of size bytes, filled only when empty.

@@ -1,5 +1,6 @@
 #include "reading_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -140,6 +141,26 @@ std::string ReadingCaption(std::uint8_t status, int com_port, const std::string&
   }
 }
 
+std::string ReadingNoteBuiltin(TReadingNote note) {
+  switch (note) {
+    case TReadingNote::ListLeftOut:
+      return Utf8ToCp1251("В приборе больше замеров, чем вмещает список: считаны первые %d, записи списка прибора "
+                          "с %d-й по %d-ю не считаны.");
+    case TReadingNote::PathsLeftOut:
+      return Utf8ToCp1251("Не считаны замеры, путь к файлу которых длиннее, чем допускает система (%d):");
+    case TReadingNote::InstrumentLost:
+      return Utf8ToCp1251("Связь с прибором потеряна после чтения списка замеров: %s. Проверьте, что прибор "
+                          "подключен и включен, и установите связь заново.");
+    case TReadingNote::LostGone:
+      return Utf8ToCp1251("порт прибора больше не открывается");
+    case TReadingNote::LostIo:
+      return Utf8ToCp1251("ошибка ввода-вывода на порту прибора");
+    case TReadingNote::LostSilent:
+      return Utf8ToCp1251("прибор не отвечает");
+  }
+  return {};
+}
+
 void TReadingModel::IdentifyFailed(std::int32_t r, std::uint8_t status) {
   ResetView();
   ClearProgress();
@@ -186,6 +207,38 @@ void TReadingModel::ShowProgress(int index, int count) {
   Changed();
 }
 
+std::string TReadingModel::ListLeftOutNote(std::int32_t kept, std::int32_t first_left, std::int32_t last_left) const {
+  return FormatLinkText(NoteText(TReadingNote::ListLeftOut),
+                        {std::to_string(kept), std::to_string(first_left), std::to_string(last_left)});
+}
+
+bool TReadingModel::SayInstrumentLost() {
+  TReadingNote cause;
+  switch (PortLoss()) {
+    case TPortLoss::Gone:
+      cause = TReadingNote::LostGone;
+      break;
+    case TPortLoss::Io:
+      cause = TReadingNote::LostIo;
+      break;
+    case TPortLoss::Silent:
+      cause = TReadingNote::LostSilent;
+      break;
+    default:
+      return false;
+  }
+  ClearProgress();
+  LinkMessageBox(FormatLinkText(NoteText(TReadingNote::InstrumentLost), {NoteText(cause)}), lmtError, mbOK);
+  return true;
+}
+
+std::int32_t TReadingModel::ReadNode(TLinkNode* node, std::string& file_name, bool skip_read) {
+  const std::int32_t r = DownloadCurrentNode(node, file_name, skip_read);
+  if (r != lePathTooLong) return r;
+  LeftOut.push_back(node->Text);
+  return 1;
+}
+
 bool TReadingModel::SelectNode(TLinkNode* node) {
   if (!Tree.Select(node)) return false;
   Tree.UpdateButtons(S.Buttons);
@@ -202,7 +255,7 @@ std::int32_t TReadingModel::DownloadFolder(TLinkNode* node, std::string& file_na
   for (auto& c : node->Children) {
     std::int32_t r = 1;
     if (IsReadableKind(c->Kind()))
-      r = DownloadCurrentNode(c.get(), file_name, skip_read);
+      r = ReadNode(c.get(), file_name, skip_read);
     else if (c->Kind() == 9 || c->Kind() == 4)
       r = DownloadFolder(c.get(), file_name, skip_read);
     if (r != 1 && r != leAlreadyRead) return r;
@@ -279,6 +332,7 @@ void TReadingModel::ButtonStartClick() {
     return;
   }
   if (OpenPort() != 1) {
+    SayInstrumentLost();
     S.TestEnabled = S.ExitEnabled = true;
     Changed();
     return;
@@ -333,6 +387,7 @@ std::int32_t TReadingModel::TakeList(std::int32_t r, std::vector<TLinkListEntry>
 void TReadingModel::BtnLoadClick() {
   LinkStopFlag = false;
   Rejected.clear();
+  LeftOut.clear();
   if (NothingToRead()) {
     S.TestEnabled = S.ExitEnabled = true;
     S.Buttons.LoadEnabled = S.StopEnabled = false;
@@ -369,7 +424,11 @@ void TReadingModel::BtnLoadClick() {
     if (a != mrYes && a != mrNo) return ButtonsAfterReading();
     skip = a == mrNo;
   }
-  if (OpenPort() != 1) return ButtonsAfterReading();
+  if (OpenPort() != 1) {
+    // The port that read the list no longer opens: a serial instrument gone says so.
+    SayInstrumentLost();
+    return ButtonsAfterReading();
+  }
   S.Title = ll::LoadDlgLabelWiat;
   S.Label = FormatLinkText(ll::LoadDlgCaptionLoading, {"0", "0"});
   S.BarPos = 0;
@@ -382,12 +441,12 @@ void TReadingModel::BtnLoadClick() {
       int done = 0;
       for (int i = node->Index(); i < static_cast<int>(node->Parent->Children.size()) && done < count; ++i) {
         ++done;
-        r = DownloadCurrentNode(node->Parent->Children[static_cast<std::size_t>(i)].get(), file, skip);
+        r = ReadNode(node->Parent->Children[static_cast<std::size_t>(i)].get(), file, skip);
         // The first measurement not read, skipped ones too, ends the run.
         if (r != 1) break;
       }
     } else if (readable) {
-      r = DownloadCurrentNode(node, file, skip);
+      r = ReadNode(node, file, skip);
     } else if (IsFolderKind(node->Kind())) {
       r = DownloadFolder(node, file, skip);
     } else {
@@ -407,8 +466,16 @@ void TReadingModel::BtnLoadClick() {
                    lmtError, mbOK);
   else if (r == leImporter && !Rejected.empty())
     LinkMessageBox(LinkErrorText(r) + "\n\n" + Rejected.back(), lmtError, mbOK);
-  else if (r != 1)
+  else if (r != 1 && !(r == leDataRead && SayInstrumentLost()))
     LinkMessageBox(LinkErrorText(r), lmtError, mbOK);
+  if (!LeftOut.empty()) {
+    // At most a screenful of names; the count says how many there were.
+    std::string text = FormatLinkText(NoteText(TReadingNote::PathsLeftOut), {std::to_string(LeftOut.size())});
+    const std::size_t shown = std::min<std::size_t>(LeftOut.size(), 20);
+    for (std::size_t i = 0; i < shown; ++i) text += "\n" + LeftOut[i];
+    if (shown < LeftOut.size()) text += "\n...";
+    LinkMessageBox(text, lmtInformation, mbOK);
+  }
   ButtonsAfterReading();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "link_ports.h"
 #include "link_protocol.h"
 #include "link_tree.h"
 
@@ -42,6 +43,15 @@ struct TReadingState {
 
 // Result codes of the window on top of the link's.
 enum : std::int32_t { leStoppedByUser = -74, leImporter = -79, leAlreadyRead = -81 };
+
+// What a reading says when it could not take everything: a list longer than the
+// link's room (%d kept, %d and %d the first and last list entry left out); the
+// measurements whose file path is beyond the system's limits (%d of them, their
+// node texts follow); an instrument lost after the list was read (%s one of the
+// three causes).
+enum class TReadingNote { ListLeftOut, PathsLeftOut, InstrumentLost, LostGone, LostIo, LostSilent };
+// The built-in text of a note (Windows code page).
+std::string ReadingNoteBuiltin(TReadingNote note);
 
 // "%s" and "%d" of a text (from link.lng) replaced in order by the arguments; any
 // other "%" stays as it is, so a text from the file cannot make the format read more.
@@ -86,6 +96,8 @@ class TReadingModel {
   TLinkTree Tree;
   // Rejections of the importers during the last reading (Windows code page).
   std::vector<std::string> Rejected;
+  // The node texts of the measurements the last reading left out (paths too long).
+  std::vector<std::string> LeftOut;
 
   void ResetView();
   void ClearProgress();
@@ -121,6 +133,12 @@ class TReadingModel {
   void IdentifyFailed(std::int32_t result, std::uint8_t status);
   // The progress of a transfer into the bar and the second line.
   void ShowProgress(int index, int count);
+  // The note of a list that stopped at the link's room.
+  std::string ListLeftOutNote(std::int32_t kept, std::int32_t first_left, std::int32_t last_left) const;
+  // The text of a note; the built-in one unless the window has its own.
+  virtual std::string NoteText(TReadingNote note) const { return ReadingNoteBuiltin(note); }
+  // How the link's port lost the instrument in its last exchange or opening.
+  virtual TPortLoss PortLoss() const = 0;
 
   // The link of the window; Device and DeviceName only while it exists.
   virtual bool HasLink() const = 0;
@@ -138,6 +156,16 @@ class TReadingModel {
   virtual bool NothingToRead() const = 0;
 
   TReadingHost* host_;
+
+ private:
+  // DownloadCurrentNode; a measurement whose path does not fit is left out (noted)
+  // and counts as read.
+  std::int32_t ReadNode(TLinkNode* node, std::string& file_name, bool skip_read);
+  // The message of an instrument lost as its port saw it; false when the port saw
+  // nothing of the kind.
+  bool SayInstrumentLost();
+
+ protected:
   // The last list read failed and showed its message.
   bool list_failed_ = false;
 };

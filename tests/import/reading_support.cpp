@@ -39,6 +39,7 @@ std::int32_t TScriptedLinkUi::MessageBox(const std::string& text, std::uint8_t, 
 }
 
 void TScriptedLinkUi::ProcessMessages() {
+  if (on_turn) on_turn();
   if (stop_after > 0 && --stop_after == 0) LinkStopFlag = true;
 }
 
@@ -145,6 +146,11 @@ bool TReadingRig::Start(TRoad road, const std::filesystem::path& dump) {
   }
   ADD_FAILURE() << RoadName(road) << ": " << error;
   return false;
+}
+
+void TReadingRig::StopInstrument() {
+  pty_.reset();
+  tcp_.reset();
 }
 
 int FileCount(const std::filesystem::path& d) { return TLinkRig::FileCount(d); }

@@ -25,6 +25,7 @@ class TScriptedLinkUi final : public TLinkUi {
   std::vector<std::string> shown;  // UTF-8
   std::vector<std::int32_t> answers;  // used in turn; then 6 (Yes)
   int stop_after = 0;  // the stop button after so many event-loop turns
+  std::function<void()> on_turn;  // every event-loop turn, when set
 };
 
 // The window: runs the script on the model when shown, then answers its result.
@@ -55,6 +56,8 @@ class TReadingRig {
   void FillInstrument();
   // LINK.INI of the road; false with a failure when the front end did not start.
   bool Start(TRoad road, const std::filesystem::path& dump = {});
+  // The instrument's front end goes away (a pseudo-terminal hangs up).
+  void StopInstrument();
   // The window factory runs the script (ReadEverything by default).
   std::function<void(TImportMainModel&)> script = ReadEverything;
   TScriptedReading reading;

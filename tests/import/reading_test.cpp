@@ -10,6 +10,7 @@
 #include "link_run.h"
 #include "link_tree.h"
 #include "link_util.h"
+#include "msm_fixtures.h"
 #include "reading_session.h"
 #include "reading_support.h"
 #include "text/codepage.h"
@@ -258,6 +259,124 @@ TEST(ReadingRoad, AlreadyReadMeasurementsAreAskedForAndSkippedOnNo) {
   EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{32, 40, 31}));
   ASSERT_EQ(rig.ui.shown.size(), 1u);
   EXPECT_EQ(rig.ui.shown[0], "Данные (1 из 3) были уже считаны ! Считать эти данные снова ?");
+}
+
+// A list longer than the link's room: what fits is read and can be downloaded, and
+// the box names the list entries left out.
+TEST(ReadingRoad, AListLongerThanTheRoomIsReadAsFarAsItFitsAndSaysWhatWasLeftOut) {
+  TReadingRig rig;
+  rig.FillInstrument();
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  std::size_t nodes = 0;
+  rig.script = [&](TImportMainModel& m) {
+    LinkObj()->ListRoom = 2;
+    m.BtnTestClick();
+    nodes = m.Tree.Nodes().size();
+    m.SelectNode(m.Tree.Root());
+    m.BtnLoadClick();
+    m.BtnSaveClick();
+  };
+  TImportCollector c;
+  EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
+  EXPECT_EQ(nodes, 3u);  // the root, measurement 40 and the empty folder
+  EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{40}));
+  EXPECT_EQ(rig.ui.shown, (std::vector<std::string>{"В приборе больше замеров, чем вмещает список: считаны первые 2, "
+                                                    "записи списка прибора с 3-й по 4-ю не считаны."}));
+}
+
+// A measurement deep in nested folders whose file path is beyond the system's limit
+// is left out and named; the others of the reading are read.
+TEST(ReadingRoad, AMeasurementWhosePathIsTooLongIsLeftOutAndTheRestIsRead) {
+  TReadingRig rig;
+  rig.inst.device.device_type = 120;
+  rig.inst.device.link_version = 201;  // folders nest by the parent's number
+  rig.inst.block_payload = 57;
+  auto add = [&](std::uint16_t number, std::uint16_t kind, const std::string& name, std::uint32_t parent, int day) {
+    TLinkListEntry e = MakeEntry(number, 255, number, kind, name, 2021, 3, day, 5, 6, 7);
+    PutLe32(&e.b[14], parent);
+    std::vector<std::uint8_t> payload;
+    if (kind == 22) {
+      TMsmValues v;
+      v.number = number;
+      v.day = day;
+      const TBytes f = MerloSFile(v);
+      payload.assign(f.begin(), f.end());
+    }
+    rig.inst.AddEntry(e, payload);
+  };
+  add(40, 22, "", 0, 1);
+  // 72 folders of 29 letters (58 bytes each in UTF-8): more than PATH_MAX together.
+  const std::string name(29, '\xC6');  // a Cyrillic letter in code page 1251
+  for (std::uint16_t i = 0; i < 72; ++i) add(100 + i, 9, name, i == 0 ? 0 : 100 + i - 1, 2);
+  add(41, 22, "", 100 + 71, 3);
+  add(42, 22, "", 0, 4);
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  std::string deep;
+  rig.script = [&](TImportMainModel& m) {
+    m.BtnTestClick();
+    for (TLinkNode* n : m.Tree.Nodes())
+      if (n->Entry.NumberLow() == 41) deep = Cp1251ToUtf8(n->Text);
+    ReadEverything(m);
+  };
+  TImportCollector c;
+  EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
+  EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{42, 40}));
+  ASSERT_FALSE(deep.empty());
+  EXPECT_EQ(rig.ui.shown, (std::vector<std::string>{
+                              "Не считаны замеры, путь к файлу которых длиннее, чем допускает система (1):\n" + deep}));
+  EXPECT_EQ(FileCount(rig.work), 0);
+}
+
+// A serial instrument lost after its list was read: its port is gone, the line
+// hangs up in the middle of a transfer, or it no longer answers. The reading says
+// which, and nothing is left in the work folder.
+TEST(ReadingRoad, ASerialInstrumentLostAfterTheListSaysSo) {
+  enum class TLoss { Gone, HangUp, Silent };
+  struct Case {
+    TLoss loss;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {TLoss::Gone, "порт прибора больше не открывается"},
+      {TLoss::HangUp, "ошибка ввода-вывода на порту прибора"},
+      {TLoss::Silent, "прибор не отвечает"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cause);
+    TReadingRig rig;
+    rig.FillInstrument();
+    if (k.loss == TLoss::Silent) rig.inst.faults.push_back({TFaultKind::Silence, lcReadObject});
+    ASSERT_TRUE(rig.Start(TRoad::Pty));
+    // The port is reached through a link of its own, so that it can vanish for good.
+    const std::string text = ReadWholeFile(rig.ini).value_or("");
+    const std::size_t at = text.find("COM1=");
+    ASSERT_NE(at, std::string::npos);
+    const fs::path tty = rig.dir / "ttyUSB0";
+    fs::create_symlink(text.substr(at + 5, text.find('\r', at) - at - 5), tty);
+    ReplaceFile(rig.ini, text.substr(0, at) + "COM1=" + tty.string() + "\r\n");
+    bool listed = false;
+    rig.script = [&](TImportMainModel& m) {
+      m.BtnTestClick();
+      listed = !m.Tree.Empty();
+      if (k.loss == TLoss::Gone) fs::remove(tty);
+      const int before = rig.inst.Commands();
+      if (k.loss == TLoss::HangUp)
+        rig.ui.on_turn = [&] {
+          if (rig.inst.Commands() > before) rig.StopInstrument();
+        };
+      m.SelectNode(m.Tree.Root());
+      m.BtnLoadClick();
+      rig.ui.on_turn = nullptr;
+    };
+    TImportCollector c;
+    ImportFromLinkDevices(Dir(rig), c);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(c.Records.empty());
+    ASSERT_EQ(rig.ui.shown.size(), 1u);
+    EXPECT_EQ(rig.ui.shown[0], std::string("Связь с прибором потеряна после чтения списка замеров: ") + k.cause +
+                                   ". Проверьте, что прибор подключен и включен, и установите связь заново.");
+    EXPECT_EQ(FileCount(rig.work), 0);
+  }
 }
 
 TEST(ReadingSession, OpeningRules) {

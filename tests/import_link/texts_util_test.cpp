@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -160,6 +162,22 @@ TEST(LinkUtil, FoldersAndFiles) {
   char buf[8] = "keep";
   LinkIniPathBuf(buf, sizeof buf);
   EXPECT_STREQ(buf, "keep");
+}
+
+// The side file ".part" counts: a name that fits only without it does not fit.
+TEST(LinkUtil, PathsFitTheSystemsLimitsWithTheirSideFile) {
+  const std::string name(NAME_MAX - 5, 'n');
+  const std::string deep = "/w" + std::string(PATH_MAX - 12, '/');
+  const std::tuple<std::string, bool> cases[] = {
+      {"/tmp/work/a/b.msm", true},
+      {"/tmp/work/" + name, true},
+      {"/tmp/work/" + name + "x", false},
+      {"/tmp/" + std::string(NAME_MAX, 'd') + "/b.msm", true},
+      {"/tmp/" + std::string(NAME_MAX + 1, 'd') + "/b.msm", false},
+      {deep + "/a", true},
+      {deep + "/abcdefgh", false},
+  };
+  for (const auto& [path, fits] : cases) EXPECT_EQ(LinkPathFits(path), fits) << path.size();
 }
 
 }  // namespace

@@ -312,6 +312,29 @@ TEST_F(ReadingWindowTest, AnInstrumentWithoutMeasurementsSaysSo) {
   EXPECT_EQ(ui.shown, (std::vector<std::string>{"Нет ни одного замера в приборе !"}));
 }
 
+// The library's window shares the program's reading: a list past the link's room is
+// read as far as it fits and says what was left out; an instrument that stops
+// answering after its list says so.
+TEST_F(ReadingWindowTest, AListPastTheRoomAndAnInstrumentThatFallsSilentSaySo) {
+  FillInstrument(120);
+  sim.inst.faults.push_back({instrument::TFaultKind::Silence, lcReadObject});
+  Start();
+  T_ImportDlg& w = Open({{120, &RecordImport}});
+  LinkObj()->ListRoom = 2;
+  w.BtnTest->click();
+  ASSERT_EQ(w.TreeView->topLevelItemCount(), 1);
+  EXPECT_EQ(w.TreeView->topLevelItem(0)->childCount(), 2);
+  EXPECT_EQ(ui.shown, (std::vector<std::string>{"В приборе больше замеров, чем вмещает список: считаны первые 2, "
+                                                "записи списка прибора с 3-й по 3-ю не считаны."}));
+  ui.shown.clear();
+  w.TreeView->setCurrentItem(w.TreeView->topLevelItem(0));
+  w.BtnLoad->click();
+  EXPECT_TRUE(g_imports.empty());
+  EXPECT_EQ(ui.shown, (std::vector<std::string>{"Связь с прибором потеряна после чтения списка замеров: прибор не "
+                                                "отвечает. Проверьте, что прибор подключен и включен, и установите "
+                                                "связь заново."}));
+}
+
 TEST_F(ReadingWindowTest, TesterReportItemWantsAVornTester) {
   FillInstrument(120);
   Start();
