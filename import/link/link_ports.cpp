@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "files/file_io.h"
 #include "link_ui.h"
 #include "link_util.h"
 #include "ports/lpt_port.h"
@@ -582,7 +583,8 @@ int TFileLinkPort::Write(const std::uint8_t*, std::size_t) { return 1; }
 int TFileLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (LinkStopFlag) return TLinkPort::Read(buffer, count);
   if (fd_ < 0) {
-    fd_ = ::open(GetFileName().c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file: a FIFO or a device in the folder must not hold the reading.
+    fd_ = OpenRegularFile(GetFileName(), O_RDONLY);
     position_ = 0;
     if (fd_ < 0) return 0;
   }

@@ -1,6 +1,7 @@
 // Every transport against the test instrument: identify, list, download, replay of
 // the raw save, injected faults and the stop flag.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "files/file_io.h"
 #include "link_rig.h"
@@ -60,6 +61,42 @@ TEST_P(EveryTransport, IdentifyListDownloadAndReplay) {
   EXPECT_EQ(replayed.filename(), file.filename());
   EXPECT_EQ(FileBytes(replayed), FileBytes(file));
   (void)want;
+}
+
+// A FIFO in a folder of saved replies, where a reply file should be, fails its read
+// at once instead of holding the reading on an open that waits for a writer.
+TEST(FolderTransport, AFifoInTheReplayFolderFailsItsReadAndHoldsNothing) {
+  for (const char* name : {"info.bin", "0.bin", "7.bin"}) {
+    SCOPED_TRACE(name);
+    TLinkRig rig;
+    FillInstrument(rig.inst);
+    ASSERT_TRUE(rig.Start(TPortKind::Tcp));
+    TLink& link = rig.Link();
+    const auto dump = rig.dir / "dump";
+    std::filesystem::create_directories(dump);
+    link.Dump.SetFolder(dump);
+    ASSERT_EQ(link.ReadPriborInfo(), 1);
+    ASSERT_EQ(link.OpenPort(), 1);
+    ASSERT_EQ(link.ReadZamerList(), 1);
+    link.ClosePort();
+    ASSERT_EQ(link.DownloadEntry({}, link.List[0], nullptr), 1);
+    link.Dump.SetFolder({});
+    ASSERT_TRUE(std::filesystem::remove(dump / name));
+    ASSERT_EQ(::mkfifo((dump / name).c_str(), 0600), 0);
+
+    LinkParams.Status = lsFolder;
+    LinkParams.FlashDir = dump.string();
+    const bool identified = link.ReadPriborInfo() == 1;
+    EXPECT_EQ(identified, std::string(name) != "info.bin");
+    if (!identified) continue;
+    ASSERT_EQ(link.OpenPort(), 1);
+    const int listed = link.ReadZamerList();
+    link.ClosePort();
+    EXPECT_EQ(listed == 1, std::string(name) != "0.bin");
+    if (listed != 1) continue;
+    EXPECT_EQ(link.DownloadEntry({}, link.List[0], nullptr), leDataRead);
+    EXPECT_EQ(rig.FileCount(rig.work), 1);  // the one of the first download only
+  }
 }
 
 TEST_P(EveryTransport, StopFlagEndsTransferWithNothingWritten) {
