@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <regex>
 
+#include "dialog_codes.h"
+#include "files/file_io.h"
 #include "files/inifile.h"
+#include "lib_reading.h"
 #include "lib_link.h"
 #include "lib_params.h"
 #include "lib_route.h"
@@ -159,6 +163,41 @@ class LibLinkTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// The user stores new settings in the library's window and answers "no" to ending
+// the work with the link: the next connection goes over the new port.
+TEST_F(LibLinkTest, SettingsStoredInTheWindowHoldForTheNextConnection) {
+  class THost final : public TReadingHost {
+   public:
+    std::int32_t SelectReadCount(const std::string&, std::int32_t&) override { return 0; }
+    bool ChooseDirectory(std::string&) override { return false; }
+    std::int32_t RunLinkSettings(const std::string& ini) override { return settings(ini); }
+    void CloseWindow(std::int32_t result) override { closed = result; }
+    std::function<std::int32_t(const std::string&)> settings;
+    std::int32_t closed = 0;
+  } host;
+  Start(1);
+  const fs::path ini = dir / "LINK.INI";
+  const std::string good = ReadWholeFile(ini).value_or("");
+  const std::size_t at = good.find("COM1=");
+  ASSERT_NE(at, std::string::npos);
+  WriteIni(ini, good.substr(0, at) + "COM1=/nonexistent/tty\r\n");
+  ReloadLinkParams();
+  TLibReadingModel model(&host);
+  model.BtnTestClick();
+  EXPECT_TRUE(model.Tree.Empty());
+  host.settings = [&](const std::string& path) {
+    EXPECT_EQ(path, ini.string());
+    WriteIni(path, good);
+    return 1;
+  };
+  model.InterfaceSetupClick();
+  EXPECT_EQ(host.closed, mrCancel);
+  model.BtnTestClick();
+  EXPECT_EQ(Link().DeviceInfo.DeviceType(), 120);
+  EXPECT_FALSE(model.S.MemoValues.empty());
+  EXPECT_EQ(model.S.MemoValues.front(), "Vorn-120");
+}
 
 TEST_F(LibLinkTest, AutomaticRateSearchKeepsTheRateFound) {
   Start();
