@@ -1,8 +1,8 @@
 #pragma once
 // The importers of the downloaded measurement files of the four instrument
-// families, and the import road from the instruments: each importer reads one file
-// into an import record, appends it to the collector of the running import and
-// deletes the file.
+// families (one decoder file each, import/family_*.cpp): each reads one file into an
+// import record, appends it to the collector of the running import and deletes the
+// file. The importer of a device type is the family table's.
 #include <cstdint>
 #include <string>
 
@@ -25,13 +25,8 @@ std::int32_t ImportTovik2File(const char* file_name, std::int32_t device_type); 
 // record was appended.
 const std::string& LastImportError();
 
-// The importer pairs of the program, in their order.
+// The importer pairs of the program: every family of the table with an importer.
 constexpr int kLinkImportPairs = 6;
-extern const TLinkTypeEntry LinkImportPairs[kLinkImportPairs];
-
-// The settings file is dir + "LINK.INI" (created with the defaults when missing),
-// the work folder dir + "temp". 1 when the reading session ended with OK and at least
-// one record was appended; otherwise 2 or the session's own result.
-std::int32_t ImportFromLinkDevices(const std::string& dir, TImportCollector& collector);
+extern const TLinkTypeEntry* const LinkImportPairs;
 
 }  // namespace tarnel

@@ -1,9 +1,11 @@
 #include "link_run.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "files/inifile.h"
 #include "link_engine.h"
+#include "link_importers.h"
 #include "link_util.h"
 #include "reading_session.h"
 
@@ -104,6 +106,32 @@ std::int32_t WriteDeviceTypes(char* settings_path, std::int32_t device_type, con
   } catch (...) {
     return -67;
   }
+}
+
+std::int32_t ImportFromLinkDevices(const std::string& dir, TImportCollector& collector) {
+  LinkImportForm = &collector;
+  std::string base = dir;
+  for (char& ch : base)
+    if (ch == '\\') ch = '/';
+  if (!base.empty() && base.back() != '/') base += '/';
+  char ini[256] = {};
+  const std::string path = base + "LINK.INI";
+  if (path.size() >= sizeof ini) return 2;
+  std::memcpy(ini, path.data(), path.size());
+  // The settings dialog, the only other way to make the file, is reached from the
+  // reading window, which would refuse to open without it.
+  if (!LinkFileExists(path)) {
+    TLinkParams defaults;
+    SetDefaultLinkParams(defaults);
+    SaveLinkParams(path, defaults);
+  }
+  static constexpr std::int32_t kKinds[2] = {9, 22};
+  for (int i = 0; i < kLinkImportPairs; ++i)
+    if (WriteDeviceTypes(ini, LinkImportPairs[i].device_type, kKinds, 2) <= 0) return 2;
+  const std::string work = base + "temp";
+  std::int32_t result = RunReadingSession(ini, &collector, work.c_str(), LinkImportPairs, kLinkImportPairs);
+  if (result == 1 && collector.Records.empty()) result = 2;
+  return result;
 }
 
 }  // namespace tarnel

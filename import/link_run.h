@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "link_params.h"
 
 namespace tarnel {
 
 class TImportMainModel;
+class TImportCollector;
 
 // The window of a session, made by the installed factory around the session's logic.
 class TReadingWindow {
@@ -30,6 +32,13 @@ std::int32_t CreateImportMainDlg(const char* settings_path, const char* work_dir
 void FreeImportMainDlg(std::int32_t answer);
 // The session's logic while a window exists.
 TImportMainModel* ImportMainModel();
+
+// The import road from the instruments: the settings file is dir + "LINK.INI"
+// (created with the defaults when missing), the work folder dir + "temp", the data
+// kinds of every family with an importer written into it. 1 when the reading session
+// ended with OK and at least one record was appended; otherwise 2 or the session's
+// own result.
+std::int32_t ImportFromLinkDevices(const std::string& dir, TImportCollector& collector);
 
 // The settings path is a writable buffer of at least 256 characters; an empty one
 // becomes the program's folder and "LINK.INI".

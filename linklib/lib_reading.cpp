@@ -196,7 +196,7 @@ std::int32_t TLibReadingModel::DownloadNode(TLinkNode* node, std::string& file_n
   std::int32_t r = own_port ? link->OpenPort() : 1;
   if (r == 1) {
     if (IsReadableKind(kind)) {
-      if ((v >= 106 && v <= 109) || v == 201 || v == 202) {
+      if (ProtocolReadable(v)) {
         link->Download = f;
         // A high word of 255 means "no high word" to the instrument and goes out as it is.
         r = link->ReadZamer(static_cast<std::uint16_t>(kind), node->Entry.NumberLow(), node->Entry.NumberHigh());

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "link_families.h"
 #include "link_trace.h"
 #include "link_ui.h"
 #include "link_util.h"
@@ -70,8 +71,6 @@ std::string VersionText(std::int32_t v) {
 
 // A failing exchange always ends, also with a RepeatCount of 0 or below.
 int Attempts() { return std::max(LinkParams.RepeatCount, 1); }
-
-bool ProtocolReadable(std::int32_t v) { return (v >= 106 && v <= 109) || v == 201 || v == 202; }
 
 // A header the engine accepts for an object read.
 bool HeaderUsable(std::uint32_t w1, std::uint32_t w2) {
@@ -330,7 +329,8 @@ int TLink::ReadZamerList(const TCounterFunc& counter) {
 }
 
 int TLink::ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high) {
-  const std::int32_t version = DeviceInfo.LinkVersion();
+  const TLinkProtocol* protocol = FindLinkProtocol(DeviceInfo.LinkVersion());
+  const bool word_header = protocol && protocol->word_header;
   int blocks = 0;
   auto header = [&](std::uint32_t w0, std::uint32_t w1, std::uint32_t w2) -> int {
     if (!HeaderUsable(w1, w2)) return 0;
@@ -343,7 +343,7 @@ int TLink::ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t
   auto block = [&](const std::uint8_t* b, std::size_t size, int index) -> int {
     if (Progress) Progress(index, blocks);
     Dump.Append(b, size);
-    if (index == 1 && version >= 109 && Title && size >= kLinkBlockPrefix + 8 + 2) {
+    if (index == 1 && word_header && Title && size >= kLinkBlockPrefix + 8 + 2) {
       const std::uint32_t k = GetLe32(b + 5);
       std::string t = LinkKindText(DeviceInfo.DeviceType(), static_cast<std::int32_t>(k & 0xFF));
       const int kk = static_cast<int>(k & 0xFF);
@@ -381,8 +381,9 @@ int TLink::SendCommandData(std::uint8_t code, std::uint16_t record_index, const 
                            std::size_t length) {
   if (!header || !block || !end) return 0;
   const std::int32_t v = DeviceInfo.LinkVersion();
-  const bool first_form = v == 106;
-  if (!ProtocolReadable(v)) return 0;
+  const TLinkProtocol* protocol = FindLinkProtocol(v);
+  if (!protocol) return 0;
+  const bool first_form = protocol->finish_arg0;
   ReadOk = false;
   if (!IsPortOpen()) return 0;
   int r = SendCommandRepeat(Reply.b.data(), Reply.b.size(), code, 0, record_index, 0, 0);
@@ -508,7 +509,7 @@ int TLink::DownloadEntry(const std::vector<TLinkListEntry>& folders, const TLink
     Dump.SetIndex(number);
     const std::int32_t v = DeviceInfo.LinkVersion();
     if (IsReadableKind(kind)) {
-      if ((v >= 106 && v <= 109) || v == 201 || v == 202) {
+      if (ProtocolReadable(v)) {
         Download = f;
         r = ReadZamer(static_cast<std::uint16_t>(kind), entry.NumberLow(), entry.NumberHigh());
         Download = nullptr;
@@ -542,6 +543,8 @@ int TLink::DownloadEntry(const std::vector<TLinkListEntry>& folders, const TLink
   }
   return 1;
 }
+
+bool ProtocolReadable(std::int32_t version) { return FindLinkProtocol(version) != nullptr; }
 
 // ---- the one link object ----------------------------------------------------
 

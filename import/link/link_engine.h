@@ -205,6 +205,9 @@ class TLink {
   std::unique_ptr<TLinkPort> port_;
 };
 
+// The objects of the version can be read (the table of protocol versions).
+bool ProtocolReadable(std::int32_t version);
+
 // The one link object, or null.
 TLink* LinkObj();
 // 1 created, 2 it existed, -200 creation failed; loads LinkParams from the

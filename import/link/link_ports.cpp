@@ -9,6 +9,7 @@
 
 #include "clock.h"
 #include "files/file_io.h"
+#include "link_families.h"
 #include "link_ui.h"
 #include "link_util.h"
 #include "ports/lpt_port.h"
@@ -381,6 +382,11 @@ int TUsbLinkPort::SendCommand(const TLinkCommand& command, std::uint8_t* reply, 
 }
 
 void TUsbLinkPort::SetDeviceInfo(const TLinkDeviceInfo& info) { version_ = info.LinkVersion(); }
+
+bool TUsbLinkPort::Unpadded() const {
+  const TLinkProtocol* p = FindLinkProtocol(version_);
+  return p && p->unpadded_usb;
+}
 
 void TUsbLinkPort::Purge() {
   if (ZQUSBDriverVersion() <= 545) return;

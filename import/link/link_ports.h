@@ -117,7 +117,7 @@ class TUsbLinkPort final : public TLinkPort {
   std::int32_t ProtocolVersion() const { return version_; }
 
  private:
-  bool Unpadded() const { return version_ == 201 || version_ == 202; }
+  bool Unpadded() const;
   std::int32_t version_ = 0;
 };
 

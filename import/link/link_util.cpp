@@ -109,7 +109,8 @@ std::string LinkErrorText(std::int32_t code) {
 std::string LinkKindText(std::int32_t device_type, std::int32_t kind) {
   switch (kind) {
     case 0:
-      return device_type == 40 ? LinkUtilSignal : LinkUtilZamer;
+      if (const TLinkFamily* f = FindLinkFamily(device_type); f && f->signal_measures) return LinkUtilSignal;
+      return LinkUtilZamer;
     case 1:
       return LinkUtilConfig;
     case 2:

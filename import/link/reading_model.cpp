@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "dialog_codes.h"
 #include "files/inifile.h"
+#include "link_families.h"
 #include "link_texts.h"
 #include "link_ui.h"
 #include "link_util.h"
@@ -85,12 +86,6 @@ TMainFormTexts LoadMainFormTexts(const std::string& lng_file, const char* setup_
   return t;
 }
 
-bool HasDeviceCode(std::int32_t t, std::initializer_list<std::int32_t> codes) {
-  for (std::int32_t c : codes)
-    if (c == t) return true;
-  return false;
-}
-
 namespace {
 
 std::string KbText(std::int32_t bytes) {
@@ -115,7 +110,7 @@ void FillDeviceMemos(TReadingState& s, const TLinkDeviceInfo& info, const std::s
   s.MemoValues.push_back(LinkVersionText(info.LinkVersion()));
   s.MemoCaptions.push_back(ll::PriborFlash);
   s.MemoValues.push_back(KbText(info.FlashSize()));
-  if (HasDeviceCode(type, {10, 50, 51, 60, 61, 100})) {
+  if (const TLinkFamily* f = FindLinkFamily(type); f && f->shows_eeprom) {
     s.MemoCaptions.push_back(ll::PriborEeprom);
     s.MemoValues.push_back(KbText(info.EepromSize()));
   }
@@ -295,8 +290,8 @@ void TReadingModel::BtnTestClick() {
       ButtonStartClick();
       S.Status = Utf8ToCp1251("Время считывания списка - ") + ElapsedText(TicksSince(start));
     }
-    const std::int32_t type = Device().DeviceType();
-    if ((type == 70 || type == 40) && Device().ProgVersion() < 110) {
+    const TLinkFamily* family = FindLinkFamily(Device().DeviceType());
+    if (family && Device().ProgVersion() < family->firmware_warned_below) {
       ClearProgress();
       LinkMessageBox(Utf8ToCp1251("Обнаружена устаревшая версия программного обеспечения прибора. Рекомендуется "
                                   "обновить её: новую версию можно загрузить с сайта изготовителя "

@@ -6,7 +6,6 @@
 // node, its siblings or its folder, and the messages afterwards). Each window's
 // model supplies the link: its port, its settings file and its download of one node.
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -71,8 +70,6 @@ struct TMainFormTexts {
 // The built-in texts replaced by those of the file that has them; the settings item
 // has another built-in caption in each window (UTF-8).
 TMainFormTexts LoadMainFormTexts(const std::string& lng_file, const char* setup_item = "Настройки связи");
-
-bool HasDeviceCode(std::int32_t type, std::initializer_list<std::int32_t> codes);
 
 // The parameter memos of an identified device: name, the serial number when the
 // family shows it (the library's families in the library) and the number is not 0,

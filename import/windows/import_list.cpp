@@ -12,6 +12,7 @@
 #include "lang_texts.h"
 #include "link_dialogs.h"
 #include "link_importers.h"
+#include "link_run.h"
 
 namespace tarnel {
 

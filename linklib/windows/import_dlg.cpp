@@ -10,6 +10,7 @@
 #include "dialog_codes.h"
 #include "files/inifile.h"
 #include "help.h"
+#include "link_families.h"
 #include "lib_link.h"
 #include "link_trace.h"
 #include "link_dialogs.h"
@@ -89,7 +90,7 @@ std::int32_t T_ImportDlg::DownloadCurrentNode(TLinkNode* node, std::string& file
 std::int32_t T_ImportDlg::ShowModal() { return exec() == QDialog::Accepted ? mrOk : mrCancel; }
 
 void T_ImportDlg::ItemVornTesterReportClick() {
-  if (model_.DeviceType() == 150) {
+  if (const TLinkFamily* f = FindLinkFamily(model_.DeviceType()); f && f->tester) {
     // The report's files are its own: no importer sees them.
     OpenTesterReport(
         model_.Tree, [this](TLinkNode& node, std::string& file) { return model_.DownloadNode(&node, file, false, false); },

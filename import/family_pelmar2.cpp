@@ -1,0 +1,17 @@
+// The measurement files of device type 220: a flat layout.
+#include <algorithm>
+#include <cstring>
+
+#include "importer_support.h"
+#include "link_importers.h"
+#include "link_texts.h"
+
+namespace tarnel {
+
+using namespace importer;
+
+std::int32_t ImportPelmar2File(const char* file_name, std::int32_t) {
+  return ImportFlatFile(file_name, TFlatLayout{1364, 784, false});
+}
+
+}  // namespace tarnel

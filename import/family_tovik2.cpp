@@ -1,0 +1,17 @@
+// The measurement files of device type 230: a flat layout.
+#include <algorithm>
+#include <cstring>
+
+#include "importer_support.h"
+#include "link_importers.h"
+#include "link_texts.h"
+
+namespace tarnel {
+
+using namespace importer;
+
+std::int32_t ImportTovik2File(const char* file_name, std::int32_t) {
+  return ImportFlatFile(file_name, TFlatLayout{1380, 844, true});
+}
+
+}  // namespace tarnel
