@@ -14,7 +14,9 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -34,6 +36,7 @@
 #include "remont.h"
 #include "text/codepage.h"
 #include "text_helpers.h"
+#include "tree_clicks.h"
 #include "tree_window.h"
 #include "window_services.h"
 #include "zamer.h"
@@ -260,6 +263,70 @@ TEST_F(OldDataWindowTest, ViewsDiagnosisReportDeletionsAndAPasteIntoTheBaseLeave
   EXPECT_EQ(TOldDataChild::Instance(), nullptr);
   EXPECT_FALSE(WorkspaceWindows().CutList());
   EXPECT_EQ(Snapshot(other_), before_);
+}
+
+// The old-data tree takes the main window's style, switched while it is open: in web
+// style a single click on a branch's text opens it (the rest of its row does not) and
+// one on a measurement views it; in either style Space opens and closes a branch and a
+// double click on a measurement views it.
+TEST_F(OldDataWindowTest, TheTreeClicksFollowTheMainWindowsStyleSwitchedWhileItIsOpen) {
+  ASSERT_FALSE(main_->WebAction()->isChecked());
+  TOldDataChild* w = Open(plant_);
+  ASSERT_NE(w, nullptr);
+  w->resize(500, 600);
+  QTreeWidget* tree = w->TV;
+  auto* root = static_cast<QTreeWidgetItem*>(static_cast<TQtTreeNode*>(w->Head()->Node()));
+  ASSERT_TRUE(root->isExpanded());
+  QTreeWidgetItem* plant = root->child(0);
+  ASSERT_NE(plant, nullptr);
+  // The measurement's node, its branches opened as the user opens them.
+  TTreeNode* node = Find(w->Head()->Node(), [](TNodeObject* d) { return dynamic_cast<TZamer*>(d) != nullptr; });
+  ASSERT_NE(node, nullptr);
+  auto* zamer = static_cast<QTreeWidgetItem*>(static_cast<TQtTreeNode*>(node));
+  std::vector<QTreeWidgetItem*> path;
+  for (QTreeWidgetItem* p = zamer->parent(); p; p = p->parent()) path.insert(path.begin(), p);
+  for (QTreeWidgetItem* p : path)
+    if (!p->isExpanded()) {
+      LastToggleTick = 0;
+      w->Clicks()->Toggle(p);
+    }
+  QCoreApplication::processEvents();
+  auto click = [&](QTreeWidgetItem* item, bool on_text, bool twice = false) {
+    const QRect text = ItemTextRect(tree, item);
+    const QPoint at = on_text ? text.center() : QPoint(tree->viewport()->width() - 4, text.center().y());
+    EXPECT_EQ(text.contains(at), on_text);
+    LastToggleTick = 0;
+    if (twice)
+      QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    else
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+  };
+  for (const bool web : {false, true}) {
+    SCOPED_TRACE(web);
+    if (web) main_->WebAction()->trigger();
+    EXPECT_EQ(w->View()->HotTrack(), web);
+    shown_.clear();
+    click(zamer, true);
+    EXPECT_EQ(tree->currentItem(), zamer);
+    EXPECT_EQ(shown_, web ? std::vector<std::string>{"measurement"} : std::vector<std::string>{});
+    shown_.clear();
+    click(zamer, true, true);
+    EXPECT_EQ(shown_, std::vector<std::string>{"measurement"});
+
+    ASSERT_TRUE(plant->isExpanded());
+    click(plant, false);
+    EXPECT_EQ(tree->currentItem(), plant);
+    EXPECT_TRUE(plant->isExpanded());
+    click(plant, true);
+    EXPECT_EQ(plant->isExpanded(), !web);
+    LastToggleTick = 0;
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(plant->isExpanded(), web);
+    if (!plant->isExpanded()) {
+      LastToggleTick = 0;
+      QTest::keyClick(tree, Qt::Key_Space);
+    }
+  }
 }
 
 // The chooser asks for what it checks, a plant directory, starts in the home folder

@@ -263,9 +263,22 @@ TEST_F(MachineWindowsTest, TypeTreeClicksInBothStyles) {
     const QRect text = tree->visualItemRect(type);
     if (web) {
       // Past the end of the row's text nothing is previewed.
+      // The pointer moves as the window system moves it: no button held.
+      auto hover = [&](const QPoint& at) {
+        QTest::mouseMove(form.windowHandle(), tree->viewport()->mapTo(&form, at));
+      };
       form.Memo()->clear();
-      QTest::mouseMove(tree->viewport(), QPoint(tree->viewport()->width() - 2, text.center().y()));
+      hover(QPoint(tree->viewport()->width() - 2, text.center().y()));
       EXPECT_TRUE(form.Memo()->toPlainText().isEmpty());
+      // Nor on its row left of the text and its indent.
+      const QPoint beside(1, text.center().y());
+      ASSERT_EQ(tree->itemAt(beside), type);
+      ASSERT_FALSE(ItemTextRect(tree, type).contains(beside));
+      hover(beside);
+      EXPECT_TRUE(form.Memo()->toPlainText().isEmpty());
+      // Over its text it is.
+      hover(ItemTextRect(tree, type).center());
+      EXPECT_FALSE(form.Memo()->toPlainText().isEmpty());
     }
     LastToggleTick = 0;
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, text.center());

@@ -408,7 +408,7 @@ TEST_F(TreeWindowTest, InWebStyleASingleClickActsOnANodeWithoutChildren) {
   LastToggleTick = 0;
   auto* plant = static_cast<TQtTreeNode*>(GlobalBase->GetZavod(0)->GetNode());
   TPlantTree* tree = Child()->Tree();
-  const QPoint text = tree->visualItemRect(plant).center();
+  const QPoint text = ItemTextRect(tree, plant).center();
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, text);
   EXPECT_TRUE(plant->Selected());
   EXPECT_EQ(GlobalBase->GetZavod(0)->ZehCount(), 0);  // not in web style
@@ -422,6 +422,28 @@ TEST_F(TreeWindowTest, InWebStyleASingleClickActsOnANodeWithoutChildren) {
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, text);
   EXPECT_TRUE(plant->isExpanded());
   EXPECT_EQ(GlobalBase->GetZavod(0)->ZehCount(), 1);
+}
+
+// A web-style click opens or closes a branch from the node's text only: the rest of
+// its row selects it and nothing more.
+TEST_F(TreeWindowTest, InWebStyleABranchTogglesFromItsTextOnly) {
+  TAgregat* a = MakeMachine("Works", {"20240101"}, {});
+  auto* plant = static_cast<TQtTreeNode*>(a->GetZavod()->GetNode());
+  Child()->ToggleTreeNode(Root(), true);
+  main_->WebAction()->trigger();
+  ASSERT_TRUE(InWebStyle);
+  TPlantTree* tree = Child()->Tree();
+  tree->resize(400, 300);
+  const QRect text = ItemTextRect(tree, plant);
+  const QPoint past(tree->viewport()->width() - 4, text.center().y());
+  ASSERT_FALSE(text.contains(past));
+  LastToggleTick = 0;
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, past);
+  EXPECT_TRUE(plant->Selected());
+  EXPECT_FALSE(plant->isExpanded());
+  LastToggleTick = 0;
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, text.center());
+  EXPECT_TRUE(plant->isExpanded());
 }
 
 TEST_F(TreeWindowTest, KeysAndDoubleClicksRunTheDefaultActionOfNodesWithoutChildNodes) {

@@ -25,6 +25,8 @@
 #include <QScrollArea>
 #include <QTreeWidget>
 #include "chart.h"
+#include "main_window.h"
+#include "tree_clicks.h"
 
 namespace tarnel::test {
 namespace {
@@ -418,6 +420,56 @@ TEST_F(ZamerWindowsTest, TheParameterGraphViewTakesParametersByDropAndEnlargesAG
   EXPECT_TRUE(g.Panel(1)->isVisible());
   EXPECT_EQ(g.Panel(1)->size(), QSize(400, 300));
   g.close();
+}
+
+// The parameter tree's clicks follow the main window's style: a single click on a
+// branch's text opens it only in web style, the rest of its row never does, Space
+// opens and closes it in either style and a double click on a branch does nothing.
+TEST_F(ZamerWindowsTest, TheParameterTreeClicksInBothStyles) {
+  TAgregat* a = MakeMachine("Works", {}, {});
+  AddPumpRun(a);
+  std::vector<TZamer*> all;
+  for (int i = 0; i < a->ZamerCount(); ++i) all.push_back(a->GetZamer(i));
+  for (const bool web : {false, true}) {
+    SCOPED_TRACE(web);
+    if (main_->WebAction()->isChecked() != web) main_->WebAction()->trigger();
+    ASSERT_EQ(InWebStyle, web);
+    TBFTPGForm g(a, all, 0, main_.get());
+    g.resize(1200, 600);
+    g.show();
+    RunIdle();
+    QTreeWidget* tree = g.ParamTreeView();
+    QTreeWidgetItem* branch = tree->topLevelItem(0);
+    ASSERT_NE(branch, nullptr);
+    ASSERT_GT(branch->childCount(), 0);
+    const QRect text = ItemTextRect(tree, branch);
+    const QPoint past(tree->viewport()->width() - 4, text.center().y());
+    ASSERT_FALSE(text.contains(past));
+    LastToggleTick = 0;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, past);
+    EXPECT_EQ(tree->currentItem(), branch);
+    EXPECT_FALSE(branch->isExpanded());
+    LastToggleTick = 0;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, text.center());
+    EXPECT_EQ(branch->isExpanded(), web);
+    LastToggleTick = 0;
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(branch->isExpanded(), !web);
+    LastToggleTick = 0;
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, text.center());
+    EXPECT_EQ(branch->isExpanded(), !web);
+    // A leaf is selected by the click and dragged from there; it opens nothing.
+    if (!branch->isExpanded()) {
+      LastToggleTick = 0;
+      QTest::keyClick(tree, Qt::Key_Space);
+    }
+    ASSERT_TRUE(branch->isExpanded());
+    QTreeWidgetItem* point = branch->child(0);
+    LastToggleTick = 0;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, ItemTextRect(tree, point).center());
+    EXPECT_EQ(tree->currentItem(), point);
+    g.close();
+  }
 }
 
 }  // namespace

@@ -463,7 +463,7 @@ bool TSelShForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == tree_->viewport() && e->type() == QEvent::MouseMove && view_->HotTrack()) {
     const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
     QTreeWidgetItem* item = tree_->itemAt(pos);
-    if (item && item->parent() && item->childCount() == 0 && item != previewed_ && OnItemText(tree_, item, pos))
+    if (item && item->parent() && item->childCount() == 0 && item != previewed_ && InItemText(tree_, item, pos))
       Preview(item, true);
   }
   if (watched == tree_->viewport() && e->type() == QEvent::ToolTip) {

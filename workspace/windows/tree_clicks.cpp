@@ -1,5 +1,6 @@
 #include "tree_clicks.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -32,20 +33,18 @@ bool ItemHasChildren(const QTreeWidgetItem* item) {
   return item->childCount() > 0;
 }
 
-bool InItemText(const QTreeWidget* tree, const QTreeWidgetItem* item, const QPoint& pos) {
-  if (!tree || !item) return false;
-  QRect r = tree->visualItemRect(item);
-  r.setLeft(r.left() - tree->indentation());
-  return r.contains(pos);
-}
-
-bool OnItemText(const QTreeWidget* tree, const QTreeWidgetItem* item, const QPoint& pos) {
-  if (!tree || !item) return false;
+QRect ItemTextRect(const QTreeWidget* tree, const QTreeWidgetItem* item) {
+  if (!tree || !item) return {};
   QRect r = tree->visualItemRect(item);
   const int icon = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
-  r.setWidth(std::min(r.width(), icon + tree->fontMetrics().horizontalAdvance(item->text(0)) + 8));
+  const QFontMetrics fm = item->data(0, Qt::FontRole).isValid() ? QFontMetrics(item->font(0)) : tree->fontMetrics();
+  r.setWidth(std::min(r.width(), icon + fm.horizontalAdvance(item->text(0)) + 8));
   r.setLeft(r.left() - tree->indentation());
-  return r.contains(pos);
+  return r;
+}
+
+bool InItemText(const QTreeWidget* tree, const QTreeWidgetItem* item, const QPoint& pos) {
+  return ItemTextRect(tree, item).contains(pos);
 }
 
 void ToggleTreeNode(QTreeWidget* tree, TQtTreeView* view, QTreeWidgetItem* item, bool build, int* detached) {

@@ -2,13 +2,14 @@
 // The clicks every tree of the program takes the same way: no click counts within
 // 150 ms of an expand or collapse; a mouse down selects; in web style (the tree
 // hot-tracks) the release of the left button opens or closes a branch when it lies on
-// the node's text, and acts on a node without children; a double click acts on a
+// the node's text (not anywhere in its row), and acts on a node without children; a double click acts on a
 // node without children; Space opens or closes a branch.
 #include <QObject>
 #include <cstdint>
 #include <functional>
 
 class QPoint;
+class QRect;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -22,11 +23,10 @@ bool TreeClickAllowed();
 
 // Whether a node has children, built or still to be built.
 bool ItemHasChildren(const QTreeWidgetItem* item);
-// Whether the point lies in the node's row widened to the left by one indent.
+// The node's image and text, widened to the left by one indent: where a web-style
+// click opens a branch and the pointer previews.
+QRect ItemTextRect(const QTreeWidget* tree, const QTreeWidgetItem* item);
 bool InItemText(const QTreeWidget* tree, const QTreeWidgetItem* item, const QPoint& pos);
-// Whether the point lies on the node's image and text themselves, widened to the left
-// by one indent.
-bool OnItemText(const QTreeWidget* tree, const QTreeWidgetItem* item, const QPoint& pos);
 
 // Expands a collapsed node or collapses an expanded one, its children built first
 // when `build` is set; a selection below a collapsed node moves to the node. The
