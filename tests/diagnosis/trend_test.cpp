@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 #include "diag_support.h"
 #include "forecast.h"
@@ -205,6 +207,53 @@ TEST_F(TrendTest, NominalPeriodZeroTakesTheGroupsPeriod) {
   std::vector<TZamer*> list2;
   for (const char* d : {"20240301", "20240201", "20240101"}) list2.push_back(Add(*orphan, d, {1, 1, 1}));
   EXPECT_FALSE(CalcTrend(*orphan, list2, fit));
+}
+
+// FNV-1a over the 10 bytes that hold an 80-bit real.
+void Mix(std::uint64_t& h, Extended x) {
+  const auto* b = reinterpret_cast<const unsigned char*>(&x);
+  for (int i = 0; i < 10; ++i) h = (h ^ b[i]) * 1099511628211ull;
+}
+
+// A real in [lo, hi) from the generator's bits alone, the same on every library.
+Extended Uniform(std::mt19937& g, Extended lo, Extended hi) { return lo + (hi - lo) * (g() >> 8) / 16777216.0L; }
+
+// The fit gives, to the bit, what it gave when this digest was taken: over every
+// coefficient and time of the fits of random levels, dates, periods, model constants
+// and weights.
+TEST_F(TrendTest, FitsKeepTheirResultsToTheBit) {
+  std::uint64_t h = 1469598103934665603ull;
+  std::mt19937 g(4331);
+  int made = 0;
+  for (int i = 0; i < 150; ++i) {
+    auto m = NewMachine(20 + static_cast<std::int32_t>(g() % 400), RoundToReal48(Uniform(g, 0.1L, 0.6L)));
+    m->SetRepairEndDate2("20240101");
+    const int n = 3 + static_cast<int>(g() % 4);
+    std::string date = "20240101";
+    std::vector<TZamer*> list;
+    for (int k = 0; k < n; ++k) {
+      date = DateStrAddDays(date, static_cast<std::int16_t>(1 + g() % 60));
+      TTriples levels(4);
+      for (auto& t : levels)
+        for (double& v : t) v = static_cast<double>(Uniform(g, 0.2L, 6.0L));
+      TZamerImage image;
+      image.Sec1 = Values(levels);
+      image.Sec1.Date.Set(date);
+      std::unique_ptr<TMeasurement> z = TZamer::Create(nullptr, image, m.get());
+      list.insert(list.begin(), static_cast<TZamer*>(z.get()));
+      ASSERT_TRUE(m->AddZamer(z));
+    }
+    TTrendFit fit;
+    for (Extended& w : fit.Weights) w = RoundToReal48(Uniform(g, 0.3L, 1.2L));
+    if (!CalcTrend(*m, list, fit)) continue;
+    ++made;
+    for (int p = 1; p <= 4; ++p)
+      for (int k = 1; k <= 4; ++k)
+        for (const Extended v : {fit.CoefA[p][k], fit.CoefB[p][k], fit.CoefC[p][k], fit.T1[p][k], fit.T0625[p][k]})
+          Mix(h, v);
+  }
+  EXPECT_EQ(made, 150);
+  EXPECT_EQ(h, 4514625027450402493ull);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <set>
 
 #include "forecast.h"
@@ -377,6 +380,83 @@ TEST_F(ForecastRunTest, WithoutPointsTheNextMeasurementIsDueAtTheCap) {
   ForecastContext.Scheme0 = "00n44502043456f0000r1033";
   RunForecast({Z("20240601", 0.5L), Z("20240501", 0.4L), Z("20240401", 0.3L)});
   EXPECT_EQ(rec_.NextZamerDate.Get(), MakeDateStr(AddDaysDMY(D(1, 6, 2024), 250)));
+}
+
+// FNV-1a over the bytes that hold a value: 10 of an 80-bit real, all of a record.
+void Mix(std::uint64_t& h, const void* data, std::size_t n) {
+  const auto* b = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+}
+void Mix(std::uint64_t& h, Extended x) { Mix(h, &x, 10); }
+
+// A real in [lo, hi) from the generator's bits alone, the same on every library.
+Extended Uniform(std::mt19937& g, Extended lo, Extended hi) { return lo + (hi - lo) * (g() >> 8) / 16777216.0L; }
+
+// The fit and the whole run give, to the bit, what they gave when these digests were
+// taken: over the fits of the cases above and of random levels, and over the machine
+// record after runs on random blocks.
+TEST_F(ForecastRunTest, FitsAndRunsKeepTheirResultsToTheBit) {
+  std::uint64_t fits = 1469598103934665603ull;
+  auto fit = [&](Extended a, Extended b, Extended c, int n, const Extended* X, const Extended* Y, Extended P,
+                 Extended Q) {
+    Extended D = 1;
+    const Extended T = FitPointTrend(a, b, c, n, X, Y, D, P, Q);
+    for (const Extended v : {a, b, c, D, T}) Mix(fits, v);
+  };
+  const Extended x1[] = {0.5L}, y1[] = {0.5L};
+  fit(0.6L, 0.1L, 0.3L, 1, x1, y1, 100, 100);
+  const Extended x3[] = {0, 0.3L, 0.6L}, y3[] = {0.3L, 0.384L, 0.576L};
+  fit(0.6L, 0.1L, 0.3L, 3, x3, y3, 100, 100);
+  for (int n = 3; n <= 6; ++n) {
+    Extended X[6], Y[6];
+    for (int k = 0; k < n; ++k) {
+      X[k] = RoundToReal48(0.1L * k + 0.05L);
+      Y[k] = RoundToReal48(0.3L);
+    }
+    fit(0.6L, 0.1L, 0.3L, n, X, Y, 100, 100);
+  }
+  std::mt19937 g(20240601);
+  for (int i = 0; i < 3000; ++i) {
+    const int n = 1 + static_cast<int>(g() % 6);
+    Extended X[6], Y[6], x = 0;
+    for (int k = 0; k < n; ++k) {
+      x += Uniform(g, 0.01L, 0.6L);
+      X[k] = RoundToReal48(x);
+      Y[k] = RoundToReal48(Uniform(g, 0.05L, 1.3L));
+    }
+    const Extended c = RoundToReal48(Uniform(g, 0.1L, 0.5L)), b = RoundToReal48(Uniform(g, -0.05L, 0.2L));
+    const Extended P = 30 + g() % 400;
+    fit(RoundToReal48(1 - b - c), b, c, n, X, Y, P, std::min<Extended>(P, 30 + g() % 400));
+  }
+  EXPECT_EQ(fits, 7123369717008262033ull);
+
+  std::uint64_t runs = 1469598103934665603ull;
+  std::mt19937 r(1123);
+  for (int i = 0; i < 1500; ++i) {
+    SetUp();
+    const int period = 20 + static_cast<int>(r() % 500);
+    rec_.NominalPeriod.Set(period);
+    rec_.Period.Set(static_cast<std::int32_t>(r() % 3) * period);
+    std::string states;
+    for (int p = 0; p < 4; ++p) states += static_cast<char>(r() % 40 == 0 ? kStateBad : kStateGood);
+    rec_.States.Set(states + std::string(10, ' '));
+    const Extended c = Uniform(r, 0.1L, 0.5L), b = Uniform(r, -0.05L, 0.2L);
+    rec_.ModelA = ExtendedToReal48(1 - b - c);
+    rec_.ModelB = ExtendedToReal48(b);
+    rec_.ModelC = ExtendedToReal48(c);
+    const int n = static_cast<int>(r() % 7);
+    std::vector<TZamerRec> block;
+    TDMY date = D(1 + static_cast<int>(r() % 28), 1 + static_cast<int>(r() % 12), 2000 + static_cast<int>(r() % 25));
+    for (int k = 0; k < n; ++k) {
+      TZamerRec z = Z(MakeDateStr(date), Uniform(r, 0.05L, 1.2L), 40 + static_cast<int>(r() % 61));
+      for (int p = 2; p <= 4; ++p) z.Value(p, 1) = ExtendedToReal48(Uniform(r, 0.05L, 1.2L) * 4.5L * 1.58L);
+      block.push_back(z);
+      date = AddDaysDMY(date, -(1 + static_cast<std::int64_t>(r() % 90)));
+    }
+    RunForecast(block);
+    Mix(runs, &rec_, sizeof rec_);
+  }
+  EXPECT_EQ(runs, 11269632053109294018ull);
 }
 
 }  // namespace
