@@ -15,9 +15,6 @@
 namespace tarnel {
 namespace {
 
-// a t^2 + b t + c.
-Extended TrendValue(Extended a, Extended b, Extended c, Extended t) { return a * t * t + b * t + c; }
-
 // The group's nominal period, 0 when the machine's group is unknown.
 std::int32_t GroupPeriod(const TAgregat& machine) {
   const TGroupRec* g = GlobalBase ? GlobalBase->FindGroup(machine.GetGroupCode()) : nullptr;
@@ -42,9 +39,7 @@ Extended UpperRoot(Extended a, Extended b, Extended d) {
 }  // namespace
 
 std::vector<Extended> TrendGrid(Extended from, Extended step, Extended limit) {
-  std::vector<Extended> out;
-  for (Extended x = RoundToReal48(from); x <= limit && out.size() < 1000; x = RoundToReal48(x + step)) out.push_back(x);
-  return out;
+  return ForecastGrid(from, step, limit);
 }
 
 std::vector<TZamer*> SelectTrendZamers(TAgregat& machine) {
@@ -101,8 +96,6 @@ bool CalcTrend(TAgregat& machine, const std::vector<TZamer*>& zamers, TTrendFit&
   for (int i = 1; i <= n; ++i)
     t[i] = RoundToReal48(static_cast<Extended>(fit.Days[static_cast<std::size_t>(n - i)]) / period);
   const Extended w = fit.Weights[static_cast<std::size_t>(kTrendMaxZamers - n)];
-  Extended sum_wt2 = 0;
-  for (int i = 1; i <= n; ++i) sum_wt2 += w * t[i] * t[i];
   const int points = machine.PointCount();
   const Extended model_c = machine.GetReal401();
   const std::vector<Extended> b_grid = TrendGrid(-0.025L, 0.025L, 0.2L);
@@ -119,24 +112,8 @@ bool CalcTrend(TAgregat& machine, const std::vector<TZamer*>& zamers, TTrendFit&
       Extended& t1 = fit.T1[p][k];
 
       // Grid search around the machine's model constant; ties keep the earlier pair.
-      Extended best = kTrendNever;
-      for (const Extended c : TrendGrid(model_c - 0.05L, 0.025L, model_c + 0.05L))
-        for (const Extended b : b_grid) {
-          Extended num = 0;
-          for (int i = 1; i <= n; ++i) num += w * (y[i] - b * t[i] - c);
-          const Extended a = sum_wt2 != 0 ? num / sum_wt2 : 0;
-          Extended e = 0;
-          for (int i = 1; i <= n; ++i) {
-            const Extended r = y[i] - TrendValue(a, b, c, t[i]);
-            e += w * r * r;
-          }
-          if (e < best) {
-            best = e;
-            ca = RoundToReal48(a);
-            cb = b;
-            cc = c;
-          }
-        }
+      FitParabolaOnGrid(n, t.data() + 1, y.data() + 1, w, TrendGrid(model_c - 0.05L, 0.025L, model_c + 0.05L), b_grid,
+                        {false}, kTrendNever, ca, cb, cc);
 
       if (ca < 0) ca = 0;
       if (ca == 0 && cb < 0) cb = 0;

@@ -188,6 +188,38 @@ std::vector<Extended> ForecastGrid(Extended from, Extended step, Extended limit)
   return values;
 }
 
+void FitParabolaOnGrid(int n, const Extended* X, const Extended* Y, Extended w, const std::vector<Extended>& c_grid,
+                       const std::vector<Extended>& b_grid, TParabolaFitRounding rounding, Extended worst,
+                       Extended& a, Extended& b, Extended& c) {
+  const bool r48 = rounding.Real48Sums;
+  auto keep = [r48](Extended x) { return r48 ? R(x) : x; };
+  Extended best = worst;
+  for (const Extended cc : c_grid) {
+    for (const Extended bb : b_grid) {
+      Extended num = 0, den = 0, size = 0;
+      for (int k = 0; k < n; ++k) {
+        num = keep(num + w * (Y[k] - bb * X[k] - cc));
+        den = keep(den + w * X[k] * X[k]);
+        size += w * (std::fabs(Y[k]) + std::fabs(bb * X[k]) + std::fabs(cc));
+      }
+      // A numerator that cancels to the rounding of the levels is no curvature: the
+      // quotient of such noise would put the norm millions of periods away.
+      const Extended aa = den == 0 || (r48 && std::fabs(num) <= kCancelled * size) ? 0 : keep(num / den);
+      Extended E = 0;
+      for (int k = 0; k < n; ++k) {
+        const Extended r = Y[k] - ParabolaValue(aa, bb, cc, X[k]);
+        E = keep(E + w * r * r);
+      }
+      if (E < best) {
+        best = E;
+        a = R(aa);
+        b = bb;
+        c = cc;
+      }
+    }
+  }
+}
+
 Extended FitPointTrend(Extended& a, Extended& b, Extended& c, int n, const Extended* X, const Extended* Y, Extended& D,
                        Extended P, Extended Q) {
   if (n <= 0) return 0;
@@ -220,33 +252,9 @@ Extended FitPointTrend(Extended& a, Extended& b, Extended& c, int n, const Exten
     return std::min(T1, T2);
   }
   // Grid search around the machine's model constant.
-  const Extended C = c;
   const Extended w = Weights()[static_cast<std::size_t>(std::clamp(6 - n, 0, 5))];
-  Extended best = kNever;
-  for (const Extended cc : ForecastGrid(std::max(R(C - 0.05L), R(0.05L)), 0.025L, C + 0.05L)) {
-    for (const Extended bb : ForecastGrid(-0.025L, 0.025L, 0.2L)) {
-      Extended num = 0, den = 0, size = 0;
-      for (int k = 0; k < n; ++k) {
-        num = R(num + w * (Y[k] - bb * X[k] - cc));
-        den = R(den + w * X[k] * X[k]);
-        size += w * (std::fabs(Y[k]) + std::fabs(bb * X[k]) + std::fabs(cc));
-      }
-      // A numerator that cancels to the rounding of the levels is no curvature: the
-      // quotient of such noise would put the norm millions of periods away.
-      const Extended aa = std::fabs(num) <= kCancelled * size ? 0 : R(num / den);
-      Extended E = 0;
-      for (int k = 0; k < n; ++k) {
-        const Extended r = Y[k] - ParabolaValue(aa, bb, cc, X[k]);
-        E = R(E + w * r * r);
-      }
-      if (E < best) {
-        best = E;
-        a = aa;
-        b = bb;
-        c = cc;
-      }
-    }
-  }
+  FitParabolaOnGrid(n, X, Y, w, ForecastGrid(std::max(R(c - 0.05L), R(0.05L)), 0.025L, c + 0.05L),
+                    ForecastGrid(-0.025L, 0.025L, 0.2L), {true}, kNever, a, b, c);
   if (a < 0) a = 0;
   if (a == 0 && b < 0) b = 0;
   if (a != 0) {

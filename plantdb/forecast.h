@@ -72,6 +72,21 @@ Extended FitPointTrend(Extended& a, Extended& b, Extended& c, int n, const Exten
 // stays at most the limit in extended precision.
 std::vector<Extended> ForecastGrid(Extended from, Extended step, Extended limit);
 
+// The least-squares parabola a t^2 + b t + c through n levels Y at times X, each of
+// weight w, searched over c on c_grid and b on b_grid (c outer) with a solved for each
+// pair; the pair of the least weighted squared error is kept, ties keeping the
+// earlier, and a, b, c stay as given when no pair's error is below `worst`. The
+// stored a is a 48-bit real.
+struct TParabolaFitRounding {
+  // Each sum and the quotient kept as 48-bit reals, and a numerator cancelled to
+  // their rounding taken as no curvature (the forecast); otherwise the sums are kept
+  // in full and only the stored a is rounded (the trend).
+  bool Real48Sums = true;
+};
+void FitParabolaOnGrid(int n, const Extended* X, const Extended* Y, Extended w, const std::vector<Extended>& c_grid,
+                       const std::vector<Extended>& b_grid, TParabolaFitRounding rounding, Extended worst,
+                       Extended& a, Extended& b, Extended& c);
+
 // The passport after a repair: all good, the operating period starting at its date.
 void ResetAfterRemont(TMachineRec& r, const TRemontRec& repair);
 
