@@ -277,81 +277,84 @@ Extended FitPointTrend(Extended& a, Extended& b, Extended& c, int n, const Exten
 
 // --- the forecast --------------------------------------------------------------------
 
-void RunForecast(const std::vector<TZamerRec>& block) {
-  TMachineRec* rec = ForecastContext.Rec;
-  if (!rec) return;
-  TMachineRec& Rm = *rec;
-  const TGroupRec& G = ForecastContext.Group;
-  int n = static_cast<int>(std::min<std::size_t>(block.size(), 6));
+namespace {
 
-  const std::string states(Rm.States.chars.data(), kMaxPoints);
-  const bool alarm = Rm.States.Get().find(static_cast<char>(kStateBad)) != std::string::npos;
-  Extended minT = kNever;
-  if (Rm.Period.Get() == 0) Rm.Period.Set(G.NominalPeriod.Get());
-  // Every division by the nominal period comes after its fallback.
-  if (Rm.NominalPeriod.Get() == 0) Rm.NominalPeriod.Set(G.NominalPeriod.Get());
-  const std::int32_t P = Rm.NominalPeriod.Get();
+// The measurements that take part, newest first, and the day the positions count from.
+struct TForecastWindow {
+  int Count = 0;
+  TDMY Newest{}, Start{};
+};
 
-  TDMY newest{}, window_start = SplitDateStr(Rm.WindowStart.Get());
-  if (n > 0) {
-    newest = SplitDateStr(block[0].Date.Get());
-    TDMY W = AddDaysDMY(newest, -static_cast<std::int64_t>(P));
-    const TDMY ret = SplitDateStr(Rm.ReturnDate.Get());
-    if (CompareDMY(ret, W) > 0) W = ret;
-    const TDMY H = AddDaysDMY(newest, -RoundI(static_cast<Extended>(P) * 0.5L));
-    window_start = W;
-    for (int k = n; k >= 1; --k) {
-      const TDMY d = SplitDateStr(block[static_cast<std::size_t>(k - 1)].Date.Get());
-      const bool after_h = CompareDMY(d, H) > 0;
-      if (after_h || CompareDMY(d, W) > 0) {
-        n = k;
-        window_start = after_h ? H : d;
-        break;
-      }
+// At most six; back one nominal period from the newest (not before the return from
+// repair), or half a period when a measurement lies within that.
+TForecastWindow ChooseWindow(TMachineRec& Rm, const std::vector<TZamerRec>& block, std::int32_t P) {
+  TForecastWindow w;
+  w.Count = static_cast<int>(std::min<std::size_t>(block.size(), 6));
+  w.Start = SplitDateStr(Rm.WindowStart.Get());
+  if (w.Count == 0) return w;
+  w.Newest = SplitDateStr(block[0].Date.Get());
+  TDMY W = AddDaysDMY(w.Newest, -static_cast<std::int64_t>(P));
+  const TDMY ret = SplitDateStr(Rm.ReturnDate.Get());
+  if (CompareDMY(ret, W) > 0) W = ret;
+  const TDMY H = AddDaysDMY(w.Newest, -RoundI(static_cast<Extended>(P) * 0.5L));
+  w.Start = W;
+  for (int k = w.Count; k >= 1; --k) {
+    const TDMY d = SplitDateStr(block[static_cast<std::size_t>(k - 1)].Date.Get());
+    const bool after_h = CompareDMY(d, H) > 0;
+    if (after_h || CompareDMY(d, W) > 0) {
+      w.Count = k;
+      w.Start = after_h ? H : d;
+      break;
     }
-    Rm.WindowStart.Set(MakeDateStr(window_start));
   }
+  Rm.WindowStart.Set(MakeDateStr(w.Start));
+  return w;
+}
 
-  if (n == 0) {
-    Rm.ModelA = G.ModelA;
-    Rm.ModelB = G.ModelB;
-    Rm.ModelC = G.ModelC;
-    Rm.WindowStart = Rm.ReturnDate;
-    Rm.Period.Set(P);
-    Rm.PeriodRatio = ExtendedToReal48(1.0L);
-    Rm.ForecastDate.Set(MakeDateStr(AddDaysDMY(SplitDateStr(Rm.ReturnDate.Get()), P)));
-    Rm.WorkDaysSinceReturn.Set(0);
-    Rm.WorkPercent.Set(0);
-    Rm.NextZamerDate.Set(MakeDateStr(AddDaysDMY(SplitDateStr(TodayStored()), 1)));
-    return;
-  }
+// Without measurements the group's model holds, one nominal period from the return.
+void StartFromGroupModel(TMachineRec& Rm, const TGroupRec& G, std::int32_t P) {
+  Rm.ModelA = G.ModelA;
+  Rm.ModelB = G.ModelB;
+  Rm.ModelC = G.ModelC;
+  Rm.WindowStart = Rm.ReturnDate;
+  Rm.Period.Set(P);
+  Rm.PeriodRatio = ExtendedToReal48(1.0L);
+  Rm.ForecastDate.Set(MakeDateStr(AddDaysDMY(SplitDateStr(Rm.ReturnDate.Get()), P)));
+  Rm.WorkDaysSinceReturn.Set(0);
+  Rm.WorkPercent.Set(0);
+  Rm.NextZamerDate.Set(MakeDateStr(AddDaysDMY(SplitDateStr(TodayStored()), 1)));
+}
 
-  if (Rm.Period.Get() > 2.5L * P) Rm.Period.Set(static_cast<std::int32_t>(RoundI(2.5L * P)));
-  const Extended Q = Rm.Period.Get();
-
-  const int p = std::clamp(ReadPointCount(ForecastContext.Scheme0), 0, kMaxPoints);
-  std::array<Extended, kMaxPoints + 1> vnorm{};
-  for (int i = 1; i <= p; ++i)
-    vnorm[static_cast<std::size_t>(i)] =
-        R(NormClassLimit(Rm.NormClasses.chars[static_cast<std::size_t>(i - 1)]) * 1.58L);
-
+// Positions in adapted periods of working time (idle days left out), oldest first,
+// and each point's vector level over its norm.
+struct TForecastLevels {
   std::array<Extended, 6> X{};
   std::array<std::array<Extended, 6>, kMaxPoints + 1> Y{};
+};
+
+TForecastLevels ForecastLevels(const TMachineRec& Rm, const std::vector<TZamerRec>& block, const TForecastWindow& win,
+                               int points, Extended Q) {
+  std::array<Extended, kMaxPoints + 1> vnorm{};
+  for (int i = 1; i <= points; ++i)
+    vnorm[static_cast<std::size_t>(i)] =
+        R(NormClassLimit(Rm.NormClasses.chars[static_cast<std::size_t>(i - 1)]) * 1.58L);
+  TForecastLevels L;
+  const int n = win.Count;
   std::int64_t idle = 0;
   for (int k = 1; k <= n; ++k) {
     const TZamerRec& z = block[static_cast<std::size_t>(k - 1)];
     const TDMY dk = SplitDateStr(z.Date.Get());
     const std::size_t at = static_cast<std::size_t>(n - k);
     if (k == 1) {
-      X[at] = R(DayDistance(dk, window_start) / Q);
+      L.X[at] = R(DayDistance(dk, win.Start) / Q);
     } else {
       const TZamerRec& later = block[static_cast<std::size_t>(k - 2)];
       const Extended g = DayDistance(dk, SplitDateStr(later.Date.Get()));
       const Extended o = later.OnPercent.Get();
       idle += RoundI(g - g * o / 100);
-      X[at] = R((DayDistance(dk, window_start) + idle) / Q);
+      L.X[at] = R((DayDistance(dk, win.Start) + idle) / Q);
     }
-    for (int i = 1; i <= p; ++i) {
+    for (int i = 1; i <= points; ++i) {
       Extended sq = 0;
       for (int d = 1; d <= kDirections; ++d) {
         const Extended v = Real48ToExtended(z.Value(i, d));
@@ -359,22 +362,34 @@ void RunForecast(const std::vector<TZamerRec>& block) {
       }
       Extended y = R(std::sqrt(sq) / vnorm[static_cast<std::size_t>(i)]);
       if (y == 0) y = R(0.1L);
-      Y[static_cast<std::size_t>(i)][at] = y;
+      L.Y[static_cast<std::size_t>(i)][at] = y;
     }
   }
+  return L;
+}
 
-  std::string percents(42, ' ');
-  std::array<Extended, kMaxPoints + 1> A{}, B{}, C{}, Dp{};
-  std::array<bool, kMaxPoints + 1> takes_part{};
-  for (int i = 1; i <= p; ++i) {
+// Each point's adapted model, the position where it reaches the norm and its
+// remaining percent; the shortest rise time of the points.
+struct TPointFits {
+  std::array<Extended, kMaxPoints + 1> A{}, B{}, C{}, D{};
+  std::array<bool, kMaxPoints + 1> TakesPart{};
+  std::string Percents = std::string(42, ' ');
+  Extended MinT = kNever;
+};
+
+TPointFits FitPoints(const TMachineRec& Rm, const TGroupRec& G, const TForecastLevels& L, int n, int points,
+                     bool alarm, std::int32_t P, Extended Q) {
+  const std::string states(Rm.States.chars.data(), kMaxPoints);
+  TPointFits f;
+  for (int i = 1; i <= points; ++i) {
     const auto ui = static_cast<std::size_t>(i);
     const auto letter = static_cast<std::uint8_t>(states[ui - 1]);
     if (letter == kStateBad) {
-      percents.replace((ui - 1) * 3, 3, "  0");
-      minT = 1;
+      f.Percents.replace((ui - 1) * 3, 3, "  0");
+      f.MinT = 1;
       continue;
     }
-    takes_part[ui] = true;
+    f.TakesPart[ui] = true;
     Extended a, b, c;
     if (n > 2) {
       a = Real48ToExtended(Rm.ModelA);
@@ -386,14 +401,14 @@ void RunForecast(const std::vector<TZamerRec>& block) {
       c = Real48ToExtended(G.ModelC);
     }
     Extended D = 1;
-    Extended T = FitPointTrend(a, b, c, n, X.data(), Y[ui].data(), D, P, Q);
+    Extended T = FitPointTrend(a, b, c, n, L.X.data(), L.Y[ui].data(), D, P, Q);
     if (T < 1) T = 1;
-    if (!alarm && T < minT) minT = T;
+    if (!alarm && T < f.MinT) f.MinT = T;
     Extended pct;
     if (n > 2) {
-      pct = a == 0 ? 99 : R((D - X[static_cast<std::size_t>(n - 1)]) / D * 100);
+      pct = a == 0 ? 99 : R((D - L.X[static_cast<std::size_t>(n - 1)]) / D * 100);
     } else {
-      const Extended s = b * b - 4 * a * (c - Y[ui][static_cast<std::size_t>(n - 1)]);
+      const Extended s = b * b - 4 * a * (c - L.Y[ui][static_cast<std::size_t>(n - 1)]);
       if (s >= 0) {
         if (a == 0) a = R(0.01L);
         pct = R((1 - (std::sqrt(s) - b) / (2 * a)) * 100);
@@ -404,75 +419,111 @@ void RunForecast(const std::vector<TZamerRec>& block) {
     if (std::isnan(pct)) pct = 0;
     std::int64_t whole = RoundI(std::clamp(pct, Extended(0), Extended(100)));
     if ((letter == kStateGood || letter == kStateAcceptable) && whole < 1) whole = 1;
-    percents.replace((ui - 1) * 3, 3, IntToStrWidth(static_cast<std::int32_t>(whole), 3));
-    A[ui] = a;
-    B[ui] = b;
-    C[ui] = c;
-    Dp[ui] = D;
+    f.Percents.replace((ui - 1) * 3, 3, IntToStrWidth(static_cast<std::int32_t>(whole), 3));
+    f.A[ui] = a;
+    f.B[ui] = b;
+    f.C[ui] = c;
+    f.D[ui] = D;
   }
-  Rm.PointPercents.Set(percents);
+  return f;
+}
 
-  if (alarm) {
-    const TDMY f = AddDaysDMY(newest, 1);
-    Rm.ForecastDate.Set(MakeDateStr(f));
-    Rm.Period.Set(DayDistance(f, window_start));
-    Rm.PeriodRatio = ExtendedToReal48(static_cast<Extended>(Rm.Period.Get()) / P);
-    minT = 1;
-  } else {
-    std::array<bool, kMaxPoints + 1> taken{};
-    int count = 0;
-    Extended Tf = 0, D1 = 0, sa = 0, sb = 0, sc = 0;
-    static constexpr Extended kShare[4] = {0, 0.15L, 0.10L, 0.05L};
-    for (int round = 0; round < std::min(p, 4); ++round) {
-      int pick = 0;
-      for (int i = 1; i <= p; ++i)
-        if (takes_part[static_cast<std::size_t>(i)] && !taken[static_cast<std::size_t>(i)] &&
-            (pick == 0 || Dp[static_cast<std::size_t>(i)] < Dp[static_cast<std::size_t>(pick)]))
-          pick = i;
-      if (pick == 0) break;
-      const auto up = static_cast<std::size_t>(pick);
-      taken[up] = true;
-      if (count == 0) {
-        Tf = Dp[up];
-        D1 = Dp[up];
-      } else if (n > 2) {
-        Tf = R(Tf + (Dp[up] - D1) * kShare[count]);
-      }
-      sa = R(sa + A[up]);
-      sb = R(sb + B[up]);
-      sc = R(sc + C[up]);
-      ++count;
+// The forecast from the (up to) four points nearest the norm, the nearest weighing
+// most, within a day after the newest and two and a half nominal periods; the
+// machine's model becomes their mean.
+void SetForecastDate(TMachineRec& Rm, const TPointFits& f, const TForecastWindow& win, int points, std::int32_t P,
+                     Extended Q) {
+  std::array<bool, kMaxPoints + 1> taken{};
+  int count = 0;
+  Extended Tf = 0, D1 = 0, sa = 0, sb = 0, sc = 0;
+  static constexpr Extended kShare[4] = {0, 0.15L, 0.10L, 0.05L};
+  for (int round = 0; round < std::min(points, 4); ++round) {
+    int pick = 0;
+    for (int i = 1; i <= points; ++i)
+      if (f.TakesPart[static_cast<std::size_t>(i)] && !taken[static_cast<std::size_t>(i)] &&
+          (pick == 0 || f.D[static_cast<std::size_t>(i)] < f.D[static_cast<std::size_t>(pick)]))
+        pick = i;
+    if (pick == 0) break;
+    const auto up = static_cast<std::size_t>(pick);
+    taken[up] = true;
+    if (count == 0) {
+      Tf = f.D[up];
+      D1 = f.D[up];
+    } else if (win.Count > 2) {
+      Tf = R(Tf + (f.D[up] - D1) * kShare[count]);
     }
-    if (count > 0) {
-      sa = R(sa / count);
-      sb = R(sb / count);
-      sc = R(sc / count);
-      const TDMY first = AddDaysDMY(newest, 1);
-      const TDMY last = AddDaysDMY(newest, RoundI(2.5L * P));
-      // A day count far past the cap never reaches the calendar, which refuses far shifts.
-      const std::int64_t days = RoundI(Tf * Q);
-      TDMY F = days > DayDistance(last, window_start) + 366 ? last : AddDaysDMY(window_start, days);
-      if (CompareDMY(F, newest) <= 0) F = first;
-      if (CompareDMY(F, last) >= 0) F = last;
-      Rm.Period.Set(DayDistance(F, window_start));
-      // Counting the period out again can land a day off, the calendar's day counts
-      // and its months knowing leap days differently: the date stays within its bounds.
-      TDMY forecast = AddDaysDMY(window_start, Rm.Period.Get());
-      if (CompareDMY(forecast, first) < 0) forecast = first;
-      if (CompareDMY(forecast, last) > 0) forecast = last;
-      Rm.ForecastDate.Set(MakeDateStr(forecast));
-      Rm.PeriodRatio = ExtendedToReal48(static_cast<Extended>(Rm.Period.Get()) / P);
-      Rm.ModelA = ExtendedToReal48(sa == 0 ? 0.1L : sa);
-      Rm.ModelB = ExtendedToReal48(sb);
-      Rm.ModelC = ExtendedToReal48(sc);
-    }
+    sa = R(sa + f.A[up]);
+    sb = R(sb + f.B[up]);
+    sc = R(sc + f.C[up]);
+    ++count;
   }
+  if (count == 0) return;
+  sa = R(sa / count);
+  sb = R(sb / count);
+  sc = R(sc / count);
+  const TDMY first = AddDaysDMY(win.Newest, 1);
+  const TDMY last = AddDaysDMY(win.Newest, RoundI(2.5L * P));
+  // A day count far past the cap never reaches the calendar, which refuses far shifts.
+  const std::int64_t days = RoundI(Tf * Q);
+  TDMY F = days > DayDistance(last, win.Start) + 366 ? last : AddDaysDMY(win.Start, days);
+  if (CompareDMY(F, win.Newest) <= 0) F = first;
+  if (CompareDMY(F, last) >= 0) F = last;
+  Rm.Period.Set(DayDistance(F, win.Start));
+  // Counting the period out again can land a day off, the calendar's day counts
+  // and its months knowing leap days differently: the date stays within its bounds.
+  TDMY forecast = AddDaysDMY(win.Start, Rm.Period.Get());
+  if (CompareDMY(forecast, first) < 0) forecast = first;
+  if (CompareDMY(forecast, last) > 0) forecast = last;
+  Rm.ForecastDate.Set(MakeDateStr(forecast));
+  Rm.PeriodRatio = ExtendedToReal48(static_cast<Extended>(Rm.Period.Get()) / P);
+  Rm.ModelA = ExtendedToReal48(sa == 0 ? 0.1L : sa);
+  Rm.ModelB = ExtendedToReal48(sb);
+  Rm.ModelC = ExtendedToReal48(sc);
+}
 
+// The next measurement is due when the quickest point has risen by its step.
+void SetNextZamerDate(TMachineRec& Rm, Extended minT, const TDMY& newest, std::int32_t P) {
   if (RoundI(minT) < 1) minT = 1;
   std::int64_t next = RoundI(minT);
   // A count the calendar refuses would leave the date on the newest measurement.
   if (next > kMaxDayShift) next = RoundI(2.5L * P);
   Rm.NextZamerDate.Set(MakeDateStr(AddDaysDMY(newest, next)));
+}
+
+}  // namespace
+
+void RunForecast(const std::vector<TZamerRec>& block) {
+  TMachineRec* rec = ForecastContext.Rec;
+  if (!rec) return;
+  TMachineRec& Rm = *rec;
+  const TGroupRec& G = ForecastContext.Group;
+  const bool alarm = Rm.States.Get().find(static_cast<char>(kStateBad)) != std::string::npos;
+  if (Rm.Period.Get() == 0) Rm.Period.Set(G.NominalPeriod.Get());
+  // Every division by the nominal period comes after its fallback.
+  if (Rm.NominalPeriod.Get() == 0) Rm.NominalPeriod.Set(G.NominalPeriod.Get());
+  const std::int32_t P = Rm.NominalPeriod.Get();
+
+  const TForecastWindow win = ChooseWindow(Rm, block, P);
+  if (win.Count == 0) return StartFromGroupModel(Rm, G, P);
+
+  if (Rm.Period.Get() > 2.5L * P) Rm.Period.Set(static_cast<std::int32_t>(RoundI(2.5L * P)));
+  const Extended Q = Rm.Period.Get();
+  const int points = std::clamp(ReadPointCount(ForecastContext.Scheme0), 0, kMaxPoints);
+  const TPointFits fits = FitPoints(Rm, G, ForecastLevels(Rm, block, win, points, Q), win.Count, points, alarm, P, Q);
+  Rm.PointPercents.Set(fits.Percents);
+
+  Extended minT = fits.MinT;
+  if (alarm) {
+    // A point past its norm: due the day after the newest measurement.
+    const TDMY f = AddDaysDMY(win.Newest, 1);
+    Rm.ForecastDate.Set(MakeDateStr(f));
+    Rm.Period.Set(DayDistance(f, win.Start));
+    Rm.PeriodRatio = ExtendedToReal48(static_cast<Extended>(Rm.Period.Get()) / P);
+    minT = 1;
+  } else {
+    SetForecastDate(Rm, fits, win, points, P, Q);
+  }
+  SetNextZamerDate(Rm, minT, win.Newest, P);
 }
 
 void ResetAfterRemont(TMachineRec& r, const TRemontRec& repair) {
