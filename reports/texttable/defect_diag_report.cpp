@@ -53,7 +53,7 @@ constexpr std::uint8_t kHalfWidth = 40;
 const std::string& Oem(int group, int index) { return OemLangText(group, index); }
 
 // Grade text of defect d at grade g, code page 866.
-const std::string& GradeText(int d, int g) { return Oem(10, 4 * (d - 1) + (g - 1)); }
+const std::string& OemGradeText(int d, int g) { return Oem(10, GradeTextIndex(d, g)); }
 
 // Text 9/n of a verdict (DefectStateText) without its copy.
 int DefectStateIndex(const TDefectDiagPoints& pts, char kind, std::string_view mode, int index);
@@ -94,17 +94,10 @@ void AddElementRows(const TDiagResult& r, const TDefectDiagPoints& pts, const st
 
   // Every distinct line is kept: an element with many points may collect more than
   // a page's worth, and none of its defects is dropped.
-  std::vector<std::string> lines;
-  for (int p = 1; p <= pts.Count; ++p) {
-    if (pts.Element[p] != e) continue;
-    for (int d = 1; d <= kReportDefects; ++d) {
-      const int g = r.Grade(p, d);
-      if (DefectCategory(d) != 2 || g <= 0) continue;
-      const std::string& text = GradeText(d, g);
-      const std::string line = NumberedGrade(d, g) ? text.substr(0, 37) + IntToStrWidth(p, 2) : text + "  ";
-      if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
-    }
-  }
+  const std::vector<std::string> lines = ElementDefectLines(r, pts, e, [](int d, int g, int p) {
+    const std::string& text = OemGradeText(d, g);
+    return NumberedGrade(d, g) ? text.substr(0, 37) + IntToStrWidth(p, 2) : text + "  ";
+  });
   const std::string first = lines.empty() ? Blanks(39) : lines.front();
 
   const TElementEntry el = ParseElementEntry(entry);
@@ -133,12 +126,10 @@ void AddPointRows(const TDiagResult& r, const TDefectDiagPoints& pts, int p, std
   const std::string status = IntToStrWidth(p, 2) + "  " + Oem(9, DefectStateIndex(pts, 'P', "", p)) + " " +
                              DefectPercentText(pts, 'P', p) + "%  ";
   std::vector<std::string> lines;
-  for (int d = 1; d <= kReportDefects; ++d) {
-    const int g = r.Grade(p, d);
-    if (DefectCategory(d) != 3 || g <= 0) continue;
-    std::string line = ("   " + GradeText(d, g)).substr(0, 40) + " ";
+  for (const TGrade& dg : PointGrades(r, p)) {
+    std::string line = ("   " + OemGradeText(dg.Defect, dg.Grade)).substr(0, 40) + " ";
     for (int k = 1; k <= 3; ++k) {
-      const Extended x = r.Value(p, d, k);
+      const Extended x = r.Value(p, dg.Defect, k);
       line += x < 0.1L ? Blanks(5) : Value51(x);
     }
     lines.push_back(line);
@@ -177,7 +168,7 @@ void BuildBody(const TDiagResult& r, const TZamer& zamer, const TAgregat& machin
   }
   if (coupling) {
     for (const TCouplingLine& c : pairs)
-      b.push_back("    - " + GradeText(c.Defect, c.Grade) + Oem(9, 32) + std::to_string(c.Point) + Oem(9, 33) +
+      b.push_back("    - " + OemGradeText(c.Defect, c.Grade) + Oem(9, 32) + std::to_string(c.Point) + Oem(9, 33) +
                   std::to_string(c.Point + 1));
     b.push_back("");
   }
@@ -257,6 +248,34 @@ int DefectCategory(int d) {
 }
 
 bool NumberedGrade(int d, int g) { return (d == 4 && g == 1) || (d == 5 && (g == 1 || g == 3)) || (d == 7 && g == 1); }
+
+int GradeTextIndex(int d, int g) { return 4 * (d - 1) + (g - 1); }
+
+const std::string& GradeText(int d, int g) { return LangText(10, GradeTextIndex(d, g)); }
+
+std::vector<TGrade> PointGrades(const TDiagResult& r, int p) {
+  std::vector<TGrade> out;
+  for (int d = 1; d <= kReportDefects; ++d) {
+    const int g = r.Grade(p, d);
+    if (DefectCategory(d) == 3 && g > 0) out.push_back({d, g});
+  }
+  return out;
+}
+
+std::vector<std::string> ElementDefectLines(const TDiagResult& r, const TDefectDiagPoints& pts, int e,
+                                            const std::function<std::string(int, int, int)>& line) {
+  std::vector<std::string> lines;
+  for (int p = 1; p <= pts.Count; ++p) {
+    if (pts.Element[p] != e) continue;
+    for (int d = 1; d <= kReportDefects; ++d) {
+      const int g = r.Grade(p, d);
+      if (DefectCategory(d) != 2 || g <= 0) continue;
+      std::string l = line(d, g, p);
+      if (std::find(lines.begin(), lines.end(), l) == lines.end()) lines.push_back(std::move(l));
+    }
+  }
+  return lines;
+}
 
 bool IsLatestZamer(const TZamer& zamer, const TAgregat& machine) {
   return zamer.GetDate() == DisplayToStoredDate(machine.LastZamerDateText());

@@ -2,6 +2,7 @@
 // The defect diagnosis protocol of one measurement as a text table: built once as
 // code-page-866 lines, shown in the report preview or written to a text file.
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@ namespace tarnel {
 class TAgregat;
 class TZamer;
 struct TDiagResult;
+struct TDefectDiagPoints;
 
 // Element entry e (1-based) of a machine: its type code, the element table's name of
 // that type and the element's own name, trimmed; code page 866 as stored.
@@ -32,6 +34,19 @@ TElementEntry ElementEntryOf(const TAgregat& machine, int e);
 int DefectCategory(int d);
 // The element lines of these grades name their point.
 bool NumberedGrade(int d, int g);
+// The language text (Windows-1251) of defect d at grade g, and its index in group 10.
+int GradeTextIndex(int d, int g);
+const std::string& GradeText(int d, int g);
+// A defect graded at a point.
+struct TGrade {
+  int Defect, Grade;
+};
+// The point's own defects (category 3) that are graded, in defect order.
+std::vector<TGrade> PointGrades(const TDiagResult& result, int point);
+// The lines of element e's defects (category 2) over its points in point order, each
+// distinct line once; line(defect, grade, point) writes a line.
+std::vector<std::string> ElementDefectLines(const TDiagResult& result, const TDefectDiagPoints& points, int e,
+                                            const std::function<std::string(int, int, int)>& line);
 // The measurement is the machine's latest.
 bool IsLatestZamer(const TZamer& zamer, const TAgregat& machine);
 // A coupling defect between points Point and Point + 1.

@@ -5,6 +5,7 @@
 
 #include "agregat.h"
 #include "defect_diag.h"
+#include "defect_diag_report.h"
 #include "lang_texts.h"
 #include "number_format.h"
 #include "preview_reports.h"
@@ -100,7 +101,7 @@ std::vector<std::string> HeadLines(const TMachineStatesReport& r) {
 
 }  // namespace
 
-const std::string& StatesGradeText(int defect, int grade) { return LangText(10, 4 * (defect - 1) + grade - 1); }
+const std::string& StatesGradeText(int defect, int grade) { return GradeText(defect, grade); }
 
 std::vector<TStatesRow::TDefect> StatesDefects(const TDiagResult& diag, int points) {
   std::vector<TStatesRow::TDefect> out;

@@ -19,11 +19,8 @@ namespace tarnel {
 
 namespace {
 
-constexpr int kReportDefects = 13;
 constexpr double kElementWidths[4] = {3.94, 2.42, 2.25, 8.26};
 constexpr double kPointWidths[7] = {0.83, 2.42, 2.25, 8.04, 1.13, 1.13, 1.13};
-
-const std::string& GradeText(int d, int g) { return LangText(10, 4 * (d - 1) + (g - 1)); }
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string s;
@@ -31,20 +28,12 @@ std::string Joined(const std::vector<std::string>& lines) {
   return s;
 }
 
-// The element's defect lines: its points' category-2 defects, each once.
-std::vector<std::string> ElementDefectLines(const TDiagResult& r, const TDefectDiagPoints& pts, int e) {
-  std::vector<std::string> lines;
-  for (int p = 1; p <= pts.Count; ++p) {
-    if (pts.Element[p] != e) continue;
-    for (int d = 1; d <= kReportDefects; ++d) {
-      const int g = r.Grade(p, d);
-      if (DefectCategory(d) != 2 || g <= 0) continue;
-      const std::string text = TrimToWidth(GradeText(d, g), 0);
-      const std::string line = NumberedGrade(d, g) ? text + " " + std::to_string(p) : text;
-      if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
-    }
-  }
-  return lines;
+// The element's defect lines, trimmed, a numbered one naming its point.
+std::vector<std::string> ElementLines(const TDiagResult& r, const TDefectDiagPoints& pts, int e) {
+  return ElementDefectLines(r, pts, e, [](int d, int g, int p) {
+    const std::string text = TrimToWidth(GradeText(d, g), 0);
+    return NumberedGrade(d, g) ? text + " " + std::to_string(p) : text;
+  });
 }
 
 void ElementTable(TWordApp& w, const TDiagResult& r, const TAgregat& machine, const TDefectDiagPoints& pts) {
@@ -70,7 +59,7 @@ void ElementTable(TWordApp& w, const TDiagResult& r, const TAgregat& machine, co
     s.SelectCell(row, 3);
     WordTypeText(w, DefectPercentText(pts, 'M', e) + "%");
     s.SelectCell(row, 4);
-    WordTypeText(w, Joined(ElementDefectLines(r, pts, e)));
+    WordTypeText(w, Joined(ElementLines(r, pts, e)));
   }
   t.DeleteRow(t.RowCount());
   t.SetAlignment(1, 1, 1, 4, TWordAlign::Center);
@@ -115,12 +104,10 @@ void PointTable(TWordApp& w, const TDiagResult& r, const TDefectDiagPoints& pts)
     WordTypeText(w, DefectPercentText(pts, 'P', p) + "%");
     std::vector<std::string> texts;
     std::vector<std::string> values[3];
-    for (int d = 1; d <= kReportDefects; ++d) {
-      const int g = r.Grade(p, d);
-      if (DefectCategory(d) != 3 || g <= 0) continue;
-      texts.push_back(GradeText(d, g));
+    for (const TGrade& dg : PointGrades(r, p)) {
+      texts.push_back(GradeText(dg.Defect, dg.Grade));
       for (int k = 1; k <= 3; ++k) {
-        const Extended x = r.Value(p, d, k);
+        const Extended x = r.Value(p, dg.Defect, k);
         values[k - 1].push_back(x >= 0.1L ? RealToStr1(0, x) : std::string());
       }
     }
