@@ -170,8 +170,6 @@ void TChart::RemoveAllSeries() {
   d_->series.clear();
 }
 
-void TChart::ClearSeries(int s) { d_->Series(s)->data()->clear(); }
-
 void TChart::AddPoint(int s, double x, double y) {
   // The line joins the points in the order of their x (equal x: as added).
   d_->Series(s)->addData(x, y);
@@ -180,7 +178,6 @@ void TChart::AddPoint(int s, double x, double y) {
 int TChart::PointCount(int s) const { return d_->Series(s)->data()->size(); }
 double TChart::XValue(int s, int i) const { return d_->Series(s)->data()->at(i)->key; }
 double TChart::YValue(int s, int i) const { return d_->Series(s)->data()->at(i)->value; }
-QColor TChart::SeriesColor(int s) const { return d_->Series(s)->pen().color(); }
 void TChart::SetSeriesVisible(int s, bool visible) { d_->Series(s)->setVisible(visible); }
 bool TChart::SeriesVisible(int s) const { return d_->Series(s)->visible(); }
 
@@ -199,10 +196,8 @@ void TChart::SetAxisManual(TChartAxis a, double min, double max) {
 }
 
 void TChart::SetAxisAutomatic(TChartAxis a) { d_->autoAxis[int(a)] = true; }
-bool TChart::AxisAutomatic(TChartAxis a) const { return d_->autoAxis[int(a)]; }
 double TChart::AxisMin(TChartAxis a) const { return d_->Axis(a)->range().lower; }
 double TChart::AxisMax(TChartAxis a) const { return d_->Axis(a)->range().upper; }
-void TChart::SetAxisVisible(TChartAxis a, bool visible) { d_->Axis(a)->setVisible(visible); }
 void TChart::SetAxisTitle(TChartAxis a, const QString& title) { d_->Axis(a)->setLabel(title); }
 QString TChart::AxisTitle(TChartAxis a) const { return d_->Axis(a)->label(); }
 void TChart::SetAxisGridVisible(TChartAxis a, bool visible) { d_->Axis(a)->grid()->setVisible(visible); }
@@ -219,8 +214,6 @@ void TChart::SetAxisDateValues(TChartAxis a, bool dates, std::function<QString(d
     d_->Axis(a)->setTicker(QSharedPointer<QCPAxisTicker>::create());
   }
 }
-
-bool TChart::AxisDateValues(TChartAxis a) const { return d_->dateAxis[int(a)]; }
 
 std::vector<TChart::TTickLabel> TChart::AxisTickLabels(TChartAxis a) const {
   const QCPAxis* axis = d_->Axis(a);

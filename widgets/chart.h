@@ -51,12 +51,10 @@ class TChart : public QWidget {
   int AddLineSeries(const QColor& color);
   int SeriesCount() const;
   void RemoveAllSeries();
-  void ClearSeries(int series);
   void AddPoint(int series, double x, double y);
   int PointCount(int series) const;
   double XValue(int series, int index) const;
   double YValue(int series, int index) const;
-  QColor SeriesColor(int series) const;
   void SetSeriesVisible(int series, bool visible);
   bool SeriesVisible(int series) const;
   // Without its line a series shows only its points (give it a point style).
@@ -66,10 +64,8 @@ class TChart : public QWidget {
   // Axes.
   void SetAxisManual(TChartAxis axis, double min, double max);
   void SetAxisAutomatic(TChartAxis axis);
-  bool AxisAutomatic(TChartAxis axis) const;
   double AxisMin(TChartAxis axis) const;
   double AxisMax(TChartAxis axis) const;
-  void SetAxisVisible(TChartAxis axis, bool visible);
   void SetAxisTitle(TChartAxis axis, const QString& title);
   QString AxisTitle(TChartAxis axis) const;
   void SetAxisGridVisible(TChartAxis axis, bool visible);
@@ -77,7 +73,6 @@ class TChart : public QWidget {
   // Tick labels as dates; format (optional) turns a day number into its text,
   // the default is dd.MM.yyyy.
   void SetAxisDateValues(TChartAxis axis, bool dates, std::function<QString(double)> format = {});
-  bool AxisDateValues(TChartAxis axis) const;
   // The tick labels of the last drawing: each one's pixel along the axis and its text.
   struct TTickLabel {
     double Pixel;

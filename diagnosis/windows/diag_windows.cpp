@@ -30,11 +30,5 @@ void ShowFundDiagnosis(TZamer& zamer, std::unique_ptr<TFundDiagResult> result, Q
   form.exec();
 }
 
-bool RunFundDiagnosis(TZamer& zamer, QWidget* parent) {
-  std::unique_ptr<TFundDiagResult> result = CheckAndDiagnoseFund(zamer);
-  if (!result) return false;
-  ShowFundDiagnosis(zamer, std::move(result), parent);
-  return true;
-}
 
 }  // namespace tarnel

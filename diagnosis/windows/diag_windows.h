@@ -18,9 +18,6 @@ void ShowDefectDiagnosis(TZamer& zamer, QWidget* parent = nullptr);
 // The foundation diagnosis window on the measurement and its result, which the
 // window owns from now on; shown modally, then freed with the result.
 void ShowFundDiagnosis(TZamer& zamer, std::unique_ptr<TFundDiagResult> result, QWidget* parent = nullptr);
-// The foundation command: the data check with its messages, the diagnosis, then the
-// window. False when it stopped before the window.
-bool RunFundDiagnosis(TZamer& zamer, QWidget* parent = nullptr);
 
 // What the report buttons start (the writer chosen by the report settings there);
 // without them the buttons are disabled. The results stay the windows'.

@@ -141,9 +141,6 @@ std::string OemToAnsi(std::string_view s) { return Convert(s, kOemToAnsi); }
 void AnsiToOemBuff(char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<char>(kAnsiToOem[static_cast<std::uint8_t>(p[i])]);
 }
-void OemToAnsiBuff(char* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<char>(kOemToAnsi[static_cast<std::uint8_t>(p[i])]);
-}
 
 char32_t Cp1251ToUnicode(std::uint8_t c) { return kCp1251ToUnicode[c]; }
 char32_t Cp866ToUnicode(std::uint8_t c) { return kCp866ToUnicode[c]; }

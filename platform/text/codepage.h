@@ -20,7 +20,6 @@ std::string AnsiToOem(std::string_view s);
 std::string OemToAnsi(std::string_view s);
 // In-place forms for large buffers.
 void AnsiToOemBuff(char* p, std::size_t n);
-void OemToAnsiBuff(char* p, std::size_t n);
 
 // Unicode of one byte; 1251's unassigned 0x98 maps to U+0098 as Windows does.
 char32_t Cp1251ToUnicode(std::uint8_t c);
