@@ -22,8 +22,6 @@ namespace tarnel::linklib {
 
 namespace ll = linklang;
 
-int NoHeaderCallback(std::uint32_t, std::uint32_t, std::uint32_t) { return 1; }
-
 bool HasLibListSupport(std::int32_t t) { return HasListSupport(t, true); }
 
 namespace {

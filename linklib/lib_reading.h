@@ -9,9 +9,6 @@
 
 namespace tarnel::linklib {
 
-// The no-op header callback of the library's block transfers: it answers 1.
-int NoHeaderCallback(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2);
-
 // Device types whose list the library's window reads (230 and 243 are not).
 bool HasLibListSupport(std::int32_t device_type);
 

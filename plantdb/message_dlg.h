@@ -80,7 +80,6 @@ class TMessageCountdown {
   // One second passed; the caption to show. Expired() tells when to close.
   std::string Tick();
   bool Expired() const { return remaining_ <= 0; }
-  int Remaining() const { return remaining_; }
 
  private:
   std::string Show();

@@ -60,8 +60,6 @@ class TZavod : public TTreeObject {
   const TCarriedRecords& Carried() const { return FCarried; }
   // Why the last Load failed: a plant file that could not be read whole.
   TZavodDirProblem LoadProblem() const { return FLoadProblem; }
-  // The signature the files had at load; "A222" for a new plant.
-  const std::string& LoadedSignature() const { return FSignature; }
   // A new, empty plant directory with its node; null when it fails.
   static std::unique_ptr<TZavod> CreateNew(const std::string& name, TTreeNode* parent, TTreeView* view);
   bool Rename(const std::string& new_name);

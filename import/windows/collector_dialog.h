@@ -30,7 +30,6 @@ class TIForm : public QDialog, public TCollectorView {
   QListWidget* IntListBox;
   QProgressBar* ProgressBarImport;
 
-  TCollectorReader& Reader() { return *reader_; }
 
   // TCollectorView
   void ClearLog() override;

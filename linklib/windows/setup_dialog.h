@@ -43,10 +43,7 @@ class T_InterfaceSetupDlg final : public QDialog {
   QButtonGroup* PortGroup() const { return port_; }
   QButtonGroup* SpeedGroup() const { return speed_; }
   QButtonGroup* ComGroup() const { return com_; }
-  QButtonGroup* LptGroup() const { return lpt_; }
   QLineEdit* EditIP() const { return ip_; }
-  QSpinBox* RepeatBox() const { return repeat_; }
-  QTabWidget* PageControl() const { return pages_; }
 
  private:
   void FormCreate();

@@ -132,7 +132,6 @@ enum class TWordStoryKind : std::uint8_t { Body, Header, Footer };
 class TWordBuilder {
  public:
   explicit TWordBuilder(TWordDocument& doc) : FDoc(doc) {}
-  TWordDocument& Document() { return FDoc; }
 
   // The sticky font of the text typed next.
   TWordFont& Font() { return FFont; }

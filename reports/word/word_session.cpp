@@ -72,7 +72,6 @@ std::filesystem::path FreeName(const std::filesystem::path& folder, const std::s
 
 }  // namespace
 
-TWordReportHost* WordReportHost() { return g_host; }
 void SetWordReportHost(TWordReportHost* host) { g_host = host; }
 
 std::string WordReportFileName(std::string_view title, std::string_view stamp) {

@@ -44,7 +44,6 @@ class TWordReportHost {
   }
 };
 // Without a host no report can be opened (help context 73).
-TWordReportHost* WordReportHost();
 void SetWordReportHost(TWordReportHost* host);
 
 // The document of one report and its cursor: what the writers hand to every routine.

@@ -565,9 +565,6 @@ void TUsbSim::SetUnpadded(bool unpadded) {
 void TUsbSim::SetInitResult(int result) {
   if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetInitResult")) : nullptr) f(result);
 }
-void TUsbSim::SetVersion(int version) {
-  if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetVersion")) : nullptr) f(version);
-}
 
 int TUsbSim::Exchange(void* ctx, const unsigned char* frame, int len, unsigned char* reply, int cap) {
   auto* self = static_cast<TUsbSim*>(ctx);

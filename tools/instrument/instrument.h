@@ -189,7 +189,6 @@ class TUsbSim {
   // driver version.
   void SetUnpadded(bool unpadded);
   void SetInitResult(int result);
-  void SetVersion(int version);
 
  private:
   static int Exchange(void* ctx, const unsigned char* frame, int len, unsigned char* reply, int cap);

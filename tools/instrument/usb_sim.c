@@ -11,7 +11,7 @@ static ZQSimExchange g_fn;
 static void* g_ctx;
 static int g_unpadded;
 static int g_init_result;
-static int g_version = 600;
+static const int g_version = 600;
 static unsigned char g_queue[1 << 18];
 static int g_head, g_tail;
 
@@ -24,7 +24,6 @@ EXPORT void ZQSimSetExchange(ZQSimExchange fn, void* ctx) {
 }
 EXPORT void ZQSimSetUnpadded(int unpadded) { g_unpadded = unpadded; }
 EXPORT void ZQSimSetInitResult(int result) { g_init_result = result; }
-EXPORT void ZQSimSetVersion(int version) { g_version = version; }
 
 EXPORT int ZQUSBInit(void) { return g_fn ? g_init_result : 1; }
 EXPORT int ZQUSBDone(void) {

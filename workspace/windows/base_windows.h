@@ -39,14 +39,12 @@ class TClearingForm : public QDialog {
   void accept() override;
 
   QCheckBox* ZamersByDateBox() const { return box3_; }
-  QCheckBox* ZamersByCountBox() const { return box4_; }
   QCheckBox* RemontsBox() const { return box2_; }
   QLineEdit* ZamerDateEdit() const { return date2_; }
   QLineEdit* RemontDateEdit() const { return date1_; }
   QSpinBox* CountEdit() const { return spin_; }
   QRadioButton* AllPlantsButton() const { return all_; }
   QRadioButton* ChosenPlantsButton() const { return chosen_; }
-  QListWidget* PlantList() const { return list_; }
   QPushButton* OkButton() const { return ok_; }
 
  private:
@@ -93,7 +91,6 @@ void ShowLanguageDialog(QWidget* parent);
 class TLinkLabel : public QLabel {
  public:
   TLinkLabel(QString url, QWidget* parent);
-  const QString& Url() const { return url_; }
 
  protected:
   void enterEvent(QEnterEvent* e) override;

@@ -59,17 +59,13 @@ class TAPForm : public QDialog {
 
   QLineEdit* NameEdit() const { return edit1_; }
   QLineEdit* TechIndexEdit() const { return edit2_; }
-  QSpinBox* PassportIntEdit() const { return edit12_; }
   QSpinBox* PowerEdit() const { return edit3_; }
   QSpinBox* EngineSpeedEdit() const { return edit4_; }
   QSpinBox* MechSpeedEdit() const { return edit5_; }
   QComboBox* FoundationCombo() const { return combo1_; }
   QComboBox* ShaftCombo() const { return combo36_; }
-  QLabel* RowLabel(int row) const { return rows_[static_cast<std::size_t>(row)].Number; }
-  QComboBox* KindCombo(int row) const { return rows_[static_cast<std::size_t>(row)].Kind; }
   QComboBox* NormCombo(int row) const { return rows_[static_cast<std::size_t>(row)].Norm; }
   TStrComboBox* ElementCombo(int e) const { return elements_[static_cast<std::size_t>(e)].Combo; }
-  QLineEdit* MarkEdit(int e) const { return elements_[static_cast<std::size_t>(e)].Mark; }
   QPushButton* OkButton() const { return ok_; }
 
  protected:
@@ -133,7 +129,6 @@ class TSelShForm : public QDialog {
   void ShowTypePreview(QTreeWidgetItem* item);
 
   QPlainTextEdit* Memo() const { return memo_; }
-  QLineEdit* PeriodEdit() const { return edit1_; }
   QTableWidget* Grid() const { return grid_; }
   QPushButton* OkButton() const { return ok_; }
 

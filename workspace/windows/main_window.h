@@ -47,11 +47,9 @@ class TTarnelMainForm : public QMainWindow {
   TChild* Child() const { return child_; }
   QMdiArea* MdiArea() const { return mdi_; }
   QSplashScreen* Splash() const { return splash_; }
-  QSystemTrayIcon* TrayIcon() const { return tray_; }
   QMenu* TrayMenu() const { return tray_menu_; }
   QMenu* FileMenu() const { return file_menu_; }
   QMenu* ParamsMenu() const { return params_menu_; }
-  QMenu* HelpMenu() const { return help_menu_; }
   QAction* WebAction() const { return web_; }
   QAction* TrayAction() const { return tray_action_; }
   QAction* ConfirmOnExitAction() const { return confirm_; }

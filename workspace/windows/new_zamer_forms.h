@@ -21,7 +21,6 @@ class TZamerType : public QDialog {
   // Modal; true with OK and the header.
   bool Execute(TNewZamerHeader& header);
   QLineEdit* DateEdit() const { return date_; }
-  QCheckBox* Section2Box() const { return sec2_; }
   QCheckBox* Section3Box() const { return sec3_; }
   QPushButton* OkButton() const { return ok_; }
   // OKBtnClick: the checks, then OK.

@@ -44,7 +44,6 @@ class TTreeClicks : public QObject {
   };
   TTreeClicks(QTreeWidget* tree, TQtTreeView* view, TActions actions);
   void Toggle(QTreeWidgetItem* item);
-  bool Detached() const { return detached_ > 0; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

@@ -93,7 +93,6 @@ class TChild : public QMdiSubWindow {
   QMenu* Popup() const { return popup_; }
   const TItemSet& ItemSet(TItemSetKind kind) const { return sets_[kind]; }
   TItemSet& ItemSet(TItemSetKind kind) { return sets_[kind]; }
-  void SetDialogs(TTreeDialogs* dialogs) { dialogs_ = dialogs; }
 
   void UpdateTreeMenu(TTreeNode* node);
   void ToggleTreeNode(TTreeNode* node, bool build);

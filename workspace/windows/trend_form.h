@@ -39,7 +39,6 @@ class TTrendForm : public QDialog {
   QTabWidget* Sheets() const { return sheets_; }
   QScrollArea* SheetBox(int sheet) const { return boxes_[std::size_t(sheet)]; }
   QListWidget* List() const { return list_; }
-  QScrollBar* ScaleBar() const { return scale_bar_; }
   QScrollBar* DayScroll() const { return day_scroll_; }
   QCheckBox* Switch(int i) const { return switches_[std::size_t(i)]; }  // V, P, O, vector, points, trend
   QLineEdit* ValueEdit(int page, int point, int dir) const {

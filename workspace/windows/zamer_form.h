@@ -35,13 +35,11 @@ class TZamerForm : public QDialog {
 
   TZamerViewModel& Model() { return model_; }
   QLineEdit* ValueEdit(int entry) const { return values_[static_cast<std::size_t>(entry)]; }
-  QLineEdit* ParamEdit(int field) const { return params_[static_cast<std::size_t>(field)]; }
   QLineEdit* CommentEdit() const { return comment_; }
   QComboBox* FlowUnit() const { return flow_unit_; }
   QListWidget* List() const { return list_; }
   QPushButton* Button(TViewButton b) const { return buttons_[b]; }
   QPushButton* CloseButton() const { return close_; }
-  QTabWidget* ParamPages() const { return pages_; }
   QMenu* Popup() const { return popup_; }
   // The popup as it would show: items enabled by their buttons.
   void PopupAboutToShow();

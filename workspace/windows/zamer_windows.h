@@ -23,7 +23,6 @@ class TZamerWindows : public TNewZamerDialogs {
  public:
   // parent: the window the dialogs are centred on (the active window when none).
   explicit TZamerWindows(QWidget* parent = nullptr) : parent_(parent) {}
-  void SetParent(QWidget* parent) { parent_ = parent; }
 
   bool ZamerType(TAgregat& machine, TNewZamerHeader& header) override;
   bool Procent(const std::string& start, const std::string& end, int& percent) override;
