@@ -338,7 +338,8 @@ int TLink::ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t
     std::uint8_t h[kLinkReplySize];
     HeaderBytes(h, w0, w1, w2);
     Dump.Start(h, sizeof h);
-    return 1;
+    // Blocks are appended: one seek here, not one per block (a seek flushes the file).
+    return Download && std::fseek(Download, 0, SEEK_END) != 0 ? 0 : 1;
   };
   auto block = [&](const std::uint8_t* b, std::size_t size, int index) -> int {
     if (Progress) Progress(index, blocks);
@@ -353,7 +354,7 @@ int TLink::ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t
     LinkProcessMessages();
     if (!Download) return 1;
     const std::size_t n = size - kLinkMinBlockSize;
-    return std::fseek(Download, 0, SEEK_END) == 0 && std::fwrite(b + kLinkBlockPrefix, 1, n, Download) == n ? 1 : 0;
+    return std::fwrite(b + kLinkBlockPrefix, 1, n, Download) == n ? 1 : 0;
   };
   return ReadByProtocol(lcReadObject, kind, number_low, number_high, 0, header, block, [] {});
 }

@@ -481,7 +481,7 @@ void TEthernetLinkPort::Purge() {
   if (LinkStopFlag || !socket_) return;
   LinkProcessMessages();
   std::uint8_t scratch[1024];
-  while (!LinkStopFlag && socket_->Pending() > 0) {
+  while (!LinkStopFlag && socket_->Queued() > 0) {
     if (socket_->Receive(scratch, sizeof scratch) <= 0) break;
     LinkProcessMessages();
   }
@@ -499,20 +499,18 @@ int TEthernetLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
 int TEthernetLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (LinkStopFlag || !socket_) return TLinkPort::Read(buffer, count);
   LinkProcessMessages();
-  // The reply is taken as it comes, each wait woken by the socket becoming readable.
+  // The reply is taken as it comes: each receive waits for it a slice at most, and
+  // the event loop runs between slices.
   const std::uint32_t start = GetTickCount();
   std::size_t got = 0;
   while (got < count) {
-    const int n = socket_->Receive(buffer + got, static_cast<int>(count - got));
-    if (n < 0) break;
-    got += static_cast<std::size_t>(n);
-    if (got == count) break;
-    if (n == 0 && socket_->Pending() < 0) break;
     if (LinkStopFlag) return leStop;
     const std::uint32_t spent = TicksSince(start);
     if (spent >= timeout_) break;
-    socket_->WaitReadable(Slice(timeout_, spent));
-    LinkProcessMessages();
+    const int n = socket_->ReceiveWithin(buffer + got, static_cast<int>(count - got), Slice(timeout_, spent));
+    if (n < 0) break;
+    if (n == 0) LinkProcessMessages();
+    got += static_cast<std::size_t>(n);
   }
   if (LinkStopFlag) return leStop;
   return got == count ? CheckedReply(buffer, count) : 0;

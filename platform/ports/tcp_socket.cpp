@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +65,10 @@ bool TTcpClient::Connect(const std::string& address, int port, std::uint32_t tim
       return false;
     }
   }
+  // Blocking from here on, so that a wait for a reply is the receive itself; the
+  // calls that must not wait say so.
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  receive_wait_ms_ = 0;
   return true;
 }
 
@@ -83,7 +88,7 @@ bool TTcpClient::Send(const void* data, int count, std::uint32_t timeout_ms) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   const std::uint32_t start = NowMs();
   while (count > 0) {
-    const ssize_t n = ::send(fd_, p, static_cast<size_t>(count), MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd_, p, static_cast<size_t>(count), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       p += n;
       count -= static_cast<int>(n);
@@ -113,15 +118,34 @@ int TTcpClient::Pending() {
   if (::poll(&pf, 1, 0) > 0 && (pf.revents & (POLLIN | POLLHUP | POLLERR))) {
     // Readable with nothing queued: the peer closed or the connection failed.
     char c;
-    const ssize_t r = ::recv(fd_, &c, 1, MSG_PEEK);
+    const ssize_t r = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
     if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return -1;
   }
   return 0;
 }
 
+int TTcpClient::Queued() {
+  int n = 0;
+  return fd_ >= 0 && ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;
+}
+
 int TTcpClient::Receive(void* buffer, int count) {
   if (fd_ < 0) return -1;
+  const ssize_t n = ::recv(fd_, buffer, static_cast<size_t>(count), MSG_DONTWAIT);
+  if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
+  return static_cast<int>(n);
+}
+
+int TTcpClient::ReceiveWithin(void* buffer, int count, std::uint32_t timeout_ms) {
+  if (fd_ < 0) return -1;
+  if (timeout_ms == 0) return Receive(buffer, count);
+  if (timeout_ms != receive_wait_ms_) {
+    const timeval tv{static_cast<time_t>(timeout_ms / 1000), static_cast<suseconds_t>(timeout_ms % 1000 * 1000)};
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return -1;
+    receive_wait_ms_ = timeout_ms;
+  }
   const ssize_t n = ::recv(fd_, buffer, static_cast<size_t>(count), 0);
+  if (n == 0) return -1;  // the peer closed
   if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
   return static_cast<int>(n);
 }

@@ -28,8 +28,13 @@ class TTcpClient {
   // Bytes that can be read now; -1 when the connection failed or was closed by the
   // peer with nothing left to read.
   int Pending();
+  // Bytes queued for reading (no check of the connection); -1 on an error.
+  int Queued();
   // Reads what has arrived, at most count bytes, without waiting; -1 on an error.
   int Receive(void* buffer, int count);
+  // The same, waiting at most timeout_ms for the first byte: 0 when none came, -1 on
+  // an error or the peer's close.
+  int ReceiveWithin(void* buffer, int count, std::uint32_t timeout_ms);
   // Waits at most timeout_ms for bytes to read (or the peer's close); true when the
   // socket became readable.
   bool WaitReadable(std::uint32_t timeout_ms);
@@ -38,6 +43,7 @@ class TTcpClient {
 
  private:
   int fd_ = -1;
+  std::uint32_t receive_wait_ms_ = 0;  // the socket's receive time-out as last set
   std::string error_;
 };
 

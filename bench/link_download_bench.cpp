@@ -1,0 +1,218 @@
+// A large download over TCP from the test instrument, through the program's link
+// engine and through libLink.so as a host loads it, each against its floor in the
+// same iteration: a minimal socket client of this file doing the same kind of
+// exchanges (identify, the list, the object's blocks into a file) with blocking
+// sends and receives. The counters give the time per exchange of both and their
+// ratio; the instrument counts the exchanges.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "instrument.h"
+#include "link.h"
+#include "link_engine.h"
+#include "link_params.h"
+#include "link_protocol.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using TDownload = int32_t (*)(char*, int32_t, int32_t, const char*, const TLinkTypeEntry*, int32_t);
+constexpr int kPort = 21173;  // the library's fixed port
+
+// ---- the floor: one blocking request and reply after the other ----
+
+class TFloorClient {
+ public:
+  TFloorClient(const std::string& address, int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~TFloorClient() { ::close(fd_); }
+  // One exchange: the 14-byte command out, the reply of known length in, its checksum.
+  bool Exchange(std::uint8_t code, std::uint16_t arg, std::uint16_t low, std::uint16_t high, std::uint16_t block,
+                std::uint8_t* reply, std::size_t length) {
+    std::uint8_t cmd[14] = {'Z', 'Q', '#', code};
+    const std::uint16_t words[4] = {arg, high, low, block};
+    for (int i = 0; i < 4; ++i) tarnel::PutLe16(cmd + 4 + 2 * i, words[i]);
+    tarnel::PutLe16(cmd + 12, tarnel::CalcCheckSum(cmd, 12));
+    if (!ok_ || ::send(fd_, cmd, sizeof cmd, 0) != static_cast<ssize_t>(sizeof cmd)) return false;
+    std::size_t got = 0;
+    while (got < length) {
+      const ssize_t n = ::recv(fd_, reply + got, length - got, 0);
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return tarnel::GetLe16(reply + length - 2) == tarnel::CalcCheckSum(reply, length - 2);
+  }
+
+ private:
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
+// Identify, read the list, read the object into a file: a connection each, as the
+// engine opens its port for each.
+bool FloorDownload(const std::string& address, const tarnel::TLinkListEntry& entry, const fs::path& file) {
+  std::uint8_t info[50];
+  if (!TFloorClient(address, kPort).Exchange(tarnel::lcIdentify, 0, 0, 0, 0, info, sizeof info)) return false;
+  std::uint8_t h[12], block[tarnel::kLinkListBlockSize];
+  {
+    TFloorClient c(address, kPort);
+    if (!c.Exchange(tarnel::lcReadList, 0, 0, 0, 0, h, sizeof h)) return false;
+    const int count = tarnel::GetLe16(h + 6);
+    for (int i = 1; i <= count; ++i)
+      if (!c.Exchange(tarnel::lcReadList, 0, 0, 0, static_cast<std::uint16_t>(i), block, sizeof block)) return false;
+  }
+  TFloorClient c(address, kPort);
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) return false;
+  bool ok = c.Exchange(tarnel::lcReadObject, entry.Kind(), entry.NumberLow(), entry.NumberHigh(), 0, h, sizeof h);
+  const int count = tarnel::GetLe16(h + 6);
+  std::vector<std::uint8_t> b(tarnel::GetLe16(h + 8));
+  for (int i = 1; ok && i <= count; ++i) {
+    ok = c.Exchange(tarnel::lcReadObject, entry.Kind(), entry.NumberLow(), entry.NumberHigh(),
+                    static_cast<std::uint16_t>(i), b.data(), b.size()) &&
+         std::fwrite(b.data() + 5, 1, b.size() - 7, f) == b.size() - 7;
+  }
+  std::fclose(f);
+  return ok;
+}
+
+// ---- the instrument and the two subjects ----
+
+struct TRig {
+  explicit TRig(const benchmark::State& state) : server(inst) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    inst.block_payload = static_cast<int>(state.range(1));
+    std::vector<std::uint8_t> payload(size);
+    for (std::size_t i = 0; i < size; ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+    inst.AddEntry(tarnel::instrument::MakeEntry(12, 0, 12, 0, "Big", 2024, 5, 6, 7, 8, 9), payload);
+    address = "127.79." + std::to_string((::getpid() >> 8) & 0xFF) + "." + std::to_string((::getpid() & 0xFF) | 1);
+    started = server.Start(kPort, &error, address);
+    dir = fs::temp_directory_path() / ("link_download_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "LINK.INI", std::ios::binary)
+        << "[Main]\r\nStatus=3\r\nIP=" << address << "\r\nEthernetPort=" << kPort
+        << "\r\n[Parameters]\r\nRepeatCount=3\r\n[Vorn-120]\r\nTypes=$0E\r\n";
+  }
+  ~TRig() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  tarnel::instrument::TInstrument inst;
+  tarnel::instrument::TTcpServer server;
+  std::string address, error;
+  bool started = false;
+  fs::path dir;
+};
+
+// Runs floor and subject in each iteration; the iteration's time is the subject's.
+template <class Subject>
+void Measure(benchmark::State& state, TRig& rig, Subject subject) {
+  double subject_s = 0, floor_s = 0;
+  long subject_n = 0, floor_n = 0;
+  const tarnel::TLinkListEntry entry = rig.inst.list.front();
+  for (auto _ : state) {
+    int before = rig.inst.Commands();
+    auto t0 = TClock::now();
+    if (!FloorDownload(rig.address, entry, rig.dir / "floor.bin")) {
+      state.SkipWithError("the floor's download failed");
+      return;
+    }
+    floor_s += std::chrono::duration<double>(TClock::now() - t0).count();
+    floor_n += rig.inst.Commands() - before;
+    before = rig.inst.Commands();
+    t0 = TClock::now();
+    if (!subject()) {
+      state.SkipWithError("the download failed");
+      return;
+    }
+    const double s = std::chrono::duration<double>(TClock::now() - t0).count();
+    state.SetIterationTime(s);
+    subject_s += s;
+    subject_n += rig.inst.Commands() - before;
+  }
+  state.counters["exchanges"] = static_cast<double>(subject_n) / static_cast<double>(state.iterations());
+  state.counters["us_per_exchange"] = 1e6 * subject_s / static_cast<double>(subject_n);
+  state.counters["floor_us_per_exchange"] = 1e6 * floor_s / static_cast<double>(floor_n);
+  state.counters["ratio"] = (subject_s / static_cast<double>(subject_n)) / (floor_s / static_cast<double>(floor_n));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_EngineDownload(benchmark::State& state) {
+  TRig rig(state);
+  if (!rig.started) return state.SkipWithError(rig.error.c_str());
+  using namespace tarnel;
+  if (CreateLinkObj((rig.dir / "LINK.INI").string(), (rig.dir / "work").string(), nullptr, 0, kProgramLink) != 1)
+    return state.SkipWithError("no link object");
+  TLink& link = *LinkObj();
+  LinkParams.Types = "$0E";  // every kind, as the reading window sets it from the settings
+  Measure(state, rig, [&] {
+    if (link.ReadPriborInfo() != 1 || link.OpenPort() != 1) return false;
+    const int listed = link.ReadZamerList();
+    link.ClosePort();
+    std::filesystem::path file;
+    if (listed != 1 || link.ListCount < 1 || link.DownloadEntry({}, link.List[0], &file) != 1) return false;
+    std::error_code ec;
+    fs::remove(file, ec);
+    return true;
+  });
+  DestroyLinkObj();
+}
+
+std::int32_t LINK_CALL RemoveImported(const char* file, std::int32_t) {
+  std::error_code ec;
+  fs::remove(file, ec);
+  return 1;
+}
+
+void BM_LibraryDownload(benchmark::State& state) {
+  TRig rig(state);
+  if (!rig.started) return state.SkipWithError(rig.error.c_str());
+  const fs::path cwd = fs::current_path();
+  fs::current_path(rig.dir);
+  void* lib = dlopen(TARNEL_LIBLINK, RTLD_NOW | RTLD_LOCAL);
+  auto download = lib ? reinterpret_cast<TDownload>(dlsym(lib, "DownloadLinkRoute")) : nullptr;
+  if (!download) {
+    state.SkipWithError("libLink.so cannot be loaded");
+  } else {
+    const TLinkTypeEntry pairs[] = {{5, &RemoveImported}};
+    char path[LINK_SETTINGS_PATH_SIZE] = {};
+    std::snprintf(path, sizeof path, "%s", (rig.dir / "LINK.INI").c_str());
+    Measure(state, rig, [&] { return download(path, 0, 0, "Big", pairs, 1) == 1; });
+  }
+  fs::current_path(cwd);
+}
+
+// 2 MB in about 2000 blocks, 100 KB in about 1500 small blocks, and one block: the
+// fixed cost of a download (the connections and their pauses).
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Args({2 << 20, 1048})->Args({100 << 10, 68})->Args({1 << 10, 1024});
+  b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+}
+BENCHMARK(BM_EngineDownload)->Apply(Sizes);
+BENCHMARK(BM_LibraryDownload)->Apply(Sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
