@@ -96,15 +96,9 @@ std::int32_t TImportMainModel::ReadZamerList() {
 std::int32_t TImportMainModel::DownloadCurrentNode(TLinkNode* node, std::string& file_name, bool skip_read) {
   TLink* link = Link();
   if (!link || !node) return leInternal;
-  if (skip_read && node->Read) return leAlreadyRead;
-  std::filesystem::path file;
-  link->Progress = [this](int index, int count) { ShowProgress(index, count); };
-  std::int32_t r = link->DownloadEntry(LinkFolderEntries(node), node->Entry, &file);
-  link->Progress = nullptr;
-  file_name = file.string();
-  if (LinkStopFlag || r == leStop) return leStoppedByUser;
-  if (r == leCreateTempDir || r == leCreateTempFile || r == leFunctionReading || r == lePathTooLong) return r;
-  if (r != 1) return leDataRead;
+  const std::int32_t r = DownloadEntryOf(*link, *node, file_name, skip_read, true);
+  if (r != 1) return r;
+  const std::filesystem::path file = file_name;
   const std::int32_t type = link->DeviceInfo.DeviceType();
   TLinkImportFunc f = type >= 0 && type <= 255 ? LinkParams.ImportFuncs[static_cast<std::size_t>(type)] : nullptr;
   if (!f) f = LinkParams.ImportFuncs[5];

@@ -7,7 +7,7 @@
 namespace tarnel::linklib {
 
 const TLinkPolicy kLibraryLink = {
-    &kLibrarySettings, true, -1, true, true, kLibraryListRoom, 4096, true, leRouteCrc,
+    &kLibrarySettings, true, -1, true, true, kLibraryListRoom, 4096, true, leRouteCrc, true,
 };
 
 std::string ListFullText(std::int32_t kept, std::int32_t first_left, std::int32_t last_left) {

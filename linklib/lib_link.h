@@ -2,8 +2,8 @@
 // The link object of the library is the link stack's one link object under the
 // library's policy: every failed exchange closes and reopens the port, the
 // identification tries RepeatCount times itself with the automatic rate search,
-// the list holds 5001 entries and stops at its room, and the ports pause as the
-// library's do.
+// the list holds 5001 entries and stops at its room, a download uses the port the
+// reading opened, and the ports pause as the library's do.
 #include <cstdint>
 #include <string>
 

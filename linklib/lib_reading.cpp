@@ -163,77 +163,12 @@ void TLibReadingModel::InterfaceSetupClick() {
 std::int32_t TLibReadingModel::DownloadNode(TLinkNode* node, std::string& file_name, bool skip_read, bool import) {
   TLink* link = Link();
   if (!link || !node) return leInternal;
-  if (skip_read && node->Read) return leAlreadyRead;
   const std::int32_t type = link->DeviceInfo.DeviceType();
-  const std::filesystem::path file =
-      std::filesystem::path(LinkParams.WorkDir) / MakeMsmFileName(type, LinkFolderEntries(node), node->Entry);
-  file_name = file.string();
-  LinkTrace("ReadTo " + file_name.substr(0, 254));
-  if (!LinkPathFits(file)) {
-    LinkTrace("PathTooLong");
-    return lePathTooLong;
-  }
-  if (!ForceLinkDir(file.parent_path())) {
-    LinkTrace("ErrorCreateTempDir");
-    return leCreateTempDir;
-  }
-  // The transfer goes to a side file that becomes the measurement file only when
-  // it is complete, so a failed or stopped read leaves nothing behind.
-  std::filesystem::path part = file;
-  part += ".part";
-  std::FILE* f = std::fopen(part.c_str(), "w+b");
-  if (!f) {
-    LinkTrace("ErrorCreateTempFile");
-    return leCreateTempFile;
-  }
-  std::error_code ec;
-  const int kind = node->Kind();
-  const std::int32_t v = link->DeviceInfo.LinkVersion();
-  // The port of a reading is open; a single download (the tester report) opens its own.
-  const bool own_port = !link->IsPortOpen();
-  std::int32_t r = own_port ? link->OpenPort() : 1;
-  if (r == 1) {
-    if (IsReadableKind(kind)) {
-      if (ProtocolReadable(v)) {
-        link->Download = f;
-        // A high word of 255 means "no high word" to the instrument and goes out as it is.
-        r = link->ReadZamer(static_cast<std::uint16_t>(kind), node->Entry.NumberLow(), node->Entry.NumberHigh());
-        link->Download = nullptr;
-        if (r == 1 && !link->ReadOk) r = leDataRead;
-      } else {
-        r = 0;
-      }
-    } else if (kind == 5) {
-      r = link->ReadRoute(f, static_cast<std::uint16_t>(kind), node->Entry.NumberLow(), node->Entry.NumberHigh());
-    } else {
-      r = leFunctionReading;
-    }
-  }
-  if (own_port) link->ClosePort();
-  const bool flushed = std::fflush(f) == 0;
-  std::fclose(f);
-  LinkTrace("DownloadCurrentNode FileClose");
-  if (r == leFunctionReading) {
-    std::filesystem::remove(part, ec);
-    LinkTrace("ErrorFunctionReading");
-    return leFunctionReading;
-  }
-  if (LinkStopFlag) {
-    std::filesystem::remove(part, ec);
-    LinkTrace("DownloadCurrentNode ErrorReadBreakUser");
-    return leStoppedByUser;
-  }
-  if (r != 1 || !flushed) {
-    std::filesystem::remove(part, ec);
-    LinkTrace("DownloadCurrentNode ErrorDataRead");
-    return leDataRead;
-  }
-  std::filesystem::rename(part, file, ec);
-  if (ec) {
-    std::filesystem::remove(part, ec);
-    LinkTrace("ErrorCreateTempFile");
-    return leCreateTempFile;
-  }
+  // The port of a reading is open and stays so; a single download (the tester
+  // report) opens its own.
+  const std::int32_t r = DownloadEntryOf(*link, *node, file_name, skip_read, false);
+  if (r != 1) return r;
+  const std::filesystem::path file = file_name;
   TLinkTree::MarkRead(*node);
   Changed();
   if (!import) return 1;

@@ -15,7 +15,7 @@
 namespace tarnel {
 
 const TLinkPolicy kProgramLink = {
-    &kProgramSettings, false, leDataRead, false, false, 8193, 8192, false, leRouteFile,
+    &kProgramSettings, false, leDataRead, false, false, 8193, 8192, false, leRouteFile, false,
 };
 
 // ---- raw save ---------------------------------------------------------------
@@ -494,18 +494,29 @@ int TLink::DownloadEntry(const std::vector<TLinkListEntry>& folders, const TLink
   const std::filesystem::path file =
       std::filesystem::path(LinkParams.WorkDir) / MakeMsmFileName(DeviceInfo.DeviceType(), folders, entry);
   if (file_name) *file_name = file;
-  if (!LinkPathFits(file)) return lePathTooLong;
-  if (!ForceLinkDir(file.parent_path())) return leCreateTempDir;
+  LinkTrace("ReadTo " + file.string().substr(0, 254));
+  if (!LinkPathFits(file)) {
+    LinkTrace("PathTooLong");
+    return lePathTooLong;
+  }
+  if (!ForceLinkDir(file.parent_path())) {
+    LinkTrace("ErrorCreateTempDir");
+    return leCreateTempDir;
+  }
   // The transfer goes to a side file that becomes the measurement file only when
   // it is complete, so a failed or stopped read leaves nothing behind.
   std::filesystem::path part = file;
   part += ".part";
   std::FILE* f = std::fopen(part.c_str(), "w+b");
-  if (!f) return leCreateTempFile;
+  if (!f) {
+    LinkTrace("ErrorCreateTempFile");
+    return leCreateTempFile;
+  }
 
   const int kind = entry.Kind();
   const std::int32_t number = LinkEntryNumber(entry);
-  int r = OpenPort();
+  const bool own_port = !(policy_->download_on_open_port && IsPortOpen());
+  int r = own_port ? OpenPort() : 1;
   if (r == 1) {
     Dump.SetIndex(number);
     const std::int32_t v = DeviceInfo.LinkVersion();
@@ -522,7 +533,7 @@ int TLink::DownloadEntry(const std::vector<TLinkListEntry>& folders, const TLink
     } else {
       r = leFunctionReading;
     }
-    ClosePort();
+    if (own_port) ClosePort();
   }
   const bool flushed = std::fflush(f) == 0;
   std::fclose(f);
@@ -533,13 +544,18 @@ int TLink::DownloadEntry(const std::vector<TLinkListEntry>& folders, const TLink
     r = flushed ? leDataRead : leCreateTempFile;
   else if (r == 0 || r == 2)
     r = leDataRead;
+  LinkTrace("DownloadCurrentNode FileClose");
   if (r != 1) {
     std::filesystem::remove(part, ec);
+    LinkTrace(r == leFunctionReading ? "ErrorFunctionReading"
+              : r == leStop          ? "DownloadCurrentNode ErrorReadBreakUser"
+                                     : "DownloadCurrentNode ErrorDataRead");
     return r;
   }
   std::filesystem::rename(part, file, ec);
   if (ec) {
     std::filesystem::remove(part, ec);
+    LinkTrace("ErrorCreateTempFile");
     return leCreateTempFile;
   }
   return 1;

@@ -57,6 +57,9 @@ struct TLinkPolicy {
   bool list_by_protocol;
   // The result of a route file that holds fewer points than counted.
   int route_file_error;
+  // A download uses the port as it finds it open (the reading opened it); otherwise
+  // each download opens and closes the port itself.
+  bool download_on_open_port;
 };
 extern const TLinkPolicy kProgramLink;
 
@@ -130,7 +133,8 @@ class TLink {
                  std::uint16_t number_low, std::uint16_t number_high);
 
   // Downloads one list entry into WorkDir / MakeMsmFileName(...), opening and
-  // closing the port. The file appears only when the whole transfer succeeded.
+  // closing the port (by the policy, only when it is not open). The file appears
+  // only when the whole transfer succeeded.
   // 1, -62 failed transfer, -69 stopped, -76 folder, -78 file, -80 no read function
   // for the kind, -84 a path beyond the system's limits (nothing read), the route
   // codes -45..-48, or the port's opening code.

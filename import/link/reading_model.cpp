@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "dialog_codes.h"
 #include "files/inifile.h"
+#include "link_engine.h"
 #include "link_families.h"
 #include "link_texts.h"
 #include "link_ui.h"
@@ -200,6 +201,19 @@ void TReadingModel::ShowProgress(int index, int count) {
   S.BarPos = index;
   S.Label = FormatLinkText(ll::LoadDlgCaptionLoading, {std::to_string(index), std::to_string(count)});
   Changed();
+}
+
+std::int32_t TReadingModel::DownloadEntryOf(TLink& link, TLinkNode& node, std::string& file_name, bool skip_read,
+                                            bool progress) {
+  if (skip_read && node.Read) return leAlreadyRead;
+  std::filesystem::path file;
+  if (progress) link.Progress = [this](int index, int count) { ShowProgress(index, count); };
+  const std::int32_t r = link.DownloadEntry(LinkFolderEntries(&node), node.Entry, &file);
+  link.Progress = nullptr;
+  file_name = file.string();
+  if (LinkStopFlag || r == leStop) return leStoppedByUser;
+  if (r == leCreateTempDir || r == leCreateTempFile || r == leFunctionReading || r == lePathTooLong) return r;
+  return r == 1 ? 1 : leDataRead;
 }
 
 std::string TReadingModel::ListLeftOutNote(std::int32_t kept, std::int32_t first_left, std::int32_t last_left) const {

@@ -15,6 +15,8 @@
 
 namespace tarnel {
 
+class TLink;
+
 class TReadingHost {
  public:
   virtual ~TReadingHost() = default;
@@ -130,6 +132,11 @@ class TReadingModel {
   void IdentifyFailed(std::int32_t result, std::uint8_t status);
   // The progress of a transfer into the bar and the second line.
   void ShowProgress(int index, int count);
+  // Reads the node's entry through the link into its measurement file under the work
+  // folder, the name into file_name: 1, -81 read before and skipped, -84 its path
+  // does not fit, -76, -78, -80, -74 stopped, or -62 for any other failure. With
+  // progress the transfer moves the bar.
+  std::int32_t DownloadEntryOf(TLink& link, TLinkNode& node, std::string& file_name, bool skip_read, bool progress);
   // The note of a list that stopped at the link's room.
   std::string ListLeftOutNote(std::int32_t kept, std::int32_t first_left, std::int32_t last_left) const;
   // The text of a note; the built-in one unless the window has its own.
