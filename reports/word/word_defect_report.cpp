@@ -22,12 +22,6 @@ namespace {
 constexpr double kElementWidths[4] = {3.94, 2.42, 2.25, 8.26};
 constexpr double kPointWidths[7] = {0.83, 2.42, 2.25, 8.04, 1.13, 1.13, 1.13};
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (std::size_t i = 0; i < lines.size(); ++i) s += (i ? "\r\n" : "") + lines[i];
-  return s;
-}
-
 // The element's defect lines, trimmed, a numbered one naming its point.
 std::vector<std::string> ElementLines(const TDiagResult& r, const TDefectDiagPoints& pts, int e) {
   return ElementDefectLines(r, pts, e, [](int d, int g, int p) {
@@ -59,7 +53,7 @@ void ElementTable(TWordApp& w, const TDiagResult& r, const TAgregat& machine, co
     s.SelectCell(row, 3);
     WordTypeText(w, DefectPercentText(pts, 'M', e) + "%");
     s.SelectCell(row, 4);
-    WordTypeText(w, Joined(ElementLines(r, pts, e)));
+    WordTypeText(w, WordCellLines(ElementLines(r, pts, e)));
   }
   t.DeleteRow(t.RowCount());
   t.SetAlignment(1, 1, 1, 4, TWordAlign::Center);
@@ -113,10 +107,10 @@ void PointTable(TWordApp& w, const TDiagResult& r, const TDefectDiagPoints& pts)
     }
     s.SelectCell(row, 4);
     s.SetAlignment(TWordAlign::Left);
-    WordTypeText(w, Joined(texts));
+    WordTypeText(w, WordCellLines(texts));
     for (int k = 0; k < 3; ++k) {
       s.SelectCell(row, 5 + k);
-      WordTypeText(w, Joined(values[k]));
+      WordTypeText(w, WordCellLines(values[k]));
     }
   }
   s.ExitTable();

@@ -12,11 +12,8 @@ namespace tarnel {
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (std::size_t i = 0; i < lines.size(); ++i) s += (i ? "\r\n" : "") + lines[i];
-  return s;
-}
+// Space between columns, both cell margins together (Word's default is 0.38 cm).
+constexpr double kStatesColumnSpacingCm = 0.1;
 
 }  // namespace
 
@@ -57,14 +54,17 @@ void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
     if (!r.IsWorkshop) cells.push_back(row.Workshop);
     cells.push_back(row.Name + "\r\n" + row.TechIndex);
     cells.push_back(row.Zamer ? LongDateText(row.Zamer->GetDateValue()) : std::string());
-    cells.push_back(Joined(points));
-    cells.push_back(Joined(percents));
-    cells.push_back(Joined(defects));
+    cells.push_back(WordCellLines(points));
+    cells.push_back(WordCellLines(percents));
+    cells.push_back(WordCellLines(defects));
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (c > 0) s.MoveRightCell();
       WordTypeText(w, cells[c]);
     }
   }
+  // Narrow cell margins: the longest month name of a long date and a long workshop
+  // name fit their columns whole, with no break inside a word.
+  t.ColumnSpacing = Cm(kStatesColumnSpacingCm);
   t.SetAlignment(1, 1, 1, cols, TWordAlign::Center);
   const int date_col = r.IsWorkshop ? 2 : 3;
   t.SetAlignment(2, date_col, t.RowCount(), date_col + 2, TWordAlign::Center);

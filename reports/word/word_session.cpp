@@ -299,6 +299,12 @@ TWordTable& WordHeadingTable(TWordApp& w, const std::vector<TWordColumn>& column
   return t;
 }
 
+std::string WordCellLines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (std::size_t i = 0; i < lines.size(); ++i) s += (i ? "\r\n" : "") + lines[i];
+  return s;
+}
+
 void WordRepeatHeadRow(TWordTable& t) {
   t.SetHeadingRows(1);
   t.ShadeRow(1);

@@ -97,6 +97,8 @@ struct TWordColumn {
   std::string Heading;  // Windows-1251
 };
 TWordTable& WordHeadingTable(TWordApp& w, const std::vector<TWordColumn>& columns, bool centred);
+// Lines as one cell's text, a paragraph each.
+std::string WordCellLines(const std::vector<std::string>& lines);
 // With the first data row: the head row repeated on every page and shaded, and the
 // first data row kept on one page.
 void WordRepeatHeadRow(TWordTable& t);
