@@ -6,20 +6,25 @@
 
 #include <QFile>
 #include <QPrinter>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <pugixml.hpp>
 
 #include "agregat.h"
+#include "defect_diag.h"
 #include "files/file_io.h"
 #include "global_base.h"
+#include "lang_texts.h"
 #include "language_module.h"
 #include "plant_tree_support.h"
+#include "plantgen.h"
 #include "preview_wnd.h"
 #include "report_kinds.h"
 #include "report_support.h"
 #include "text_helpers.h"
 #include "xlsx/zip_package.h"
+#include "zamer.h"
 #include "zavod.h"
 #include "zeh.h"
 
@@ -216,6 +221,111 @@ TEST_F(SampleBaseReports, NoDataRowOfTheWordListsBreaksAcrossPages) {
       }
     }
     EXPECT_EQ(data_rows, c.rows);
+  }
+}
+
+// A plant of three workshops, forty machines in the first, with measurements late in
+// the year (the longest month names) and a repair each: its tables run over pages.
+std::string FortyMachinesBase() {
+  std::string d = "today 20251220\nplant Завод сорока агрегатов\n";
+  const char* shops[] = {"Компрессорный цех", "Цех 2", "Цех 3"};
+  const char* lasts[] = {"20250928", "20251115", "20251215"};
+  int key = 1;
+  for (int s = 0; s < 3; ++s) {
+    d += std::string("shop ") + shops[s] + "\n";
+    for (int m = 0; m < (s == 0 ? 40 : 3); ++m, ++key) {
+      char k[4];
+      std::snprintf(k, sizeof k, "%03d", key);
+      d += std::string("machine ") + k + " | type 001 | group 100 | name " +
+           (key % 2 ? std::string("Насос питательный") : "Дымосос ДН-" + std::to_string(key)) +
+           " | index ПН-" + std::to_string(key) + " | power 250 | speed 2980 2980 | classes 5555 | kinds KKSS" +
+           " | elements E Двигатель; P Насос | period 180\n";
+      d += "  remont 20250301 | service РМЦ | text Подшипники / Муфта\n";
+      for (int z = 0; z < 3; ++z) {
+        const double v = 1 + (key * 7 + z * 3) % 11;
+        d += std::string("  zamer ") + (z == 0 ? "20250601" : z == 1 ? "20250905" : lasts[key % 3]) + " | on 90\n";
+        d += "    v " + std::to_string(v) + " 1 1 / 1 " + std::to_string(v / 2) + " 1 / 9 1 1 / 1 1 " +
+             std::to_string(v) + "\n";
+      }
+    }
+  }
+  return d;
+}
+
+// With TARNEL_WORD_LOOK_DIR set: every Word report of the sample base and of the base
+// of forty machines, in both languages, kept there to be rendered and looked at.
+TEST_F(SampleBaseReports, EveryWordReportToLookAt) {
+  const char* look = std::getenv("TARNEL_WORD_LOOK_DIR");
+  if (!look) GTEST_SKIP() << "documents to look at only";
+  ReportTestApp();
+  const fs::path out = look;
+  fs::create_directories(out);
+  const fs::path program = TARNEL_PROGRAM_DIR;
+  for (const char* language : {"Russian", "English"}) {
+    for (const bool forty : {false, true}) {
+      base_.reset();
+      GlobalBase = nullptr;
+      ReleaseLanguageModule();
+      ResetLangTexts();
+      const fs::path root = dir_ / (std::string(language) + (forty ? "_40" : "_sample"));
+      fs::create_directories(root);
+      fs::create_symlink(program / (std::string(language) + ".so"), root / (std::string(language) + ".so"));
+      fs::copy(program / language, root / language, fs::copy_options::recursive);
+      ProgramDir = root.string();
+      ASSERT_TRUE(LoadLanguage(root, std::string(language) + ".dll"));
+      if (forty) {
+        plantgen::WriteBase(plantgen::ParseDescription(FortyMachinesBase()), root / LanguageDir, root);
+      } else {
+        for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
+          if (e.is_directory()) fs::copy(e.path(), root / e.path().filename(), fs::copy_options::recursive);
+      }
+      base_ = std::make_unique<TGlobalBase>(root.string(), &view_);
+      GlobalBase = base_.get();
+      base_->LoadZavods();
+      ASSERT_GT(base_->ZavodCount(), 0);
+      TZavod* plant = base_->GetZavod(0);
+      for (int i = 0; i < base_->ZavodCount(); ++i)
+        if (base_->GetZavod(i)->GetAllAgregats().size() > plant->GetAllAgregats().size()) plant = base_->GetZavod(i);
+      const TAgregatList all = plant->GetAllAgregats();
+      ASSERT_FALSE(all.empty());
+      TAgregat* machine = all.front();
+      const TAgregatList shop = machine->GetZeh()->GetAgregatList();
+      TZamer* last = machine->ZamerCount() > 0 ? machine->GetZamer(machine->ZamerCount() - 1) : nullptr;
+      TZamer* before = machine->ZamerCount() > 1 ? machine->GetZamer(machine->ZamerCount() - 2) : nullptr;
+      std::unique_ptr<TDiagResult> diagnosis;
+      if (last) DiagnoseZamer(*last, diagnosis);
+      TWordDesk desk(root / "reports");
+      struct TCase {
+        const char* name;
+        TReportStarter starter;
+        TReportArgs args;
+      };
+      std::vector<TCase> cases = {
+          {"passport", TReportStarter::ViewPasport, TPassportArgs{machine}},
+          {"repair_services", TReportStarter::VRSOtch, TRepairServicesArgs{Ansi("РМЦ"), plant}},
+          {"zamer_deadlines", TReportStarter::ViewSrZam, TZamerDeadlinesArgs{all, false, 0}},
+          {"remont_deadlines", TReportStarter::ViewSrRem, TRemontDeadlinesArgs{shop, true, 0}},
+          {"machine_states", TReportStarter::ViewATAgrs, TMachineStatesArgs{1, all, false, 0, 0, 0}},
+          {"machine_states_shop", TReportStarter::ViewATAgrs, TMachineStatesArgs{1, shop, true, 0, 0, 0}},
+          {"machine_states_on_date", TReportStarter::GetStateOnDate,
+           TMachineStatesArgs{0, all, false, 0, 0, ParseDateKey("20251231")}},
+          {"machine_list", TReportStarter::GetMachinesList, TMachineListArgs{all, false, 0, 0}},
+      };
+      if (last) cases.push_back({"assessment", TReportStarter::OcZamer, TZamerAssessArgs{last}});
+      if (last && diagnosis)
+        cases.push_back({"defect_diagnosis", TReportStarter::ShowDiagOtch, TDefectDiagArgs{diagnosis.get(), last}});
+      if (last && before)
+        cases.push_back({"repair_quality", TReportStarter::ZamerFormCmp, TRemontQualityArgs{before, last, nullptr}});
+      for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t opened = desk.opened.size();
+        StartReport(c.starter, c.args, true);
+        if (desk.opened.size() == opened) continue;
+        fs::copy_file(desk.opened.back(),
+                      out / (std::string(language) + (forty ? "_40_" : "_sample_") + c.name + ".docx"),
+                      fs::copy_options::overwrite_existing);
+      }
+    }
   }
 }
 
