@@ -272,13 +272,14 @@ TEST_F(SampleBaseReports, EveryWordReportToLookAt) {
       fs::create_symlink(program / (std::string(language) + ".so"), root / (std::string(language) + ".so"));
       fs::copy(program / language, root / language, fs::copy_options::recursive);
       ProgramDir = root.string();
-      ASSERT_TRUE(LoadLanguage(root, std::string(language) + ".dll"));
+      // The builder works in the default language state: the language is loaded after it.
       if (forty) {
-        plantgen::WriteBase(plantgen::ParseDescription(FortyMachinesBase()), root / LanguageDir, root);
+        plantgen::WriteBase(plantgen::ParseDescription(FortyMachinesBase()), root / language, root);
       } else {
         for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
           if (e.is_directory()) fs::copy(e.path(), root / e.path().filename(), fs::copy_options::recursive);
       }
+      ASSERT_TRUE(LoadLanguage(root, std::string(language) + ".dll"));
       base_ = std::make_unique<TGlobalBase>(root.string(), &view_);
       GlobalBase = base_.get();
       base_->LoadZavods();
