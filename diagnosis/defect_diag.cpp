@@ -59,16 +59,18 @@ bool DiagnoseValues(const TAgregat& machine, const TNssArray& type, const TZamer
   if (BelowDiagGate(worst)) return false;
 
   const TDefectTables& t = run->Tables;
+  // Copied as bytes: the values are the tables' own, bit for bit.
   for (int p = 1; p <= s.PointCount; ++p)
     for (int d = 1; d <= kDefects; ++d) {
       r.Grade(p, d) = t.Grade[p][d];
-      for (int e = 1; e <= kDirections; ++e) r.Value(p, d, e) = t.W[p][d][e];
+      std::memcpy(&r.Value(p, d, 1), &t.W[p][d][1], kDirections * sizeof(Extended));
     }
 
   // Weak defects: a defect beyond 3 whose levels all stay below 0.1 mm/s is not shown.
   for (int p = 1; p <= s.PointCount; ++p)
     for (int d = 4; d <= kDefects; ++d)
-      if (r.Value(p, d, 1) < 0.1L && r.Value(p, d, 2) < 0.1L && r.Value(p, d, 3) < 0.1L) r.Grade(p, d) = 0;
+      if (r.Grade(p, d) != 0 && r.Value(p, d, 1) < 0.1L && r.Value(p, d, 2) < 0.1L && r.Value(p, d, 3) < 0.1L)
+        r.Grade(p, d) = 0;
 
   // A weak defect 5 goes over into defect 15 on the whole shaft.
   for (int p = 1; p <= s.PointCount; ++p) {

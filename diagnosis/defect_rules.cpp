@@ -1,6 +1,8 @@
 #include "defect_rules.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -310,8 +312,33 @@ class TRuleRun {
     }
   }
 
+  // The defects 1..last with a weight other than zero at point p in any direction, as
+  // bits. Sums over them alone are the sums over all: adding a zero changes nothing.
+  std::uint32_t Weighted(int p, int last) const {
+    std::uint32_t mask = 0;
+    for (int d = 1; d <= last; ++d) {
+      const auto& w = t_.W[p][d];
+      if (IsNonZero(w[1]) || IsNonZero(w[2]) || IsNonZero(w[3])) mask |= 1u << d;
+    }
+    return mask;
+  }
+  static bool IsNonZero(const Extended& x) {
+    // By its bytes: the 64-bit significand and the sign and exponent, without the FPU.
+    std::uint64_t m;
+    std::uint16_t se;
+    std::memcpy(&m, &x, 8);
+    std::memcpy(&se, reinterpret_cast<const char*>(&x) + 8, 2);
+    return m != 0 || (se & 0x7FFF) != 0;
+  }
+  // Each d of the mask, lowest first.
+  template <class F>
+  static void EachOf(std::uint32_t mask, F f) {
+    for (; mask; mask &= mask - 1) f(std::countr_zero(mask));
+  }
+
   void Residuals() {
     for (int p = 1; p <= n_; ++p) {
+      const std::uint32_t weighted = Weighted(p, 13);
       for (int e = 1; e <= 3; ++e) {
         Extended s14;
         if (s_.PointKind[p] == 'S')
@@ -320,13 +347,13 @@ class TRuleRun {
           s14 = 0.25L;
         Extended sum = 0, total = 0;
         int positive = 0;
-        for (int d = 1; d <= 13; ++d) {
+        EachOf(weighted, [&](int d) {
           total += W(p, d, e);
           if (W(p, d, e) > 0) {
             sum += W(p, d, e);
             ++positive;
           }
-        }
+        });
         Extended m = positive > 0 ? sum / positive : 0;
         Extended s15;
         if (s14 + m >= 1) {
@@ -339,25 +366,30 @@ class TRuleRun {
         Set(p, 15, e, s15);
         // A zero weight stays zero; the division is spared.
         if (total > 0)
-          for (int d = 1; d <= 13; ++d)
+          EachOf(weighted, [&](int d) {
             if (W(p, d, e) != 0) Set(p, d, e, m * W(p, d, e) / total);
+          });
       }
       if (W(p, 14, P) == W(p, 14, V)) Set(p, 14, P, 1.1L * W(p, 14, V));
       if (W(p, 14, O) == W(p, 14, V)) Set(p, 14, O, 0.9L * W(p, 14, V));
+      // A defect left with no weight in any direction has no grade.
+      const std::uint32_t left = Weighted(p, 13);
       for (int d = 1; d <= 13; ++d)
-        if (W(p, d, V) == 0 && W(p, d, P) == 0 && W(p, d, O) == 0) G(p, d) = 0;
+        if (!(left & (1u << d))) G(p, d) = 0;
     }
   }
 
   void Convert() {
     for (int p = 1; p <= n_; ++p) {
+      const std::uint32_t weighted = G(p, 6) == 0 ? Weighted(p, kDefects) : 0;
       for (int e = 1; e <= 3; ++e) {
         const Extended x = L(p, e);
         if (G(p, 6) == 0) {
           Extended sum = 0;
-          for (int d = 1; d <= kDefects; ++d) sum += W(p, d, e);
-          for (int d = 1; d <= kDefects; ++d)
+          EachOf(weighted, [&](int d) { sum += W(p, d, e); });
+          EachOf(weighted, [&](int d) {
             if (W(p, d, e) != 0) Set(p, d, e, sum != 0 ? x * W(p, d, e) / sum : x * W(p, d, e));
+          });
         } else {
           for (int d = 1; d <= 13; ++d) Set(p, d, e, 0);
           Extended a14 = 0.4L * N(p), a15, a6;

@@ -12,8 +12,6 @@ const std::array<Extended, 10> kNormSeries = {
     RoundToReal48(0.7L), RoundToReal48(1.1L),  RoundToReal48(1.8L),  RoundToReal48(2.8L),  RoundToReal48(4.5L),
     RoundToReal48(7.1L), RoundToReal48(11.2L), RoundToReal48(14.1L), RoundToReal48(18.0L), RoundToReal48(28.0L)};
 
-Extended RealMax(Extended a, Extended b) { return RoundToReal48(a > b ? a : b); }
-Extended RealMin(Extended a, Extended b) { return RoundToReal48(a < b ? a : b); }
 int IntMax(int a, int b) { return a > b ? a : b; }
 
 namespace {

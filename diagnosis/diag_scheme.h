@@ -70,8 +70,8 @@ TSchemeProblem BuildDiagScheme(const TAgregat& machine, const TNssArray& type, T
 // 0 when it is no number from 1 to 14.
 int SchemePointCount(const TNssArray& type);
 
-Extended RealMax(Extended a, Extended b);
-Extended RealMin(Extended a, Extended b);
+inline Extended RealMax(Extended a, Extended b) { return RoundToReal48(a > b ? a : b); }
+inline Extended RealMin(Extended a, Extended b) { return RoundToReal48(a < b ? a : b); }
 int IntMax(int a, int b);
 
 }  // namespace tarnel

@@ -6,25 +6,6 @@
 
 namespace tarnel {
 
-TExtendedBits BitsOf(Extended x) {
-  unsigned char raw[sizeof(Extended)];
-  std::memcpy(raw, &x, sizeof x);
-  TExtendedBits b;
-  std::memcpy(&b.Mantissa, raw, 8);
-  b.SignExp = raw[8] | (raw[9] << 8);
-  return b;
-}
-
-Extended FromBits(TExtendedBits bits) {
-  unsigned char raw[sizeof(Extended)] = {};
-  std::memcpy(raw, &bits.Mantissa, 8);
-  raw[8] = static_cast<unsigned char>(bits.SignExp & 0xFF);
-  raw[9] = static_cast<unsigned char>((bits.SignExp >> 8) & 0xFF);
-  Extended v;
-  std::memcpy(&v, raw, sizeof v);
-  return v;
-}
-
 Extended Real48ToExtended(const TReal48& r) {
   static_assert(std::numeric_limits<Extended>::digits == 64, "x87 80-bit Extended expected");
   if (r.b[0] == 0) return 0.0L;

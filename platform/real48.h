@@ -5,6 +5,7 @@
 // (Delphi's 80-bit Extended).
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace tarnel {
 
@@ -23,8 +24,23 @@ struct TExtendedBits {
   std::uint64_t Mantissa = 0;
   unsigned SignExp = 0;
 };
-TExtendedBits BitsOf(Extended x);
-Extended FromBits(TExtendedBits bits);
+inline TExtendedBits BitsOf(Extended x) {
+  unsigned char raw[sizeof(Extended)];
+  std::memcpy(raw, &x, sizeof x);
+  TExtendedBits b;
+  std::memcpy(&b.Mantissa, raw, 8);
+  b.SignExp = raw[8] | (raw[9] << 8);
+  return b;
+}
+inline Extended FromBits(TExtendedBits bits) {
+  unsigned char raw[sizeof(Extended)] = {};
+  std::memcpy(raw, &bits.Mantissa, 8);
+  raw[8] = static_cast<unsigned char>(bits.SignExp & 0xFF);
+  raw[9] = static_cast<unsigned char>((bits.SignExp >> 8) & 0xFF);
+  Extended v;
+  std::memcpy(&v, raw, sizeof v);
+  return v;
+}
 
 Extended Real48ToExtended(const TReal48& r);
 // Rounds to the nearest 6-byte real, halves to even. Magnitudes below the smallest
