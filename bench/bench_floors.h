@@ -5,6 +5,7 @@
 // files written with one write and one fsync each into a fresh tree, with as many
 // directory syncs as the work makes. A cold-cache run first drops the files' pages
 // from the page cache (posix_fadvise, so that other processes' cached files stay).
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -110,6 +111,17 @@ inline bool SyncDir(const std::filesystem::path& dir) {
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
   return ok;
+}
+
+// The work and its floor, both summed over the iterations, as counters: each one's
+// milliseconds an iteration, and the ratios of wall and processor time.
+template <class TTimes>
+void Ratios(benchmark::State& state, const char* floor, const TTimes& work, const TTimes& plain) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["work_ms"] = work.Seconds * 1e3 / n;
+  state.counters[std::string(floor) + "_ms"] = plain.Seconds * 1e3 / n;
+  state.counters[std::string("x_") + floor] = work.Seconds / plain.Seconds;
+  state.counters[std::string("cpu_x_") + floor] = work.CpuSeconds / plain.CpuSeconds;
 }
 
 }  // namespace tarnel::bench

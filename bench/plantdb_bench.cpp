@@ -35,6 +35,7 @@ using tarnel::bench::RunInChild;
 using tarnel::bench::TFileSet;
 using tarnel::bench::TimeOf;
 using tarnel::bench::TPlainReader;
+using tarnel::bench::Ratios;
 using tarnel::bench::TTimes;
 
 namespace {
@@ -113,15 +114,6 @@ void Counters(benchmark::State& state, const TBenchBase& b) {
   state.counters["measurements"] = b.Measurements();
   state.counters["base_MB"] = Mb(b.Bytes());
   state.counters["max_rss_MB"] = MaxRssMb();
-}
-
-// The work and its floor, both summed over the iterations, as counters.
-void Ratios(benchmark::State& state, const char* floor, const TTimes& work, const TTimes& plain) {
-  const double n = static_cast<double>(state.iterations());
-  state.counters["work_ms"] = work.Seconds * 1e3 / n;
-  state.counters[std::string(floor) + "_ms"] = plain.Seconds * 1e3 / n;
-  state.counters[std::string("x_") + floor] = work.Seconds / plain.Seconds;
-  state.counters[std::string("cpu_x_") + floor] = work.CpuSeconds / plain.CpuSeconds;
 }
 
 // The repeated loads of one process, each beside the plain read of the same files and
