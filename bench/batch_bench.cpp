@@ -1,10 +1,12 @@
-// The batch mode over a generated base of 200,000 measurements (2,000 machine units in
-// 4 plants): every kind writes one file per measurement (kind 6 one per machine unit)
-// into a fresh output tree, side by side with a plain write of that tree in the same
-// run (the same folders made, files of the same sizes written, one write each). Peak memory is the process's maximum
-// resident set size so far (getrusage), reported as a counter. Kind 2 runs also over a
-// base of 10,000 measurements, for the processor time per measurement at two sizes
-// (all of it and the user part, without the kernel's file work).
+// The batch mode over generated bases: every kind writes one file per measurement
+// (kind 6 one per machine unit) into a fresh output tree, side by side with a plain
+// write of that tree in the same run (the same folders made, files of the same sizes
+// written, each with one write and one fsync, and as many folder syncs as the batch
+// makes: one a machine unit's folder). Every report is synced, so the disk's sync time sets the pace: the kinds run
+// over a base of 2,000 measurements (1 plant), and over 200,000 (4 plants) only when
+// TARNEL_BENCH_LARGE_BATCH is set. Peak memory is the process's maximum resident set
+// size so far (getrusage), reported as a counter, with the processor time per
+// measurement (all of it and the user part, without the kernel's file work).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -36,7 +41,7 @@ using tarnel::bench::TimeOf;
 namespace {
 
 constexpr int kShops = 10, kMachinesPerShop = 50, kZamersPerMachine = 100;
-constexpr int kPlants = 4, kSmallShops = 2;
+constexpr int kPlants = 4, kSmallZamersPerMachine = 40;
 
 // The Russian library, loaded once from the first program directory; it goes after
 // every base made after it.
@@ -55,7 +60,8 @@ void Language(const fs::path& dir) {
 // global base.
 class TBenchProgram {
  public:
-  TBenchProgram(int plants, int shops) : measurements_(plants * shops * kMachinesPerShop * kZamersPerMachine) {
+  TBenchProgram(int plants, int shops, int zamers)
+      : measurements_(plants * shops * kMachinesPerShop * zamers) {
     dir_ = fs::temp_directory_path() /
            ("tarnel_batch_bench_" + std::to_string(::getpid()) + "_" + std::to_string(measurements_));
     fs::remove_all(dir_);
@@ -66,7 +72,7 @@ class TBenchProgram {
     // Generated in a child process, so that the builder's memory does not count.
     const pid_t child = ::fork();
     if (child == 0) {
-      plantgen::WriteBase(plantgen::SyntheticBase(plants, shops, kMachinesPerShop, kZamersPerMachine),
+      plantgen::WriteBase(plantgen::SyntheticBase(plants, shops, kMachinesPerShop, zamers),
                           dir_ / "Russian", dir_);
       ::_exit(0);
     }
@@ -99,12 +105,12 @@ class TBenchProgram {
 };
 
 TBenchProgram& Program() {
-  static TBenchProgram program(kPlants, kShops);
+  static TBenchProgram program(kPlants, kShops, kZamersPerMachine);
   return program;
 }
 
 TBenchProgram& SmallProgram() {
-  static TBenchProgram program(1, kSmallShops);
+  static TBenchProgram program(1, 1, kSmallZamersPerMachine);
   return program;
 }
 
@@ -133,18 +139,23 @@ TOutputTree ListTree(const fs::path& root) {
 }
 
 // The floor under the batch: the same folders made and files of the same sizes written
-// into a fresh tree, one open, one write and one close a file. The batch syncs neither
-// its files nor its folders, so neither does the floor.
+// into a fresh tree, one open, one write, one fsync and one close a file. The batch
+// replaces each report through a synced temporary and syncs each machine unit's folder
+// once after its reports, so the floor syncs each folder that holds files once.
 void PlainWrite(const TOutputTree& tree, const fs::path& to, const std::string& bytes) {
   for (const fs::path& d : tree.Dirs)
     if (::mkdir((to / d).c_str(), 0777) != 0 && errno != EEXIST) throw std::runtime_error("a folder cannot be made");
+  std::vector<fs::path> folders;
   for (std::size_t i = 0; i < tree.Files.Paths.size(); ++i) {
-    const int fd = ::open((to / tree.Files.Paths[i]).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    const std::size_t n = tree.Files.Sizes[i];
-    const bool ok = fd >= 0 && ::write(fd, bytes.data(), n) == static_cast<ssize_t>(n);
-    if (fd >= 0) ::close(fd);
-    if (!ok) throw std::runtime_error("a file cannot be written");
+    const fs::path file = to / tree.Files.Paths[i];
+    if (!tarnel::bench::WriteAndSync(file, bytes.data(), tree.Files.Sizes[i]))
+      throw std::runtime_error("a file cannot be written");
+    if (folders.empty() || folders.back() != file.parent_path()) folders.push_back(file.parent_path());
   }
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const fs::path& f : folders)
+    if (!tarnel::bench::SyncDir(f)) throw std::runtime_error("a folder cannot be synced");
 }
 
 void RunBatchKind(benchmark::State& state, TBenchProgram& program) {
@@ -155,8 +166,22 @@ void RunBatchKind(benchmark::State& state, TBenchProgram& program) {
   std::uintmax_t files = 0, bytes_written = 0;
   tarnel::bench::TTimes batch, plain;
   double user = 0;
+  // Each iteration pairs the batch with the floor; the floor goes first every other
+  // time (over the tree the batch made before), so that a disk whose syncs speed up or
+  // slow down meanwhile weighs on both alike.
+  TOutputTree tree;
+  auto floor = [&] {
+    const std::string bytes(tree.Files.Largest, 'x');
+    fs::remove_all(copy);
+    fs::create_directories(copy);  // as the output folder is made before the batch
+    plain += TimeOf([&] { PlainWrite(tree, copy, bytes); });
+    fs::remove_all(copy);
+  };
+  int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    const bool floor_first = round++ % 2 == 1;
+    if (floor_first) floor();
     fs::remove_all(out);
     fs::create_directories(out);
     state.ResumeTiming();
@@ -169,12 +194,8 @@ void RunBatchKind(benchmark::State& state, TBenchProgram& program) {
       break;
     }
     state.PauseTiming();
-    const TOutputTree tree = ListTree(out);
-    const std::string bytes(tree.Files.Largest, 'x');
-    fs::remove_all(copy);
-    fs::create_directories(copy);  // as the output folder is made before the batch
-    plain += TimeOf([&] { PlainWrite(tree, copy, bytes); });
-    fs::remove_all(copy);
+    tree = ListTree(out);
+    if (!floor_first) floor();
     files = tree.Files.Paths.size();
     bytes_written = tree.Files.Bytes;
     state.ResumeTiming();
@@ -193,24 +214,32 @@ void RunBatchKind(benchmark::State& state, TBenchProgram& program) {
   fs::remove_all(out);
 }
 
-void BM_BatchKind(benchmark::State& state) { RunBatchKind(state, Program()); }
-BENCHMARK(BM_BatchKind)->Arg(7)->Arg(6)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_BatchKind(benchmark::State& state) { RunBatchKind(state, SmallProgram()); }
+BENCHMARK(BM_BatchKind)->Arg(7)->Arg(6)->Arg(1)->Arg(2)->Iterations(4)->Unit(benchmark::kMillisecond);
 
-// The same work over a base a twentieth of the size: what a measurement costs should
-// not depend on how many others the base holds.
-void BM_BatchKindSmallBase(benchmark::State& state) { RunBatchKind(state, SmallProgram()); }
-BENCHMARK(BM_BatchKindSmallBase)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The same over a base a hundred times the size: what a measurement costs should not
+// depend on how many others the base holds.
+void BM_BatchKindLargeBase(benchmark::State& state) { RunBatchKind(state, Program()); }
+
+bool LargeBase() {
+  const char* large = std::getenv("TARNEL_BENCH_LARGE_BATCH");
+  return large && *large;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  // Both bases before any timing; the small one first, so that the peak memory
-  // printed is that of both.
+  // The bases before any timing; the small one first, so that the peak memory printed
+  // is that of both.
   SmallProgram();
-  Program();
-  std::printf("bases: %d and %d measurements; peak RSS before the benchmarks %.1f MB\n",
-              Program().Measurements(), SmallProgram().Measurements(), MaxRssMb());
+  if (LargeBase()) {
+    Program();
+    benchmark::RegisterBenchmark("BM_BatchKindLargeBase", BM_BatchKindLargeBase)
+        ->Arg(7)->Arg(6)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+  }
+  std::printf("bases: %d%s measurements; peak RSS before the benchmarks %.1f MB\n", SmallProgram().Measurements(),
+              LargeBase() ? (" and " + std::to_string(Program().Measurements())).c_str() : "", MaxRssMb());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -190,6 +190,16 @@ std::string_view TFileChunks::Take(std::size_t n) {
 
 namespace {
 
+thread_local TFolderSyncs* g_folder_syncs = nullptr;
+
+bool SyncFolder(const std::filesystem::path& dir) {
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return false;
+  const bool ok = ::fsync(dfd) == 0;
+  ::close(dfd);
+  return ok;
+}
+
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
@@ -233,12 +243,27 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
     return false;
   }
   // The rename itself reaches the disk with the directory.
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+  if (TFolderSyncs* syncs = g_folder_syncs) {
+    if (std::find(syncs->folders_.begin(), syncs->folders_.end(), dir) == syncs->folders_.end())
+      syncs->folders_.push_back(dir);
+  } else {
+    SyncFolder(dir);
   }
   return true;
+}
+
+TFolderSyncs::TFolderSyncs() : outer_(g_folder_syncs) { g_folder_syncs = this; }
+
+TFolderSyncs::~TFolderSyncs() {
+  SyncNow();
+  g_folder_syncs = outer_;
+}
+
+bool TFolderSyncs::SyncNow() {
+  bool ok = true;
+  for (const std::filesystem::path& dir : folders_) ok = SyncFolder(dir) && ok;
+  folders_.clear();
+  return ok;
 }
 
 std::filesystem::path FindFileNoCase(const std::filesystem::path& dir, std::string_view name) {

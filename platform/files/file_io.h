@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct stat;
 
@@ -66,6 +67,25 @@ class TFileChunks {
 // False (the old file as it was, no temporary left) on a failure, errno telling why;
 // a path that names something other than a regular file is left alone (ENOTSUP).
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
+
+// While one lives on this thread, ReplaceFile leaves the sync of each replaced file's
+// folder to it, and it syncs every such folder once when it ends: a run writing many
+// files into a few folders syncs each folder once. Each file is still synced before
+// its rename, so a crash leaves it whole, old or not yet there.
+class TFolderSyncs {
+ public:
+  TFolderSyncs();
+  ~TFolderSyncs();
+  TFolderSyncs(const TFolderSyncs&) = delete;
+  TFolderSyncs& operator=(const TFolderSyncs&) = delete;
+  // Syncs the folders so far; false when one could not be synced.
+  bool SyncNow();
+
+ private:
+  friend bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
+  std::vector<std::filesystem::path> folders_;
+  TFolderSyncs* outer_;
+};
 
 // The file of dir whose name equals the given one up to ASCII letter case (data may
 // come from Windows installations); the plain join when there is none.

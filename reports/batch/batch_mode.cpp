@@ -15,6 +15,7 @@
 #include "language_module.h"
 #include "assess_report.h"
 #include "defect_diag_report.h"
+#include "files/file_io.h"
 #include "text/codepage.h"
 #include "text/compare.h"
 #include "text_helpers.h"
@@ -167,6 +168,8 @@ bool WriteBatchReports(const std::string& output_dir, const std::string& plant_f
   }
   int done = 0;
   for (const TUnit& u : units) {
+    // The unit's folder is synced once for all its reports.
+    TFolderSyncs syncs;
     TAgregat* a = u.Agregat;
     const std::string dir =
         BatchMachineDir(output_dir, u.Zavod->GetName(), u.Zeh->GetName(), a->GetAgrName(), a->GetTechIndex());
