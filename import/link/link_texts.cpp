@@ -25,7 +25,7 @@ const std::vector<TLinkTextDef>& LinkTextTable() {
 }
 
 void LoadLinkTexts(const std::string& file) {
-  const TIniFile ini(file);
+  const TIniFile ini(file, TIniRead::Once);
   // Only a key the file holds replaces a text: a default read back loses its
   // trailing blanks, and some built-in texts end in one.
   for (const TLinkTextDef& d : LinkTextTable())

@@ -27,9 +27,15 @@
 
 namespace tarnel {
 
+// How often a TIniFile reads its file: for each call, or once when made (its reads
+// then see the file as it was; writes are held as HoldWrites holds them).
+enum class TIniRead { EachCall, Once };
+
 class TIniFile {
  public:
-  explicit TIniFile(std::filesystem::path path) : path_(std::move(path)) {}
+  explicit TIniFile(std::filesystem::path path, TIniRead read = TIniRead::EachCall) : path_(std::move(path)) {
+    if (read == TIniRead::Once) HoldWrites();
+  }
   // Held writes still pending are flushed.
   ~TIniFile();
   TIniFile(const TIniFile&) = delete;

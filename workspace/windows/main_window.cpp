@@ -163,7 +163,7 @@ TTarnelMainForm::~TTarnelMainForm() {
 
 void TTarnelMainForm::FormCreate() {
   EnableWindow(false);
-  const TIniFile ini(IniPath());
+  const TIniFile ini(IniPath(), TIniRead::Once);
   const TWindowPlacement p = ReadPlacement(ini, kMainSection);
   if (p.Valid()) setGeometry(p.Left, p.Top, p.Width, p.Height);
   normal_geometry_ = geometry();
@@ -242,7 +242,7 @@ bool TTarnelMainForm::CreateTreeWindow(TTreeDialogs* dialogs) {
   if (!child_->LoadBase()) return false;
   child_->show();
   // Without a saved placement the tree takes the left part of the frame.
-  if (!ReadPlacement(TIniFile(IniPath()), kChildSection).Valid())
+  if (!ReadPlacement(TIniFile(IniPath(), TIniRead::Once), kChildSection).Valid())
     child_->setGeometry(0, 0, 360, std::max(300, mdi_->height()));
   idle_ = new TIdleHook([this] { AppIdle(); }, this);
   return true;

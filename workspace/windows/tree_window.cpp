@@ -316,7 +316,7 @@ void TChild::SetCaptions() {
 bool TChild::LoadBase() {
   TBusyCursor busy;
   {
-    const TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName);
+    const TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName, TIniRead::Once);
     const TWindowPlacement p = ReadPlacement(ini, kChildSection);
     if (p.Valid()) setGeometry(p.Left, p.Top, p.Width, p.Height);
     if (p.Maximized) setWindowState(Qt::WindowMaximized);
