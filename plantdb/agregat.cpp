@@ -361,58 +361,71 @@ void TAgregat::RecalcState() {
   ForecastContext.Scheme0 = type ? type->GetScheme(0) : std::string();
   const TGroupRec* group = GlobalBase ? GlobalBase->FindGroup(FRec.GroupCode.Get()) : nullptr;
   ForecastContext.Group = group ? *group : TGroupRec{};
-  const TGroupRec& g = ForecastContext.Group;
 
-  const int zamers = ZamerCount();
   const int remonts = RemontCount();
   TRemont* newest_repair = remonts > 0 ? GetRemont(remonts - 1) : nullptr;
-
-  if (FRec.AllZamerCount.Get() == 0 || zamers == 0) {
-    FRec.WindowStart = FRec.ReturnDate;
-    FRec.FirstZamerDate.Set(kBlankDate);
-    FRec.PrevZamerDate.Set(kBlankDate);
-    FRec.LastZamerDate.Set(kBlankDate);
-    FRec.NextZamerDate.Set(TodayStored());
-    FRec.ModelA = g.ModelA;
-    FRec.ModelB = g.ModelB;
-    FRec.ModelC = g.ModelC;
-    FRec.Period.Set(g.NominalPeriod.Get());
-    FRec.PeriodRatio = ExtendedToReal48(1.0L);
-    FRec.WorkPercent.Set(100);
-    FRec.WorkDays.Set(0);
-    FRec.WorkDaysSinceReturn.Set(0);
-    FRec.States.Set(std::string(kMaxPoints, static_cast<char>(kStateGood)));
-    FRec.PointPercents.Set(kFullPointPercents);
-    if (newest_repair) {
-      ResetAfterRemont(FRec, newest_repair->Record());
-    } else {
-      for (TDateField* d : {&FRec.WindowStart, &FRec.ReturnDate, &FRec.StartDate, &FRec.ForecastDate})
-        d->Set(kBlankDate);
-    }
-    LinkRepairs();  // with no measurement left every link is cleared
-    TMachine::Refresh();
-    return;
+  if (FRec.AllZamerCount.Get() == 0 || ZamerCount() == 0) {
+    ResetWithoutZamers(ForecastContext.Group, newest_repair);
+  } else {
+    RecalcZamerDates();
+    RecalcStates(newest_repair);
+    RecalcStartDates();
+    RecalcWorkDays();
+    RecalcWorkPercent();
+    RecalcForecast();
   }
+  TMachine::Refresh();
+}
 
-  // Dates.
-  const TZamer* oldest = GetZamer(0);
-  const TZamer* newest = GetZamer(zamers - 1);
-  FRec.FirstZamerDate.Set(oldest->GetDate());
-  FRec.LastZamerDate.Set(newest->GetDate());
+void TAgregat::ResetWithoutZamers(const TGroupRec& g, const TRemont* newest_repair) {
+  FRec.WindowStart = FRec.ReturnDate;
+  FRec.FirstZamerDate.Set(kBlankDate);
+  FRec.PrevZamerDate.Set(kBlankDate);
+  FRec.LastZamerDate.Set(kBlankDate);
+  FRec.NextZamerDate.Set(TodayStored());
+  FRec.ModelA = g.ModelA;
+  FRec.ModelB = g.ModelB;
+  FRec.ModelC = g.ModelC;
+  FRec.Period.Set(g.NominalPeriod.Get());
+  FRec.PeriodRatio = ExtendedToReal48(1.0L);
+  FRec.WorkPercent.Set(100);
+  FRec.WorkDays.Set(0);
+  FRec.WorkDaysSinceReturn.Set(0);
+  FRec.States.Set(std::string(kMaxPoints, static_cast<char>(kStateGood)));
+  FRec.PointPercents.Set(kFullPointPercents);
+  if (newest_repair) {
+    ResetAfterRemont(FRec, newest_repair->Record());
+  } else {
+    for (TDateField* d : {&FRec.WindowStart, &FRec.ReturnDate, &FRec.StartDate, &FRec.ForecastDate})
+      d->Set(kBlankDate);
+  }
+  LinkRepairs();  // with no measurement left every link is cleared
+}
+
+// Dates.
+void TAgregat::RecalcZamerDates() {
+  const int zamers = ZamerCount();
+  FRec.FirstZamerDate.Set(GetZamer(0)->GetDate());
+  FRec.LastZamerDate.Set(GetZamer(zamers - 1)->GetDate());
   if (FRec.FirstZamerDate.Get() == FRec.LastZamerDate.Get() || zamers < 2)
     FRec.PrevZamerDate.Set(kBlankDate);
   else
     FRec.PrevZamerDate.Set(GetZamer(zamers - 2)->GetDate());
+}
 
-  // States.
+// States.
+void TAgregat::RecalcStates(const TRemont* newest_repair) {
+  const TZamer* newest = GetZamer(ZamerCount() - 1);
   if (newest_repair && newest->GetDateValue() < newest_repair->GetDateValue()) {
     ResetAfterRemont(FRec, newest_repair->Record());
   } else {
     FRec.ReturnDate.Set(kBlankDate);
     StatesFromZamer(*newest);
   }
+}
 
-  // Start dates.
+// Start dates.
+void TAgregat::RecalcStartDates() {
   const bool start_blank = IsBlankDateText(FRec.StartDate.Get());
   const bool return_blank = IsBlankDateText(FRec.ReturnDate.Get());
   if (start_blank && return_blank) {
@@ -423,13 +436,15 @@ void TAgregat::RecalcState() {
   } else if (return_blank) {
     FRec.ReturnDate = FRec.StartDate;
   }
+}
 
-  // Operating time, from the newest measurement down.
+// Operating time, from the newest measurement down.
+void TAgregat::RecalcWorkDays() {
   Extended total = 0, since = 0;
   bool stop = false;
   const std::string start = FRec.StartDate.Get();
   const std::string ret = FRec.ReturnDate.Get();
-  for (int k = zamers - 1; k >= 0; --k) {
+  for (int k = ZamerCount() - 1; k >= 0; --k) {
     const TZamer* z = GetZamer(k);
     const Extended on = z->Section1().OnPercent.Get();
     const std::string prev_date = k > 0 ? GetZamer(k - 1)->GetDate() : start;
@@ -449,26 +464,28 @@ void TAgregat::RecalcState() {
   }
   FRec.WorkDays.Set(DelphiRound32(total));
   FRec.WorkDaysSinceReturn.Set(DelphiRound32(since));
+}
 
-  // Operating percent; two dates the forecast calendar makes one day (29 February and
-  // 1 March) count as equal dates.
+// Operating percent; two dates the forecast calendar makes one day (29 February and
+// 1 March) count as equal dates.
+void TAgregat::RecalcWorkPercent() {
   const std::uint16_t span = DateStrDayDistance(FRec.LastZamerDate.Get(), FRec.StartDate.Get());
   if (FRec.StartDate.Get() != FRec.LastZamerDate.Get() && span != 0) {
     const std::int64_t p = DelphiRound(static_cast<Extended>(FRec.WorkDays.Get()) / static_cast<Extended>(span) * 100);
     FRec.WorkPercent.Set(static_cast<std::int16_t>(p > 100 ? 100 : p));
   }
+}
 
-  // Forecast over the newest current measurements.
+// Forecast over the newest current measurements.
+void TAgregat::RecalcForecast() {
   std::vector<TZamerRec> block;
-  for (int k = zamers - 1; k >= 0 && block.size() < 6; --k) {
+  for (int k = ZamerCount() - 1; k >= 0 && block.size() < 6; --k) {
     const TZamer* z = GetZamer(k);
     if (z->IsArchived()) break;
     block.push_back(z->Section1());
   }
   CalcForecast(block);
   LinkRepairs();
-
-  TMachine::Refresh();
 }
 
 // --- dialogs -------------------------------------------------------------------------

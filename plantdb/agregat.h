@@ -144,6 +144,15 @@ class TAgregat : public TMachine {
   // The state letters of the newest measurement into States.
   void StatesFromZamer(const TZamer& z);
   void LinkRepairs();
+  // The steps of RecalcState: a machine unit without measurements, or one with them
+  // (dates, states, start dates, operating time and percent, forecast).
+  void ResetWithoutZamers(const TGroupRec& g, const TRemont* newest_repair);
+  void RecalcZamerDates();
+  void RecalcStates(const TRemont* newest_repair);
+  void RecalcStartDates();
+  void RecalcWorkDays();
+  void RecalcWorkPercent();
+  void RecalcForecast();
 
   TMachineRec FRec{};
   // The machine type last found for the type key, and what it was found for.

@@ -97,6 +97,7 @@ class TZavod : public TTreeObject {
  protected:
   void RekeyZeh(TZeh* zeh, const std::string& new_key);
   friend class TZeh;
+  friend class TZavodLoader;
   // The load from a directory; old_data: the read-only plant of another installation.
   // False when a plant file of the base could not be read whole (the plant is then
   // not to be used); the old-data plant takes such a file as empty.

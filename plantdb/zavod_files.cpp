@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -265,58 +266,55 @@ bool TZavod::LoadSettled() {
   }
 }
 
-bool TZavod::LoadFrom(const fs::path& dir, bool old_data) {
-  // A plant of the base read in part would be saved in part: a file that cannot be
-  // read whole sets the plant aside.
-  auto unreadable = [&](int err) {
-    if (old_data || err == 0) return false;
-    FLoadProblem = ZavodDirProblemOf(err);
-    if (FLoadProblem == TZavodDirProblem::None) FLoadProblem = TZavodDirProblem::Access;
-    return true;
-  };
-  // 1. Machine units.
-  TFileChunks& chunks = LoadChunks();
-  TTpfReader machines(chunks, dir, kPlantFiles[0], TTpfKind::Machines);
-  FSignature = machines.Signature();
-  std::vector<TAgregat*> load_list;
-  int dropped = 0;
-  std::string_view rec;
-  while (machines.Next(rec)) {
-    TMachineRec m = RecordFromBytes<TMachineRec>(rec);
-    StateLettersToOem(m);
-    if (m.Deleted == static_cast<std::uint8_t>(kDeletedMark)) continue;
-    const TNssArray* type = GlobalBase ? GlobalBase->FindNss(m.TypeKey.Get()) : nullptr;
-    bool known = type && GlobalBase->FindGroup(m.GroupCode.Get());
-    if (known) {
-      const int elements = std::clamp(type->ElementCount(), 0, kMaxElements);
-      for (int k = 0; k < elements && known; ++k)
-        known = GlobalBase->FindNaim(m.Elements[static_cast<std::size_t>(k)].chars[0]) != nullptr;
-    }
-    if (!known) {
-      ++dropped;
-      FCarried.Machines.push_back(RecordToBytes(m));
-      continue;
-    }
-    const std::string zeh_name = OemToAnsiStr(m.ZehName.Get());
-    TZeh* zeh = FindZeh(zeh_name);
-    if (!zeh) {
-      auto created = std::make_unique<TZeh>(zeh_name, this, FTreeView);
-      zeh = created.get();
-      AddZeh(std::move(created));
-    }
-    if (!type->HasShaftDir() && m.ShaftFund.chars[0] != ' ') m.ShaftFund.chars[0] = ' ';
-    auto machine = TAgregat::Create(m, zeh, FTreeView);
-    load_list.push_back(machine.get());
-    zeh->AppendAgregat(std::move(machine));
-  }
-  if (unreadable(machines.Error())) return false;
-  TKeyIndex index(GetAllAgregats());
+// The steps of a plant's load, over the plant's own records and the reader's state.
+class TZavodLoader {
+ public:
+  TZavodLoader(TZavod& zavod, const fs::path& dir, bool old_data)
+      : z_(zavod), dir_(dir), old_data_(old_data), chunks_(LoadChunks()) {}
 
-  // 2. Measurements, the archived ones first.
-  for (const bool archived : {true, false}) {
-    TTpfReader file(chunks, dir, archived ? kPlantFiles[2] : kPlantFiles[1],
+  // 1. Machine units.
+  bool Machines() {
+    TTpfReader machines(chunks_, dir_, kPlantFiles[0], TTpfKind::Machines);
+    z_.FSignature = machines.Signature();
+    std::string_view rec;
+    while (machines.Next(rec)) {
+      TMachineRec m = RecordFromBytes<TMachineRec>(rec);
+      StateLettersToOem(m);
+      if (m.Deleted == static_cast<std::uint8_t>(kDeletedMark)) continue;
+      const TNssArray* type = GlobalBase ? GlobalBase->FindNss(m.TypeKey.Get()) : nullptr;
+      bool known = type && GlobalBase->FindGroup(m.GroupCode.Get());
+      if (known) {
+        const int elements = std::clamp(type->ElementCount(), 0, kMaxElements);
+        for (int k = 0; k < elements && known; ++k)
+          known = GlobalBase->FindNaim(m.Elements[static_cast<std::size_t>(k)].chars[0]) != nullptr;
+      }
+      if (!known) {
+        ++dropped_;
+        z_.FCarried.Machines.push_back(RecordToBytes(m));
+        continue;
+      }
+      const std::string zeh_name = OemToAnsiStr(m.ZehName.Get());
+      TZeh* zeh = z_.FindZeh(zeh_name);
+      if (!zeh) {
+        auto created = std::make_unique<TZeh>(zeh_name, &z_, z_.FTreeView);
+        zeh = created.get();
+        z_.AddZeh(std::move(created));
+      }
+      if (!type->HasShaftDir() && m.ShaftFund.chars[0] != ' ') m.ShaftFund.chars[0] = ' ';
+      auto machine = TAgregat::Create(m, zeh, z_.FTreeView);
+      load_list_.push_back(machine.get());
+      zeh->AppendAgregat(std::move(machine));
+    }
+    if (Unreadable(machines.Error())) return false;
+    index_.emplace(z_.GetAllAgregats());
+    return true;
+  }
+
+  // 2. Measurements (the archived ones are read first).
+  bool Measurements(bool archived) {
+    TTpfReader file(chunks_, dir_, archived ? kPlantFiles[2] : kPlantFiles[1],
                     archived ? TTpfKind::Archive : TTpfKind::Measurements);
-    auto& carried = archived ? FCarried.Archive : FCarried.Current;
+    auto& carried = archived ? z_.FCarried.Archive : z_.FCarried.Current;
     std::string_view main_rec, secs[3];
     while (file.Peek(main_rec)) {
       // The main record's marker says how many sections follow; all are taken in one
@@ -328,7 +326,7 @@ bool TZavod::LoadFrom(const fs::path& dir, bool old_data) {
       const int got = file.Take(wanted, secs);
       if (got < wanted || IsDeleted(secs[0])) continue;
       TZamerBytes bytes{archived, secs[0], has2 ? secs[1] : std::string_view(), has3 ? secs[wanted - 1] : std::string_view()};
-      TAgregat* machine = index.Find(RecordKey(secs[0]));
+      TAgregat* machine = index_->Find(RecordKey(secs[0]));
       // A record, upgraded or not, is exactly its section's bytes.
       auto raw = [&] {
         std::string r;
@@ -340,76 +338,82 @@ bool TZavod::LoadFrom(const fs::path& dir, bool old_data) {
         carried.push_back(raw());
         continue;
       }
-      std::unique_ptr<TMeasurement> z = TZamer::Create(FTreeView, bytes, machine);
-      if (!machine->AddZamer(z)) carried.push_back(raw());
+      std::unique_ptr<TMeasurement> zamer = TZamer::Create(z_.FTreeView, bytes, machine);
+      if (!machine->AddZamer(zamer)) carried.push_back(raw());
     }
-    if (unreadable(file.Error())) return false;
+    return !Unreadable(file.Error());
   }
 
   // 3. Repairs.
-  {
-    TTpfReader file(chunks, dir, kPlantFiles[3], TTpfKind::Repairs);
+  bool Repairs() {
+    TTpfReader file(chunks_, dir_, kPlantFiles[3], TTpfKind::Repairs);
+    std::string_view rec;
     while (file.Next(rec)) {
       if (IsDeleted(rec)) continue;
-      TAgregat* machine = index.Find(RecordKey(rec));
+      TAgregat* machine = index_->Find(RecordKey(rec));
       const TRemontRec r = RecordFromBytes<TRemontRec>(rec);
       if (!machine || machine->FindDateIndex(false, ParseDateKey(r.Date.Get())) < 0) {
-        FCarried.Repairs.emplace_back(rec);
+        z_.FCarried.Repairs.emplace_back(rec);
         continue;
       }
-      machine->AddRemont(TRemont::Create(FTreeView, r, machine));
+      machine->AddRemont(TRemont::Create(z_.FTreeView, r, machine));
     }
-    if (unreadable(file.Error())) return false;
+    return !Unreadable(file.Error());
   }
 
   // 4. Each repair linked to the measurements on either side of it.
-  for (TAgregat* a : load_list) {
-    std::vector<TRemont*> remonts;
-    std::vector<std::pair<TDateValue, TZamer*>> zamers;
-    for (int k = 0; k < a->ItemCount(); ++k) {
-      TDatedClass* item = a->GetItem(k);
-      // Every child here was made by this load, so the kind tells the class.
-      if (item->IsMeasurement())
-        zamers.emplace_back(item->GetDateValue(), static_cast<TZamer*>(item));
-      else
-        remonts.push_back(static_cast<TRemont*>(item));
-    }
-    for (std::size_t i = 0; i < remonts.size(); ++i) {
-      TRemont* r = remonts[i];
-      const TDateValue date = r->GetDateValue();
-      const TDateValue prev = i > 0 ? remonts[i - 1]->GetDateValue() : kBeforeEveryDate;
-      const TDateValue next = i + 1 < remonts.size() ? remonts[i + 1]->GetDateValue() : kAfterEveryDate;
-      TZamer* before = nullptr;
-      TZamer* after = nullptr;
-      for (const auto& [d, z] : zamers) {
-        const bool in_before = (old_data ? prev < d : prev <= d) && d < date;
-        if (in_before) before = z;
-        if (!after && date <= d && d < next) after = z;
+  void LinkRepairs() {
+    for (TAgregat* a : load_list_) {
+      std::vector<TRemont*> remonts;
+      std::vector<std::pair<TDateValue, TZamer*>> zamers;
+      for (int k = 0; k < a->ItemCount(); ++k) {
+        TDatedClass* item = a->GetItem(k);
+        // Every child here was made by this load, so the kind tells the class.
+        if (item->IsMeasurement())
+          zamers.emplace_back(item->GetDateValue(), static_cast<TZamer*>(item));
+        else
+          remonts.push_back(static_cast<TRemont*>(item));
       }
-      r->SetZamers(before, after);
+      for (std::size_t i = 0; i < remonts.size(); ++i) {
+        TRemont* r = remonts[i];
+        const TDateValue date = r->GetDateValue();
+        const TDateValue prev = i > 0 ? remonts[i - 1]->GetDateValue() : kBeforeEveryDate;
+        const TDateValue next = i + 1 < remonts.size() ? remonts[i + 1]->GetDateValue() : kAfterEveryDate;
+        TZamer* before = nullptr;
+        TZamer* after = nullptr;
+        for (const auto& [d, zamer] : zamers) {
+          const bool in_before = (old_data_ ? prev < d : prev <= d) && d < date;
+          if (in_before) before = zamer;
+          if (!after && date <= d && d < next) after = zamer;
+        }
+        r->SetZamers(before, after);
+      }
     }
   }
 
   // 5. Derived data.
-  for (TAgregat* a : load_list) {
-    a->SetLoaded(true);
-    if (old_data) continue;
-    if (FSignature == "A101")
-      a->Refresh();
-    else
-      a->RecalcPointStates();
+  void DerivedData() {
+    for (TAgregat* a : load_list_) {
+      a->SetLoaded(true);
+      if (old_data_) continue;
+      if (z_.FSignature == "A101")
+        a->Refresh();
+      else
+        a->RecalcPointStates();
+    }
   }
 
   // 6. Workshops without machines; one that cannot be opened is passed over, but one
   // that is no file or too large to read is a damaged plant.
-  const fs::path shops = FindFileNoCase(dir, kEmptyShopsFile);
-  auto text = ReadWholeFile(shops);
-  const int shops_err = text ? 0 : errno;
-  std::error_code shops_ec;
-  if ((shops_err == ENOTSUP || shops_err == EFBIG || shops_err == ENOMEM) &&
-      fs::exists(fs::symlink_status(shops, shops_ec)) && unreadable(shops_err))
-    return false;
-  if (text) {
+  bool EmptyWorkshops() {
+    const fs::path shops = FindFileNoCase(dir_, kEmptyShopsFile);
+    auto text = ReadWholeFile(shops);
+    const int shops_err = text ? 0 : errno;
+    std::error_code shops_ec;
+    if ((shops_err == ENOTSUP || shops_err == EFBIG || shops_err == ENOMEM) &&
+        fs::exists(fs::symlink_status(shops, shops_ec)) && Unreadable(shops_err))
+      return false;
+    if (!text) return true;
     std::size_t from = 0;
     while (from < text->size()) {
       std::size_t end = text->find('\n', from);
@@ -419,21 +423,51 @@ bool TZavod::LoadFrom(const fs::path& dir, bool old_data) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (TrimBlanks(line, 3).empty()) continue;
       const std::string name = TrimToWidth(line, kZehNameWidth);
-      if (!FindZeh(name)) AddZeh(std::make_unique<TZeh>(name, this, FTreeView));
+      if (!z_.FindZeh(name)) z_.AddZeh(std::make_unique<TZeh>(name, &z_, z_.FTreeView));
     }
+    return true;
   }
 
   // 7. Old versions are written back in the current one; records left aside are
   // carried as they are and do not call for a save.
-  FModified = !old_data && FSignature != kCurrentSignature;
+  void MarkModified() { z_.FModified = !old_data_ && z_.FSignature != kCurrentSignature; }
 
-  // 8.
-  if (dropped > 0) {
-    LangMessageDlg(LangText(1, 47) + std::to_string(dropped) + LangText(1, 48) + FName + LangText(1, 49), mtError,
-                   mbOK | mbHelp, 35);
-    if (!old_data)
+  // 8. The machine units left aside for an unknown type, group or element, said once.
+  void SayDropped() {
+    if (dropped_ == 0) return;
+    LangMessageDlg(LangText(1, 47) + std::to_string(dropped_) + LangText(1, 48) + z_.FName + LangText(1, 49),
+                   mtError, mbOK | mbHelp, 35);
+    if (!old_data_)
       if (TUiHost* host = UiHost()) host->ProcessMessages();
   }
+
+ private:
+  // A plant of the base read in part would be saved in part: a file that cannot be
+  // read whole sets the plant aside.
+  bool Unreadable(int err) {
+    if (old_data_ || err == 0) return false;
+    z_.FLoadProblem = ZavodDirProblemOf(err);
+    if (z_.FLoadProblem == TZavodDirProblem::None) z_.FLoadProblem = TZavodDirProblem::Access;
+    return true;
+  }
+
+  TZavod& z_;
+  const fs::path& dir_;
+  const bool old_data_;
+  TFileChunks& chunks_;
+  std::vector<TAgregat*> load_list_;
+  int dropped_ = 0;
+  std::optional<TKeyIndex> index_;
+};
+
+bool TZavod::LoadFrom(const fs::path& dir, bool old_data) {
+  TZavodLoader load(*this, dir, old_data);
+  if (!load.Machines() || !load.Measurements(true) || !load.Measurements(false) || !load.Repairs()) return false;
+  load.LinkRepairs();
+  load.DerivedData();
+  if (!load.EmptyWorkshops()) return false;
+  load.MarkModified();
+  load.SayDropped();
   return true;
 }
 
