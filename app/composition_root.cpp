@@ -15,10 +15,12 @@
 #include "lang_texts.h"
 #include "link_dialogs.h"
 #include "link_texts.h"
+#include "machine_windows.h"
 #include "number_format.h"
 #include "old_data_window.h"
 #include "param_graph_form.h"
 #include "preview_wnd.h"
+#include "program_hosts.h"
 #include "program_state.h"
 #include "qt_ui_host.h"
 #include "report_kinds.h"
@@ -39,35 +41,65 @@ TProgramServices::TProgramServices(bool headless)
       console_host_(std::make_unique<TConsoleUiHost>()),
       preview_host_(std::make_unique<TQtReportPreviewHost>()),
       word_host_(std::make_unique<TQtWordReportHost>()),
+      machine_dialogs_(std::make_unique<TQtMachineDialogs>()),
       link_ui_(std::make_unique<TQtLinkUi>()),
       imports_(std::make_unique<TQtImportServices>()) {
   LoadLinkTexts();
-  if (headless_)
-    SetUiHost(console_host_.get());
-  else
-    SetUiHost(qt_host_.get());
-  help_filter_ = InstallQtHelp(qApp);
-  SetReportPreviewHost(preview_host_.get());
-  SetWordReportHost(word_host_.get());
-  SetBatchMode(&RunBatchModeWithUi);
-  machine_dialogs_ = InstallZamerWindows();
+  TProgramHosts& h = ProgramHosts();
+  h.Ui = headless_ ? static_cast<TUiHost*>(console_host_.get()) : qt_host_.get();
+  h.Help = DesktopHelpOpener();
+  help_filter_ = CreateHelpKeyFilter(qApp);
+  h.Preview = preview_host_.get();
+  h.Word = word_host_.get();
+  h.BatchMode = &RunBatchModeWithUi;
+  h.MachineDialogs = machine_dialogs_.get();
+  // Without a display the link's questions answer themselves (cancel).
+  if (!headless_) h.LinkUi = link_ui_.get();
+  h.Imports = imports_.get();
+  h.ReadingWindows = ReadingWindowFactory(nullptr);
+  InstallMachineWindows();
+  InstallWorkspaceWindows();
+  InstallDiagnosisWindows();
+}
+
+// The machine unit's dialogs: the add-machine and passport dialogs over the main
+// window, the measurement and repair windows over the active one.
+void TProgramServices::InstallMachineWindows() {
+  TQtMachineDialogs& d = *machine_dialogs_;
+  d.AddMachineDialog = [this](TZeh& zeh, TPassportData& data) { return RunAddMachineDialog(main_, zeh, data); };
+  d.PassportDialog = [this](TPassportData& data, TZavod* zavod, const TNssArray*, bool new_machine) {
+    return RunPassportDialog(main_, data, zavod, new_machine);
+  };
+  TZamerWindows& z = d.Windows();
+  TWorkspaceWindows& w = ProgramHosts().Windows;
+  w.NewRemontDialog = [&z](TAgregat& a, TNewRemontAnswer& answer) { return z.NewRemontDialog(a, answer); };
+  w.ShowRepair = [&z](TRemont& r, bool edit) { z.ShowRepair(r, edit); };
   // Without a display a drop's percent question answers Cancel: the record is skipped.
   if (headless_)
-    WorkspaceWindows().PercentDialog = [](const std::string&, const std::string&, int&) { return false; };
-  base_windows_ = std::make_unique<TBaseWindows>(*machine_dialogs_);
-  InstallDiagnosisWindows();
-  // Without a display the link's questions answer themselves (cancel).
-  if (!headless_) SetLinkUi(link_ui_.get());
-  SetImportServices(imports_.get());
-  InstallReadingWindows(nullptr);
-  old_data_ = std::make_unique<TOldDataWindows>();
+    w.PercentDialog = [](const std::string&, const std::string&, int&) { return false; };
+  else
+    w.PercentDialog = [&z](const std::string& from, const std::string& to, int& percent) {
+      return z.Procent(from, to, percent);
+    };
+}
+
+// The windows of the root menu and the frame, and the old-data window's import and
+// cut machines, over the main window.
+void TProgramServices::InstallWorkspaceWindows() {
+  TWorkspaceWindows& w = ProgramHosts().Windows;
+  w.ShowAboutBox = [this] { ShowAboutBox(main_); };
+  w.ClearingBases = [this] { RunClearingBases(main_); };
+  w.LanguageDialog = [this] { ShowLanguageDialog(main_); };
+  w.OldDataImport = [this] { OldDataImport(dynamic_cast<TTarnelMainForm*>(main_.data())); };
+  w.CutList = &OldDataCutList;
 }
 
 // The two diagnosis windows and the trend view over the main window, the diagnosis
-// windows' report buttons through the
-// report starters with the writer switch as it stands at the click.
+// windows' report buttons through the report starters with the writer switch as it
+// stands at the click.
 void TProgramServices::InstallDiagnosisWindows() {
-  TWorkspaceWindows& w = WorkspaceWindows();
+  TProgramHosts& h = ProgramHosts();
+  TWorkspaceWindows& w = h.Windows;
   w.DefectDiagnosis = [this](TZamer& z) { ShowDefectDiagnosis(z, main_); };
   w.FoundationWindow = [this](TZamer& z, std::unique_ptr<TFundDiagResult> r) {
     ShowFundDiagnosis(z, std::move(r), main_);
@@ -76,34 +108,19 @@ void TProgramServices::InstallDiagnosisWindows() {
     ShowParamGraphs(a, std::move(z), mode, main_);
   };
   w.TrendView = [this](TAgregat& a) { ShowTrendView(a, main_); };
-  SetDiagReportServices({[](const TDiagResult& r, TZamer& z) {
-                           StartReport(TReportStarter::ShowDiagOtch, TDefectDiagArgs{&r, &z}, ReportsInWord);
-                         },
-                         [](const TFundDiagResult& r, TZamer& z) {
-                           StartReport(TReportStarter::OutFDOtch, TFundDiagArgs{&r, &z}, ReportsInWord);
-                         }});
+  h.DiagReports = {[](const TDiagResult& r, TZamer& z) {
+                     StartReport(TReportStarter::ShowDiagOtch, TDefectDiagArgs{&r, &z}, ReportsInWord);
+                   },
+                   [](const TFundDiagResult& r, TZamer& z) {
+                     StartReport(TReportStarter::OutFDOtch, TFundDiagArgs{&r, &z}, ReportsInWord);
+                   }};
 }
 
 TProgramServices::~TProgramServices() {
   SetLanguageLinkFile("");
   ResetLinkTexts();
-  old_data_.reset();
-  SetReadingWindowFactory(nullptr);
-  SetImportServices(nullptr);
-  SetLinkUi(nullptr);
-  base_windows_.reset();
-  machine_dialogs_.reset();
-  SetDiagReportServices({});
-  WorkspaceWindows().DefectDiagnosis = nullptr;
-  WorkspaceWindows().FoundationWindow = nullptr;
-  WorkspaceWindows().ParamGraphs = nullptr;
-  WorkspaceWindows().TrendView = nullptr;
-  SetBatchMode(nullptr);
-  SetWordReportHost(nullptr);
-  SetReportPreviewHost(nullptr);
+  ProgramHosts() = {};
   delete help_filter_;
-  SetHelpOpener(nullptr);
-  SetUiHost(nullptr);
 }
 
 void TProgramServices::SetMainWindow(QWidget* main) {
@@ -112,9 +129,7 @@ void TProgramServices::SetMainWindow(QWidget* main) {
   if (main && Started && !LanguageDir.empty())
     SetLanguageLinkFile((std::filesystem::path(ProgramDir) / LanguageDir / "link.lng").string());
   qt_host_->SetMainWindow(main);
-  base_windows_->SetMainWindow(main);
-  old_data_->SetMainWindow(dynamic_cast<TTarnelMainForm*>(main));
-  InstallReadingWindows(main);
+  ProgramHosts().ReadingWindows = ReadingWindowFactory(main);
 }
 
 std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {

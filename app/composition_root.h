@@ -2,8 +2,8 @@
 // The program's one composition root: every host, window factory, report writer and
 // service that the program reaches is installed here, and both main and the window
 // tests start from it, so that what the tests drive is what the program runs.
-// Other windows are added here: install them in TProgramServices' constructor and
-// take them out again in its destructor.
+// It is the one place that fills ProgramHosts() (platform/program_hosts.h), and
+// empties it again in its destructor: a new window or host is added here.
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -18,12 +18,10 @@ namespace tarnel {
 class TConsoleUiHost;
 class TQtUiHost;
 class TQtReportPreviewHost;
-class TBaseWindows;
 class TQtLinkUi;
 class TQtImportServices;
 class TQtWordReportHost;
 class TQtMachineDialogs;
-class TOldDataWindows;
 
 class TProgramServices : public TProgramWiring {
  public:
@@ -38,6 +36,8 @@ class TProgramServices : public TProgramWiring {
   bool Headless() const { return headless_; }
 
  private:
+  void InstallMachineWindows();
+  void InstallWorkspaceWindows();
   void InstallDiagnosisWindows();
 
   bool headless_;
@@ -47,10 +47,8 @@ class TProgramServices : public TProgramWiring {
   std::unique_ptr<TQtReportPreviewHost> preview_host_;
   std::unique_ptr<TQtWordReportHost> word_host_;
   std::unique_ptr<TQtMachineDialogs> machine_dialogs_;
-  std::unique_ptr<TBaseWindows> base_windows_;
   std::unique_ptr<TQtLinkUi> link_ui_;
   std::unique_ptr<TQtImportServices> imports_;
-  std::unique_ptr<TOldDataWindows> old_data_;
   QObject* help_filter_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "program_hosts.h"
 #include "ui_host.h"
 
 namespace tarnel {
@@ -10,12 +11,10 @@ namespace tarnel {
 std::vector<std::int32_t> MDIHeightDeltas;
 
 namespace {
-TImportServices* g_import = nullptr;
 TDragSource* g_drag_source = nullptr;
 }  // namespace
 
-void SetImportServices(TImportServices* services) { g_import = services; }
-TImportServices* ImportServices() { return g_import; }
+TImportServices* ImportServices() { return ProgramHosts().Imports; }
 
 TDragSource::~TDragSource() {
   if (g_drag_source == this) g_drag_source = nullptr;

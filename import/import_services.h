@@ -33,7 +33,7 @@ class TImportServices {
                                     const std::vector<std::string>& lines) = 0;
 };
 
-void SetImportServices(TImportServices* services);
+// ProgramHosts().Imports.
 TImportServices* ImportServices();
 
 // A window items are dragged from into the plant tree (the import list, the old-data

@@ -13,8 +13,6 @@ namespace tarnel {
 
 namespace {
 
-TReadingWindowFactory g_factory;
-
 struct TSession {
   std::unique_ptr<TImportMainModel> model;
   std::unique_ptr<TReadingWindow> window;
@@ -22,8 +20,6 @@ struct TSession {
 std::unique_ptr<TSession> g_session;
 
 }  // namespace
-
-void SetReadingWindowFactory(TReadingWindowFactory factory) { g_factory = std::move(factory); }
 
 TImportMainModel* ImportMainModel() { return g_session ? g_session->model.get() : nullptr; }
 
@@ -37,8 +33,9 @@ std::int32_t CreateImportMainDlg(const char* settings_path, const char* work_dir
     LoadLinkParams(ini, LinkParams);
     auto s = std::make_unique<TSession>();
     s->model = std::make_unique<TImportMainModel>();
-    if (!g_factory) return leCreateClass;
-    s->window = g_factory(*s->model);
+    const TReadingWindowFactory& make = ProgramHosts().ReadingWindows;
+    if (!make) return leCreateClass;
+    s->window = make(*s->model);
     if (!s->window) return leCreateClass;
     g_session = std::move(s);
   } catch (...) {

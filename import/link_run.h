@@ -8,21 +8,20 @@
 #include <string>
 
 #include "link_params.h"
+#include "program_hosts.h"
 
 namespace tarnel {
 
 class TImportMainModel;
 class TImportCollector;
 
-// The window of a session, made by the installed factory around the session's logic.
+// The window of a session, made by ProgramHosts().ReadingWindows around the session's logic.
 class TReadingWindow {
  public:
   virtual ~TReadingWindow() = default;
   // Shows it modally; the modal result.
   virtual std::int32_t ShowModal() = 0;
 };
-using TReadingWindowFactory = std::function<std::unique_ptr<TReadingWindow>(TImportMainModel& model)>;
-void SetReadingWindowFactory(TReadingWindowFactory factory);
 
 // 2 when a window exists, -66 without the settings file, -200 when the window could
 // not be made; otherwise the link object's opener (1 created, 2 it existed).

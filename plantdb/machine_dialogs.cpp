@@ -1,11 +1,9 @@
 #include "machine_dialogs.h"
 
-namespace tarnel {
-namespace {
-TMachineDialogs* g_dialogs = nullptr;
-}
+#include "program_hosts.h"
 
-TMachineDialogs* MachineDialogs() { return g_dialogs; }
-void SetMachineDialogs(TMachineDialogs* dialogs) { g_dialogs = dialogs; }
+namespace tarnel {
+
+TMachineDialogs* MachineDialogs() { return ProgramHosts().MachineDialogs; }
 
 }  // namespace tarnel

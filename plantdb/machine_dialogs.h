@@ -36,8 +36,8 @@ class TMachineDialogs {
   virtual bool HasPassportDialogs() const { return true; }
 };
 
-// The installed dialogs; without them every road ends as if cancelled.
+// The installed dialogs (ProgramHosts().MachineDialogs); without them every road
+// ends as if cancelled.
 TMachineDialogs* MachineDialogs();
-void SetMachineDialogs(TMachineDialogs* dialogs);
 
 }  // namespace tarnel

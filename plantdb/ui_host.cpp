@@ -2,15 +2,11 @@
 
 #include <cstdio>
 
+#include "program_hosts.h"
 #include "text/codepage.h"
 
 namespace tarnel {
-namespace {
-TUiHost* g_host = nullptr;
-}
-
-TUiHost* UiHost() { return g_host; }
-void SetUiHost(TUiHost* host) { g_host = host; }
+TUiHost* UiHost() { return ProgramHosts().Ui; }
 
 std::int32_t UnattendedAnswer(std::uint16_t buttons) {
   if (buttons & mbIgnore) return mrIgnore;
@@ -29,8 +25,9 @@ std::int32_t TConsoleUiHost::MessageDlg(const std::string& text, std::uint8_t, s
 
 std::int32_t LangMessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons,
                             std::int32_t help_context, std::int32_t auto_close_seconds) {
-  if (!g_host) return UnattendedAnswer(buttons);
-  return g_host->MessageDlg(text, kind, buttons, help_context, auto_close_seconds);
+  TUiHost* host = UiHost();
+  if (!host) return UnattendedAnswer(buttons);
+  return host->MessageDlg(text, kind, buttons, help_context, auto_close_seconds);
 }
 
 }  // namespace tarnel

@@ -25,8 +25,8 @@ class TUiHost {
 
 // The installed host; without one nothing is shown and a question takes its
 // unattended answer.
+// (ProgramHosts().Ui).
 TUiHost* UiHost();
-void SetUiHost(TUiHost* host);
 
 // The answer where nobody can be asked: the button that skips or stops (Ignore,
 // Cancel, No, Abort, in that order), else 2 as a dialog closed without a button.

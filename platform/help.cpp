@@ -3,12 +3,13 @@
 #include <chrono>
 #include <optional>
 
+#include "program_hosts.h"
+
 namespace tarnel {
 namespace {
 
 constexpr std::int64_t kRepeatMs = 2000;
 
-THelpOpener g_opener;
 THelpClock g_clock;
 std::optional<std::int64_t> g_last_request;
 
@@ -24,8 +25,9 @@ bool IsUnreserved(unsigned char c) {
 }
 
 bool Open(const std::filesystem::path& help_file, std::int32_t context) {
-  if (!g_opener || !HelpIsReady(help_file)) return false;
-  return g_opener(HelpFileUrl(help_file, context));
+  const TUrlOpener& open = ProgramHosts().Help;
+  if (!open || !HelpIsReady(help_file)) return false;
+  return open(HelpFileUrl(help_file, context));
 }
 
 }  // namespace
@@ -51,7 +53,6 @@ std::string HelpFileUrl(const std::filesystem::path& help_file, std::int32_t con
   return url;
 }
 
-void SetHelpOpener(THelpOpener opener) { g_opener = std::move(opener); }
 void SetHelpClock(THelpClock clock) { g_clock = std::move(clock); }
 void ResetHelpRequests() { g_last_request.reset(); }
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "program_hosts.h"
+
 namespace tarnel {
 
 // The anchor of a help context in the help files.
@@ -17,10 +19,7 @@ std::string HelpContextAnchor(std::int32_t context);
 // file:// URL of the absolute, percent-encoded path; with "#context-N" when context > 0.
 std::string HelpFileUrl(const std::filesystem::path& help_file, std::int32_t context);
 
-// Opens a URL; true when the desktop took it.
-using THelpOpener = std::function<bool(const std::string& url)>;
-// Null: no help viewer (requests fail).
-void SetHelpOpener(THelpOpener opener);
+// The viewer is ProgramHosts().Help; without one requests fail.
 // Milliseconds of a steady clock; null: std::chrono::steady_clock.
 using THelpClock = std::function<std::int64_t()>;
 void SetHelpClock(THelpClock clock);

@@ -1,16 +1,12 @@
 #pragma once
 // The command-line batch mode of the reports: started instead of the main window when
 // the program has parameters, over the loaded plant tree; its result is the exit
-// status. Installed by the program; without it the program with parameters says so
-// and ends.
-#include <string>
-#include <vector>
+// status. Installed by the program (ProgramHosts().BatchMode); without it the
+// program with parameters says so and ends.
+#include "program_hosts.h"
 
 namespace tarnel {
 
-// headless: no display; the batch mode then speaks on the console.
-using TBatchModeFn = int (*)(const std::vector<std::string>& params, bool headless);
-void SetBatchMode(TBatchModeFn run);
 TBatchModeFn BatchMode();
 
 }  // namespace tarnel

@@ -1,21 +1,14 @@
 #include "agregat.h"
 #include "batch_hook.h"
 #include "lang_texts.h"
+#include "program_hosts.h"
 #include "ui_host.h"
 #include "window_services.h"
 
 namespace tarnel {
-namespace {
-TBatchModeFn g_batch = nullptr;
-}  // namespace
+TBatchModeFn BatchMode() { return ProgramHosts().BatchMode; }
 
-void SetBatchMode(TBatchModeFn run) { g_batch = run; }
-TBatchModeFn BatchMode() { return g_batch; }
-
-TWorkspaceWindows& WorkspaceWindows() {
-  static TWorkspaceWindows windows;
-  return windows;
-}
+TWorkspaceWindows& WorkspaceWindows() { return ProgramHosts().Windows; }
 
 void PasteCutMachines(std::vector<std::unique_ptr<TAgregat>>& cut, TZeh* zeh) {
   for (auto it = cut.begin(); it != cut.end();) {

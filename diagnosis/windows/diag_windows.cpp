@@ -4,21 +4,16 @@
 
 #include "diag_forms.h"
 #include "fund_diag.h"
+#include "program_hosts.h"
 
 namespace tarnel {
 namespace {
-
-TDiagReportServices& Services() {
-  static TDiagReportServices s;
-  return s;
-}
 
 QWidget* ParentOr(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
 
 }  // namespace
 
-void SetDiagReportServices(TDiagReportServices services) { Services() = std::move(services); }
-const TDiagReportServices& DiagReportServices() { return Services(); }
+const TDiagReportServices& DiagReportServices() { return ProgramHosts().DiagReports; }
 
 void ShowDefectDiagnosis(TZamer& zamer, QWidget* parent) {
   TShowDiagForm form(zamer, ParentOr(parent));

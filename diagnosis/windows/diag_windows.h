@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "program_hosts.h"
+
 class QWidget;
 
 namespace tarnel {
@@ -19,13 +21,7 @@ void ShowDefectDiagnosis(TZamer& zamer, QWidget* parent = nullptr);
 // window owns from now on; shown modally, then freed with the result.
 void ShowFundDiagnosis(TZamer& zamer, std::unique_ptr<TFundDiagResult> result, QWidget* parent = nullptr);
 
-// What the report buttons start (the writer chosen by the report settings there);
-// without them the buttons are disabled. The results stay the windows'.
-struct TDiagReportServices {
-  std::function<void(const TDiagResult&, TZamer&)> DefectDiag;
-  std::function<void(const TFundDiagResult&, TZamer&)> FundDiag;
-};
-void SetDiagReportServices(TDiagReportServices services);
+// What the report buttons start (ProgramHosts().DiagReports).
 const TDiagReportServices& DiagReportServices();
 
 }  // namespace tarnel

@@ -20,9 +20,8 @@ class TLinkUi {
   virtual void ProcessMessages();
 };
 
-// The installed interface; none by default.
+// The installed interface (ProgramHosts().LinkUi); none by default.
 TLinkUi* LinkUi();
-void SetLinkUi(TLinkUi* ui);
 
 // The installed interface's message box; without one nothing is shown and the
 // answer is 2 (cancel).

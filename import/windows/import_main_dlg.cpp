@@ -89,12 +89,11 @@ void TImportMainDlg::reject() {
   if (model_.CloseQuery(mrCancel)) QDialog::reject();
 }
 
-void InstallReadingWindows(QWidget* parent) {
+TReadingWindowFactory ReadingWindowFactory(QWidget* parent) {
   QPointer<QWidget> owner(parent);
-  SetReadingWindowFactory([owner](TImportMainModel& m) -> std::unique_ptr<TReadingWindow> {
-    auto w = std::make_unique<TImportMainDlg>(m, owner ? owner.data() : QApplication::activeWindow());
-    return w;
-  });
+  return [owner](TImportMainModel& m) -> std::unique_ptr<TReadingWindow> {
+    return std::make_unique<TImportMainDlg>(m, owner ? owner.data() : QApplication::activeWindow());
+  };
 }
 
 }  // namespace tarnel

@@ -43,7 +43,7 @@ class TImportMainDlg : public QDialog, public TReadingHost, public TReadingWindo
   bool refreshing_ = false;
 };
 
-// Installs the window factory of the reading sessions (and takes it out on null).
-void InstallReadingWindows(QWidget* parent);
+// The reading sessions' windows, over the parent (the active window when none).
+TReadingWindowFactory ReadingWindowFactory(QWidget* parent);
 
 }  // namespace tarnel

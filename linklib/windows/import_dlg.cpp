@@ -17,6 +17,7 @@
 #include "link_params.h"
 #include "link_ui.h"
 #include "link_util.h"
+#include "program_hosts.h"
 #include "setup_dialog.h"
 #include "tester_report_form.h"
 #include "text/codepage.h"
@@ -173,10 +174,11 @@ std::int32_t RunReadingWindow(const std::string& settings_path, const std::strin
   if (g_window) return 2;
   std::int32_t result = mrCancel;
   WithWidgets([&] {
-    // The link's questions: message boxes with a display, defined answers without.
+    // The link's questions: message boxes with a display, defined answers without. The
+    // library is its own program: its entry wires its host for the run.
     TQtLinkUi qt_ui;
     TLinkUi* const before = LinkUi();
-    if (!before && HasDisplay()) SetLinkUi(&qt_ui);
+    if (!before && HasDisplay()) ProgramHosts().LinkUi = &qt_ui;
     const std::int32_t answer = OpenReadingWindow(settings_path, work_dir, pairs, count);
     if (answer <= 0) {
       CloseReadingWindow(0);
@@ -189,7 +191,7 @@ std::int32_t RunReadingWindow(const std::string& settings_path, const std::strin
       }
       CloseReadingWindow(answer);
     }
-    SetLinkUi(before);
+    ProgramHosts().LinkUi = before;
   });
   return result;
 }

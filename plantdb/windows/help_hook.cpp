@@ -64,12 +64,15 @@ void ShowProgramHelp(const std::filesystem::path& help_file, std::int32_t contex
     LangMessageDlg(LangText(1, 37) + Utf8ToCp1251(help_file.string()), mtInformation, mbOK, 0);
 }
 
-QObject* InstallQtHelp(QApplication* app) {
-  SetHelpOpener([](const std::string& url) {
+TUrlOpener DesktopHelpOpener() {
+  return [](const std::string& url) {
     // xdg-open takes a file it has no program for and shows nothing.
     if (!DesktopHasDefaultProgram("text/html")) return false;
     return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url)));
-  });
+  };
+}
+
+QObject* CreateHelpKeyFilter(QApplication* app) {
   if (!app) return nullptr;
   auto* filter = new THelpKeyFilter(app);
   app->installEventFilter(filter);

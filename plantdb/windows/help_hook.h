@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "program_hosts.h"
+
 class QApplication;
 
 namespace tarnel {
@@ -23,8 +25,10 @@ bool DesktopHasDefaultProgram(const char* mime_type);
 // nothing can show it, a message says so and where the help file is.
 void ShowProgramHelp(const std::filesystem::path& help_file, std::int32_t context);
 
-// Installs the desktop as the help layer's viewer and the F1 filter on the application;
-// the filter (deleting it removes it), null without an application.
-QObject* InstallQtHelp(QApplication* app);
+// The desktop as the help viewer (for ProgramHosts().Help).
+TUrlOpener DesktopHelpOpener();
+// Puts the F1 filter on the application; the filter (deleting it removes it), null
+// without an application.
+QObject* CreateHelpKeyFilter(QApplication* app);
 
 }  // namespace tarnel

@@ -1,16 +1,13 @@
 #include "report_preview.h"
 
+#include "program_hosts.h"
+
 namespace tarnel {
 
-namespace {
-TReportPreviewHost* g_preview_host = nullptr;
-}
-
-TReportPreviewHost* ReportPreviewHost() { return g_preview_host; }
-void SetReportPreviewHost(TReportPreviewHost* host) { g_preview_host = host; }
+TReportPreviewHost* ReportPreviewHost() { return ProgramHosts().Preview; }
 
 void ShowReportPreview(std::unique_ptr<TQRPrinter> printer, std::unique_ptr<TQRTemplate> form) {
-  if (g_preview_host) g_preview_host->ShowReportPreview(std::move(printer), std::move(form));
+  if (TReportPreviewHost* host = ReportPreviewHost()) host->ShowReportPreview(std::move(printer), std::move(form));
 }
 
 void PrepareAndShowReport(std::unique_ptr<TQRTemplate> form, const std::string& title) {

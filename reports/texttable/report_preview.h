@@ -16,8 +16,8 @@ class TReportPreviewHost {
   virtual void ShowReportPreview(std::unique_ptr<TQRPrinter> printer, std::unique_ptr<TQRTemplate> form) = 0;
 };
 
+// ProgramHosts().Preview.
 TReportPreviewHost* ReportPreviewHost();
-void SetReportPreviewHost(TReportPreviewHost* host);
 
 void ShowReportPreview(std::unique_ptr<TQRPrinter> printer, std::unique_ptr<TQRTemplate> form);
 

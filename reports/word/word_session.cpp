@@ -9,6 +9,7 @@
 #include "agregat.h"
 #include "docx_writer.h"
 #include "lang_texts.h"
+#include "program_hosts.h"
 #include "ref_tables.h"
 #include "text/codepage.h"
 #include "text_helpers.h"
@@ -22,7 +23,7 @@ std::vector<std::string> WordHeaderLines;
 
 namespace {
 
-TWordReportHost* g_host = nullptr;
+TWordReportHost* Host() { return ProgramHosts().Word; }
 
 // One busy level and the splash, ended once whatever happens.
 struct TSessionState {
@@ -37,7 +38,7 @@ void EndBusy() {
 }
 
 void FreeSplash() {
-  if (g_state.Splash && g_host) g_host->FreeSplash();
+  if (g_state.Splash && Host()) Host()->FreeSplash();
   g_state.Splash = false;
 }
 
@@ -46,7 +47,7 @@ void ShowCannotOpen() { LangMessageDlg(LangText(1, 62), mtError, mbOK | mbHelp, 
 // No program here opens the document: where it is, and its folder on request.
 void ShowDocumentPlace(const std::filesystem::path& path) {
   const std::string text = LangText(23, 34) + "\n" + Utf8ToCp1251(path.string());
-  if (LangMessageDlg(text, mtConfirmation, mbYes | mbNo | mbHelp, 73) == mrYes) g_host->OpenFolder(path.parent_path());
+  if (LangMessageDlg(text, mtConfirmation, mbYes | mbNo | mbHelp, 73) == mrYes) Host()->OpenFolder(path.parent_path());
 }
 
 std::string TimeStamp() {
@@ -72,8 +73,6 @@ std::filesystem::path FreeName(const std::filesystem::path& folder, const std::s
 
 }  // namespace
 
-void SetWordReportHost(TWordReportHost* host) { g_host = host; }
-
 std::string WordReportFileName(std::string_view title, std::string_view stamp) {
   std::string safe;
   for (char c : TrimToWidth(title, 0)) {
@@ -90,14 +89,14 @@ std::string WordReportFileName(std::string_view title, std::string_view stamp) {
 }
 
 bool OpenWordReport(std::unique_ptr<TWordApp>& app) {
-  if (g_host) {
-    g_host->ShowSplash(LangText(28, 0));
+  if (Host()) {
+    Host()->ShowSplash(LangText(28, 0));
     g_state.Splash = true;
   }
   if (UiHost()) UiHost()->BusyCursor(true);
   g_state.Busy = true;
 
-  if (!g_host) {
+  if (!Host()) {
     EndBusy();
     ShowCannotOpen();
     return false;
@@ -177,8 +176,8 @@ void CloseWordReport(TWordApp& w) {
 
   const std::string title = !w.FileTitle.empty() ? w.FileTitle : WordReportTitle;
   w.Doc.Title = Cp1251ToUtf8(title);
-  if (!g_host) throw std::runtime_error("no place for the report");
-  const std::filesystem::path folder = g_host->ReportsFolder();
+  if (!Host()) throw std::runtime_error("no place for the report");
+  const std::filesystem::path folder = Host()->ReportsFolder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) throw std::runtime_error("cannot create " + folder.string() + ": " + ec.message());
@@ -189,9 +188,9 @@ void CloseWordReport(TWordApp& w) {
   FreeSplash();
   WordHeaderLines.clear();
   WordReportTitle.clear();
-  if (!g_host->CanOpenDocuments())
+  if (!Host()->CanOpenDocuments())
     ShowDocumentPlace(path);
-  else if (!g_host->OpenDocument(path))
+  else if (!Host()->OpenDocument(path))
     ShowCannotOpen();
 }
 

@@ -43,8 +43,7 @@ class TWordReportHost {
     return false;
   }
 };
-// Without a host no report can be opened (help context 73).
-void SetWordReportHost(TWordReportHost* host);
+// The host is ProgramHosts().Word; without one no report can be opened (help context 73).
 
 // The document of one report and its cursor: what the writers hand to every routine.
 class TWordApp {

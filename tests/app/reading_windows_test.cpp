@@ -34,7 +34,9 @@
 #include "msm_fixtures.h"
 #include "new_zamer_forms.h"
 #include "plant_tree_support.h"
+#include "program_hosts.h"
 #include "program_state.h"
+#include "shared_state.h"
 #include "program_fixture.h"
 #include "tree_window.h"
 #include "window_services.h"
@@ -163,18 +165,19 @@ TEST_F(ReadingWindowsTest, PtyTcpAndSavedRepliesFillTheSameImportList) {
       return mrCancel;
     }
   };
-  SetReadingWindowFactory([&](TImportMainModel& m) -> std::unique_ptr<TReadingWindow> {
+  const TReadingWindowFactory program_windows = ProgramHosts().ReadingWindows;
+  ProgramHosts().ReadingWindows = [&](TImportMainModel& m) -> std::unique_ptr<TReadingWindow> {
     auto s = std::make_unique<TSaver>();
     s->m = &m;
     s->dir = dumps;
     m.SetHost(s.get());
     return s;
-  });
-  SetLinkUi(nullptr);  // the saver's report box answers itself
+  };
+  ProgramHosts().LinkUi = nullptr;  // the saver's report box answers itself
   TImportCollector unused;
   ImportFromLinkDevices("./", unused);
-  InstallReadingWindows(main_.get());
-  SetLinkUi(&link_ui_);
+  ProgramHosts().ReadingWindows = program_windows;
+  ProgramHosts().LinkUi = &link_ui_;
   ASSERT_EQ(std::distance(fs::directory_iterator(dumps), fs::directory_iterator()), 1);
   const fs::path dated = fs::directory_iterator(dumps)->path();
   WriteIni("Status=4\r\nFlashDir=" + dated.string() + "\r\n");
@@ -248,7 +251,7 @@ TEST_F(ReadingWindowsTest, TheEnglishInterfaceShowsTheLinkWindowsInEnglish) {
     main_.reset();
     services_.reset();
     ResetProgramState();
-    ResetLangTexts();
+    ResetSharedState();
     StartProgram(services_, main_, 1100, 800);
   };
   const fs::path built = TARNEL_PROGRAM_DIR;

@@ -11,6 +11,7 @@
 #include "lamp_layout.h"
 #include "lang_texts.h"
 #include "number_format.h"
+#include "shared_state.h"
 
 namespace tarnel {
 namespace {
@@ -222,7 +223,7 @@ class DefectDisplay : public ::testing::Test {
     for (int d = 1; d <= kDefects; ++d) SetLangText(11, d - 1, "defect " + std::to_string(d));
     for (int i = 0; i < 75; ++i) SetLangText(12, i, "grade " + std::to_string(i));
   }
-  void TearDown() override { ResetLangTexts(); }
+  void TearDown() override { ResetSharedState(); }
 };
 
 TEST_F(DefectDisplay, CellTexts) {
@@ -299,7 +300,7 @@ class FundDisplayTest : public ::testing::Test {
     SetLangText(15, 11, ", probability ");
     for (int c = 0; c <= 5; ++c) SetLangText(15, 50 + c, "c" + std::to_string(c));
   }
-  void TearDown() override { ResetLangTexts(); }
+  void TearDown() override { ResetSharedState(); }
 
   static TFundDiagResult Result(std::vector<TFundPointResult> pts, bool simplified = false) {
     TFundDiagResult r;

@@ -12,6 +12,8 @@
 #include "fund_diag.h"
 #include "fund_graph.h"
 #include "number_format.h"
+#include "program_hosts.h"
+#include "shared_state.h"
 #include "state_lamps.h"
 #include "zamer.h"
 
@@ -55,12 +57,15 @@ class DiagWindows : public TBaseFixture {
     for (int c = 0; c <= 5; ++c) SetLangText(15, 50 + c, "c" + std::to_string(c));
     fixture_.TypeKey = "001";
     machine_ = Machine(fixture_);
-    SetDiagReportServices({[this](const TDiagResult& r, TZamer& z) { defect_reports_.push_back({&r, &z}); },
-                           [this](const TFundDiagResult& r, TZamer& z) { fund_reports_.push_back({&r, &z}); }});
+    ProgramHosts().DiagReports = {[this](const TDiagResult& r, TZamer& z) {
+                                    defect_reports_.push_back({&r, &z});
+                                  },
+                                  [this](const TFundDiagResult& r, TZamer& z) {
+                                    fund_reports_.push_back({&r, &z});
+                                  }};
   }
   void TearDown() override {
-    SetDiagReportServices({});
-    ResetLangTexts();
+    ResetSharedState();
     TBaseFixture::TearDown();
   }
   std::unique_ptr<TZamer> Zamer(const TTriples& main, const TTriples& second = {}) {
@@ -170,7 +175,7 @@ TEST_F(DiagWindows, DefectWindowBelowTheGateShowsTheMeasuredLevelsAsDefect14) {
 }
 
 TEST_F(DiagWindows, ReportButtonsDisabledWithoutReportServices) {
-  SetDiagReportServices({});
+  ProgramHosts().DiagReports = {};
   const auto z = Zamer({{4.5, 2.8125, 0.5}, {2, 2, 1}, {3, 3, 2}, {9, 7, 3}});
   TShowDiagForm form(*z);
   EXPECT_FALSE(form.ReportButton()->isEnabled());

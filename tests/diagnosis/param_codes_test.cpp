@@ -2,6 +2,7 @@
 
 #include "lang_texts.h"
 #include "param_codes.h"
+#include "shared_state.h"
 
 namespace tarnel::test {
 namespace {
@@ -19,7 +20,7 @@ class ParamCodes : public ::testing::Test {
     for (int k = 1; k <= kFixedParams; ++k) SetLangText(20, 49 + k, "Fx" + std::to_string(k));
     SetLangText(1, 36, "Cannot solve");
   }
-  void TearDown() override { ResetLangTexts(); }
+  void TearDown() override { ResetSharedState(); }
 };
 
 TEST_F(ParamCodes, NamesOfTheKinds) {

@@ -9,6 +9,8 @@
 #include "collector_sim.h"
 #include "lang_texts.h"
 #include "ports/zqusb.h"
+#include "program_hosts.h"
+#include "shared_state.h"
 #include "ui_host.h"
 
 namespace tarnel::test {
@@ -52,7 +54,7 @@ TCollectorEntry Entry(std::int32_t number, int day, std::int16_t first) {
 class CollectorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetUiHost(&view_);
+    ProgramHosts().Ui = &view_;
     SetLangText(22, 9, "Block ");
     SetLangText(22, 10, " lost");
     SetLangText(22, 12, " read");
@@ -62,8 +64,7 @@ class CollectorTest : public ::testing::Test {
   }
   void TearDown() override {
     SetCollectorPortLister(nullptr);
-    SetUiHost(nullptr);
-    ResetLangTexts();
+    ResetSharedState();
     UnbindZQUSBDll();
     SetZQUSBLibraryPath("");
   }

@@ -11,6 +11,8 @@
 
 #include "drasso_quenby.h"
 #include "lang_texts.h"
+#include "program_hosts.h"
+#include "shared_state.h"
 #include "text_helpers.h"
 #include "ui_host.h"
 
@@ -37,11 +39,10 @@ class DrassoQuenbyImport : public ::testing::Test {
     old_dir_ = ProgramDir;
     ProgramDir = dir_.string();
     SetLangText(1, 33, "no library");
-    SetUiHost(&host_);
+    ProgramHosts().Ui = &host_;
   }
   void TearDown() override {
-    SetUiHost(nullptr);
-    ResetLangTexts();
+    ResetSharedState();
     ProgramDir = old_dir_;
     ::unsetenv("TARNEL_DRASSO_SCRIPT");
     fs::remove_all(dir_);

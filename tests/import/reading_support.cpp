@@ -11,6 +11,7 @@
 #include "link_rig.h"
 #include "link_util.h"
 #include "msm_fixtures.h"
+#include "program_hosts.h"
 #include "text/codepage.h"
 #include "ui_host.h"
 
@@ -87,13 +88,13 @@ TReadingRig::TReadingRig() {
   ini = dir / "LINK.INI";
   work = dir / "temp";
   LinkStopFlag = false;
-  SetLinkUi(&ui);
-  SetReadingWindowFactory([this](TImportMainModel& m) { return std::make_unique<TScriptWindow>(*this, m); });
+  ProgramHosts().LinkUi = &ui;
+  ProgramHosts().ReadingWindows = [this](TImportMainModel& m) { return std::make_unique<TScriptWindow>(*this, m); };
 }
 
 TReadingRig::~TReadingRig() {
-  SetReadingWindowFactory(nullptr);
-  SetLinkUi(nullptr);
+  ProgramHosts().ReadingWindows = nullptr;
+  ProgramHosts().LinkUi = nullptr;
   while (LinkObj()) DestroyLinkObj();
   pty_.reset();
   tcp_.reset();

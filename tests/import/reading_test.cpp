@@ -11,6 +11,7 @@
 #include "link_tree.h"
 #include "link_util.h"
 #include "msm_fixtures.h"
+#include "program_hosts.h"
 #include "reading_session.h"
 #include "reading_support.h"
 #include "text/codepage.h"
@@ -392,7 +393,7 @@ TEST(ReadingSession, OpeningRules) {
   EXPECT_EQ(ImportMainModel(), nullptr);
   EXPECT_EQ(LinkObj(), nullptr);
   // Without a window factory the window cannot be made.
-  SetReadingWindowFactory(nullptr);
+  ProgramHosts().ReadingWindows = nullptr;
   char ini[256] = {};
   std::memcpy(ini, rig.ini.c_str(), rig.ini.string().size());
   EXPECT_EQ(RunReadingSession(ini, nullptr, "", LinkImportPairs, kLinkImportPairs), -200);

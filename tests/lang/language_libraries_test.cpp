@@ -11,6 +11,7 @@
 #include "lang_texts.h"
 #include "lang_source.h"
 #include "language_module.h"
+#include "shared_state.h"
 #include "ui_host.h"
 
 namespace tarnel {
@@ -22,7 +23,7 @@ class LanguageLibraries : public ::testing::Test {
  protected:
   void TearDown() override {
     ReleaseLanguageModule();
-    ResetLangTexts();
+    ResetSharedState();
   }
 };
 

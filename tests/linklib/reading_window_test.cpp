@@ -27,6 +27,7 @@
 #include "link_ui.h"
 #include "link_util.h"
 #include "log/trace_log.h"
+#include "program_hosts.h"
 #include "route_fixture.h"
 #include "tester_report_form.h"
 #include "text/codepage.h"
@@ -92,13 +93,13 @@ class ReadingWindowTest : public ::testing::Test {
     fs::create_directories(dir / "work");
     ini = (dir / "LINK.INI").string();
     g_imports.clear();
-    SetLinkUi(&ui);
+    ProgramHosts().LinkUi = &ui;
     SetTraceSink([this](const std::string& l) { trace.push_back(l); });
   }
   void TearDown() override {
     if (answer > 0) CloseReadingWindow(answer);
     SetTraceSink(nullptr);
-    SetLinkUi(nullptr);
+    ProgramHosts().LinkUi = nullptr;
     fs::remove_all(dir);
   }
   // Device `type` with measurements of kind 22 numbered 40, 31 and 32.
@@ -371,7 +372,7 @@ TEST_F(ReadingWindowTest, CloseQuestionKeepsTheWindowOnNo) {
     std::int32_t answer;
     std::int32_t MessageBox(const std::string&, std::uint8_t, std::uint16_t) override { return answer; }
   } no;
-  SetLinkUi(&no);
+  ProgramHosts().LinkUi = &no;
   bool kept_open = false;
   QTimer::singleShot(0, [&] {
     no.answer = mrNo;
@@ -383,10 +384,10 @@ TEST_F(ReadingWindowTest, CloseQuestionKeepsTheWindowOnNo) {
   EXPECT_EQ(w.ShowModal(), mrCancel);
   EXPECT_TRUE(kept_open);
   // Nobody to ask: the window closes.
-  SetLinkUi(nullptr);
+  ProgramHosts().LinkUi = nullptr;
   QTimer::singleShot(0, [&] { w.BtnExit->click(); });
   EXPECT_EQ(w.ShowModal(), mrCancel);
-  SetLinkUi(&ui);
+  ProgramHosts().LinkUi = &ui;
 }
 
 TEST_F(ReadingWindowTest, OpeningTheWindowPointsTheTraceLogBesideTheHostProgram) {

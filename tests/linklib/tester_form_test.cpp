@@ -21,6 +21,7 @@
 #include "link_tree.h"
 #include "link_ui.h"
 #include "link_util.h"
+#include "program_hosts.h"
 #include "route_fixture.h"
 #include "tester_files.h"
 #include "tester_report_form.h"
@@ -97,7 +98,7 @@ class TesterForm : public ::testing::Test {
     for (int i = 0; i < link->ListCount; ++i) tree_.AddNode(root, link->List[static_cast<std::size_t>(i)], 150);
     ASSERT_EQ(root->Children.size(), 5u);
 
-    SetLinkUi(&ui_);
+    ProgramHosts().LinkUi = &ui_;
     TTesterSheetHost host;
     host.TemplatesFolder = [this] { return dir_; };
     host.ReportsFolder = [this] { return dir_ / "reports"; };
@@ -112,7 +113,7 @@ class TesterForm : public ::testing::Test {
 
   void TearDown() override {
     SetTesterSheetHost({});
-    SetLinkUi(nullptr);
+    ProgramHosts().LinkUi = nullptr;
     DestroyLinkObj();
     rig_.reset();
     fs::remove_all(dir_);

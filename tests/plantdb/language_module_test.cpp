@@ -10,6 +10,8 @@
 
 #include "lang_texts.h"
 #include "message_dlg.h"
+#include "program_hosts.h"
+#include "shared_state.h"
 #include "ui_host.h"
 
 namespace tarnel {
@@ -64,13 +66,12 @@ class LanguageModuleTest : public ::testing::Test {
     fs::copy_file(TARNEL_FIXTURE_LANG_INCOMPLETE, dir_ / "Incomplete.so");
     WriteFile(dir_ / "Fixture" / "help.html", "<html></html>");
     for (const char* t : {"nss.tpf", "gr_ob.tpf", "naim_m.tpf"}) WriteFile(dir_ / "Fixture" / t, "A101....");
-    SetUiHost(&host_);
+    ProgramHosts().Ui = &host_;
   }
   void TearDown() override {
     ReleaseLanguageModule();
-    ResetLangTexts();
+    ResetSharedState();
     LanguageName.clear();
-    SetUiHost(nullptr);
     fs::remove_all(dir_);
   }
   fs::path dir_;

@@ -16,6 +16,7 @@
 #include "help.h"
 #include "help_hook.h"
 #include "lang_texts.h"
+#include "program_hosts.h"
 #include "qt_ui_host.h"
 #include "ui_host.h"
 
@@ -34,20 +35,20 @@ class MessageDialogQt : public ::testing::Test {
     help_file_ = fs::temp_directory_path() / ("tarnel_help_" + std::to_string(::getpid()) + ".html");
     std::ofstream(help_file_) << "<html></html>";
     AppHelpFile = help_file_.string();
-    SetHelpOpener([this](const std::string& url) {
+    ProgramHosts().Help = [this](const std::string& url) {
       opened_.push_back(url);
       return true;
-    });
+    };
     SetHelpClock([this] { return now_; });
     ResetHelpRequests();
   }
   void TearDown() override {
-    SetHelpOpener(nullptr);
+    ProgramHosts().Help = nullptr;
     SetHelpClock(nullptr);
     ResetHelpRequests();
     AppHelpFile.clear();
     fs::remove(help_file_);
-    SetUiHost(nullptr);
+    ProgramHosts().Ui = nullptr;
   }
   // Runs f on the modal dialog once it is shown.
   static void OnModal(std::function<void(TMessageForm*)> f) {
@@ -131,11 +132,11 @@ TEST_F(MessageDialogQt, HelpShowsTheContextAndLeavesTheDialogOpen) {
     QTest::keyClick(f, Qt::Key_F1);  // F1 too, through the application's help hook
     Button(f, "No")->click();
   });
-  InstallQtHelp(qApp);
-  SetHelpOpener([this](const std::string& url) {  // InstallQtHelp put the desktop in
+  CreateHelpKeyFilter(qApp);
+  ProgramHosts().Help = [this](const std::string& url) {
     opened_.push_back(url);
     return true;
-  });
+  };
   EXPECT_EQ(ShowLangMessageDialog("Delete?", mtConfirmation, mbYes | mbNo | mbHelp, 43, 0), mrNo);
   EXPECT_TRUE(open_after_help);
   ASSERT_EQ(opened_.size(), 2u);
@@ -144,11 +145,11 @@ TEST_F(MessageDialogQt, HelpShowsTheContextAndLeavesTheDialogOpen) {
 }
 
 TEST_F(MessageDialogQt, F1OpensTheNearestHelpContextOnceWithinTwoSeconds) {
-  InstallQtHelp(qApp);
-  SetHelpOpener([this](const std::string& url) {
+  CreateHelpKeyFilter(qApp);
+  ProgramHosts().Help = [this](const std::string& url) {
     opened_.push_back(url);
     return true;
-  });
+  };
   QWidget window;
   SetHelpContext(&window, 18);
   auto* inner = new QWidget(&window);
@@ -170,7 +171,7 @@ TEST_F(MessageDialogQt, F1OpensTheNearestHelpContextOnceWithinTwoSeconds) {
 TEST_F(MessageDialogQt, AutoCloseCountsDownInTheCaptionAndReturns2) {
   TQtUiHost host;
   host.SetCountdownInterval(5);
-  SetUiHost(&host);
+  ProgramHosts().Ui = &host;
   QStringList titles;
   OnModal([&](TMessageForm* f) {
     titles << f->windowTitle();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lang_texts.h"
+#include "shared_state.h"
 #include "ui_host.h"
 
 namespace tarnel {
@@ -30,7 +31,7 @@ class MessageDlgLogic : public ::testing::Test {
     ResetMessageButtonWidths();
   }
   void TearDown() override {
-    ResetLangTexts();
+    ResetSharedState();
     ResetMessageButtonWidths();
   }
   TFixedMetrics m_;

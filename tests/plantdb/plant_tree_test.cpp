@@ -4,6 +4,7 @@
 
 #include "files/file_io.h"
 #include "plant_tree_support.h"
+#include "program_hosts.h"
 #include "text/codepage.h"
 #include "tree_object.h"
 
@@ -90,7 +91,7 @@ TEST_F(PlantTreeTest, TheConsoleHostSkipsAnUnreadablePlantAfterOneLine) {
   std::FILE* err = std::tmpfile();
   ASSERT_NE(err, nullptr);
   TConsoleUiHost console(err);
-  SetUiHost(&console);
+  ProgramHosts().Ui = &console;
   base_->LoadZavods();
   ASSERT_EQ(base_->ZavodCount(), 1);
   EXPECT_EQ(base_->GetZavod(0)->GetName(), "Good");
@@ -114,7 +115,7 @@ TEST(UnattendedAnswer, TakesTheButtonThatSkipsOrStops) {
   };
   for (const auto& c : cases) EXPECT_EQ(UnattendedAnswer(c.Buttons), c.Answer) << c.Buttons;
   // With no host at all the same answers hold.
-  SetUiHost(nullptr);
+  ProgramHosts().Ui = nullptr;
   EXPECT_EQ(LangMessageDlg("?", mtConfirmation, mbRetry | mbIgnore, 0), mrIgnore);
 }
 

@@ -17,6 +17,8 @@
 #include "forecast.h"
 #include "plant_tree_support.h"
 #include "plantgen.h"
+#include "program_hosts.h"
+#include "shared_state.h"
 
 namespace tarnel::test {
 namespace {
@@ -98,7 +100,7 @@ class ZavodFilesTest : public ::testing::Test {
     TLangDateFunctions f;
     f.TodayStored = [] { return std::string("20250601"); };
     SetLangDateFunctions(f);
-    SetUiHost(&host_);
+    ProgramHosts().Ui = &host_;
     base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
     GlobalBase = base_.get();
   }
@@ -106,9 +108,7 @@ class ZavodFilesTest : public ::testing::Test {
     SetPlantFileOps(nullptr);
     base_.reset();
     GlobalBase = nullptr;
-    SetUiHost(nullptr);
-    ResetLangDateFunctions();
-    ResetLangTexts();
+    ResetSharedState();
     LanguageDir = saved_language_dir_;
     KeepTreeSorted = true;
     fs::remove_all(dir_);

@@ -7,6 +7,7 @@
 
 #include "dynlib.h"
 #include "help.h"
+#include "program_hosts.h"
 
 namespace tarnel {
 namespace {
@@ -60,15 +61,15 @@ class HelpRequests : public ::testing::Test {
   void SetUp() override {
     std::ofstream(dir_.path() / "Tarnel.html") << "<html></html>";
     file_ = dir_.path() / "Tarnel.html";
-    SetHelpOpener([this](const std::string& url) {
+    ProgramHosts().Help = [this](const std::string& url) {
       opened_.push_back(url);
       return true;
-    });
+    };
     SetHelpClock([this] { return now_; });
     ResetHelpRequests();
   }
   void TearDown() override {
-    SetHelpOpener(nullptr);
+    ProgramHosts().Help = nullptr;
     SetHelpClock(nullptr);
     ResetHelpRequests();
   }
@@ -98,7 +99,7 @@ TEST_F(HelpRequests, WithoutAHelpFileOrViewerNothingOpens) {
   EXPECT_FALSE(ShowHelpContext(dir_.path() / "absent.html", 3));
   EXPECT_FALSE(ShowHelpContents(""));
   EXPECT_FALSE(ShowHelpContents(dir_.path()));  // a directory is no help file
-  SetHelpOpener(nullptr);
+  ProgramHosts().Help = nullptr;
   now_ += 5000;
   EXPECT_FALSE(ShowHelpContext(file_, 3));
   EXPECT_TRUE(opened_.empty());

@@ -20,8 +20,10 @@
 #include "plant_tree_support.h"
 #include "plantgen.h"
 #include "preview_wnd.h"
+#include "program_hosts.h"
 #include "report_kinds.h"
 #include "report_support.h"
+#include "shared_state.h"
 #include "text_helpers.h"
 #include "xlsx/zip_package.h"
 #include "zamer.h"
@@ -43,7 +45,7 @@ class SampleBaseReports : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
       if (e.is_directory()) fs::copy(e.path(), dir_ / e.path().filename(), fs::copy_options::recursive);
     ProgramDir = dir_.string();
-    SetUiHost(&host_);
+    ProgramHosts().Ui = &host_;
     ASSERT_TRUE(LoadLanguage(dir_, "Russian.dll"));
     base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
     GlobalBase = base_.get();
@@ -57,8 +59,7 @@ class SampleBaseReports : public ::testing::Test {
     base_.reset();
     GlobalBase = nullptr;
     ReleaseLanguageModule();
-    ResetLangTexts();
-    SetUiHost(nullptr);
+    ResetSharedState();
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }

@@ -15,6 +15,7 @@
 #include "composition_root.h"
 #include "lang_texts.h"
 #include "report_support.h"
+#include "shared_state.h"
 #include "text_helpers.h"
 
 namespace tarnel {
@@ -50,7 +51,7 @@ class PreviewWnd : public ::testing::Test {
   }
   void TearDown() override {
     delete wnd;
-    ResetLangTexts();
+    ResetSharedState();
   }
   void Open(std::unique_ptr<TQRPrinter> p) {
     wnd = new TPreviewWnd(std::move(p), nullptr);

@@ -15,8 +15,10 @@
 #include "language_module.h"
 #include "plant_tree_support.h"
 #include "plantgen.h"
+#include "program_hosts.h"
 #include "ref_tables.h"
 #include "report_support.h"
+#include "shared_state.h"
 #include "text/codepage.h"
 #include "zamer.h"
 #include "zavod.h"
@@ -64,7 +66,7 @@ class ReportBaseTest : public ::testing::Test {
       fs::copy_file(program / "Russian" / f, dir_ / "Russian" / f);
     WriteFile(dir_ / "Russian" / kNssFileName, RefTableBytes(ReportTypes()));
     ProgramDir = dir_.string();
-    SetUiHost(&host_);
+    ProgramHosts().Ui = &host_;
     ASSERT_TRUE(LoadLanguage(dir_, "Russian.dll"));
     base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
     GlobalBase = base_.get();
@@ -73,8 +75,7 @@ class ReportBaseTest : public ::testing::Test {
     base_.reset();
     GlobalBase = nullptr;
     ReleaseLanguageModule();
-    ResetLangTexts();
-    SetUiHost(nullptr);
+    ResetSharedState();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }

@@ -6,6 +6,7 @@
 
 #include "lang_texts.h"
 #include "report_support.h"
+#include "shared_state.h"
 #include "text_helpers.h"
 
 namespace tarnel {
@@ -21,7 +22,7 @@ class ReportForm : public ::testing::Test {
     SetLangText(6, 9, Ansi("Стр. "));
     SetLangText(1, 65, Ansi("Шаблон не создан"));
   }
-  void TearDown() override { ResetLangTexts(); }
+  void TearDown() override { ResetSharedState(); }
 };
 
 // Every line of a page's body memo runs, in page order.

@@ -4,6 +4,7 @@
 
 #include "lang_texts.h"
 #include "report_support.h"
+#include "shared_state.h"
 
 namespace tarnel {
 namespace {
@@ -18,7 +19,7 @@ class ReportKinds : public ::testing::Test {
     SetLangText(1, 65, Ansi("Шаблон не создан"));
     SetLangText(1, 31, Ansi("Нет данных"));
   }
-  void TearDown() override { ResetLangTexts(); }
+  void TearDown() override { ResetSharedState(); }
   test::TRecordingHost host;
 };
 

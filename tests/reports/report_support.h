@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "program_hosts.h"
 #include "report_preview.h"
 #include "text/codepage.h"
 #include "ui_host.h"
@@ -28,8 +29,8 @@ struct TShown {
 
 class TRecordingHost : public TUiHost {
  public:
-  TRecordingHost() { SetUiHost(this); }
-  ~TRecordingHost() override { SetUiHost(nullptr); }
+  TRecordingHost() { ProgramHosts().Ui = this; }
+  ~TRecordingHost() override { ProgramHosts().Ui = nullptr; }
   std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons, std::int32_t help,
                           std::int32_t auto_close) override {
     shown.push_back({text, kind, buttons, help, auto_close});
@@ -47,8 +48,8 @@ class TRecordingHost : public TUiHost {
 
 class TCatchPreview : public TReportPreviewHost {
  public:
-  TCatchPreview() { SetReportPreviewHost(this); }
-  ~TCatchPreview() override { SetReportPreviewHost(nullptr); }
+  TCatchPreview() { ProgramHosts().Preview = this; }
+  ~TCatchPreview() override { ProgramHosts().Preview = nullptr; }
   void ShowReportPreview(std::unique_ptr<TQRPrinter> p, std::unique_ptr<TQRTemplate> f) override {
     printer = std::move(p);
     form = std::move(f);
@@ -61,8 +62,8 @@ class TCatchPreview : public TReportPreviewHost {
 // may be missing or fail, and the documents it was asked to open.
 class TWordDesk : public TWordReportHost {
  public:
-  explicit TWordDesk(std::filesystem::path folder) : folder_(std::move(folder)) { SetWordReportHost(this); }
-  ~TWordDesk() override { SetWordReportHost(nullptr); }
+  explicit TWordDesk(std::filesystem::path folder) : folder_(std::move(folder)) { ProgramHosts().Word = this; }
+  ~TWordDesk() override { ProgramHosts().Word = nullptr; }
   void ShowSplash(const std::string& text) override {
     splash_text = text;
     ++splashes;

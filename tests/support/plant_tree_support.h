@@ -16,8 +16,10 @@
 #include "global_base.h"
 #include "lang_texts.h"
 #include "machine_dialogs.h"
+#include "program_hosts.h"
 #include "ref_tables.h"
 #include "remont.h"
+#include "shared_state.h"
 #include "text/codepage.h"
 #include "text_helpers.h"
 #include "tree_node.h"
@@ -290,18 +292,15 @@ class PlantTreeTest : public ::testing::Test {
     TLangDateFunctions f;
     f.TodayStored = [] { return std::string("20240615"); };
     SetLangDateFunctions(f);
-    SetUiHost(&host_);
-    SetMachineDialogs(&dialogs_);
+    ProgramHosts().Ui = &host_;
+    ProgramHosts().MachineDialogs = &dialogs_;
     base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
     GlobalBase = base_.get();
   }
   void TearDown() override {
     base_.reset();
     GlobalBase = nullptr;
-    SetUiHost(nullptr);
-    SetMachineDialogs(nullptr);
-    ResetLangDateFunctions();
-    ResetLangTexts();
+    ResetSharedState();
     KeepTreeSorted = true;
     std::filesystem::remove_all(dir_);
   }

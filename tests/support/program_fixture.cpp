@@ -7,6 +7,7 @@
 #include "lang_texts.h"
 #include "plant_tree_support.h"
 #include "preview_wnd.h"
+#include "shared_state.h"
 #include "text/codepage.h"
 
 namespace tarnel::test {
@@ -61,7 +62,7 @@ void TProgramTest::TearDown() {
   main_.reset();
   services_.reset();
   ResetProgramState();
-  ResetLangTexts();
+  ResetSharedState();
   if (in_program_dir_) fs::current_path(old_cwd_);
   std::error_code ec;
   fs::remove_all(dir_, ec);

@@ -25,6 +25,7 @@
 #include "files/inifile.h"
 #include "machine_windows.h"
 #include "main_window.h"
+#include "program_hosts.h"
 #include "tree_clicks.h"
 #include "window_services.h"
 #include "workspace_support.h"
@@ -78,7 +79,7 @@ class MachineWindowsTest : public WorkspaceTest {
     Start();
   }
   void TearDown() override {
-    SetLinkOpener(nullptr);
+    ProgramHosts().Links = nullptr;
     WorkspaceTest::TearDown();
   }
   TZavod* Plant(const std::string& name) {
@@ -183,9 +184,9 @@ TEST_F(MachineWindowsTest, PassportEditIsStoredAndAnotherMachinesIndexWarns) {
   TAgregat* a = MakeMachine("Works", {}, {});
   machine_dialogs_.add_data = Passport("Second", "S-2");
   TMachineDialogs* installed = MachineDialogs();
-  SetMachineDialogs(&machine_dialogs_);
+  ProgramHosts().MachineDialogs = &machine_dialogs_;
   a->GetZeh()->NewAgregat();
-  SetMachineDialogs(installed);
+  ProgramHosts().MachineDialogs = installed;
   Select(a);
   host_.answers = {mrCancel, mrIgnore};
   int shown = 0;
@@ -366,7 +367,10 @@ TEST_F(MachineWindowsTest, LanguageDialogListsBothLibrariesAndWritesTheChosenFil
 
 TEST_F(MachineWindowsTest, AboutLinksAndTheAuthorsBehindCtrlAltF12) {
   std::vector<QString> opened;
-  SetLinkOpener([&](const QUrl& u) { opened.push_back(u.toString()); });
+  ProgramHosts().Links = [&](const std::string& u) {
+    opened.push_back(QString::fromStdString(u));
+    return true;
+  };
   bool authors = false;
   WhenShown<TAbout>([&](TAbout* about) {
     for (TLinkLabel* l : about->Links()) QTest::mouseClick(l, Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include "text/codepage.h"
 #include "files/file_io.h"
 #include "lock_file.h"
+#include "program_hosts.h"
 #include "main_settings.h"
 #include "qt_ui_host.h"
 #include "qt_translations.h"
@@ -219,7 +220,7 @@ TEST_F(WorkspaceTest, TheIdleSaveMessageRunsItsOwnLoopFromTheIdleHook) {
   Start();
   StubSaves();
   TQtUiHost qt_host(main_.get());
-  SetUiHost(&qt_host);
+  ProgramHosts().Ui = &qt_host;
   MakeMachine("Works", {}, {});
   fail_saves_ = 1000;
   GlobalBase->GetZavod(0)->SetModified();
@@ -238,7 +239,7 @@ TEST_F(WorkspaceTest, TheIdleSaveMessageRunsItsOwnLoopFromTheIdleHook) {
   EXPECT_TRUE(RunIdleUntil([&] { return closed > 0 && save_calls_ >= calls_at_close + 3; }));
   closer.stop();
   EXPECT_EQ(closed, 1);
-  SetUiHost(&host_);
+  ProgramHosts().Ui = &host_;
 }
 
 TEST_F(WorkspaceTest, IdleSaveThroughThePlantStoreWritesTheFilesOrTellsItCannot) {
@@ -335,10 +336,10 @@ TEST_F(WorkspaceTest, HelpThatCannotBeShownIsToldWithTheHelpFilesPath) {
   for (const bool browser : {false, true}) {
     SCOPED_TRACE(browser);
     std::vector<std::string> opened;
-    SetHelpOpener([&](const std::string& url) {
+    ProgramHosts().Help = [&](const std::string& url) {
       opened.push_back(url);
       return browser;
-    });
+    };
     host_.shown.clear();
     main_->HelpItemForUserClick();
     ASSERT_EQ(opened.size(), 1u);

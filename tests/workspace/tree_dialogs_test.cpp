@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "program_hosts.h"
 #include "workspace_support.h"
 
 namespace tarnel::test {
@@ -90,7 +91,7 @@ TEST_F(TreeDialogsTest, RepairServicesReportNeedsASelectedLine) {
   z->BuildChildren();
   ASSERT_TRUE(z->NewZeh("Shop"));
   TZeh* zeh = z->FindZeh("Shop");
-  SetMachineDialogs(&machine_dialogs_);
+  ProgramHosts().MachineDialogs = &machine_dialogs_;
   machine_dialogs_.add_data = Passport("Pump", "P-1");
   zeh->NewAgregat();
   TAgregat* a = zeh->GetAgregat(0);

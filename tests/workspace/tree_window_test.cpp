@@ -7,6 +7,7 @@
 #include "fund_diag.h"
 #include "help_hook.h"
 #include "import_services.h"
+#include "program_hosts.h"
 #include "window_services.h"
 #include "workspace_support.h"
 
@@ -38,7 +39,7 @@ class TreeWindowTest : public WorkspaceTest {
   }
   void TearDown() override {
     WorkspaceWindows() = TWorkspaceWindows{};
-    SetImportServices(nullptr);
+    ProgramHosts().Imports = nullptr;
     WorkspaceTest::TearDown();
   }
   std::vector<std::string> ItemsOf(TTreeObject* o) {
@@ -80,11 +81,11 @@ TEST_F(TreeWindowTest, EachNodeKindOffersItsItemSetWithTheMissingWindowsDisabled
 }
 
 TEST_F(TreeWindowTest, InstalledWindowsAndWritersEnableTheirItemsUnderTheNodeRules) {
-  SetMachineDialogs(&machine_dialogs_);
+  ProgramHosts().MachineDialogs = &machine_dialogs_;
   WorkspaceWindows().ShowRepair = [](TRemont&, bool) {};
   WorkspaceWindows().FoundationWindow = [](TZamer&, std::unique_ptr<TFundDiagResult>) {};
   TAgregat* a = MakeMachine("Works", {"20240101", "20240301"}, {"20240201"});
-  SetMachineDialogs(&machine_dialogs_);
+  ProgramHosts().MachineDialogs = &machine_dialogs_;
   // The repair lies between two measurements: its quality report is offered.
   EXPECT_EQ(ItemsOf(a->GetRemont(0)), (std::vector<std::string>{T(3, 35, " *"), T(3, 36), T(3, 37), "-", T(3, 38)}));
   // No foundation section: its diagnosis stays off.
@@ -387,7 +388,7 @@ class TFakeImports : public TImportServices {
 
 TEST_F(TreeWindowTest, ImportsFillTheImportListOrEndQuietlyOnFailure) {
   TFakeImports imports;
-  SetImportServices(&imports);
+  ProgramHosts().Imports = &imports;
   TAgregat* a = MakeMachine("Works", {}, {});
   Select(a);
   Child()->RunItem(isAgregat, "n311");  // the instruments: a failure

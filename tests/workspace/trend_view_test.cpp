@@ -9,6 +9,8 @@
 #include "files/inifile.h"
 #include "lang_texts.h"
 #include "number_format.h"
+#include "program_hosts.h"
+#include "shared_state.h"
 #include "trend_view_model.h"
 #include "ui_host.h"
 #include "zamer.h"
@@ -31,15 +33,14 @@ class TrendViewTest : public TBaseFixture {
   void SetUp() override {
     TBaseFixture::SetUp();
     SetDecimalSeparator('.');
-    SetUiHost(&host_);
+    ProgramHosts().Ui = &host_;
     for (auto [i, t] : {std::pair{12, "V"}, {13, "H"}, {14, "A"}, {15, "Vec"}, {16, "Measurement of "},
                         {23, "K"}, {24, "F"}})
       SetLangText(19, i, t);
     SetLangText(1, 25, "The machine unit and its group have no nominal period: the trend cannot be drawn.");
   }
   void TearDown() override {
-    SetUiHost(nullptr);
-    ResetLangTexts();
+    ResetSharedState();
     TBaseFixture::TearDown();
   }
   std::unique_ptr<TAgregat> NewMachine(std::int32_t period = 100, const std::string& group = "100") {

@@ -20,7 +20,9 @@
 #include "language_module.h"
 #include "main_window.h"
 #include "plant_tree_support.h"
+#include "program_hosts.h"
 #include "program_state.h"
+#include "shared_state.h"
 #include "terminal_font.h"
 #include "tree_dialogs.h"
 #include "tree_window.h"
@@ -111,14 +113,13 @@ class WorkspaceTest : public ::testing::Test {
     LastToggleTick = 0;
     services_ = InstallProgramServices(false);
     // The program's wiring with the user's answers to messages scripted.
-    SetUiHost(&host_);
+    ProgramHosts().Ui = &host_;
   }
   void TearDown() override {
     main_.reset();
     services_.reset();
-    SetMachineDialogs(nullptr);
+    ResetSharedState();
     ResetProgramState();
-    ResetLangTexts();
     KeepTreeSorted = true;
     if (own_documents_) {
       unsetenv("XDG_CONFIG_HOME");
@@ -195,10 +196,10 @@ class WorkspaceTest : public ::testing::Test {
     TZeh* zeh = z->FindZeh("Shop");
     zeh->BuildChildren();
     TMachineDialogs* installed = MachineDialogs();
-    SetMachineDialogs(&machine_dialogs_);
+    ProgramHosts().MachineDialogs = &machine_dialogs_;
     machine_dialogs_.add_data = Passport("Pump", "P-1");
     zeh->NewAgregat();
-    SetMachineDialogs(installed);
+    ProgramHosts().MachineDialogs = installed;
     TAgregat* a = zeh->GetAgregat(zeh->AgregatCount() - 1);
     a->BuildChildren();
     for (const auto& d : zamers) {

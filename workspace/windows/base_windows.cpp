@@ -53,11 +53,6 @@ QHBoxLayout* OptionRow(QCheckBox* box, const QString& label, QWidget* edit, cons
   return row;
 }
 
-TLinkOpener& LinkOpener() {
-  static TLinkOpener opener;
-  return opener;
-}
-
 }  // namespace
 
 // --- clearing -----------------------------------------------------------------------
@@ -239,14 +234,11 @@ void ShowLanguageDialog(QWidget* parent) {
 
 // --- about --------------------------------------------------------------------------
 
-void SetLinkOpener(TLinkOpener opener) { LinkOpener() = std::move(opener); }
-
 void OpenLink(const QString& url) {
-  const QUrl u(url);
-  if (LinkOpener())
-    LinkOpener()(u);
+  if (const TUrlOpener& open = ProgramHosts().Links)
+    open(QUrl(url).toString().toStdString());
   else
-    QDesktopServices::openUrl(u);  // nothing comes back when the desktop cannot open it
+    QDesktopServices::openUrl(QUrl(url));  // nothing comes back when the desktop cannot open it
 }
 
 TLinkLabel::TLinkLabel(QString url, QWidget* parent) : QLabel(parent), url_(std::move(url)) {
@@ -403,32 +395,6 @@ TAb1::TAb1(QWidget* parent) : QDialog(parent) {
 void ShowAboutBox(QWidget* parent) {
   TAbout about(FirmInfoText, parent);
   about.exec();
-}
-
-// --- installation ---------------------------------------------------------------------
-
-TBaseWindows::TBaseWindows(TQtMachineDialogs& dialogs) : dialogs_(dialogs) {
-  dialogs_.AddMachineDialog = [this](TZeh& zeh, TPassportData& data) { return RunAddMachineDialog(main_, zeh, data); };
-  dialogs_.PassportDialog = [this](TPassportData& data, TZavod* zavod, const TNssArray*, bool new_machine) {
-    return RunPassportDialog(main_, data, zavod, new_machine);
-  };
-  TWorkspaceWindows& w = WorkspaceWindows();
-  w.ShowAboutBox = [this] { ShowAboutBox(main_); };
-  w.ClearingBases = [this] { RunClearingBases(main_); };
-  w.LanguageDialog = [this] { ShowLanguageDialog(main_); };
-}
-
-TBaseWindows::~TBaseWindows() {
-  dialogs_.AddMachineDialog = nullptr;
-  dialogs_.PassportDialog = nullptr;
-  TWorkspaceWindows& w = WorkspaceWindows();
-  w.ShowAboutBox = nullptr;
-  w.ClearingBases = nullptr;
-  w.LanguageDialog = nullptr;
-}
-
-void TBaseWindows::SetMainWindow(QWidget* main) {
-  main_ = main;
 }
 
 }  // namespace tarnel

@@ -101,9 +101,7 @@ class TLinkLabel : public QLabel {
   QString url_;
 };
 
-// Where the about dialog's links go: the desktop by default, a recorder in tests.
-using TLinkOpener = std::function<void(const QUrl&)>;
-void SetLinkOpener(TLinkOpener opener);
+// Opens the about dialog's link: through ProgramHosts().Links, else the desktop.
 void OpenLink(const QString& url);
 
 class TAbout : public QDialog {
@@ -126,21 +124,5 @@ class TAb1 : public QDialog {
 };
 
 void ShowAboutBox(QWidget* parent);
-
-// The add-machine and passport dialogs of the machine dialogs and the windows of the
-// root menu and the frame (about, clearing, language), installed while it lives, opened
-// on the main window once it is set.
-class TBaseWindows {
- public:
-  explicit TBaseWindows(TQtMachineDialogs& dialogs);
-  ~TBaseWindows();
-  TBaseWindows(const TBaseWindows&) = delete;
-  TBaseWindows& operator=(const TBaseWindows&) = delete;
-  void SetMainWindow(QWidget* main);
-
- private:
-  TQtMachineDialogs& dialogs_;
-  QPointer<QWidget> main_;
-};
 
 }  // namespace tarnel

@@ -579,17 +579,9 @@ void OldDataImport(TTarnelMainForm* main) {
   w->UpLoad(chooser.Directory());
 }
 
-TOldDataWindows::TOldDataWindows() {
-  WorkspaceWindows().OldDataImport = [this] { OldDataImport(main_); };
-  WorkspaceWindows().CutList = []() -> std::vector<std::unique_ptr<TAgregat>>* {
-    TOldDataChild* w = TOldDataChild::Instance();
-    return w ? &w->CutList : nullptr;
-  };
-}
-
-TOldDataWindows::~TOldDataWindows() {
-  WorkspaceWindows().OldDataImport = nullptr;
-  WorkspaceWindows().CutList = nullptr;
+std::vector<std::unique_ptr<TAgregat>>* OldDataCutList() {
+  TOldDataChild* w = TOldDataChild::Instance();
+  return w ? &w->CutList : nullptr;
 }
 
 }  // namespace tarnel

@@ -153,15 +153,7 @@ class TImpOFForm : public QDialog {
 // The main window's import command: the chooser, then the window (created once,
 // beside the plant tree) with one more plant.
 void OldDataImport(TTarnelMainForm* main);
-// Installs the command and the tree window's paste source; undone by the destructor.
-class TOldDataWindows {
- public:
-  TOldDataWindows();
-  ~TOldDataWindows();
-  void SetMainWindow(TTarnelMainForm* main) { main_ = main; }
-
- private:
-  TTarnelMainForm* main_ = nullptr;
-};
+// The machine units cut in the old-data window; none while that window does not exist.
+std::vector<std::unique_ptr<TAgregat>>* OldDataCutList();
 
 }  // namespace tarnel

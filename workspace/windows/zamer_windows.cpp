@@ -60,31 +60,4 @@ void TZamerWindows::ShowRepair(TRemont& remont, bool edit) {
   d.exec();
 }
 
-namespace {
-
-// Takes the windows out again.
-class TInstalledZamerWindows : public TQtMachineDialogs {
- public:
-  TInstalledZamerWindows() {
-    SetMachineDialogs(this);
-    TWorkspaceWindows& w = WorkspaceWindows();
-    w.NewRemontDialog = [this](TAgregat& a, TNewRemontAnswer& answer) { return Windows().NewRemontDialog(a, answer); };
-    w.ShowRepair = [this](TRemont& r, bool edit) { Windows().ShowRepair(r, edit); };
-    w.PercentDialog = [this](const std::string& from, const std::string& to, int& percent) {
-      return Windows().Procent(from, to, percent);
-    };
-  }
-  ~TInstalledZamerWindows() override {
-    TWorkspaceWindows& w = WorkspaceWindows();
-    w.NewRemontDialog = nullptr;
-    w.ShowRepair = nullptr;
-    w.PercentDialog = nullptr;
-    if (MachineDialogs() == this) SetMachineDialogs(nullptr);
-  }
-};
-
-}  // namespace
-
-std::unique_ptr<TQtMachineDialogs> InstallZamerWindows() { return std::make_unique<TInstalledZamerWindows>(); }
-
 }  // namespace tarnel

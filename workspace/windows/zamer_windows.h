@@ -76,8 +76,4 @@ class TQtMachineDialogs : public TMachineDialogs {
   TZamerWindows windows_;
 };
 
-// Installs the machine dialogs and the repair windows of the tree window until the
-// result is destroyed.
-std::unique_ptr<TQtMachineDialogs> InstallZamerWindows();
-
 }  // namespace tarnel

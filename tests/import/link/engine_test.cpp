@@ -11,6 +11,7 @@
 #include "link_util.h"
 #include "ports/lpt_port.h"
 #include "ports/zqusb.h"
+#include "program_hosts.h"
 #include "text/codepage.h"
 
 namespace tarnel::test {
@@ -448,7 +449,7 @@ class TScriptedUi final : public TLinkUi {
 TEST(LinkUi, MessageBoxAndEventLoop) {
   EXPECT_EQ(LinkMessageBox("x", lmtError, 4), 2);  // no interface: nothing shown
   TScriptedUi ui;
-  SetLinkUi(&ui);
+  ProgramHosts().LinkUi = &ui;
   EXPECT_EQ(LinkMessageBox("question", lmtConfirmation, 1 | 8), 6);
   EXPECT_EQ(ui.shown, "question");
   EXPECT_EQ(ui.last_type, lmtConfirmation);
@@ -459,7 +460,7 @@ TEST(LinkUi, MessageBoxAndEventLoop) {
   LinkDelay(5);
   EXPECT_GE(TicksSince(start), 5u);
   EXPECT_GE(ui.turns, 2);
-  SetLinkUi(nullptr);
+  ProgramHosts().LinkUi = nullptr;
 }
 
 TEST(LinkUi, StopButtonDuringATransfer) {
@@ -467,13 +468,13 @@ TEST(LinkUi, StopButtonDuringATransfer) {
   FillInstrument(rig.inst);
   ASSERT_TRUE(rig.Start(TPortKind::Tcp));
   TScriptedUi ui;
-  SetLinkUi(&ui);
+  ProgramHosts().LinkUi = &ui;
   ASSERT_EQ(rig.Link().ReadPriborInfo(), 1);
   ui.stop_after = 3;
   std::filesystem::path file;
   EXPECT_EQ(rig.Link().DownloadEntry({}, rig.inst.list[0], &file), leStop);
   EXPECT_EQ(rig.FileCount(rig.work), 0);
-  SetLinkUi(nullptr);
+  ProgramHosts().LinkUi = nullptr;
 }
 
 }  // namespace

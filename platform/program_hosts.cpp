@@ -1,0 +1,10 @@
+#include "program_hosts.h"
+
+namespace tarnel {
+
+TProgramHosts& ProgramHosts() {
+  static TProgramHosts hosts;
+  return hosts;
+}
+
+}  // namespace tarnel
