@@ -108,8 +108,8 @@ TCommPort::~TCommPort() {
 
 void TCommPort::Connect(TPortError& error) {
   if (Connected()) return;
-  auto s = std::make_unique<TSerialPort>();
-  if (!s->Open(device_, settings_)) {
+  auto s = std::make_unique<TSerialBytePort>(device_, settings_);
+  if (!s->Open()) {
     error.Code = -1;
     return;
   }
@@ -122,7 +122,7 @@ void TCommPort::Disconnect() {
   SetConnected(false);
   SetOpenCount(0);
   // The last command (the end value) goes out before the port is let go.
-  for (int i = 0; i < 100 && serial_->OutputWaiting() > 0; ++i) SleepMs(1);
+  for (int i = 0; i < 100 && serial_->OutputQueued() > 0; ++i) SleepMs(1);
   serial_.reset();
 }
 
@@ -136,7 +136,7 @@ void TCommPort::Write(const void* data, int count) {
 
 int TCommPort::Read(void* buffer, int count, int timeout_ms) {
   const std::uint32_t start = GetTickCount();
-  auto queued = [this] { return IsOpen() && serial_ ? std::max(0, serial_->InputWaiting()) : 0; };
+  auto queued = [this] { return IsOpen() && serial_ ? std::max(0, serial_->Queued()) : 0; };
   while (IsOpen() && queued() == 0 && TicksSince(start) < static_cast<std::uint32_t>(timeout_ms))
     WaitWithMessages(1, true);
   if (!IsOpen() || queued() == 0) return 0;
@@ -151,14 +151,14 @@ int TCommPort::Read(void* buffer, int count, int timeout_ms) {
   const int n = std::min(seen, count);
   int got = 0;
   while (got < n) {
-    const int r = serial_->Read(static_cast<std::uint8_t*>(buffer) + got, n - got);
+    const int r = serial_->Read(static_cast<std::uint8_t*>(buffer) + got, n - got, 0);
     if (r <= 0) break;
     got += r;
   }
   return seen;
 }
 
-TSimpleUSBPort::TSimpleUSBPort() : buffer_(65536) { AutoConnect = true; }
+TSimpleUSBPort::TSimpleUSBPort() { AutoConnect = true; }
 
 TSimpleUSBPort::~TSimpleUSBPort() {
   Destroying = true;
@@ -171,7 +171,7 @@ void TSimpleUSBPort::Connect(TPortError& error) {
     error.Code = -3;
     return;
   }
-  if (USBInit() != 0) {
+  if (!usb_.Open()) {
     error.Code = -4;
     return;
   }
@@ -182,24 +182,17 @@ void TSimpleUSBPort::Disconnect() {
   if (!Connected()) return;
   SetConnected(false);
   SetOpenCount(0);
-  USBDone();
+  usb_.Close();
 }
 
 void TSimpleUSBPort::Write(const void* data, int count) {
   if (!IsOpen()) return;
-  count = std::clamp(count, 0, static_cast<int>(buffer_.size()));
-  std::memcpy(buffer_.data(), data, static_cast<std::size_t>(count));
-  USBWrite(buffer_.data(), count, 500);
+  usb_.Write(data, std::clamp(count, 0, kMaxTransfer));
 }
 
 int TSimpleUSBPort::Read(void* buffer, int count, int timeout_ms) {
   if (!IsOpen()) return 0;
-  count = std::clamp(count, 0, static_cast<int>(buffer_.size()));
-  std::int32_t received = 0;
-  if (USBRead(buffer_.data(), count, timeout_ms, &received) != 0) return 0;
-  received = std::clamp(received, 0, static_cast<std::int32_t>(buffer_.size()));
-  std::memcpy(buffer, buffer_.data(), static_cast<std::size_t>(std::min(received, count)));
-  return received;
+  return std::max(0, usb_.Read(buffer, std::clamp(count, 0, kMaxTransfer), static_cast<std::uint32_t>(std::max(0, timeout_ms))));
 }
 
 // ---- frames ---------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "import_record.h"
-#include "ports/serial_port.h"
+#include "ports/byte_port.h"
 
 namespace tarnel {
 
@@ -75,7 +75,7 @@ class TCommPort final : public TPort {
  private:
   std::string device_;
   TSerialSettings settings_;
-  std::unique_ptr<TSerialPort> serial_;
+  std::unique_ptr<TBytePort> serial_;
 };
 
 // The USB port of the maker's USB driver library; one call moves at most 64 KB.
@@ -89,7 +89,8 @@ class TSimpleUSBPort final : public TPort {
   int Read(void* buffer, int count, int timeout_ms) override;
 
  private:
-  std::vector<std::uint8_t> buffer_;
+  static constexpr int kMaxTransfer = 65536;
+  TUsbBytePort usb_;
 };
 
 // ---- frames ---------------------------------------------------------------------

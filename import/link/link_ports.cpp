@@ -12,9 +12,8 @@
 #include "link_families.h"
 #include "link_ui.h"
 #include "link_util.h"
+#include "ports/byte_port.h"
 #include "ports/lpt_port.h"
-#include "ports/serial_port.h"
-#include "ports/tcp_socket.h"
 #include "ports/zqusb.h"
 
 namespace tarnel {
@@ -35,7 +34,7 @@ std::uint32_t Slice(std::uint32_t limit, std::uint32_t spent) {
   return spent >= limit ? 0 : std::min(limit - spent, kReadableSliceMs);
 }
 
-constexpr int kUsbTimeOut = 500;
+constexpr std::uint32_t kUsbTimeOut = 500;
 constexpr std::size_t kUsbPacket = 64;
 
 }  // namespace
@@ -94,8 +93,8 @@ int TComLinkPort::Open(TLinkParams& p) {
            : p.FlowControl == 3 ? TSerialFlow::XonXoff
                                 : TSerialFlow::None;
   first_byte_ms_ = p.FirstByteTimeOut;
-  port_ = std::make_unique<TSerialPort>();
-  if (s.baud == 0 || !port_->Open(device, s)) {
+  port_ = std::make_unique<TSerialBytePort>(device, s);
+  if (s.baud == 0 || !port_->Open()) {
     error_ = "COM" + std::to_string(p.ComPort) + " (" + device + "): " + port_->LastError();
     if (s.baud != 0) loss_ = TPortLoss::Gone;
     port_.reset();
@@ -107,8 +106,7 @@ int TComLinkPort::Open(TLinkParams& p) {
 
 void TComLinkPort::Close() {
   if (port_) {
-    port_->PurgeInput();
-    port_->PurgeOutput();
+    port_->Purge();
     port_->Close();
     port_.reset();
   }
@@ -116,9 +114,7 @@ void TComLinkPort::Close() {
 }
 
 void TComLinkPort::Purge() {
-  if (!port_) return;
-  port_->PurgeInput();
-  port_->PurgeOutput();
+  if (port_) port_->Purge();
 }
 
 int TComLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
@@ -155,7 +151,7 @@ int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   loss_ = TPortLoss::None;
   // Nothing at all came: a port that fails now has lost its device (a hung-up
   // line reads as empty), else the instrument is silent.
-  const auto lost = [this] { return port_->InputWaiting() < 0 ? TPortLoss::Io : TPortLoss::Silent; };
+  const auto lost = [this] { return port_->Queued() < 0 ? TPortLoss::Io : TPortLoss::Silent; };
   if (first_byte_ms_ > 0 && !WaitFirstByte()) {
     if (LinkStopFlag) return leStop;
     loss_ = lost();
@@ -165,7 +161,7 @@ int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (LinkStopFlag) return leStop;
   std::size_t got = 0;
   while (got < count) {
-    const int n = port_->Read(buffer + got, static_cast<int>(count - got));
+    const int n = port_->Read(buffer + got, static_cast<int>(count - got), 0);
     if (n < 0) loss_ = TPortLoss::Io;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
@@ -180,7 +176,7 @@ int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
 bool TComLinkPort::WaitFirstByte() {
   const std::uint32_t start = GetTickCount();
   for (;;) {
-    const int queued = port_->InputWaiting();
+    const int queued = port_->Queued();
     if (queued > 0) return true;
     if (LinkStopFlag || queued < 0) return false;
     const std::uint32_t spent = TicksSince(start);
@@ -197,7 +193,7 @@ bool TComLinkPort::WaitForInput(std::size_t count) {
   const auto limit = static_cast<std::uint32_t>(3 * count + 300);
   LinkDelay(10);
   for (;;) {
-    const int queued = port_->InputWaiting();
+    const int queued = port_->Queued();
     if (queued >= 0 && static_cast<std::size_t>(queued) >= count) return true;
     if (LinkStopFlag || queued < 0) return false;
     const std::uint32_t spent = TicksSince(start);
@@ -219,7 +215,7 @@ void TComLinkPort::DrainLateReplies(std::size_t reply_len) {
   std::uint32_t since = GetTickCount();
   for (;;) {
     if (LinkStopFlag) return;
-    const int queued = port_->InputWaiting();
+    const int queued = port_->Queued();
     if (queued < 0) return;
     if (queued > 0) {
       port_->PurgeInput();
@@ -238,7 +234,7 @@ bool TComLinkPort::WaitOutputEmpty(std::size_t count) {
   const std::uint32_t start = GetTickCount();
   LinkDelay(10);
   for (;;) {
-    const int queued = port_->OutputWaiting();
+    const int queued = port_->OutputQueued();
     if (queued == 0) return true;
     if (LinkStopFlag || queued < 0) return false;
     if (TicksSince(start) > count + 300) return false;
@@ -355,8 +351,8 @@ TUsbLinkPort::~TUsbLinkPort() {
 
 int TUsbLinkPort::Open(TLinkParams&) {
   error_.clear();
-  if (USBInit() != 0) {
-    error_ = "the USB driver library is missing or reports no instrument";
+  if (!usb_.Open()) {
+    error_ = usb_.LastError();
     return leInitDriverUsb;
   }
   open_ = true;
@@ -365,7 +361,7 @@ int TUsbLinkPort::Open(TLinkParams&) {
 
 void TUsbLinkPort::Close() {
   if (open_) {
-    USBDone();
+    usb_.Close();
     LinkDelay(1);
   }
   open_ = false;
@@ -391,43 +387,42 @@ bool TUsbLinkPort::Unpadded() const {
 void TUsbLinkPort::Purge() {
   if (ZQUSBDriverVersion() <= 545) return;
   std::uint8_t scratch[kUsbPacket];
-  while (!LinkStopFlag && USBRead(scratch, kUsbPacket, 1) == 0) LinkProcessMessages();
-  while (!LinkStopFlag && USBRead(scratch, 1, 1) == 0) LinkProcessMessages();
+  while (!LinkStopFlag && usb_.Read(scratch, kUsbPacket, 1) >= 0) LinkProcessMessages();
+  while (!LinkStopFlag && usb_.Read(scratch, 1, 1) >= 0) LinkProcessMessages();
 }
 
 int TUsbLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
   if (LinkStopFlag) return TLinkPort::Write(bytes, count);
-  std::vector<std::uint8_t> buf(bytes, bytes + count);
-  if (Unpadded()) return USBWrite(buf.data(), static_cast<int>(count), kUsbTimeOut) == 0 ? 1 : 0;
+  if (Unpadded()) return usb_.Write(bytes, static_cast<int>(count)) >= 0 ? 1 : 0;
   const std::size_t whole = count / kUsbPacket * kUsbPacket;
   if (whole > 0) {
-    if (USBWrite(buf.data(), static_cast<int>(whole), kUsbTimeOut) != 0) return 0;
+    if (usb_.Write(bytes, static_cast<int>(whole)) < 0) return 0;
     if (LinkStopFlag) return leStop;
   }
   std::uint8_t packet[kUsbPacket] = {};
   std::memcpy(packet, bytes + whole, count - whole);
-  return USBWrite(packet, kUsbPacket, kUsbTimeOut) == 0 ? 1 : 0;
+  return usb_.Write(packet, kUsbPacket) >= 0 ? 1 : 0;
 }
 
 int TUsbLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (LinkStopFlag) return TLinkPort::Read(buffer, count);
   bool complete = false;
   if (Unpadded()) {
-    complete = USBRead(buffer, static_cast<int>(count), kUsbTimeOut) == 0;
+    complete = usb_.Read(buffer, static_cast<int>(count), kUsbTimeOut) >= 0;
   } else {
     const std::size_t whole = count / kUsbPacket * kUsbPacket;
-    bool ok = whole == 0 || USBRead(buffer, static_cast<int>(whole), kUsbTimeOut) == 0;
+    bool ok = whole == 0 || usb_.Read(buffer, static_cast<int>(whole), kUsbTimeOut) >= 0;
     if (LinkStopFlag) ok = false;
     if (ok) {
       std::uint8_t packet[kUsbPacket] = {};
-      if (USBRead(packet, kUsbPacket, kUsbTimeOut) == 0) {
+      if (usb_.Read(packet, kUsbPacket, kUsbTimeOut) >= 0) {
         std::memcpy(buffer + whole, packet, count - whole);
         complete = true;
       } else if (version_ != 0) {
         complete = true;
       } else {
         // Before the first identification: the instrument may speak unpadded.
-        complete = USBRead(buffer, static_cast<int>(count), kUsbTimeOut) == 0;
+        complete = usb_.Read(buffer, static_cast<int>(count), kUsbTimeOut) >= 0;
       }
     }
   }
@@ -450,8 +445,8 @@ int TEthernetLinkPort::Open(TLinkParams& p) {
 }
 
 int TEthernetLinkPort::Connect() {
-  socket_ = std::make_unique<TTcpClient>();
-  if (!socket_->Connect(ip_, port_, timeout_) || !socket_->SetLinkOptions()) {
+  socket_ = std::make_unique<TTcpBytePort>(ip_, port_, timeout_, timeout_);
+  if (!socket_->Open()) {
     error_ = ip_ + ":" + std::to_string(port_) + ": " + socket_->LastError();
     socket_.reset();
     return leInitPort;
@@ -482,14 +477,14 @@ void TEthernetLinkPort::Purge() {
   LinkProcessMessages();
   std::uint8_t scratch[1024];
   while (!LinkStopFlag && socket_->Queued() > 0) {
-    if (socket_->Receive(scratch, sizeof scratch) <= 0) break;
+    if (socket_->Read(scratch, sizeof scratch, 0) <= 0) break;
     LinkProcessMessages();
   }
 }
 
 int TEthernetLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
   if (LinkStopFlag || !socket_) return TLinkPort::Write(bytes, count);
-  if (!socket_->Send(bytes, static_cast<int>(count), timeout_)) {
+  if (socket_->Write(bytes, static_cast<int>(count)) < 0) {
     error_ = "TCP write failed: " + socket_->LastError();
     return 0;
   }
@@ -507,7 +502,7 @@ int TEthernetLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
     if (LinkStopFlag) return leStop;
     const std::uint32_t spent = TicksSince(start);
     if (spent >= timeout_) break;
-    const int n = socket_->ReceiveWithin(buffer + got, static_cast<int>(count - got), Slice(timeout_, spent));
+    const int n = socket_->Read(buffer + got, static_cast<int>(count - got), Slice(timeout_, spent));
     if (n < 0) break;
     if (n == 0) LinkProcessMessages();
     got += static_cast<std::size_t>(n);
@@ -520,16 +515,20 @@ bool TEthernetLinkPort::WaitForInput(std::size_t count) {
   if (!socket_) return false;
   LinkProcessMessages();
   const std::uint32_t start = GetTickCount();
+  bool readable = false;
   for (;;) {
-    const int pending = socket_->Pending();
-    if (pending >= 0 && static_cast<std::size_t>(pending) >= count) return true;
+    const int queued = socket_->Queued();
+    if (queued >= 0 && static_cast<std::size_t>(queued) >= count) return true;
+    // Readable with nothing queued: the peer closed or the connection failed.
+    if (queued < 0 || (readable && queued == 0)) return false;
     const std::uint32_t spent = TicksSince(start);
-    if (pending < 0 || spent >= timeout_) return false;
+    if (spent >= timeout_) return false;
     if (LinkStopFlag) return false;
-    if (pending == 0) {
-      socket_->WaitReadable(Slice(timeout_, spent));
+    if (queued == 0) {
+      readable = socket_->WaitReadable(Slice(timeout_, spent));
       LinkProcessMessages();
     } else {
+      readable = false;
       PollPause();
     }
   }

@@ -11,13 +11,12 @@
 #include <string>
 
 #include "link_params.h"
+#include "ports/byte_port.h"
 #include "link_protocol.h"
 
 namespace tarnel {
 
-class TSerialPort;
 class TLptRegisters;
-class TTcpClient;
 
 // How an instrument was lost: its port no longer opens, the port fails with an
 // I/O error (a serial adapter pulled out), or not a byte of a reply came.
@@ -80,7 +79,7 @@ class TComLinkPort final : public TLinkPort {
  private:
   // Until the first byte came or the time passed; false on a stop or an error.
   bool WaitFirstByte();
-  std::unique_ptr<TSerialPort> port_;
+  std::unique_ptr<TBytePort> port_;
   std::uint32_t first_byte_ms_ = 0;
 };
 
@@ -119,6 +118,7 @@ class TUsbLinkPort final : public TLinkPort {
  private:
   bool Unpadded() const;
   std::int32_t version_ = 0;
+  TUsbBytePort usb_;
 };
 
 class TEthernetLinkPort final : public TLinkPort {
@@ -136,7 +136,7 @@ class TEthernetLinkPort final : public TLinkPort {
 
  private:
   int Connect();
-  std::unique_ptr<TTcpClient> socket_;
+  std::unique_ptr<TBytePort> socket_;
   std::uint32_t timeout_ = 3000;
   std::string ip_;
   int port_ = 0;
