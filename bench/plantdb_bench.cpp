@@ -8,7 +8,6 @@
 // and reused from the folder named by TARNEL_BENCH_BASES. Peak memory is the
 // process's maximum resident set size (getrusage), against the base's size.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -69,16 +68,11 @@ class TBenchBase {
     fs::remove_all(dir_);
     // Generated in a child process, so that the builder's memory does not count in
     // the peak of the benchmarks.
-    const pid_t child = ::fork();
-    if (child == 0) {
+    RunInChild([&] {
       plantgen::WriteBase(
           plantgen::SyntheticBase(kPlants, kShops, kMachinesPerShop, std::max(1, measurements_ / kMachines)),
           TARNEL_BENCH_TABLES, dir_);
-      ::_exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      throw std::runtime_error("the benchmark base could not be generated");
+    });
     if (kept_) fs::create_directory(dir_ / "done");
   }
 

@@ -72,15 +72,11 @@ class TProgramDir {
  private:
   void Generate(int measurements) {
     // In a child, so that the builder's memory stays out of this process.
-    const pid_t child = ::fork();
-    if (child == 0) {
-      tarnel::plantgen::WriteBase(tarnel::plantgen::SyntheticBase(kPlants, kShops, kMachinesPerShop, measurements / kMachines),
-                          dir_ / "Russian", dir_);
-      ::_exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      throw std::runtime_error("the benchmark base could not be generated");
+    RunInChild([&] {
+      tarnel::plantgen::WriteBase(
+          tarnel::plantgen::SyntheticBase(kPlants, kShops, kMachinesPerShop, measurements / kMachines),
+          dir_ / "Russian", dir_);
+    });
   }
 
   fs::path dir_;
