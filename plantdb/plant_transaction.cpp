@@ -156,13 +156,7 @@ bool TPlantFileOps::RemoveFile(const fs::path& path) {
   return !ec && !fs::exists(fs::symlink_status(path, ec));
 }
 
-bool TPlantFileOps::SyncDir(const fs::path& dir) {
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return false;
-  const bool ok = ::fsync(dfd) == 0;
-  ::close(dfd);
-  return ok;
-}
+bool TPlantFileOps::SyncDir(const fs::path& dir) { return SyncFolder(dir); }
 
 bool TPlantFileOps::RenameDir(const fs::path& from, const fs::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;

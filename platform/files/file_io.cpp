@@ -188,10 +188,6 @@ std::string_view TFileChunks::Take(std::size_t n) {
   return v;
 }
 
-namespace {
-
-thread_local TFolderSyncs* g_folder_syncs = nullptr;
-
 bool SyncFolder(const std::filesystem::path& dir) {
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return false;
@@ -199,6 +195,10 @@ bool SyncFolder(const std::filesystem::path& dir) {
   ::close(dfd);
   return ok;
 }
+
+namespace {
+
+thread_local TFolderSyncs* g_folder_syncs = nullptr;
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {

@@ -68,6 +68,9 @@ class TFileChunks {
 // a path that names something other than a regular file is left alone (ENOTSUP).
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
 
+// Syncs a folder's entries (names made, renamed or removed in it) to the disk.
+bool SyncFolder(const std::filesystem::path& dir);
+
 // While one lives on this thread, ReplaceFile leaves the sync of each replaced file's
 // folder to it, and it syncs every such folder once when it ends: a run writing many
 // files into a few folders syncs each folder once. Each file is still synced before
