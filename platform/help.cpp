@@ -1,9 +1,9 @@
-#include "help.h"
+#include "platform/help.h"
 
 #include <chrono>
 #include <optional>
 
-#include "program_hosts.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "program_hosts.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 

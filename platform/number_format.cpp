@@ -1,4 +1,4 @@
-#include "number_format.h"
+#include "platform/number_format.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -1,4 +1,4 @@
-#include "program_hosts.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 

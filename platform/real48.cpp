@@ -1,4 +1,4 @@
-#include "real48.h"
+#include "platform/real48.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "files/file_io.h"
+#include "platform/files/file_io.h"
 
-#include "text/compare.h"
+#include "platform/text/compare.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

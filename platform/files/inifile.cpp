@@ -1,10 +1,10 @@
-#include "files/inifile.h"
+#include "platform/files/inifile.h"
 
 #include <cerrno>
 #include <climits>
 
-#include "files/file_io.h"
-#include "text/compare.h"
+#include "platform/files/file_io.h"
+#include "platform/text/compare.h"
 
 namespace tarnel {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/program_dir.h"
+#include "platform/files/program_dir.h"
 
 #include <system_error>
 

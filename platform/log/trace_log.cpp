@@ -1,4 +1,4 @@
-#include "log/trace_log.h"
+#include "platform/log/trace_log.h"
 
 #include <ctime>
 #include <system_error>
@@ -6,7 +6,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
-#include "files/program_dir.h"
+#include "platform/files/program_dir.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "memory/large_blocks.h"
+#include "platform/memory/large_blocks.h"
 
 #include <sys/mman.h>
 

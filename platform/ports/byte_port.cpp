@@ -1,10 +1,10 @@
-#include "byte_port.h"
+#include "platform/ports/byte_port.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "tcp_socket.h"
-#include "zqusb.h"
+#include "platform/ports/tcp_socket.h"
+#include "platform/ports/zqusb.h"
 
 namespace tarnel {
 

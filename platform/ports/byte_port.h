@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "serial_port.h"
+#include "platform/ports/serial_port.h"
 
 namespace tarnel {
 

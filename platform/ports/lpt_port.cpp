@@ -1,4 +1,4 @@
-#include "lpt_port.h"
+#include "platform/ports/lpt_port.h"
 
 #include <fcntl.h>
 #include <linux/parport.h>

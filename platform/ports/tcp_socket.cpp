@@ -1,4 +1,4 @@
-#include "tcp_socket.h"
+#include "platform/ports/tcp_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
-#include "zqusb.h"
+#include "platform/ports/zqusb.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "dynlib.h"
+#include "platform/dynlib.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "text/codepage.h"
+#include "platform/text/codepage.h"
 
 #include <array>
 

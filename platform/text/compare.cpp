@@ -1,4 +1,4 @@
-#include "text/compare.h"
+#include "platform/text/compare.h"
 
 #include <algorithm>
 

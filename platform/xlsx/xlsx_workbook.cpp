@@ -1,4 +1,4 @@
-#include "xlsx_workbook.h"
+#include "platform/xlsx/xlsx_workbook.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "files/file_io.h"
-#include "zip_package.h"
+#include "platform/files/file_io.h"
+#include "platform/xlsx/zip_package.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "zip_package.h"
+#include "platform/xlsx/zip_package.h"
 
 #include <zip.h>
 
