@@ -1,21 +1,21 @@
-#include "agregat.h"
+#include "plantdb/agregat.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "forecast.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "machine_dialogs.h"
-#include "number_format.h"
-#include "ref_tables.h"
-#include "remont.h"
-#include "text/codepage.h"
-#include "text_helpers.h"
-#include "ui_host.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/forecast.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/machine_dialogs.h"
+#include "platform/number_format.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/remont.h"
+#include "platform/text/codepage.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 namespace {

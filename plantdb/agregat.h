@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "real48.h"
-#include "tpf_records.h"
+#include "plantdb/machine.h"
+#include "platform/real48.h"
+#include "plantdb/tpf_records.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "date_key.h"
+#include "plantdb/date_key.h"
 
 #include <cmath>
 #include <cstdio>

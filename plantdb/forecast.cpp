@@ -1,4 +1,4 @@
-#include "forecast.h"
+#include "plantdb/forecast.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include "agregat.h"
-#include "date_key.h"
-#include "lang_texts.h"
-#include "number_format.h"
-#include "text_helpers.h"
+#include "plantdb/agregat.h"
+#include "plantdb/date_key.h"
+#include "plantdb/lang_texts.h"
+#include "platform/number_format.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "real48.h"
-#include "ref_tables.h"
-#include "tpf_records.h"
+#include "platform/real48.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/tpf_records.h"
 
 namespace tarnel {
 

@@ -1,14 +1,14 @@
-#include "global_base.h"
+#include "plantdb/global_base.h"
 
 #include <optional>
 #include <system_error>
 #include <utility>
 
-#include "lang_texts.h"
-#include "text/codepage.h"
-#include "text_helpers.h"
-#include "ui_host.h"
-#include "zavod.h"
+#include "plantdb/lang_texts.h"
+#include "platform/text/codepage.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zavod.h"
 
 namespace tarnel {
 

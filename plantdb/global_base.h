@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ref_tables.h"
-#include "tree_object.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/tree_object.h"
 
 namespace tarnel {
 

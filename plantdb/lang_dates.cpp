@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "text/codepage.h"
+#include "platform/text/codepage.h"
 
-#include "lang_texts.h"
-#include "text_helpers.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 namespace {

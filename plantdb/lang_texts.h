@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "date_key.h"
+#include "plantdb/date_key.h"
 
 namespace tarnel {
 

@@ -1,12 +1,12 @@
-#include "language_module.h"
+#include "plantdb/language_module.h"
 
 #include <cstring>
 #include <fstream>
 #include <string_view>
 
-#include "files/file_io.h"
-#include "lang_texts.h"
-#include "ui_host.h"
+#include "platform/files/file_io.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "dynlib.h"
-#include "lang_abi.h"
+#include "platform/dynlib.h"
+#include "lang/lang_abi.h"
 
 namespace tarnel {
 

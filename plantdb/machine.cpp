@@ -1,14 +1,14 @@
-#include "machine.h"
+#include "plantdb/machine.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "lang_texts.h"
-#include "text/codepage.h"
-#include "text_helpers.h"
-#include "ui_host.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/lang_texts.h"
+#include "platform/text/codepage.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "date_key.h"
-#include "tree_object.h"
+#include "plantdb/date_key.h"
+#include "plantdb/tree_object.h"
 
 namespace tarnel {
 

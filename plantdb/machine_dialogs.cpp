@@ -1,6 +1,6 @@
-#include "machine_dialogs.h"
+#include "plantdb/machine_dialogs.h"
 
-#include "program_hosts.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 

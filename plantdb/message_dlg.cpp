@@ -1,10 +1,10 @@
-#include "message_dlg.h"
+#include "plantdb/message_dlg.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "lang_texts.h"
-#include "ui_host.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 namespace {

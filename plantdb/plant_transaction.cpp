@@ -1,4 +1,4 @@
-#include "plant_transaction.h"
+#include "plantdb/plant_transaction.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "files/file_io.h"
-#include "text/compare.h"
+#include "platform/files/file_io.h"
+#include "platform/text/compare.h"
 
 namespace tarnel {
 namespace fs = std::filesystem;

@@ -1,13 +1,13 @@
-#include "ref_tables.h"
+#include "plantdb/ref_tables.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
-#include "files/file_io.h"
-#include "global_base.h"
-#include "text/compare.h"
+#include "platform/files/file_io.h"
+#include "plantdb/global_base.h"
+#include "platform/text/compare.h"
 
 namespace tarnel {
 

@@ -1,12 +1,12 @@
-#include "remont.h"
+#include "plantdb/remont.h"
 
 #include <algorithm>
 
-#include "agregat.h"
-#include "number_format.h"
-#include "text_helpers.h"
-#include "zamer.h"
-#include "zavod.h"
+#include "plantdb/agregat.h"
+#include "platform/number_format.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
 
 namespace tarnel {
 

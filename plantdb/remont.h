@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "memory/large_blocks.h"
-#include "tpf_records.h"
+#include "plantdb/machine.h"
+#include "platform/memory/large_blocks.h"
+#include "plantdb/tpf_records.h"
 
 namespace tarnel {
 

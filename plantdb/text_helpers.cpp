@@ -1,13 +1,13 @@
-#include "text_helpers.h"
+#include "plantdb/text_helpers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "files/program_dir.h"
-#include "number_format.h"
-#include "text/codepage.h"
-#include "text/shortstring.h"
+#include "platform/files/program_dir.h"
+#include "platform/number_format.h"
+#include "platform/text/codepage.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel {
 

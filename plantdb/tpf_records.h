@@ -13,8 +13,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "real48.h"
-#include "text/shortstring.h"
+#include "platform/real48.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel {
 

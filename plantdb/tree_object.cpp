@@ -1,6 +1,6 @@
-#include "tree_object.h"
+#include "plantdb/tree_object.h"
 
-#include "ui_host.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 

@@ -3,7 +3,7 @@
 // place, copy and find tree nodes.
 #include <string>
 
-#include "tree_node.h"
+#include "plantdb/tree_node.h"
 
 namespace tarnel {
 

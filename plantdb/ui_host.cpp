@@ -1,9 +1,9 @@
-#include "ui_host.h"
+#include "plantdb/ui_host.h"
 
 #include <cstdio>
 
-#include "program_hosts.h"
-#include "text/codepage.h"
+#include "platform/program_hosts.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel {
 TUiHost* UiHost() { return ProgramHosts().Ui; }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dialog_codes.h"
+#include "platform/dialog_codes.h"
 
 namespace tarnel {
 

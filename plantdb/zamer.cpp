@@ -1,11 +1,11 @@
-#include "zamer.h"
+#include "plantdb/zamer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "agregat.h"
-#include "ref_tables.h"
-#include "zavod.h"
+#include "plantdb/agregat.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/zavod.h"
 
 namespace tarnel {
 namespace {

@@ -1,15 +1,15 @@
-#include "zavod.h"
+#include "plantdb/zavod.h"
 
 #include <algorithm>
 
-#include "agregat.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "remont.h"
-#include "text/codepage.h"
-#include "text/compare.h"
-#include "text_helpers.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/remont.h"
+#include "platform/text/codepage.h"
+#include "platform/text/compare.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "plant_transaction.h"
-#include "tree_object.h"
+#include "plantdb/plant_transaction.h"
+#include "plantdb/tree_object.h"
 
 namespace tarnel {
 

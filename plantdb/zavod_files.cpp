@@ -10,20 +10,20 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "agregat.h"
-#include "files/file_io.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "ref_tables.h"
-#include "remont.h"
-#include "text/codepage.h"
-#include "text/compare.h"
-#include "text_helpers.h"
-#include "tpf_records.h"
-#include "ui_host.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "platform/files/file_io.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/remont.h"
+#include "platform/text/codepage.h"
+#include "platform/text/compare.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/tpf_records.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 namespace fs = std::filesystem;

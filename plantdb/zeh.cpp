@@ -1,14 +1,14 @@
-#include "zeh.h"
+#include "plantdb/zeh.h"
 
 #include <algorithm>
 
-#include "agregat.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "machine_dialogs.h"
-#include "text_helpers.h"
-#include "ui_host.h"
-#include "zavod.h"
+#include "plantdb/agregat.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/machine_dialogs.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zavod.h"
 
 namespace tarnel {
 

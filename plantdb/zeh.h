@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tree_object.h"
+#include "plantdb/tree_object.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "help_hook.h"
+#include "plantdb/windows/help_hook.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -7,10 +7,10 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "help.h"
-#include "lang_texts.h"
-#include "text/codepage.h"
-#include "ui_host.h"
+#include "platform/help.h"
+#include "plantdb/lang_texts.h"
+#include "platform/text/codepage.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "program_hosts.h"
+#include "platform/program_hosts.h"
 
 class QApplication;
 

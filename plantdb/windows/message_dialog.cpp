@@ -1,4 +1,4 @@
-#include "message_dialog.h"
+#include "plantdb/windows/message_dialog.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,11 +13,11 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "help.h"
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "terminal_font.h"
-#include "ui_host.h"
+#include "platform/help.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/windows/terminal_font.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "message_dlg.h"
+#include "plantdb/message_dlg.h"
 
 class QTimer;
 

@@ -1,9 +1,9 @@
-#include "qt_ui_host.h"
+#include "plantdb/windows/qt_ui_host.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include "message_dialog.h"
+#include "plantdb/windows/message_dialog.h"
 
 namespace tarnel {
 

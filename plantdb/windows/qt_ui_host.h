@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui_host.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 

@@ -1,6 +1,6 @@
-#include "terminal_font.h"
+#include "plantdb/windows/terminal_font.h"
 
-#include "text/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel {
 
