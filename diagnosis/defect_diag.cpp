@@ -1,11 +1,11 @@
-#include "defect_diag.h"
+#include "diagnosis/defect_diag.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "agregat.h"
-#include "ref_tables.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 

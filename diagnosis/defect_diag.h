@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "defect_rules.h"
+#include "diagnosis/defect_rules.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "defect_rules.h"
+#include "diagnosis/defect_rules.h"
 
 #include <algorithm>
 #include <bit>

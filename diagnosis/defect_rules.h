@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "point_features.h"
+#include "diagnosis/point_features.h"
 
 namespace tarnel {
 

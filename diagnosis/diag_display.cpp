@@ -1,15 +1,15 @@
-#include "diag_display.h"
+#include "diagnosis/diag_display.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "agregat.h"
-#include "defect_diag.h"
-#include "fund_diag.h"
-#include "lang_texts.h"
-#include "number_format.h"
-#include "ref_tables.h"
-#include "text_helpers.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/defect_diag.h"
+#include "diagnosis/fund_diag.h"
+#include "plantdb/lang_texts.h"
+#include "platform/number_format.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "lamp_layout.h"
-#include "tpf_records.h"
+#include "diagnosis/lamp_layout.h"
+#include "plantdb/tpf_records.h"
 
 namespace tarnel {
 

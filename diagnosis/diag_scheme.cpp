@@ -1,10 +1,10 @@
-#include "diag_scheme.h"
+#include "diagnosis/diag_scheme.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "agregat.h"
-#include "ref_tables.h"
+#include "plantdb/agregat.h"
+#include "plantdb/ref_tables.h"
 
 namespace tarnel {
 

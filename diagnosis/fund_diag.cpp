@@ -1,15 +1,15 @@
-#include "fund_diag.h"
+#include "diagnosis/fund_diag.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "agregat.h"
-#include "diag_scheme.h"
-#include "lang_texts.h"
-#include "ref_tables.h"
-#include "ui_host.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/diag_scheme.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "real48.h"
-#include "tpf_records.h"
+#include "platform/real48.h"
+#include "plantdb/tpf_records.h"
 
 namespace tarnel {
 

@@ -1,8 +1,8 @@
-#include "lamp_layout.h"
+#include "diagnosis/lamp_layout.h"
 
 #include <algorithm>
 
-#include "number_format.h"
+#include "platform/number_format.h"
 
 namespace tarnel {
 

@@ -1,10 +1,10 @@
-#include "param_codes.h"
+#include "diagnosis/param_codes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "lang_texts.h"
+#include "plantdb/lang_texts.h"
 
 namespace tarnel {
 namespace {

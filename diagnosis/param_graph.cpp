@@ -1,13 +1,13 @@
-#include "param_graph.h"
+#include "diagnosis/param_graph.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "agregat.h"
-#include "lang_texts.h"
-#include "param_codes.h"
-#include "ui_host.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "plantdb/lang_texts.h"
+#include "diagnosis/param_codes.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 namespace {

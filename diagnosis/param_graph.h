@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "real48.h"
+#include "platform/real48.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "point_features.h"
+#include "diagnosis/point_features.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "diag_scheme.h"
+#include "diagnosis/diag_scheme.h"
 
 namespace tarnel {
 

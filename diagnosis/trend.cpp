@@ -1,16 +1,16 @@
-#include "trend.h"
+#include "diagnosis/trend.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "agregat.h"
-#include "forecast.h"
-#include "global_base.h"
-#include "number_format.h"
-#include "text_helpers.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "plantdb/forecast.h"
+#include "plantdb/global_base.h"
+#include "platform/number_format.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 namespace {

@@ -1,4 +1,4 @@
-#include "diag_forms.h"
+#include "diagnosis/windows/diag_forms.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -10,17 +10,17 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "agregat.h"
-#include "defect_diag.h"
-#include "diag_windows.h"
-#include "fund_diag.h"
-#include "fund_graph.h"
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "ref_tables.h"
-#include "state_lamps.h"
-#include "terminal_font.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/defect_diag.h"
+#include "diagnosis/windows/diag_windows.h"
+#include "diagnosis/fund_diag.h"
+#include "diagnosis/windows/fund_graph.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ref_tables.h"
+#include "diagnosis/windows/state_lamps.h"
+#include "plantdb/windows/terminal_font.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 namespace {

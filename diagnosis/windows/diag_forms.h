@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "diag_display.h"
+#include "diagnosis/diag_display.h"
 
 class QLabel;
 class QPushButton;

@@ -1,10 +1,10 @@
-#include "diag_windows.h"
+#include "diagnosis/windows/diag_windows.h"
 
 #include <QApplication>
 
-#include "diag_forms.h"
-#include "fund_diag.h"
-#include "program_hosts.h"
+#include "diagnosis/windows/diag_forms.h"
+#include "diagnosis/fund_diag.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "program_hosts.h"
+#include "platform/program_hosts.h"
 
 class QWidget;
 

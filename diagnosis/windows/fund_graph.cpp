@@ -1,10 +1,10 @@
-#include "fund_graph.h"
+#include "diagnosis/windows/fund_graph.h"
 
 #include <QPainter>
 
-#include "lang_texts.h"
-#include "state_lamps.h"
-#include "terminal_font.h"
+#include "plantdb/lang_texts.h"
+#include "diagnosis/windows/state_lamps.h"
+#include "plantdb/windows/terminal_font.h"
 
 namespace tarnel {
 

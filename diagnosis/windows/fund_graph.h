@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "lamp_layout.h"
+#include "diagnosis/lamp_layout.h"
 
 namespace tarnel {
 

@@ -1,11 +1,11 @@
-#include "state_lamps.h"
+#include "diagnosis/windows/state_lamps.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "lang_texts.h"
-#include "terminal_font.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/windows/terminal_font.h"
 
 namespace tarnel {
 

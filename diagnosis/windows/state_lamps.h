@@ -8,7 +8,7 @@
 #include <array>
 #include <functional>
 
-#include "lamp_layout.h"
+#include "diagnosis/lamp_layout.h"
 
 class QLabel;
 
