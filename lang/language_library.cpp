@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "lang_abi.h"
-#include "lang_library.h"
+#include "lang/lang_abi.h"
+#include "lang/lang_library.h"
 
 #define TARNEL_LANG_EXPORT extern "C" __attribute__((visibility("default")))
 

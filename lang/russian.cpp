@@ -1,4 +1,4 @@
-#include "lang_library.h"
+#include "lang/lang_library.h"
 
 namespace tarnel_lang {
 
