@@ -1,4 +1,4 @@
-#include "belvar_import.h"
+#include "import/belvar_import.h"
 
 #include <sqlite3.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "text/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel {
 

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "import_record.h"
+#include "import/import_record.h"
 
 namespace tarnel {
 

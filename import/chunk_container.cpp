@@ -1,4 +1,4 @@
-#include "chunk_container.h"
+#include "import/chunk_container.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "collector.h"
+#include "import/collector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,14 +6,14 @@
 #include <cstring>
 #include <new>
 
-#include "clock.h"
-#include "files/inifile.h"
-#include "import_services.h"
-#include "lang_texts.h"
-#include "link_protocol.h"
-#include "ports/zqusb.h"
-#include "text_helpers.h"
-#include "ui_host.h"
+#include "platform/clock.h"
+#include "platform/files/inifile.h"
+#include "import/import_services.h"
+#include "plantdb/lang_texts.h"
+#include "import/link/link_protocol.h"
+#include "platform/ports/zqusb.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 

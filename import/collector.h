@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "import_record.h"
-#include "ports/byte_port.h"
+#include "import/import_record.h"
+#include "platform/ports/byte_port.h"
 
 namespace tarnel {
 

@@ -1,13 +1,13 @@
-#include "drasso_quenby.h"
+#include "import/drasso_quenby.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "date_key.h"
-#include "dynlib.h"
-#include "lang_texts.h"
-#include "text_helpers.h"
-#include "ui_host.h"
+#include "plantdb/date_key.h"
+#include "platform/dynlib.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 

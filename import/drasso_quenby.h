@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "drasso_quenby_link.h"
-#include "import_record.h"
+#include "import/drasso_quenby_link.h"
+#include "import/import_record.h"
 
 namespace tarnel {
 

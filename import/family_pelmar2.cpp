@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "importer_support.h"
-#include "link_importers.h"
-#include "link_texts.h"
+#include "import/importer_support.h"
+#include "import/link_importers.h"
+#include "import/link/link_texts.h"
 
 namespace tarnel {
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chunk_container.h"
-#include "importer_support.h"
-#include "link_importers.h"
-#include "link_texts.h"
+#include "import/chunk_container.h"
+#include "import/importer_support.h"
+#include "import/link_importers.h"
+#include "import/link/link_texts.h"
 
 namespace tarnel {
 

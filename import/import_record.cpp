@@ -1,10 +1,10 @@
-#include "import_record.h"
+#include "import/import_record.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "lang_texts.h"
-#include "text_helpers.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "text/shortstring.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel {
 

@@ -1,10 +1,10 @@
-#include "import_services.h"
+#include "import/import_services.h"
 
 #include <chrono>
 #include <thread>
 
-#include "program_hosts.h"
-#include "ui_host.h"
+#include "platform/program_hosts.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "import_record.h"
+#include "import/import_record.h"
 
 class QWidget;
 

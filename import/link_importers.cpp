@@ -1,14 +1,14 @@
-#include "link_importers.h"
+#include "import/link_importers.h"
 
 #include <array>
 #include <cstring>
 #include <fstream>
 
-#include "importer_support.h"
-#include "link_families.h"
-#include "link_texts.h"
-#include "link_util.h"
-#include "text/codepage.h"
+#include "import/importer_support.h"
+#include "import/link/link_families.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_util.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "import_record.h"
-#include "link_params.h"
+#include "import/import_record.h"
+#include "import/link/link_params.h"
 
 namespace tarnel {
 

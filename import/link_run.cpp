@@ -1,13 +1,13 @@
-#include "link_run.h"
+#include "import/link_run.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "files/inifile.h"
-#include "link_engine.h"
-#include "link_importers.h"
-#include "link_util.h"
-#include "reading_session.h"
+#include "platform/files/inifile.h"
+#include "import/link/link_engine.h"
+#include "import/link_importers.h"
+#include "import/link/link_util.h"
+#include "import/reading_session.h"
 
 namespace tarnel {
 

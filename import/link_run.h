@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "link_params.h"
-#include "program_hosts.h"
+#include "import/link/link_params.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 

@@ -1,22 +1,22 @@
-#include "reading_session.h"
+#include "import/reading_session.h"
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "clock.h"
-#include "files/inifile.h"
-#include "lang_texts.h"
-#include "link_engine.h"
-#include "link_importers.h"
-#include "link_texts.h"
-#include "link_ui.h"
-#include "link_util.h"
-#include "text/codepage.h"
-#include "text/shortstring.h"
-#include "tree_object.h"
-#include "ui_host.h"
+#include "platform/clock.h"
+#include "platform/files/inifile.h"
+#include "plantdb/lang_texts.h"
+#include "import/link/link_engine.h"
+#include "import/link_importers.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
+#include "platform/text/codepage.h"
+#include "platform/text/shortstring.h"
+#include "plantdb/tree_object.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 

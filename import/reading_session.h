@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "link_texts.h"
-#include "reading_model.h"
+#include "import/link/link_texts.h"
+#include "import/link/reading_model.h"
 
 namespace tarnel {
 

@@ -1,16 +1,16 @@
-#include "link_engine.h"
+#include "import/link/link_engine.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
-#include "link_families.h"
-#include "link_trace.h"
-#include "link_ui.h"
-#include "link_util.h"
-#include "text/codepage.h"
-#include "text/shortstring.h"
+#include "import/link/link_families.h"
+#include "import/link/link_trace.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
+#include "platform/text/codepage.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel {
 

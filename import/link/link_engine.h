@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "link_params.h"
-#include "link_ports.h"
-#include "link_protocol.h"
-#include "link_route.h"
+#include "import/link/link_params.h"
+#include "import/link/link_ports.h"
+#include "import/link/link_protocol.h"
+#include "import/link/link_route.h"
 
 namespace tarnel {
 

@@ -1,8 +1,8 @@
-#include "link_families.h"
+#include "import/link/link_families.h"
 
 #include <iterator>
 
-#include "link_texts.h"
+#include "import/link/link_texts.h"
 
 namespace tarnel {
 

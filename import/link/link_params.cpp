@@ -1,10 +1,10 @@
-#include "link_params.h"
+#include "import/link/link_params.h"
 
-#include "files/inifile.h"
-#include "files/program_dir.h"
-#include "link_trace.h"
-#include "link_util.h"
-#include "text/shortstring.h"
+#include "platform/files/inifile.h"
+#include "platform/files/program_dir.h"
+#include "import/link/link_trace.h"
+#include "import/link/link_util.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel {
 

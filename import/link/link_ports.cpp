@@ -1,4 +1,4 @@
-#include "link_ports.h"
+#include "import/link/link_ports.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,14 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "clock.h"
-#include "files/file_io.h"
-#include "link_families.h"
-#include "link_ui.h"
-#include "link_util.h"
-#include "ports/byte_port.h"
-#include "ports/lpt_port.h"
-#include "ports/zqusb.h"
+#include "platform/clock.h"
+#include "platform/files/file_io.h"
+#include "import/link/link_families.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
+#include "platform/ports/byte_port.h"
+#include "platform/ports/lpt_port.h"
+#include "platform/ports/zqusb.h"
 
 namespace tarnel {
 

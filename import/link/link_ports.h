@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "link_params.h"
-#include "ports/byte_port.h"
-#include "link_protocol.h"
+#include "import/link/link_params.h"
+#include "platform/ports/byte_port.h"
+#include "import/link/link_protocol.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "link_protocol.h"
+#include "import/link/link_protocol.h"
 
 #include <algorithm>
 #include <cstring>

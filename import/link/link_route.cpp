@@ -1,10 +1,10 @@
-#include "link_route.h"
+#include "import/link/link_route.h"
 
 #include <algorithm>
 
-#include "link_protocol.h"
-#include "link_ui.h"
-#include "link_util.h"
+#include "import/link/link_protocol.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
 
 namespace tarnel {
 

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "link_engine.h"
-#include "link_route.h"
-#include "link_texts.h"
-#include "link_ui.h"
-#include "link_util.h"
+#include "import/link/link_engine.h"
+#include "import/link/link_route.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
 
 namespace tarnel {
 

@@ -1,24 +1,24 @@
-#include "link_texts.h"
+#include "import/link/link_texts.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "files/inifile.h"
-#include "text/codepage.h"
-#include "text/shortstring.h"
+#include "platform/files/inifile.h"
+#include "platform/text/codepage.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel {
 
 namespace linklang {
 #define LINK_TEXT(section, key, text) std::string key = Utf8ToCp1251(text);
-#include "link_texts.def"
+#include "import/link/link_texts.def"
 #undef LINK_TEXT
 }  // namespace linklang
 
 const std::vector<TLinkTextDef>& LinkTextTable() {
   static const std::vector<TLinkTextDef> table = {
 #define LINK_TEXT(section, key, text) {#section, #key, text, &linklang::key},
-#include "link_texts.def"
+#include "import/link/link_texts.def"
 #undef LINK_TEXT
   };
   return table;

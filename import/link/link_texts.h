@@ -11,7 +11,7 @@ namespace tarnel {
 
 namespace linklang {
 #define LINK_TEXT(section, key, text) extern std::string key;
-#include "link_texts.def"
+#include "import/link/link_texts.def"
 #undef LINK_TEXT
 }  // namespace linklang
 

@@ -1,8 +1,8 @@
-#include "link_trace.h"
+#include "import/link/link_trace.h"
 
 #include <ctime>
 
-#include "log/trace_log.h"
+#include "platform/log/trace_log.h"
 
 namespace tarnel {
 

@@ -1,12 +1,12 @@
-#include "link_tree.h"
+#include "import/link/link_tree.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "link_texts.h"
-#include "link_util.h"
-#include "text/codepage.h"
-#include "text/shortstring.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_util.h"
+#include "platform/text/codepage.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel {
 

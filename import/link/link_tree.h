@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "link_families.h"
-#include "link_protocol.h"
+#include "import/link/link_families.h"
+#include "import/link/link_protocol.h"
 
 namespace tarnel {
 

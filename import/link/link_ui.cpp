@@ -1,7 +1,7 @@
-#include "link_ui.h"
+#include "import/link/link_ui.h"
 
-#include "clock.h"
-#include "program_hosts.h"
+#include "platform/clock.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 

@@ -1,16 +1,16 @@
-#include "link_util.h"
+#include "import/link/link_util.h"
 
 #include <climits>
 #include <chrono>
 #include <cstring>
 #include <system_error>
 
-#include "clock.h"
-#include "files/program_dir.h"
-#include "link_families.h"
-#include "link_texts.h"
-#include "link_ui.h"
-#include "text/shortstring.h"
+#include "platform/clock.h"
+#include "platform/files/program_dir.h"
+#include "import/link/link_families.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_ui.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel {
 

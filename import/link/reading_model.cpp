@@ -1,19 +1,19 @@
-#include "reading_model.h"
+#include "import/link/reading_model.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
-#include "clock.h"
-#include "dialog_codes.h"
-#include "files/inifile.h"
-#include "link_engine.h"
-#include "link_families.h"
-#include "link_texts.h"
-#include "link_ui.h"
-#include "link_util.h"
-#include "text/codepage.h"
-#include "text/shortstring.h"
+#include "platform/clock.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/inifile.h"
+#include "import/link/link_engine.h"
+#include "import/link/link_families.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
+#include "platform/text/codepage.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "link_ports.h"
-#include "link_protocol.h"
-#include "link_tree.h"
+#include "import/link/link_ports.h"
+#include "import/link/link_protocol.h"
+#include "import/link/link_tree.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "belvar_dialog.h"
+#include "import/windows/belvar_dialog.h"
 
 #include <QFileDialog>
 #include <QProgressDialog>
@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "belvar_import.h"
-#include "files/inifile.h"
-#include "lang_texts.h"
-#include "link_dialogs.h"
-#include "text/codepage.h"
-#include "text_helpers.h"
-#include "ui_host.h"
+#include "import/belvar_import.h"
+#include "platform/files/inifile.h"
+#include "plantdb/lang_texts.h"
+#include "import/link/windows/link_dialogs.h"
+#include "platform/text/codepage.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <string>
 
-#include "import_record.h"
+#include "import/import_record.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "collector_dialog.h"
+#include "import/windows/collector_dialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "link_dialogs.h"
-#include "text_helpers.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "import/link/windows/link_dialogs.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "collector.h"
+#include "import/collector.h"
 
 class QCheckBox;
 class QComboBox;

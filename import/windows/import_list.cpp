@@ -1,4 +1,4 @@
-#include "import_list.h"
+#include "import/windows/import_list.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -6,13 +6,13 @@
 #include <QMdiArea>
 #include <QResizeEvent>
 
-#include "belvar_dialog.h"
-#include "collector_dialog.h"
-#include "drasso_quenby.h"
-#include "lang_texts.h"
-#include "link_dialogs.h"
-#include "link_importers.h"
-#include "link_run.h"
+#include "import/windows/belvar_dialog.h"
+#include "import/windows/collector_dialog.h"
+#include "import/drasso_quenby.h"
+#include "plantdb/lang_texts.h"
+#include "import/link/windows/link_dialogs.h"
+#include "import/link_importers.h"
+#include "import/link_run.h"
 
 namespace tarnel {
 

@@ -6,7 +6,7 @@
 #include <QMdiSubWindow>
 #include <memory>
 
-#include "import_services.h"
+#include "import/import_services.h"
 
 namespace tarnel {
 

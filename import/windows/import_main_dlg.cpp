@@ -1,14 +1,14 @@
-#include "import_main_dlg.h"
+#include "import/windows/import_main_dlg.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenuBar>
 
-#include "help_hook.h"
-#include "link_dialogs.h"
-#include "link_util.h"
-#include "ui_host.h"
+#include "plantdb/windows/help_hook.h"
+#include "import/link/windows/link_dialogs.h"
+#include "import/link/link_util.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "link_dialogs.h"
+#include "import/link/windows/link_dialogs.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,11 +21,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dialog_codes.h"
-#include "files/inifile.h"
-#include "link_texts.h"
-#include "link_util.h"
-#include "text/codepage.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/inifile.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_util.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <string>
 
-#include "link_params.h"
-#include "link_ui.h"
+#include "import/link/link_params.h"
+#include "import/link/link_ui.h"
 
 class QButtonGroup;
 class QCheckBox;

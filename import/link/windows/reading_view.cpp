@@ -1,4 +1,4 @@
-#include "reading_view.h"
+#include "import/link/windows/reading_view.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "link_dialogs.h"
+#include "import/link/windows/link_dialogs.h"
 
 namespace tarnel {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "reading_model.h"
+#include "import/link/reading_model.h"
 
 class QDialog;
 class QGroupBox;
