@@ -10,19 +10,19 @@
 #include <memory>
 #include <string>
 
-#include "clock.h"
-#include "files/inifile.h"
-#include "import_dlg.h"
-#include "lib_link.h"
-#include "lib_params.h"
-#include "lib_route.h"
-#include "link.h"
-#include "link_texts.h"
-#include "link_trace.h"
-#include "link_util.h"
-#include "number_format.h"
-#include "setup_dialog.h"
-#include "text/shortstring.h"
+#include "platform/clock.h"
+#include "platform/files/inifile.h"
+#include "linklib/windows/import_dlg.h"
+#include "linklib/lib_link.h"
+#include "linklib/lib_params.h"
+#include "linklib/lib_route.h"
+#include "linklib/link.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_trace.h"
+#include "import/link/link_util.h"
+#include "platform/number_format.h"
+#include "linklib/windows/setup_dialog.h"
+#include "platform/text/shortstring.h"
 
 using namespace tarnel;
 using namespace tarnel::linklib;

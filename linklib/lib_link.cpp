@@ -1,8 +1,8 @@
-#include "lib_link.h"
+#include "linklib/lib_link.h"
 
-#include "link_util.h"
-#include "reading_model.h"
-#include "text/codepage.h"
+#include "import/link/link_util.h"
+#include "import/link/reading_model.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel::linklib {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "lib_params.h"
-#include "link_engine.h"
+#include "linklib/lib_params.h"
+#include "import/link/link_engine.h"
 
 namespace tarnel::linklib {
 

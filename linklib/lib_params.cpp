@@ -1,9 +1,9 @@
-#include "lib_params.h"
+#include "linklib/lib_params.h"
 
-#include "files/inifile.h"
-#include "link_trace.h"
-#include "link_util.h"
-#include "text/shortstring.h"
+#include "platform/files/inifile.h"
+#include "import/link/link_trace.h"
+#include "import/link/link_util.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel::linklib {
 

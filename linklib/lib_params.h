@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link_params.h"
+#include "import/link/link_params.h"
 
 namespace tarnel {
 class TIniFile;

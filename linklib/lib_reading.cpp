@@ -1,22 +1,22 @@
-#include "lib_reading.h"
+#include "linklib/lib_reading.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "dialog_codes.h"
-#include "files/program_dir.h"
-#include "lib_link.h"
-#include "lib_params.h"
-#include "link_engine.h"
-#include "link_params.h"
-#include "link_texts.h"
-#include "link_trace.h"
-#include "link_ui.h"
-#include "link_util.h"
-#include "text/codepage.h"
-#include "text/shortstring.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/program_dir.h"
+#include "linklib/lib_link.h"
+#include "linklib/lib_params.h"
+#include "import/link/link_engine.h"
+#include "import/link/link_params.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_trace.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
+#include "platform/text/codepage.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel::linklib {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "reading_model.h"
+#include "import/link/reading_model.h"
 
 namespace tarnel::linklib {
 

@@ -1,15 +1,15 @@
-#include "lib_route.h"
+#include "linklib/lib_route.h"
 
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "lib_params.h"
-#include "link_families.h"
-#include "link_texts.h"
-#include "link_trace.h"
-#include "link_ui.h"
-#include "link_util.h"
+#include "linklib/lib_params.h"
+#include "import/link/link_families.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_trace.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
 
 namespace tarnel::linklib {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "link_engine.h"
-#include "link_protocol.h"
+#include "import/link/link_engine.h"
+#include "import/link/link_protocol.h"
 
 namespace tarnel::linklib {
 

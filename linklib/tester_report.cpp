@@ -1,4 +1,4 @@
-#include "tester_report.h"
+#include "linklib/tester_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <ctime>
 #include <system_error>
 
-#include "files/file_io.h"
-#include "link_protocol.h"
-#include "link_util.h"
-#include "xlsx_workbook.h"
+#include "platform/files/file_io.h"
+#include "import/link/link_protocol.h"
+#include "import/link/link_util.h"
+#include "platform/xlsx/xlsx_workbook.h"
 
 namespace tarnel::linklib {
 

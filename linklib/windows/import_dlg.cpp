@@ -1,4 +1,4 @@
-#include "import_dlg.h"
+#include "linklib/windows/import_dlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -7,20 +7,20 @@
 #include <QMessageBox>
 #include <memory>
 
-#include "dialog_codes.h"
-#include "files/inifile.h"
-#include "help.h"
-#include "link_families.h"
-#include "lib_link.h"
-#include "link_trace.h"
-#include "link_dialogs.h"
-#include "link_params.h"
-#include "link_ui.h"
-#include "link_util.h"
-#include "program_hosts.h"
-#include "setup_dialog.h"
-#include "tester_report_form.h"
-#include "text/codepage.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/inifile.h"
+#include "platform/help.h"
+#include "import/link/link_families.h"
+#include "linklib/lib_link.h"
+#include "import/link/link_trace.h"
+#include "import/link/windows/link_dialogs.h"
+#include "import/link/link_params.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
+#include "platform/program_hosts.h"
+#include "linklib/windows/setup_dialog.h"
+#include "linklib/windows/tester_report_form.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel::linklib {
 

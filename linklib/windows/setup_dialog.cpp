@@ -1,4 +1,4 @@
-#include "setup_dialog.h"
+#include "linklib/windows/setup_dialog.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -19,24 +19,24 @@
 #include <cstdlib>
 #include <memory>
 
-#include "files/inifile.h"
-#include "lib_params.h"
-#include "link_dialogs.h"
-#include "text/codepage.h"
-#include "text/shortstring.h"
+#include "platform/files/inifile.h"
+#include "linklib/lib_params.h"
+#include "import/link/windows/link_dialogs.h"
+#include "platform/text/codepage.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel::linklib {
 
 namespace setuplang {
 #define LINK_TEXT(section, key, text) std::string key = Utf8ToCp1251(text);
-#include "lib_texts.def"
+#include "linklib/lib_texts.def"
 #undef LINK_TEXT
 }  // namespace setuplang
 
 void LoadSetupTexts(const std::string& file) {
   const TIniFile ini(file);
 #define LINK_TEXT(section, key, text) setuplang::key = ShortStr(ini.ReadString(#section, #key, setuplang::key));
-#include "lib_texts.def"
+#include "linklib/lib_texts.def"
 #undef LINK_TEXT
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "lib_params.h"
+#include "linklib/lib_params.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,4 +1,4 @@
-#include "tester_report_form.h"
+#include "linklib/windows/tester_report_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,15 +14,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "dialog_codes.h"
-#include "files/program_dir.h"
-#include "lib_link.h"
-#include "lib_params.h"
-#include "link_tree.h"
-#include "link_ui.h"
-#include "reading_view.h"
-#include "tester_report.h"
-#include "text/codepage.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/program_dir.h"
+#include "linklib/lib_link.h"
+#include "linklib/lib_params.h"
+#include "import/link/link_tree.h"
+#include "import/link/link_ui.h"
+#include "import/link/windows/reading_view.h"
+#include "linklib/tester_report.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel::linklib {
 
