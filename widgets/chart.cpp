@@ -1,4 +1,4 @@
-#include "chart.h"
+#include "widgets/chart.h"
 
 #include <qcustomplot.h>
 

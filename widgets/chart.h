@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "chart_mapping.h"
+#include "widgets/chart_mapping.h"
 
 class QMouseEvent;
 class QPainter;

@@ -1,4 +1,4 @@
-#include "chart_mapping.h"
+#include "widgets/chart_mapping.h"
 
 #include <cmath>
 
