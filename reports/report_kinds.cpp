@@ -1,11 +1,11 @@
-#include "report_kinds.h"
+#include "reports/report_kinds.h"
 
 #include <array>
 
-#include "lang_texts.h"
-#include "texttable/preview_reports.h"
-#include "ui_host.h"
-#include "word/word_reports.h"
+#include "plantdb/lang_texts.h"
+#include "reports/texttable/preview_reports.h"
+#include "plantdb/ui_host.h"
+#include "reports/word/word_reports.h"
 
 namespace tarnel {
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "date_key.h"
+#include "plantdb/date_key.h"
 
 namespace tarnel {
 

@@ -1,11 +1,11 @@
-#include "report_lists.h"
+#include "reports/report_lists.h"
 
 #include <algorithm>
 
-#include "agregat.h"
-#include "text/compare.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "platform/text/compare.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 

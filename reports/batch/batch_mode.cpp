@@ -1,4 +1,4 @@
-#include "batch_mode.h"
+#include "reports/batch/batch_mode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,19 +9,19 @@
 #include <filesystem>
 #include <system_error>
 
-#include "agregat.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "language_module.h"
-#include "assess_report.h"
-#include "defect_diag_report.h"
-#include "files/file_io.h"
-#include "text/codepage.h"
-#include "text/compare.h"
-#include "text_helpers.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/language_module.h"
+#include "reports/texttable/assess_report.h"
+#include "reports/texttable/defect_diag_report.h"
+#include "platform/files/file_io.h"
+#include "platform/text/codepage.h"
+#include "platform/text/compare.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 

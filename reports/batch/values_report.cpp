@@ -1,14 +1,14 @@
 // The measured-values file of batch kinds 6 and 7.
-#include "agregat.h"
-#include "batch_mode.h"
-#include "defect_diag_report.h"
-#include "lang_texts.h"
-#include "ref_tables.h"
-#include "text_helpers.h"
-#include "text_report_file.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "reports/batch/batch_mode.h"
+#include "reports/texttable/defect_diag_report.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/text_helpers.h"
+#include "reports/texttable/text_report_file.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 

@@ -1,15 +1,15 @@
-#include "deadlines_report.h"
+#include "reports/texttable/deadlines_report.h"
 
 #include <memory>
 
-#include "agregat.h"
-#include "lang_texts.h"
-#include "number_format.h"
-#include "preview_reports.h"
-#include "report_form.h"
-#include "report_lists.h"
-#include "report_preview.h"
-#include "text_helpers.h"
+#include "plantdb/agregat.h"
+#include "plantdb/lang_texts.h"
+#include "platform/number_format.h"
+#include "reports/texttable/preview_reports.h"
+#include "reports/texttable/report_form.h"
+#include "reports/report_lists.h"
+#include "reports/texttable/report_preview.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 

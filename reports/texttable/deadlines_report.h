@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "date_key.h"
-#include "report_kinds.h"
+#include "plantdb/date_key.h"
+#include "reports/report_kinds.h"
 
 namespace tarnel {
 

@@ -1,23 +1,23 @@
-#include "defect_diag_report.h"
+#include "reports/texttable/defect_diag_report.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "agregat.h"
-#include "defect_diag.h"
-#include "diag_display.h"
-#include "files/inifile.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "ref_tables.h"
-#include "report_form.h"
-#include "report_preview.h"
-#include "text_helpers.h"
-#include "text_report_file.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/defect_diag.h"
+#include "diagnosis/diag_display.h"
+#include "platform/files/inifile.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ref_tables.h"
+#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_preview.h"
+#include "plantdb/text_helpers.h"
+#include "reports/texttable/text_report_file.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 

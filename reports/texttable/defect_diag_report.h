@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "real48.h"
-#include "text_report_file.h"
-#include "tpf_records.h"
+#include "platform/real48.h"
+#include "reports/texttable/text_report_file.h"
+#include "plantdb/tpf_records.h"
 
 namespace tarnel {
 

@@ -1,23 +1,23 @@
-#include "fund_diag_report.h"
+#include "reports/texttable/fund_diag_report.h"
 
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
 
-#include "agregat.h"
-#include "defect_diag_report.h"
-#include "fund_diag.h"
-#include "lang_texts.h"
-#include "number_format.h"
-#include "preview_reports.h"
-#include "ref_tables.h"
-#include "report_form.h"
-#include "report_preview.h"
-#include "ui_host.h"
-#include "text_helpers.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "reports/texttable/defect_diag_report.h"
+#include "diagnosis/fund_diag.h"
+#include "plantdb/lang_texts.h"
+#include "platform/number_format.h"
+#include "reports/texttable/preview_reports.h"
+#include "plantdb/ref_tables.h"
+#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_preview.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "real48.h"
-#include "tpf_records.h"
+#include "platform/real48.h"
+#include "plantdb/tpf_records.h"
 
 namespace tarnel {
 

@@ -1,16 +1,16 @@
-#include "machine_list_report.h"
+#include "reports/texttable/machine_list_report.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "agregat.h"
-#include "lang_texts.h"
-#include "preview_reports.h"
-#include "ref_tables.h"
-#include "report_form.h"
-#include "report_lists.h"
-#include "report_preview.h"
-#include "text_helpers.h"
+#include "plantdb/agregat.h"
+#include "plantdb/lang_texts.h"
+#include "reports/texttable/preview_reports.h"
+#include "plantdb/ref_tables.h"
+#include "reports/texttable/report_form.h"
+#include "reports/report_lists.h"
+#include "reports/texttable/report_preview.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 

@@ -1,20 +1,20 @@
-#include "machine_states_report.h"
+#include "reports/texttable/machine_states_report.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "agregat.h"
-#include "defect_diag.h"
-#include "defect_diag_report.h"
-#include "lang_texts.h"
-#include "number_format.h"
-#include "preview_reports.h"
-#include "ref_tables.h"
-#include "report_form.h"
-#include "report_lists.h"
-#include "report_preview.h"
-#include "text_helpers.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/defect_diag.h"
+#include "reports/texttable/defect_diag_report.h"
+#include "plantdb/lang_texts.h"
+#include "platform/number_format.h"
+#include "reports/texttable/preview_reports.h"
+#include "plantdb/ref_tables.h"
+#include "reports/texttable/report_form.h"
+#include "reports/report_lists.h"
+#include "reports/texttable/report_preview.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 

@@ -1,18 +1,18 @@
-#include "passport_report.h"
+#include "reports/texttable/passport_report.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "agregat.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "preview_reports.h"
-#include "ref_tables.h"
-#include "remont.h"
-#include "report_form.h"
-#include "report_lists.h"
-#include "report_preview.h"
-#include "text_helpers.h"
+#include "plantdb/agregat.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "reports/texttable/preview_reports.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/remont.h"
+#include "reports/texttable/report_form.h"
+#include "reports/report_lists.h"
+#include "reports/texttable/report_preview.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 

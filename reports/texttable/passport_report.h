@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "real48.h"
+#include "platform/real48.h"
 
 namespace tarnel {
 

@@ -3,7 +3,7 @@
 // shows it in the report preview.
 #include <string>
 
-#include "report_kinds.h"
+#include "reports/report_kinds.h"
 
 namespace tarnel {
 

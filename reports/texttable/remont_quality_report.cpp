@@ -1,22 +1,22 @@
-#include "remont_quality_report.h"
+#include "reports/texttable/remont_quality_report.h"
 
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
 
-#include "agregat.h"
-#include "defect_diag.h"
-#include "lang_texts.h"
-#include "preview_reports.h"
-#include "ref_tables.h"
-#include "remont.h"
-#include "report_form.h"
-#include "report_preview.h"
-#include "text_helpers.h"
-#include "ui_host.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/defect_diag.h"
+#include "plantdb/lang_texts.h"
+#include "reports/texttable/preview_reports.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/remont.h"
+#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_preview.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 

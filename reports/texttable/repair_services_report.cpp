@@ -1,18 +1,18 @@
-#include "repair_services_report.h"
+#include "reports/texttable/repair_services_report.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "agregat.h"
-#include "lang_texts.h"
-#include "preview_reports.h"
-#include "remont.h"
-#include "report_form.h"
-#include "report_lists.h"
-#include "report_preview.h"
-#include "text/compare.h"
-#include "text_helpers.h"
-#include "zavod.h"
+#include "plantdb/agregat.h"
+#include "plantdb/lang_texts.h"
+#include "reports/texttable/preview_reports.h"
+#include "plantdb/remont.h"
+#include "reports/texttable/report_form.h"
+#include "reports/report_lists.h"
+#include "reports/texttable/report_preview.h"
+#include "platform/text/compare.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zavod.h"
 
 namespace tarnel {
 

@@ -1,10 +1,10 @@
-#include "report_form.h"
+#include "reports/texttable/report_form.h"
 
 #include <algorithm>
 
-#include "lang_texts.h"
-#include "text_helpers.h"
-#include "ui_host.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report_pages.h"
+#include "reports/texttable/report_pages.h"
 
 namespace tarnel {
 

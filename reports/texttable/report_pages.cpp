@@ -1,10 +1,10 @@
-#include "report_pages.h"
+#include "reports/texttable/report_pages.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "files/file_io.h"
+#include "platform/files/file_io.h"
 
 namespace tarnel {
 

@@ -1,6 +1,6 @@
-#include "report_preview.h"
+#include "reports/texttable/report_preview.h"
 
-#include "program_hosts.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 

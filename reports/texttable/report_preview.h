@@ -4,8 +4,8 @@
 // one (the batch mode, the tests) the report is dropped.
 #include <memory>
 
-#include "report_form.h"
-#include "report_pages.h"
+#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_pages.h"
 
 namespace tarnel {
 

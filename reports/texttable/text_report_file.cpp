@@ -1,8 +1,8 @@
-#include "text_report_file.h"
+#include "reports/texttable/text_report_file.h"
 
 #include <algorithm>
 
-#include "files/file_io.h"
+#include "platform/files/file_io.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "docx_writer.h"
+#include "reports/word/docx_writer.h"
 
 #include <cmath>
 #include <memory>
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "files/file_io.h"
-#include "zip_package.h"
+#include "platform/files/file_io.h"
+#include "platform/xlsx/zip_package.h"
 
 namespace tarnel {
 

@@ -1,14 +1,14 @@
 // The assessment of a measurement as a Word document: the element table of
 // assess_report.h with the machine's row, and in the full form the coefficient in one
 // merged cell down the fourth column.
-#include "agregat.h"
-#include "assess_report.h"
-#include "lang_texts.h"
-#include "number_format.h"
-#include "text_helpers.h"
-#include "word_reports.h"
-#include "word_session.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "reports/texttable/assess_report.h"
+#include "plantdb/lang_texts.h"
+#include "platform/number_format.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
+#include "reports/word/word_session.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 

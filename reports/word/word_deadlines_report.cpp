@@ -1,12 +1,12 @@
 // The measurement and repair deadline reports as Word documents, from
 // deadlines_report.h.
-#include "agregat.h"
-#include "deadlines_report.h"
-#include "lang_texts.h"
-#include "report_lists.h"
-#include "text_helpers.h"
-#include "word_reports.h"
-#include "word_session.h"
+#include "plantdb/agregat.h"
+#include "reports/texttable/deadlines_report.h"
+#include "plantdb/lang_texts.h"
+#include "reports/report_lists.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
+#include "reports/word/word_session.h"
 
 namespace tarnel {
 

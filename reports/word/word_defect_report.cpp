@@ -3,17 +3,17 @@
 // language group 28.
 #include <algorithm>
 
-#include "agregat.h"
-#include "defect_diag.h"
-#include "defect_diag_report.h"
-#include "lang_texts.h"
-#include "ref_tables.h"
-#include "text_helpers.h"
-#include "word_reports.h"
-#include "word_session.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/defect_diag.h"
+#include "reports/texttable/defect_diag_report.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
+#include "reports/word/word_session.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 

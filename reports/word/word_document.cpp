@@ -1,9 +1,9 @@
-#include "word_document.h"
+#include "reports/word/word_document.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "text/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel {
 

@@ -3,16 +3,16 @@
 // preview uses "at most".
 #include <algorithm>
 
-#include "agregat.h"
-#include "fund_diag.h"
-#include "fund_diag_report.h"
-#include "lang_texts.h"
-#include "number_format.h"
-#include "ref_tables.h"
-#include "text_helpers.h"
-#include "word_reports.h"
-#include "word_session.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/fund_diag.h"
+#include "reports/texttable/fund_diag_report.h"
+#include "plantdb/lang_texts.h"
+#include "platform/number_format.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
+#include "reports/word/word_session.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 

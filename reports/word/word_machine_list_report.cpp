@@ -1,11 +1,11 @@
 // The machine list as a Word document, from machine_list_report.h: one table per
 // workshop, each under its workshop title in a plant report.
-#include "agregat.h"
-#include "lang_texts.h"
-#include "machine_list_report.h"
-#include "report_lists.h"
-#include "word_reports.h"
-#include "word_session.h"
+#include "plantdb/agregat.h"
+#include "plantdb/lang_texts.h"
+#include "reports/texttable/machine_list_report.h"
+#include "reports/report_lists.h"
+#include "reports/word/word_reports.h"
+#include "reports/word/word_session.h"
 
 namespace tarnel {
 

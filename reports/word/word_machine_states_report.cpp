@@ -1,12 +1,12 @@
 // The machine states report as a Word table, from machine_states_report.h.
-#include "agregat.h"
-#include "lang_texts.h"
-#include "machine_states_report.h"
-#include "report_lists.h"
-#include "text_helpers.h"
-#include "word_reports.h"
-#include "word_session.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "plantdb/lang_texts.h"
+#include "reports/texttable/machine_states_report.h"
+#include "reports/report_lists.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
+#include "reports/word/word_session.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 

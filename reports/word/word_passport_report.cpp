@@ -1,10 +1,10 @@
 // The passport of a machine unit as a Word document, from passport_report.h.
-#include "agregat.h"
-#include "lang_texts.h"
-#include "passport_report.h"
-#include "text_helpers.h"
-#include "word_reports.h"
-#include "word_session.h"
+#include "plantdb/agregat.h"
+#include "plantdb/lang_texts.h"
+#include "reports/texttable/passport_report.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
+#include "reports/word/word_session.h"
 
 namespace tarnel {
 

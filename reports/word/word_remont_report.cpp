@@ -1,13 +1,13 @@
 // The repair quality report as a Word document, from remont_quality_report.h.
 #include <algorithm>
 
-#include "agregat.h"
-#include "lang_texts.h"
-#include "remont_quality_report.h"
-#include "text_helpers.h"
-#include "word_reports.h"
-#include "word_session.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "plantdb/lang_texts.h"
+#include "reports/texttable/remont_quality_report.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
+#include "reports/word/word_session.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 

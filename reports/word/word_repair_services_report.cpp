@@ -1,8 +1,8 @@
 // The repair services report as a Word document, from repair_services_report.h.
-#include "lang_texts.h"
-#include "repair_services_report.h"
-#include "word_reports.h"
-#include "word_session.h"
+#include "plantdb/lang_texts.h"
+#include "reports/texttable/repair_services_report.h"
+#include "reports/word/word_reports.h"
+#include "reports/word/word_session.h"
 
 namespace tarnel {
 

@@ -2,7 +2,7 @@
 // The Word writers of the report kinds (session and primitives in word_session.h).
 #include <string>
 
-#include "report_kinds.h"
+#include "reports/report_kinds.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "word_session.h"
+#include "reports/word/word_session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,15 +6,15 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "agregat.h"
-#include "docx_writer.h"
-#include "lang_texts.h"
-#include "program_hosts.h"
-#include "ref_tables.h"
-#include "text/codepage.h"
-#include "text_helpers.h"
-#include "ui_host.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "reports/word/docx_writer.h"
+#include "plantdb/lang_texts.h"
+#include "platform/program_hosts.h"
+#include "plantdb/ref_tables.h"
+#include "platform/text/codepage.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "word_document.h"
+#include "reports/word/word_document.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "batch_windows.h"
+#include "reports/batch/windows/batch_windows.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -12,8 +12,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "terminal_font.h"
-#include "ui_host.h"
+#include "plantdb/windows/terminal_font.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 

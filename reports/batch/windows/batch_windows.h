@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "batch_mode.h"
+#include "reports/batch/batch_mode.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,4 +1,4 @@
-#include "page_painter.h"
+#include "reports/texttable/windows/page_painter.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -8,8 +8,8 @@
 #include <QPrinter>
 #include <algorithm>
 
-#include "files/file_io.h"
-#include "terminal_font.h"
+#include "platform/files/file_io.h"
+#include "plantdb/windows/terminal_font.h"
 
 namespace tarnel {
 

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <filesystem>
 
-#include "report_pages.h"
+#include "reports/texttable/report_pages.h"
 
 class QPainter;
 class QPaintDevice;

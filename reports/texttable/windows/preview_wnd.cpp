@@ -1,4 +1,4 @@
-#include "preview_wnd.h"
+#include "reports/texttable/windows/preview_wnd.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -21,11 +21,11 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "page_painter.h"
-#include "terminal_font.h"
-#include "text_helpers.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "reports/texttable/windows/page_painter.h"
+#include "plantdb/windows/terminal_font.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 

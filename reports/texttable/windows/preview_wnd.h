@@ -9,9 +9,9 @@
 #include <memory>
 #include <set>
 
-#include "report_form.h"
-#include "report_pages.h"
-#include "report_preview.h"
+#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_pages.h"
+#include "reports/texttable/report_preview.h"
 
 class QMenu;
 class QPrinter;

@@ -1,4 +1,4 @@
-#include "word_report_host.h"
+#include "reports/word/windows/word_report_host.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "help_hook.h"
-#include "terminal_font.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/windows/terminal_font.h"
 
 namespace tarnel {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-#include "word_session.h"
+#include "reports/word/word_session.h"
 
 class QWidget;
 
