@@ -3,7 +3,7 @@
 // the program has parameters, over the loaded plant tree; its result is the exit
 // status. Installed by the program (ProgramHosts().BatchMode); without it the
 // program with parameters says so and ends.
-#include "program_hosts.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 

@@ -1,15 +1,15 @@
-#include "clearing_bases.h"
+#include "workspace/clearing_bases.h"
 
 #include <cstdio>
 #include <exception>
 
-#include "agregat.h"
-#include "lang_texts.h"
-#include "text_helpers.h"
-#include "tree_node.h"
-#include "tree_object.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/tree_node.h"
+#include "plantdb/tree_object.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "date_key.h"
+#include "plantdb/date_key.h"
 
 namespace tarnel {
 

@@ -1,6 +1,6 @@
-#include "date_texts.h"
+#include "workspace/date_texts.h"
 
-#include "lang_texts.h"
+#include "plantdb/lang_texts.h"
 
 namespace tarnel {
 

@@ -2,7 +2,7 @@
 // Texts of the date edits in the language's display form.
 #include <string>
 
-#include "date_key.h"
+#include "plantdb/date_key.h"
 
 namespace tarnel {
 

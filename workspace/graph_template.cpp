@@ -1,7 +1,7 @@
-#include "graph_template.h"
+#include "workspace/graph_template.h"
 
-#include "lang_texts.h"
-#include "param_codes.h"
+#include "plantdb/lang_texts.h"
+#include "diagnosis/param_codes.h"
 
 namespace tarnel {
 namespace {

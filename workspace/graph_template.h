@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "param_graph.h"
+#include "diagnosis/param_graph.h"
 
 namespace tarnel {
 

@@ -1,12 +1,12 @@
-#include "language_choice.h"
+#include "workspace/language_choice.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "dynlib.h"
-#include "files/inifile.h"
-#include "language_module.h"
-#include "main_settings.h"
+#include "platform/dynlib.h"
+#include "platform/files/inifile.h"
+#include "plantdb/language_module.h"
+#include "workspace/main_settings.h"
 
 namespace tarnel {
 namespace {

@@ -1,11 +1,11 @@
-#include "machine_passport.h"
+#include "workspace/machine_passport.h"
 
 #include <algorithm>
 
-#include "files/inifile.h"
-#include "ref_tables.h"
-#include "text_helpers.h"
-#include "zavod.h"
+#include "platform/files/inifile.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zavod.h"
 
 namespace tarnel {
 namespace {

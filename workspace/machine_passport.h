@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "agregat.h"
+#include "plantdb/agregat.h"
 
 namespace tarnel {
 

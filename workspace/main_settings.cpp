@@ -1,6 +1,6 @@
-#include "main_settings.h"
+#include "workspace/main_settings.h"
 
-#include "text/compare.h"
+#include "platform/text/compare.h"
 
 namespace tarnel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/inifile.h"
+#include "platform/files/inifile.h"
 
 namespace tarnel {
 

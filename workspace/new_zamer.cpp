@@ -1,8 +1,8 @@
-#include "new_zamer.h"
+#include "workspace/new_zamer.h"
 
-#include "agregat.h"
-#include "lang_texts.h"
-#include "ui_host.h"
+#include "plantdb/agregat.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 

@@ -5,7 +5,7 @@
 // answers in the tests.
 #include <string>
 
-#include "zamer.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 

@@ -1,18 +1,18 @@
-#include "param_graph_view.h"
+#include "workspace/param_graph_view.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
 
-#include "agregat.h"
-#include "files/file_io.h"
-#include "graph_template.h"
-#include "lang_texts.h"
-#include "param_codes.h"
-#include "ref_tables.h"
-#include "text/codepage.h"
-#include "ui_host.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "platform/files/file_io.h"
+#include "workspace/graph_template.h"
+#include "plantdb/lang_texts.h"
+#include "diagnosis/param_codes.h"
+#include "plantdb/ref_tables.h"
+#include "platform/text/codepage.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 namespace {

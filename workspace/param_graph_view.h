@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "param_graph.h"
+#include "diagnosis/param_graph.h"
 
 namespace tarnel {
 

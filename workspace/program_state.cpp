@@ -1,4 +1,4 @@
-#include "program_state.h"
+#include "workspace/program_state.h"
 
 namespace tarnel {
 

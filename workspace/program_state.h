@@ -3,7 +3,7 @@
 // the commands read, and the MDI height bookkeeping.
 #include <cstdint>
 #include <vector>
-#include "import_services.h"  // MDIHeightDeltas
+#include "import/import_services.h"  // MDIHeightDeltas
 
 namespace tarnel {
 

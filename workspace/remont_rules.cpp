@@ -1,13 +1,13 @@
-#include "remont_rules.h"
+#include "workspace/remont_rules.h"
 
 #include <algorithm>
 
-#include "date_texts.h"
-#include "lang_texts.h"
-#include "machine.h"
-#include "remont.h"
-#include "text_helpers.h"
-#include "zavod.h"
+#include "workspace/date_texts.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/machine.h"
+#include "plantdb/remont.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zavod.h"
 
 namespace tarnel {
 

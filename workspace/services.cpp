@@ -1,9 +1,9 @@
-#include "agregat.h"
-#include "batch_hook.h"
-#include "lang_texts.h"
-#include "program_hosts.h"
-#include "ui_host.h"
-#include "window_services.h"
+#include "plantdb/agregat.h"
+#include "workspace/batch_hook.h"
+#include "plantdb/lang_texts.h"
+#include "platform/program_hosts.h"
+#include "plantdb/ui_host.h"
+#include "workspace/window_services.h"
 
 namespace tarnel {
 TBatchModeFn BatchMode() { return ProgramHosts().BatchMode; }

@@ -1,16 +1,16 @@
-#include "trend_view_model.h"
+#include "workspace/trend_view_model.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "agregat.h"
-#include "files/inifile.h"
-#include "lang_texts.h"
-#include "number_format.h"
-#include "text_helpers.h"
-#include "ui_host.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "platform/files/inifile.h"
+#include "plantdb/lang_texts.h"
+#include "platform/number_format.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 

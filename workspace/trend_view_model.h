@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "trend.h"
+#include "diagnosis/trend.h"
 
 namespace tarnel {
 

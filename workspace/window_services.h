@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "date_key.h"
-#include "program_hosts.h"
+#include "plantdb/date_key.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 

@@ -1,17 +1,17 @@
-#include "zamer_view_model.h"
+#include "workspace/zamer_view_model.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "agregat.h"
-#include "fund_diag.h"
-#include "lang_texts.h"
-#include "program_state.h"
-#include "ref_tables.h"
-#include "report_kinds.h"
-#include "text_helpers.h"
-#include "ui_host.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/fund_diag.h"
+#include "plantdb/lang_texts.h"
+#include "workspace/program_state.h"
+#include "plantdb/ref_tables.h"
+#include "reports/report_kinds.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 namespace {

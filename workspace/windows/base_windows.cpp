@@ -1,4 +1,4 @@
-#include "base_windows.h"
+#include "workspace/windows/base_windows.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -17,19 +17,19 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "files/inifile.h"
-#include "global_base.h"
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "machine_dialogs.h"
-#include "main_settings.h"
-#include "terminal_font.h"
-#include "text/compare.h"
-#include "text_helpers.h"
-#include "tree_dialogs.h"
-#include "ui_host.h"
-#include "window_services.h"
-#include "zavod.h"
+#include "platform/files/inifile.h"
+#include "plantdb/global_base.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/machine_dialogs.h"
+#include "workspace/main_settings.h"
+#include "plantdb/windows/terminal_font.h"
+#include "platform/text/compare.h"
+#include "plantdb/text_helpers.h"
+#include "workspace/windows/tree_dialogs.h"
+#include "plantdb/ui_host.h"
+#include "workspace/window_services.h"
+#include "plantdb/zavod.h"
 
 namespace tarnel {
 namespace {

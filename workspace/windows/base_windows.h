@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "clearing_bases.h"
-#include "language_choice.h"
-#include "machine_windows.h"
-#include "zamer_windows.h"
+#include "workspace/clearing_bases.h"
+#include "workspace/language_choice.h"
+#include "workspace/windows/machine_windows.h"
+#include "workspace/windows/zamer_windows.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -1,5 +1,5 @@
-#include "tree_clicks.h"
-#include "machine_windows.h"
+#include "workspace/windows/tree_clicks.h"
+#include "workspace/windows/machine_windows.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -25,19 +25,19 @@
 #include <algorithm>
 #include <limits>
 
-#include "files/inifile.h"
-#include "global_base.h"
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "main_settings.h"
-#include "main_window.h"
-#include "qt_tree_view.h"
-#include "ref_tables.h"
-#include "terminal_font.h"
-#include "text_helpers.h"
-#include "ui_host.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "platform/files/inifile.h"
+#include "plantdb/global_base.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "workspace/main_settings.h"
+#include "workspace/windows/main_window.h"
+#include "workspace/windows/qt_tree_view.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/windows/terminal_font.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 namespace {

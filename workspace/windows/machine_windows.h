@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "agregat.h"
-#include "machine_dialogs.h"
-#include "machine_passport.h"
+#include "plantdb/agregat.h"
+#include "plantdb/machine_dialogs.h"
+#include "workspace/machine_passport.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "workspace/windows/main_window.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -18,28 +18,28 @@
 #include <string>
 #include <vector>
 
-#include "batch_hook.h"
-#include "agregat.h"
-#include "global_base.h"
-#include "help.h"
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "language_module.h"
-#include "program_state.h"
-#include "qt_translations.h"
-#include "old_data_window.h"
-#include "qt_tree_view.h"
-#include "ref_tables.h"
-#include "terminal_font.h"
-#include "text/codepage.h"
-#include "text_helpers.h"
-#include "tree_window.h"
-#include "ui_host.h"
-#include "window_services.h"
-#include "zamer.h"
-#include "zamer_form.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "workspace/batch_hook.h"
+#include "plantdb/agregat.h"
+#include "plantdb/global_base.h"
+#include "platform/help.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/language_module.h"
+#include "workspace/program_state.h"
+#include "workspace/windows/qt_translations.h"
+#include "workspace/windows/old_data_window.h"
+#include "workspace/windows/qt_tree_view.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/windows/terminal_font.h"
+#include "platform/text/codepage.h"
+#include "plantdb/text_helpers.h"
+#include "workspace/windows/tree_window.h"
+#include "plantdb/ui_host.h"
+#include "workspace/window_services.h"
+#include "plantdb/zamer.h"
+#include "workspace/windows/zamer_form.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 namespace {

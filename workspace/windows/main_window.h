@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "lock_file.h"
-#include "main_settings.h"
+#include "workspace/lock_file.h"
+#include "workspace/main_settings.h"
 
 class QAction;
 class QMdiArea;

@@ -1,4 +1,4 @@
-#include "new_zamer_forms.h"
+#include "workspace/windows/new_zamer_forms.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -10,10 +10,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "terminal_font.h"
-#include "tree_dialogs.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/windows/terminal_font.h"
+#include "workspace/windows/tree_dialogs.h"
 
 namespace tarnel {
 namespace {

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <string>
 
-#include "new_zamer.h"
+#include "workspace/new_zamer.h"
 
 class QCheckBox;
 class QFrame;

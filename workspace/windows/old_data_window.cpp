@@ -1,4 +1,4 @@
-#include "old_data_window.h"
+#include "workspace/windows/old_data_window.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,25 +19,25 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "agregat.h"
-#include "fund_diag.h"
-#include "global_base.h"
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "machine_dialogs.h"
-#include "main_window.h"
-#include "program_state.h"
-#include "remont.h"
-#include "report_kinds.h"
-#include "text/codepage.h"
-#include "text_helpers.h"
-#include "tree_dialogs.h"
-#include "tree_window.h"
-#include "ui_host.h"
-#include "window_services.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/fund_diag.h"
+#include "plantdb/global_base.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/machine_dialogs.h"
+#include "workspace/windows/main_window.h"
+#include "workspace/program_state.h"
+#include "plantdb/remont.h"
+#include "reports/report_kinds.h"
+#include "platform/text/codepage.h"
+#include "plantdb/text_helpers.h"
+#include "workspace/windows/tree_dialogs.h"
+#include "workspace/windows/tree_window.h"
+#include "plantdb/ui_host.h"
+#include "workspace/window_services.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "import_services.h"
-#include "qt_tree_view.h"
-#include "tree_clicks.h"
-#include "tree_object.h"
+#include "import/import_services.h"
+#include "workspace/windows/qt_tree_view.h"
+#include "workspace/windows/tree_clicks.h"
+#include "plantdb/tree_object.h"
 
 class QComboBox;
 class QFileSystemModel;

@@ -1,6 +1,6 @@
-#include "program_state.h"
-#include "tree_clicks.h"
-#include "param_graph_form.h"
+#include "workspace/program_state.h"
+#include "workspace/windows/tree_clicks.h"
+#include "workspace/windows/param_graph_form.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -25,16 +25,16 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "agregat.h"
-#include "chart.h"
-#include "date_key.h"
-#include "files/inifile.h"
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "window_placement.h"
-#include "terminal_font.h"
-#include "text_helpers.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "widgets/chart.h"
+#include "plantdb/date_key.h"
+#include "platform/files/inifile.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "workspace/windows/window_placement.h"
+#include "plantdb/windows/terminal_font.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "param_graph_view.h"
+#include "workspace/param_graph_view.h"
 
 class QGroupBox;
 class QLabel;

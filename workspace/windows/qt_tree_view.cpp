@@ -1,11 +1,11 @@
-#include "qt_tree_view.h"
+#include "workspace/windows/qt_tree_view.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 
-#include "terminal_font.h"
+#include "plantdb/windows/terminal_font.h"
 
 namespace tarnel {
 

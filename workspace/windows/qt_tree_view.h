@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tree_node.h"
+#include "plantdb/tree_node.h"
 
 namespace tarnel {
 

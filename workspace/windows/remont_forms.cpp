@@ -1,4 +1,4 @@
-#include "remont_forms.h"
+#include "workspace/windows/remont_forms.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "agregat.h"
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "remont.h"
-#include "remont_rules.h"
-#include "terminal_font.h"
-#include "tree_dialogs.h"
+#include "plantdb/agregat.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/remont.h"
+#include "workspace/remont_rules.h"
+#include "plantdb/windows/terminal_font.h"
+#include "workspace/windows/tree_dialogs.h"
 
 namespace tarnel {
 namespace {

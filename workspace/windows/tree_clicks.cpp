@@ -1,4 +1,4 @@
-#include "tree_clicks.h"
+#include "workspace/windows/tree_clicks.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "import_services.h"
-#include "program_state.h"
-#include "qt_tree_view.h"
-#include "tree_object.h"
+#include "import/import_services.h"
+#include "workspace/program_state.h"
+#include "workspace/windows/qt_tree_view.h"
+#include "plantdb/tree_object.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "tree_dialogs.h"
+#include "workspace/windows/tree_dialogs.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -10,14 +10,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "program_state.h"
-#include "report_kinds.h"
-#include "terminal_font.h"
-#include "text_helpers.h"
-#include "tree_object.h"
-#include "zavod.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "workspace/program_state.h"
+#include "reports/report_kinds.h"
+#include "plantdb/windows/terminal_font.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/tree_object.h"
+#include "plantdb/zavod.h"
 
 namespace tarnel {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "date_key.h"
-#include "date_texts.h"
+#include "plantdb/date_key.h"
+#include "workspace/date_texts.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "tree_window.h"
+#include "workspace/windows/tree_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,28 +13,28 @@
 #include <chrono>
 #include <functional>
 
-#include "agregat.h"
-#include "fund_diag.h"
-#include "global_base.h"
-#include "help_hook.h"
-#include "import_services.h"
-#include "lang_texts.h"
-#include "machine_dialogs.h"
-#include "main_settings.h"
-#include "main_window.h"
-#include "new_zamer.h"
-#include "program_state.h"
-#include "ref_tables.h"
-#include "remont.h"
-#include "report_kinds.h"
-#include "terminal_font.h"
-#include "text/codepage.h"
-#include "text_helpers.h"
-#include "ui_host.h"
-#include "window_services.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/fund_diag.h"
+#include "plantdb/global_base.h"
+#include "plantdb/windows/help_hook.h"
+#include "import/import_services.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/machine_dialogs.h"
+#include "workspace/main_settings.h"
+#include "workspace/windows/main_window.h"
+#include "workspace/new_zamer.h"
+#include "workspace/program_state.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/remont.h"
+#include "reports/report_kinds.h"
+#include "plantdb/windows/terminal_font.h"
+#include "platform/text/codepage.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
+#include "workspace/window_services.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel {
 

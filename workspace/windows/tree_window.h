@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tree_clicks.h"
-#include "qt_tree_view.h"
-#include "tree_dialogs.h"
+#include "workspace/windows/tree_clicks.h"
+#include "workspace/windows/qt_tree_view.h"
+#include "workspace/windows/tree_dialogs.h"
 
 class QMenu;
 class QAction;

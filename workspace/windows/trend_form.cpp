@@ -1,4 +1,4 @@
-#include "trend_form.h"
+#include "workspace/windows/trend_form.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -19,15 +19,15 @@
 #include <filesystem>
 #include <limits>
 
-#include "agregat.h"
-#include "chart.h"
-#include "files/inifile.h"
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "window_placement.h"
-#include "terminal_font.h"
-#include "text_helpers.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "widgets/chart.h"
+#include "platform/files/inifile.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "workspace/windows/window_placement.h"
+#include "plantdb/windows/terminal_font.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 

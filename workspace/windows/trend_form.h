@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "trend_view_model.h"
+#include "workspace/trend_view_model.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "window_placement.h"
+#include "workspace/windows/window_placement.h"
 
 #include <QWidget>
 

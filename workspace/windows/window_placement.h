@@ -1,5 +1,5 @@
 #pragma once
-#include "main_settings.h"
+#include "workspace/main_settings.h"
 
 class QWidget;
 

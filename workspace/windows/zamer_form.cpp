@@ -1,4 +1,4 @@
-#include "zamer_form.h"
+#include "workspace/windows/zamer_form.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -19,14 +19,14 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "agregat.h"
-#include "files/inifile.h"
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "window_placement.h"
-#include "terminal_font.h"
-#include "text_helpers.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "platform/files/inifile.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "workspace/windows/window_placement.h"
+#include "plantdb/windows/terminal_font.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel {
 namespace {

@@ -7,7 +7,7 @@
 #include <array>
 #include <set>
 
-#include "zamer_view_model.h"
+#include "workspace/zamer_view_model.h"
 
 class QComboBox;
 class QGridLayout;

@@ -1,10 +1,10 @@
-#include "zamer_windows.h"
+#include "workspace/windows/zamer_windows.h"
 
 #include <QApplication>
 
-#include "new_zamer_forms.h"
-#include "remont_forms.h"
-#include "zamer_form.h"
+#include "workspace/windows/new_zamer_forms.h"
+#include "workspace/windows/remont_forms.h"
+#include "workspace/windows/zamer_form.h"
 
 namespace tarnel {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "machine_dialogs.h"
-#include "new_zamer.h"
-#include "window_services.h"
-#include "zamer_view_model.h"
+#include "plantdb/machine_dialogs.h"
+#include "workspace/new_zamer.h"
+#include "workspace/window_services.h"
+#include "workspace/zamer_view_model.h"
 
 class QWidget;
 
