@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "main_window.h"
+#include "workspace/windows/main_window.h"
 
 class QObject;
 class QWidget;

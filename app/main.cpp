@@ -1,4 +1,4 @@
 // The program tarnel.
-#include "composition_root.h"
+#include "app/composition_root.h"
 
 int main(int argc, char** argv) { return tarnel::RunProgram(argc, argv); }
