@@ -1,9 +1,9 @@
-#include "collector_sim.h"
+#include "tools/instrument/collector_sim.h"
 
 #include <cstring>
 #include <memory>
 
-#include "link_protocol.h"
+#include "import/link/link_protocol.h"
 
 namespace tarnel::instrument {
 

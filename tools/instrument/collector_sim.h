@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "instrument.h"
+#include "tools/instrument/instrument.h"
 
 namespace tarnel::instrument {
 

@@ -1,4 +1,4 @@
-#include "instrument.h"
+#include "tools/instrument/instrument.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -15,10 +15,10 @@
 #include <csignal>
 #include <cstring>
 
-#include "dynlib.h"
-#include "files/file_io.h"
-#include "files/inifile.h"
-#include "tester_files.h"
+#include "platform/dynlib.h"
+#include "platform/files/file_io.h"
+#include "platform/files/inifile.h"
+#include "tools/instrument/tester_files.h"
 
 namespace tarnel::instrument {
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "link_protocol.h"
-#include "ports/lpt_port.h"
+#include "import/link/link_protocol.h"
+#include "platform/ports/lpt_port.h"
 
 namespace tarnel::instrument {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "instrument.h"
+#include "tools/instrument/instrument.h"
 
 using namespace tarnel::instrument;
 

@@ -1,9 +1,9 @@
-#include "tester_files.h"
+#include "tools/instrument/tester_files.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "link_protocol.h"
+#include "import/link/link_protocol.h"
 
 namespace tarnel::instrument {
 

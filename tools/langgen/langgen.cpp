@@ -4,8 +4,8 @@
 //   langgen --empty <out.cpp>      every text empty (the text file is not there yet)
 #include <iostream>
 
-#include "files/file_io.h"
-#include "lang_source.h"
+#include "platform/files/file_io.h"
+#include "tools/langgen/lang_source.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

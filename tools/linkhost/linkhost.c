@@ -14,7 +14,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "link.h"
+#include "linklib/link.h"
 
 static struct {
   int32_t(LINK_CALL* RunLinkFlash)(char*, void*, const char*, const TLinkTypeEntry*, int32_t);

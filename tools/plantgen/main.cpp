@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "files/file_io.h"
-#include "plantgen.h"
-#include "reftables_source.h"
+#include "platform/files/file_io.h"
+#include "tools/plantgen/plantgen.h"
+#include "tools/reftables/reftables_source.h"
 
 namespace fs = std::filesystem;
 

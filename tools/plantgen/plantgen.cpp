@@ -1,21 +1,21 @@
-#include "plantgen.h"
+#include "tools/plantgen/plantgen.h"
 
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <memory>
 
-#include "agregat.h"
-#include "forecast.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "ref_tables.h"
-#include "remont.h"
-#include "text/codepage.h"
-#include "text_helpers.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "plantdb/forecast.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/remont.h"
+#include "platform/text/codepage.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel::plantgen {
 namespace fs = std::filesystem;

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tpf_records.h"
+#include "plantdb/tpf_records.h"
 
 namespace tarnel::plantgen {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "reftables_source.h"
+#include "tools/reftables/reftables_source.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

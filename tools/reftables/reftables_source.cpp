@@ -1,4 +1,4 @@
-#include "reftables_source.h"
+#include "tools/reftables/reftables_source.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "files/file_io.h"
-#include "real48.h"
-#include "text/codepage.h"
+#include "platform/files/file_io.h"
+#include "platform/real48.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel::reftables {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ref_tables.h"
+#include "plantdb/ref_tables.h"
 
 namespace tarnel::reftables {
 
