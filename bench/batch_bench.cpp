@@ -23,15 +23,15 @@
 #include <memory>
 #include <stdexcept>
 
-#include "batch_mode.h"
-#include "bench_floors.h"
-#include "bench_memory.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "language_module.h"
-#include "plantgen.h"
-#include "text_helpers.h"
-#include "ui_host.h"
+#include "reports/batch/batch_mode.h"
+#include "bench/bench_floors.h"
+#include "bench/bench_memory.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/language_module.h"
+#include "tools/plantgen/plantgen.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "agregat.h"
-#include "defect_diag.h"
-#include "ref_tables.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/defect_diag.h"
+#include "plantdb/ref_tables.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "link_protocol.h"
+#include "import/link/link_protocol.h"
 
 static void BM_CalcCheckSum(benchmark::State& state) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(state.range(0)));

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "instrument.h"
-#include "link.h"
-#include "link_engine.h"
-#include "link_params.h"
-#include "link_protocol.h"
+#include "tools/instrument/instrument.h"
+#include "linklib/link.h"
+#include "import/link/link_engine.h"
+#include "import/link/link_params.h"
+#include "import/link/link_protocol.h"
 
 namespace fs = std::filesystem;
 

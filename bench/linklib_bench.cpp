@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "instrument.h"
-#include "link.h"
+#include "tools/instrument/instrument.h"
+#include "linklib/link.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;

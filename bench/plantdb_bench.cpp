@@ -19,13 +19,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "bench_floors.h"
-#include "bench_memory.h"
-#include "files/file_io.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "plantgen.h"
-#include "zavod.h"
+#include "bench/bench_floors.h"
+#include "bench/bench_memory.h"
+#include "platform/files/file_io.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "tools/plantgen/plantgen.h"
+#include "plantdb/zavod.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;

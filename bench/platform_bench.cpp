@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "real48.h"
-#include "text/codepage.h"
-#include "text_helpers.h"
-#include "tpf_records.h"
+#include "platform/real48.h"
+#include "platform/text/codepage.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/tpf_records.h"
 
 namespace {
 

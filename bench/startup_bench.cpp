@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "bench_floors.h"
-#include "bench_memory.h"
-#include "plantgen.h"
+#include "bench/bench_floors.h"
+#include "bench/bench_memory.h"
+#include "tools/plantgen/plantgen.h"
 
 extern char** environ;
 

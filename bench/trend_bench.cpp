@@ -10,13 +10,13 @@
 #include <memory>
 #include <unistd.h>
 
-#include "agregat.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "ref_tables.h"
-#include "text_helpers.h"
-#include "trend_form.h"
-#include "zamer.h"
+#include "plantdb/agregat.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/text_helpers.h"
+#include "workspace/windows/trend_form.h"
+#include "plantdb/zamer.h"
 
 namespace {
 
