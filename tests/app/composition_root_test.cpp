@@ -1,6 +1,6 @@
 // The program as main wires it: the composition root, the frame and the tree window
 // over the sample base, driven through the tree's commands.
-#include "composition_root.h"
+#include "app/composition_root.h"
 
 #include <gtest/gtest.h>
 
@@ -24,28 +24,28 @@
 #include <QWindow>
 #include <filesystem>
 
-#include "agregat.h"
-#include "diag_forms.h"
-#include "fund_graph.h"
-#include "lang_texts.h"
-#include "link_ui.h"
-#include "terminal_font.h"
-#include "ref_tables.h"
-#include "state_lamps.h"
-#include "global_base.h"
-#include "plant_tree_support.h"
-#include "preview_wnd.h"
-#include "program_state.h"
-#include "program_fixture.h"
-#include "text_helpers.h"
-#include "tree_dialogs.h"
-#include "tree_window.h"
-#include "ui_host.h"
-#include "window_services.h"
-#include "zamer.h"
-#include "zamer_form.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/windows/diag_forms.h"
+#include "diagnosis/windows/fund_graph.h"
+#include "plantdb/lang_texts.h"
+#include "import/link/link_ui.h"
+#include "plantdb/windows/terminal_font.h"
+#include "plantdb/ref_tables.h"
+#include "diagnosis/windows/state_lamps.h"
+#include "plantdb/global_base.h"
+#include "tests/support/plant_tree_support.h"
+#include "reports/texttable/windows/preview_wnd.h"
+#include "workspace/program_state.h"
+#include "tests/support/program_fixture.h"
+#include "plantdb/text_helpers.h"
+#include "workspace/windows/tree_dialogs.h"
+#include "workspace/windows/tree_window.h"
+#include "plantdb/ui_host.h"
+#include "workspace/window_services.h"
+#include "plantdb/zamer.h"
+#include "workspace/windows/zamer_form.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel::test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "diag_support.h"
-#include "zamer.h"
+#include "tests/support/diag_support.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "diag_support.h"
+#include "tests/support/diag_support.h"
 
 namespace tarnel::test {
 namespace {

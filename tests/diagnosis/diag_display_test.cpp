@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "defect_diag.h"
-#include "diag_display.h"
-#include "fund_diag.h"
-#include "lamp_layout.h"
-#include "lang_texts.h"
-#include "number_format.h"
-#include "shared_state.h"
+#include "diagnosis/defect_diag.h"
+#include "diagnosis/diag_display.h"
+#include "diagnosis/fund_diag.h"
+#include "diagnosis/lamp_layout.h"
+#include "plantdb/lang_texts.h"
+#include "platform/number_format.h"
+#include "tests/support/shared_state.h"
 
 namespace tarnel {
 namespace {

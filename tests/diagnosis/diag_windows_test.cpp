@@ -6,16 +6,16 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "diag_forms.h"
-#include "diag_support.h"
-#include "diag_windows.h"
-#include "fund_diag.h"
-#include "fund_graph.h"
-#include "number_format.h"
-#include "program_hosts.h"
-#include "shared_state.h"
-#include "state_lamps.h"
-#include "zamer.h"
+#include "diagnosis/windows/diag_forms.h"
+#include "tests/support/diag_support.h"
+#include "diagnosis/windows/diag_windows.h"
+#include "diagnosis/fund_diag.h"
+#include "diagnosis/windows/fund_graph.h"
+#include "platform/number_format.h"
+#include "platform/program_hosts.h"
+#include "tests/support/shared_state.h"
+#include "diagnosis/windows/state_lamps.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel::test {
 namespace {

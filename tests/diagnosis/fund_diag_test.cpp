@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "diag_support.h"
-#include "fund_diag.h"
-#include "zamer.h"
+#include "tests/support/diag_support.h"
+#include "diagnosis/fund_diag.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel::test {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "lang_texts.h"
-#include "param_codes.h"
-#include "shared_state.h"
+#include "plantdb/lang_texts.h"
+#include "diagnosis/param_codes.h"
+#include "tests/support/shared_state.h"
 
 namespace tarnel::test {
 namespace {

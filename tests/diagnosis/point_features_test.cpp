@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "diag_support.h"
+#include "tests/support/diag_support.h"
 
 namespace tarnel::test {
 namespace {

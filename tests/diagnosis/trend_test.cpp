@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <random>
 
-#include "diag_support.h"
-#include "forecast.h"
-#include "text_helpers.h"
-#include "trend.h"
-#include "zamer.h"
+#include "tests/support/diag_support.h"
+#include "plantdb/forecast.h"
+#include "plantdb/text_helpers.h"
+#include "diagnosis/trend.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel::test {
 namespace {

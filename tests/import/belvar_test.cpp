@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "belvar_import.h"
-#include "files/file_io.h"
-#include "text/codepage.h"
+#include "import/belvar_import.h"
+#include "platform/files/file_io.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel::test {
 namespace {

@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "collector.h"
-#include "clock.h"
-#include "collector_sim.h"
-#include "lang_texts.h"
-#include "ports/zqusb.h"
-#include "program_hosts.h"
-#include "shared_state.h"
-#include "ui_host.h"
+#include "import/collector.h"
+#include "platform/clock.h"
+#include "tools/instrument/collector_sim.h"
+#include "plantdb/lang_texts.h"
+#include "platform/ports/zqusb.h"
+#include "platform/program_hosts.h"
+#include "tests/support/shared_state.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel::test {
 namespace {

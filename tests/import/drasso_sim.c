@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "drasso_quenby_link.h"
+#include "import/drasso_quenby_link.h"
 
 #define EXPORT __attribute__((visibility("default")))
 

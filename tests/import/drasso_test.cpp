@@ -9,12 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "drasso_quenby.h"
-#include "lang_texts.h"
-#include "program_hosts.h"
-#include "shared_state.h"
-#include "text_helpers.h"
-#include "ui_host.h"
+#include "import/drasso_quenby.h"
+#include "plantdb/lang_texts.h"
+#include "platform/program_hosts.h"
+#include "tests/support/shared_state.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel::test {
 namespace {

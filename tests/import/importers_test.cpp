@@ -6,12 +6,12 @@
 #include <fstream>
 #include <limits>
 
-#include "chunk_container.h"
-#include "files/file_io.h"
-#include "import_record.h"
-#include "link_importers.h"
-#include "link_run.h"
-#include "msm_fixtures.h"
+#include "import/chunk_container.h"
+#include "platform/files/file_io.h"
+#include "import/import_record.h"
+#include "import/link_importers.h"
+#include "import/link_run.h"
+#include "tests/support/msm_fixtures.h"
 
 namespace tarnel::test {
 namespace {

@@ -1,19 +1,19 @@
-#include "reading_support.h"
+#include "tests/import/reading_support.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 
-#include "files/file_io.h"
-#include "files/inifile.h"
-#include "link_engine.h"
-#include "link_rig.h"
-#include "link_util.h"
-#include "msm_fixtures.h"
-#include "program_hosts.h"
-#include "text/codepage.h"
-#include "ui_host.h"
+#include "platform/files/file_io.h"
+#include "platform/files/inifile.h"
+#include "import/link/link_engine.h"
+#include "tests/import/link/link_rig.h"
+#include "import/link/link_util.h"
+#include "tests/support/msm_fixtures.h"
+#include "platform/program_hosts.h"
+#include "platform/text/codepage.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel::test {
 

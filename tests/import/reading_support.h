@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "instrument.h"
-#include "link_run.h"
-#include "link_ui.h"
-#include "reading_session.h"
+#include "tools/instrument/instrument.h"
+#include "import/link_run.h"
+#include "import/link/link_ui.h"
+#include "import/reading_session.h"
 
 namespace tarnel::test {
 

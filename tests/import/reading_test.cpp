@@ -2,20 +2,20 @@
 
 #include <filesystem>
 
-#include "files/file_io.h"
-#include "files/inifile.h"
-#include "import_record.h"
-#include "link_engine.h"
-#include "link_importers.h"
-#include "link_run.h"
-#include "link_tree.h"
-#include "link_util.h"
-#include "msm_fixtures.h"
-#include "program_hosts.h"
-#include "reading_session.h"
-#include "reading_support.h"
-#include "text/codepage.h"
-#include "ui_host.h"
+#include "platform/files/file_io.h"
+#include "platform/files/inifile.h"
+#include "import/import_record.h"
+#include "import/link/link_engine.h"
+#include "import/link_importers.h"
+#include "import/link_run.h"
+#include "import/link/link_tree.h"
+#include "import/link/link_util.h"
+#include "tests/support/msm_fixtures.h"
+#include "platform/program_hosts.h"
+#include "import/reading_session.h"
+#include "tests/import/reading_support.h"
+#include "platform/text/codepage.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel::test {
 namespace {

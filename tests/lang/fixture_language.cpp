@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "lang_abi.h"
+#include "lang/lang_abi.h"
 
 #define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
 

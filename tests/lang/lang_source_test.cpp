@@ -1,4 +1,4 @@
-#include "lang_source.h"
+#include "tools/langgen/lang_source.h"
 
 #include <gtest/gtest.h>
 

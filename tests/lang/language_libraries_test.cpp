@@ -7,12 +7,12 @@
 #include <regex>
 #include <set>
 
-#include "files/file_io.h"
-#include "lang_texts.h"
-#include "lang_source.h"
-#include "language_module.h"
-#include "shared_state.h"
-#include "ui_host.h"
+#include "platform/files/file_io.h"
+#include "plantdb/lang_texts.h"
+#include "tools/langgen/lang_source.h"
+#include "plantdb/language_module.h"
+#include "tests/support/shared_state.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 namespace {

@@ -2,8 +2,8 @@
 // once and in order, each text fits its cell and converts to Windows-1251, the texts
 // the program uses are there, and the report texts have the widths the text-table
 // reports line up on.
-#include "lang_texts.h"
-#include "text/codepage.h"
+#include "plantdb/lang_texts.h"
+#include "platform/text/codepage.h"
 
 #include <gtest/gtest.h>
 

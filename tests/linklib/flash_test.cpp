@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "link.h"
-#include "route_fixture.h"
+#include "linklib/link.h"
+#include "tests/linklib/route_fixture.h"
 
 namespace tarnel::test {
 namespace {

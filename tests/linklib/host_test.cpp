@@ -8,8 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include "link_protocol.h"
-#include "route_fixture.h"
+#include "import/link/link_protocol.h"
+#include "tests/linklib/route_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;

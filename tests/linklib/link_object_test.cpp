@@ -10,17 +10,17 @@
 #include <iterator>
 #include <regex>
 
-#include "dialog_codes.h"
-#include "files/file_io.h"
-#include "files/inifile.h"
-#include "lib_reading.h"
-#include "lib_link.h"
-#include "lib_params.h"
-#include "lib_route.h"
-#include "link_trace.h"
-#include "link_util.h"
-#include "log/trace_log.h"
-#include "route_fixture.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/file_io.h"
+#include "platform/files/inifile.h"
+#include "linklib/lib_reading.h"
+#include "linklib/lib_link.h"
+#include "linklib/lib_params.h"
+#include "linklib/lib_route.h"
+#include "import/link/link_trace.h"
+#include "import/link/link_util.h"
+#include "platform/log/trace_log.h"
+#include "tests/linklib/route_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;

@@ -17,20 +17,20 @@
 #include <fstream>
 #include <regex>
 
-#include "dialog_codes.h"
-#include "files/inifile.h"
-#include "files/program_dir.h"
-#include "import_dlg.h"
-#include "lib_link.h"
-#include "link_texts.h"
-#include "link_trace.h"
-#include "link_ui.h"
-#include "link_util.h"
-#include "log/trace_log.h"
-#include "program_hosts.h"
-#include "route_fixture.h"
-#include "tester_report_form.h"
-#include "text/codepage.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/inifile.h"
+#include "platform/files/program_dir.h"
+#include "linklib/windows/import_dlg.h"
+#include "linklib/lib_link.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_trace.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
+#include "platform/log/trace_log.h"
+#include "platform/program_hosts.h"
+#include "tests/linklib/route_fixture.h"
+#include "linklib/windows/tester_report_form.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel::test {
 namespace {

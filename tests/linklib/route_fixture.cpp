@@ -1,4 +1,4 @@
-#include "route_fixture.h"
+#include "tests/linklib/route_fixture.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "lib_params.h"
-#include "link_protocol.h"
+#include "linklib/lib_params.h"
+#include "import/link/link_protocol.h"
 
 namespace tarnel::test {
 

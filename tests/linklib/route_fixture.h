@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "instrument.h"
+#include "tools/instrument/instrument.h"
 
 namespace tarnel::test {
 

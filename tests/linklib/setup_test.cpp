@@ -19,7 +19,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "link.h"
+#include "linklib/link.h"
 
 namespace fs = std::filesystem;
 

@@ -13,22 +13,22 @@
 #include <cstdio>
 #include <fstream>
 
-#include "files/file_io.h"
-#include "files/inifile.h"
-#include "import_dlg.h"
-#include "lib_link.h"
-#include "lib_params.h"
-#include "link_tree.h"
-#include "link_ui.h"
-#include "link_util.h"
-#include "program_hosts.h"
-#include "route_fixture.h"
-#include "tester_files.h"
-#include "tester_report_form.h"
-#include "workbook_reading.h"
-#include "text/codepage.h"
-#include "xlsx_workbook.h"
-#include "zip_package.h"
+#include "platform/files/file_io.h"
+#include "platform/files/inifile.h"
+#include "linklib/windows/import_dlg.h"
+#include "linklib/lib_link.h"
+#include "linklib/lib_params.h"
+#include "import/link/link_tree.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
+#include "platform/program_hosts.h"
+#include "tests/linklib/route_fixture.h"
+#include "tools/instrument/tester_files.h"
+#include "linklib/windows/tester_report_form.h"
+#include "tests/linklib/workbook_reading.h"
+#include "platform/text/codepage.h"
+#include "platform/xlsx/xlsx_workbook.h"
+#include "platform/xlsx/zip_package.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;

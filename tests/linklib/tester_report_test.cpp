@@ -8,13 +8,13 @@
 #include <fstream>
 #include <pugixml.hpp>
 
-#include "files/file_io.h"
-#include "link_protocol.h"
-#include "tester_files.h"
-#include "tester_report.h"
-#include "workbook_reading.h"
-#include "xlsx_workbook.h"
-#include "zip_package.h"
+#include "platform/files/file_io.h"
+#include "import/link/link_protocol.h"
+#include "tools/instrument/tester_files.h"
+#include "linklib/tester_report.h"
+#include "tests/linklib/workbook_reading.h"
+#include "platform/xlsx/xlsx_workbook.h"
+#include "platform/xlsx/zip_package.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;

@@ -1,6 +1,6 @@
-#include "workbook_reading.h"
+#include "tests/linklib/workbook_reading.h"
 
-#include "zip_package.h"
+#include "platform/xlsx/zip_package.h"
 
 namespace tarnel::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "forecast.h"
-#include "plant_tree_support.h"
+#include "plantdb/forecast.h"
+#include "tests/support/plant_tree_support.h"
 
 namespace tarnel::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plant_tree_support.h"
+#include "tests/support/plant_tree_support.h"
 
 namespace tarnel::test {
 namespace {

@@ -6,10 +6,10 @@
 #include <random>
 #include <set>
 
-#include "forecast.h"
-#include "number_format.h"
-#include "lang_texts.h"
-#include "plant_tree_support.h"
+#include "plantdb/forecast.h"
+#include "platform/number_format.h"
+#include "plantdb/lang_texts.h"
+#include "tests/support/plant_tree_support.h"
 
 namespace tarnel::test {
 namespace {

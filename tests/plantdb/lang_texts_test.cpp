@@ -1,4 +1,4 @@
-#include "lang_texts.h"
+#include "plantdb/lang_texts.h"
 
 #include <gtest/gtest.h>
 

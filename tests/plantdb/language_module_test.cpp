@@ -1,4 +1,4 @@
-#include "language_module.h"
+#include "plantdb/language_module.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 #include <functional>
 #include <vector>
 
-#include "lang_texts.h"
-#include "message_dlg.h"
-#include "program_hosts.h"
-#include "shared_state.h"
-#include "ui_host.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/message_dlg.h"
+#include "platform/program_hosts.h"
+#include "tests/support/shared_state.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 namespace {

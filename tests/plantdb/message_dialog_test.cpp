@@ -1,4 +1,4 @@
-#include "message_dialog.h"
+#include "plantdb/windows/message_dialog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,12 +13,12 @@
 #include <functional>
 #include <memory>
 
-#include "help.h"
-#include "help_hook.h"
-#include "lang_texts.h"
-#include "program_hosts.h"
-#include "qt_ui_host.h"
-#include "ui_host.h"
+#include "platform/help.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/lang_texts.h"
+#include "platform/program_hosts.h"
+#include "plantdb/windows/qt_ui_host.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 namespace {

@@ -1,10 +1,10 @@
-#include "message_dlg.h"
+#include "plantdb/message_dlg.h"
 
 #include <gtest/gtest.h>
 
-#include "lang_texts.h"
-#include "shared_state.h"
-#include "ui_host.h"
+#include "plantdb/lang_texts.h"
+#include "tests/support/shared_state.h"
+#include "plantdb/ui_host.h"
 
 namespace tarnel {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "files/file_io.h"
-#include "plant_tree_support.h"
-#include "program_hosts.h"
-#include "text/codepage.h"
-#include "tree_object.h"
+#include "platform/files/file_io.h"
+#include "tests/support/plant_tree_support.h"
+#include "platform/program_hosts.h"
+#include "platform/text/codepage.h"
+#include "plantdb/tree_object.h"
 
 namespace tarnel::test {
 namespace {

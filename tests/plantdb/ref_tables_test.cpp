@@ -3,10 +3,10 @@
 #include <fstream>
 #include <set>
 
-#include "files/file_io.h"
-#include "plant_tree_support.h"
-#include "reftables_source.h"
-#include "text/codepage.h"
+#include "platform/files/file_io.h"
+#include "tests/support/plant_tree_support.h"
+#include "tools/reftables/reftables_source.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel::test {
 namespace {

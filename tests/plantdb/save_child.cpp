@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "files/file_io.h"
-#include "zavod.h"
+#include "platform/files/file_io.h"
+#include "plantdb/zavod.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "terminal_font.h"
+#include "plantdb/windows/terminal_font.h"
 
 #include <gtest/gtest.h>
 

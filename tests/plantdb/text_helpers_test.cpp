@@ -1,8 +1,8 @@
-#include "text_helpers.h"
+#include "plantdb/text_helpers.h"
 
 #include <gtest/gtest.h>
 
-#include "number_format.h"
+#include "platform/number_format.h"
 
 namespace tarnel {
 namespace {

@@ -1,4 +1,4 @@
-#include "tpf_records.h"
+#include "plantdb/tpf_records.h"
 
 #include <gtest/gtest.h>
 

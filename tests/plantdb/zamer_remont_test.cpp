@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "forecast.h"
-#include "plant_tree_support.h"
+#include "plantdb/forecast.h"
+#include "tests/support/plant_tree_support.h"
 
 namespace tarnel::test {
 namespace {

@@ -13,12 +13,12 @@
 #include <set>
 #include <thread>
 
-#include "files/file_io.h"
-#include "forecast.h"
-#include "plant_tree_support.h"
-#include "plantgen.h"
-#include "program_hosts.h"
-#include "shared_state.h"
+#include "platform/files/file_io.h"
+#include "plantdb/forecast.h"
+#include "tests/support/plant_tree_support.h"
+#include "tools/plantgen/plantgen.h"
+#include "platform/program_hosts.h"
+#include "tests/support/shared_state.h"
 
 namespace tarnel::test {
 namespace {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "ports/byte_port.h"
+#include "platform/ports/byte_port.h"
 
 namespace tarnel {
 namespace {

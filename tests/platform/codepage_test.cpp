@@ -1,8 +1,8 @@
-#include "text/codepage.h"
+#include "platform/text/codepage.h"
 
 #include <gtest/gtest.h>
 
-#include "test_data.h"
+#include "tests/platform/test_data.h"
 
 namespace tarnel {
 namespace {

@@ -1,10 +1,10 @@
-#include "text/compare.h"
+#include "platform/text/compare.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "test_data.h"
+#include "tests/platform/test_data.h"
 
 namespace tarnel {
 namespace {

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <vector>
 
-#include "dynlib.h"
-#include "help.h"
-#include "program_hosts.h"
+#include "platform/dynlib.h"
+#include "platform/help.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 namespace {

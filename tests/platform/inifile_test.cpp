@@ -1,4 +1,4 @@
-#include "files/inifile.h"
+#include "platform/files/inifile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "files/file_io.h"
+#include "platform/files/file_io.h"
 
 namespace tarnel {
 namespace {

@@ -1,4 +1,4 @@
-#include "memory/large_blocks.h"
+#include "platform/memory/large_blocks.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "files/file_io.h"
+#include "platform/files/file_io.h"
 
 namespace tarnel {
 namespace {

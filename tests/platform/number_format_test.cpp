@@ -1,4 +1,4 @@
-#include "number_format.h"
+#include "platform/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "locale_support.h"
-#include "test_data.h"
+#include "tests/support/locale_support.h"
+#include "tests/platform/test_data.h"
 
 // The locale test sets LOCPATH; see TCompiledLocale.
 extern "C" const char* __lsan_default_suppressions() { return tarnel::test::TCompiledLocale::kLeakSuppression; }

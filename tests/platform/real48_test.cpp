@@ -1,11 +1,11 @@
-#include "real48.h"
+#include "platform/real48.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "test_data.h"
+#include "tests/platform/test_data.h"
 
 namespace tarnel {
 namespace {

@@ -1,4 +1,4 @@
-#include "test_data.h"
+#include "tests/platform/test_data.h"
 
 #include <cstring>
 #include <fstream>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "files/program_dir.h"
-#include "log/trace_log.h"
+#include "platform/files/program_dir.h"
+#include "platform/log/trace_log.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;

@@ -1,4 +1,4 @@
-#include "assess_report.h"
+#include "reports/texttable/assess_report.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <QPrinter>
 #include <filesystem>
 
-#include "files/file_io.h"
-#include "number_format.h"
-#include "preview_reports.h"
-#include "preview_wnd.h"
-#include "report_base_support.h"
-#include "report_kinds.h"
-#include "text_helpers.h"
+#include "platform/files/file_io.h"
+#include "platform/number_format.h"
+#include "reports/texttable/preview_reports.h"
+#include "reports/texttable/windows/preview_wnd.h"
+#include "tests/reports/report_base_support.h"
+#include "reports/report_kinds.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "batch_mode.h"
+#include "reports/batch/batch_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <functional>
 #include <set>
 
-#include "files/file_io.h"
-#include "report_base_support.h"
-#include "text/codepage.h"
-#include "text_helpers.h"
+#include "platform/files/file_io.h"
+#include "tests/reports/report_base_support.h"
+#include "platform/text/codepage.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel::test {
 namespace {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "files/file_io.h"
-#include "locale_support.h"
-#include "plant_tree_support.h"
-#include "report_support.h"
-#include "plantgen.h"
-#include "text_helpers.h"
-#include "text/codepage.h"
+#include "platform/files/file_io.h"
+#include "tests/support/locale_support.h"
+#include "tests/support/plant_tree_support.h"
+#include "tests/reports/report_support.h"
+#include "tools/plantgen/plantgen.h"
+#include "plantdb/text_helpers.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel::test {
 namespace {

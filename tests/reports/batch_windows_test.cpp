@@ -1,4 +1,4 @@
-#include "batch_windows.h"
+#include "reports/batch/windows/batch_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "report_base_support.h"
-#include "terminal_font.h"
+#include "tests/reports/report_base_support.h"
+#include "plantdb/windows/terminal_font.h"
 
 namespace tarnel::test {
 namespace {

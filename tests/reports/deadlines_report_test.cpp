@@ -1,14 +1,14 @@
 // The measurement and repair deadline reports: which machines a limit lists, the due
 // date shown, the preview's lines and pages, the Word table, and the starters.
-#include "deadlines_report.h"
+#include "reports/texttable/deadlines_report.h"
 
-#include "agregat.h"
-#include "list_report_support.h"
-#include "number_format.h"
-#include "preview_reports.h"
-#include "report_kinds.h"
-#include "text_helpers.h"
-#include "word_reports.h"
+#include "plantdb/agregat.h"
+#include "tests/reports/list_report_support.h"
+#include "platform/number_format.h"
+#include "reports/texttable/preview_reports.h"
+#include "reports/report_kinds.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
 
 namespace tarnel::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "defect_diag_report.h"
+#include "reports/texttable/defect_diag_report.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "defect_diag.h"
-#include "files/file_io.h"
-#include "number_format.h"
-#include "preview_wnd.h"
-#include "report_base_support.h"
-#include "report_kinds.h"
-#include "text_helpers.h"
+#include "diagnosis/defect_diag.h"
+#include "platform/files/file_io.h"
+#include "platform/number_format.h"
+#include "reports/texttable/windows/preview_wnd.h"
+#include "tests/reports/report_base_support.h"
+#include "reports/report_kinds.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel::test {
 namespace {

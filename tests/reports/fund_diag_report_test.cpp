@@ -1,17 +1,17 @@
 // The foundation diagnosis report: the figures, the preview's lines, the Word
 // document, and where the two writers' thresholds differ.
-#include "fund_diag_report.h"
+#include "reports/texttable/fund_diag_report.h"
 
 #include <gtest/gtest.h>
 
-#include "fund_diag.h"
-#include "number_format.h"
-#include "report_base_support.h"
-#include "report_form.h"
-#include "report_kinds.h"
-#include "text_helpers.h"
-#include "word_reports.h"
-#include "word_session.h"
+#include "diagnosis/fund_diag.h"
+#include "platform/number_format.h"
+#include "tests/reports/report_base_support.h"
+#include "reports/texttable/report_form.h"
+#include "reports/report_kinds.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
+#include "reports/word/word_session.h"
 
 namespace tarnel::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "report_base_support.h"
-#include "report_form.h"
-#include "word_session.h"
+#include "tests/reports/report_base_support.h"
+#include "reports/texttable/report_form.h"
+#include "reports/word/word_session.h"
 
 namespace tarnel::test {
 

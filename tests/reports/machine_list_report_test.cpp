@@ -1,14 +1,14 @@
 // The machine list report: its selection, the row template's fields, the pages of the
 // text table, the Word tables, and the one text placeholder of the workshop title.
-#include "machine_list_report.h"
+#include "reports/texttable/machine_list_report.h"
 
 #include <fstream>
 
-#include "list_report_support.h"
-#include "report_kinds.h"
-#include "report_lists.h"
-#include "word_reports.h"
-#include "zeh.h"
+#include "tests/reports/list_report_support.h"
+#include "reports/report_kinds.h"
+#include "reports/report_lists.h"
+#include "reports/word/word_reports.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel::test {
 namespace {

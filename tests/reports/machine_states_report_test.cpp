@@ -1,13 +1,13 @@
 // The machine states report: the machines and points each mode lists, the defects it
 // reports, the text table's rows and pages, and the Word table.
-#include "machine_states_report.h"
+#include "reports/texttable/machine_states_report.h"
 
-#include "defect_diag.h"
-#include "list_report_support.h"
-#include "report_kinds.h"
-#include "text_helpers.h"
-#include "word_reports.h"
-#include "zamer.h"
+#include "diagnosis/defect_diag.h"
+#include "tests/reports/list_report_support.h"
+#include "reports/report_kinds.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel::test {
 namespace {

@@ -1,12 +1,12 @@
 // The passport report: the days word, the header and conclusion, the point table of
 // both writers, and the repairs section.
-#include "passport_report.h"
+#include "reports/texttable/passport_report.h"
 
-#include "list_report_support.h"
-#include "preview_reports.h"
-#include "report_kinds.h"
-#include "text_helpers.h"
-#include "word_reports.h"
+#include "tests/reports/list_report_support.h"
+#include "reports/texttable/preview_reports.h"
+#include "reports/report_kinds.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
 
 namespace tarnel::test {
 namespace {

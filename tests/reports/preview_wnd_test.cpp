@@ -1,4 +1,4 @@
-#include "preview_wnd.h"
+#include "reports/texttable/windows/preview_wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "composition_root.h"
-#include "lang_texts.h"
-#include "report_support.h"
-#include "shared_state.h"
-#include "text_helpers.h"
+#include "app/composition_root.h"
+#include "plantdb/lang_texts.h"
+#include "tests/reports/report_support.h"
+#include "tests/support/shared_state.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 namespace {

@@ -1,16 +1,16 @@
 // The repair quality report: the repairs it lists, the states of its values tables
 // in both writers, and the starters.
-#include "remont_quality_report.h"
+#include "reports/texttable/remont_quality_report.h"
 
 #include <gtest/gtest.h>
 
-#include "remont.h"
-#include "report_base_support.h"
-#include "report_form.h"
-#include "report_kinds.h"
-#include "text_helpers.h"
-#include "word_reports.h"
-#include "word_session.h"
+#include "plantdb/remont.h"
+#include "tests/reports/report_base_support.h"
+#include "reports/texttable/report_form.h"
+#include "reports/report_kinds.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
+#include "reports/word/word_session.h"
 
 namespace tarnel::test {
 namespace {

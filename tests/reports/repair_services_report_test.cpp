@@ -1,13 +1,13 @@
 // The repair services report: the repairs it selects and their order, the averages
 // over the repairs with both measurements, the preview's lines and pages, and the
 // Word table.
-#include "repair_services_report.h"
+#include "reports/texttable/repair_services_report.h"
 
-#include "list_report_support.h"
-#include "remont.h"
-#include "report_kinds.h"
-#include "text_helpers.h"
-#include "word_reports.h"
+#include "tests/reports/list_report_support.h"
+#include "plantdb/remont.h"
+#include "reports/report_kinds.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
 
 namespace tarnel::test {
 namespace {

@@ -1,7 +1,7 @@
 // The application object of the report window tests.
 #include <QApplication>
 
-#include "report_support.h"
+#include "tests/reports/report_support.h"
 
 namespace tarnel::test {
 

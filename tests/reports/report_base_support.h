@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "agregat.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "language_module.h"
-#include "plant_tree_support.h"
-#include "plantgen.h"
-#include "program_hosts.h"
-#include "ref_tables.h"
-#include "report_support.h"
-#include "shared_state.h"
-#include "text/codepage.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/language_module.h"
+#include "tests/support/plant_tree_support.h"
+#include "tools/plantgen/plantgen.h"
+#include "platform/program_hosts.h"
+#include "plantdb/ref_tables.h"
+#include "tests/reports/report_support.h"
+#include "tests/support/shared_state.h"
+#include "platform/text/codepage.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel::test {
 

@@ -1,13 +1,13 @@
-#include "report_form.h"
+#include "reports/texttable/report_form.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "lang_texts.h"
-#include "report_support.h"
-#include "shared_state.h"
-#include "text_helpers.h"
+#include "plantdb/lang_texts.h"
+#include "tests/reports/report_support.h"
+#include "tests/support/shared_state.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 namespace {

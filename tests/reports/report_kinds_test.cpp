@@ -1,10 +1,10 @@
-#include "report_kinds.h"
+#include "reports/report_kinds.h"
 
 #include <gtest/gtest.h>
 
-#include "lang_texts.h"
-#include "report_support.h"
-#include "shared_state.h"
+#include "plantdb/lang_texts.h"
+#include "tests/reports/report_support.h"
+#include "tests/support/shared_state.h"
 
 namespace tarnel {
 namespace {

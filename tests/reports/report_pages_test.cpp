@@ -1,11 +1,11 @@
-#include "report_pages.h"
+#include "reports/texttable/report_pages.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "report_support.h"
+#include "tests/reports/report_support.h"
 
 namespace tarnel {
 namespace {

@@ -1,10 +1,10 @@
-#include "report_support.h"
+#include "tests/reports/report_support.h"
 
 #include <cstdlib>
 
-#include "files/file_io.h"
-#include "report_form.h"
-#include "text_helpers.h"
+#include "platform/files/file_io.h"
+#include "reports/texttable/report_form.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel::test {
 

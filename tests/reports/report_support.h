@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "program_hosts.h"
-#include "report_preview.h"
-#include "text/codepage.h"
-#include "ui_host.h"
-#include "word_session.h"
+#include "platform/program_hosts.h"
+#include "reports/texttable/report_preview.h"
+#include "platform/text/codepage.h"
+#include "plantdb/ui_host.h"
+#include "reports/word/word_session.h"
 
 class QApplication;
 

@@ -1,4 +1,4 @@
-#include "text_report_file.h"
+#include "reports/texttable/text_report_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "files/file_io.h"
-#include "report_base_support.h"
-#include "text_helpers.h"
+#include "platform/files/file_io.h"
+#include "tests/reports/report_base_support.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel::test {
 namespace {

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "docx_writer.h"
-#include "word_document.h"
-#include "word_session.h"
-#include "xlsx_workbook.h"
-#include "zip_package.h"
+#include "reports/word/docx_writer.h"
+#include "reports/word/word_document.h"
+#include "reports/word/word_session.h"
+#include "platform/xlsx/xlsx_workbook.h"
+#include "platform/xlsx/zip_package.h"
 
 namespace tarnel {
 namespace {

@@ -2,16 +2,16 @@
 // build, read from the document, and the file they leave.
 #include <gtest/gtest.h>
 
-#include "assess_report.h"
-#include "defect_diag.h"
-#include "defect_diag_report.h"
-#include "docx_writer.h"
-#include "files/file_io.h"
-#include "list_report_support.h"
-#include "number_format.h"
-#include "report_kinds.h"
-#include "text_helpers.h"
-#include "word_reports.h"
+#include "reports/texttable/assess_report.h"
+#include "diagnosis/defect_diag.h"
+#include "reports/texttable/defect_diag_report.h"
+#include "reports/word/docx_writer.h"
+#include "platform/files/file_io.h"
+#include "tests/reports/list_report_support.h"
+#include "platform/number_format.h"
+#include "reports/report_kinds.h"
+#include "plantdb/text_helpers.h"
+#include "reports/word/word_reports.h"
 
 namespace tarnel::test {
 namespace {

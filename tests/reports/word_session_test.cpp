@@ -1,14 +1,14 @@
 // The Word report session: the page header, the shared tables, and what is left
 // behind when a report fails or cannot be opened.
-#include "word_session.h"
+#include "reports/word/word_session.h"
 
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 
-#include "docx_writer.h"
-#include "report_base_support.h"
-#include "text_helpers.h"
+#include "reports/word/docx_writer.h"
+#include "tests/reports/report_base_support.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel::test {
 namespace {

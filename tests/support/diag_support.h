@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "agregat.h"
-#include "defect_diag.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "ref_tables.h"
-#include "tpf_records.h"
+#include "plantdb/agregat.h"
+#include "diagnosis/defect_diag.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/tpf_records.h"
 
 namespace tarnel::test {
 

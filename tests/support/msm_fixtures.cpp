@@ -1,4 +1,4 @@
-#include "msm_fixtures.h"
+#include "tests/support/msm_fixtures.h"
 
 #include <chrono>
 #include <cstring>

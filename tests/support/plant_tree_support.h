@@ -12,21 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "agregat.h"
-#include "global_base.h"
-#include "lang_texts.h"
-#include "machine_dialogs.h"
-#include "program_hosts.h"
-#include "ref_tables.h"
-#include "remont.h"
-#include "shared_state.h"
-#include "text/codepage.h"
-#include "text_helpers.h"
-#include "tree_node.h"
-#include "ui_host.h"
-#include "zamer.h"
-#include "zavod.h"
-#include "zeh.h"
+#include "plantdb/agregat.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/machine_dialogs.h"
+#include "platform/program_hosts.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/remont.h"
+#include "tests/support/shared_state.h"
+#include "platform/text/codepage.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/tree_node.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
 
 namespace tarnel::test {
 

@@ -1,14 +1,14 @@
-#include "program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <vector>
 
-#include "lang_texts.h"
-#include "plant_tree_support.h"
-#include "preview_wnd.h"
-#include "shared_state.h"
-#include "text/codepage.h"
+#include "plantdb/lang_texts.h"
+#include "tests/support/plant_tree_support.h"
+#include "reports/texttable/windows/preview_wnd.h"
+#include "tests/support/shared_state.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel::test {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "composition_root.h"
-#include "message_dialog.h"
-#include "plant_tree_support.h"
-#include "program_state.h"
+#include "app/composition_root.h"
+#include "plantdb/windows/message_dialog.h"
+#include "tests/support/plant_tree_support.h"
+#include "workspace/program_state.h"
 
 namespace tarnel::test {
 

@@ -4,8 +4,8 @@
 // out (and in, where a test must start from the built-in texts).
 #include <gtest/gtest.h>
 
-#include "lang_texts.h"
-#include "program_hosts.h"
+#include "plantdb/lang_texts.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <optional>
 
-#include "chart.h"
+#include "widgets/chart.h"
 
 // Fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <functional>
 
-#include "clearing_bases.h"
-#include "files/inifile.h"
-#include "language_choice.h"
-#include "language_module.h"
-#include "machine_passport.h"
-#include "plant_tree_support.h"
+#include "workspace/clearing_bases.h"
+#include "platform/files/inifile.h"
+#include "workspace/language_choice.h"
+#include "plantdb/language_module.h"
+#include "workspace/machine_passport.h"
+#include "tests/support/plant_tree_support.h"
 
 namespace tarnel::test {
 namespace {

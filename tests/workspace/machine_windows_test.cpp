@@ -21,14 +21,14 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
-#include "base_windows.h"
-#include "files/inifile.h"
-#include "machine_windows.h"
-#include "main_window.h"
-#include "program_hosts.h"
-#include "tree_clicks.h"
-#include "window_services.h"
-#include "workspace_support.h"
+#include "workspace/windows/base_windows.h"
+#include "platform/files/inifile.h"
+#include "workspace/windows/machine_windows.h"
+#include "workspace/windows/main_window.h"
+#include "platform/program_hosts.h"
+#include "workspace/windows/tree_clicks.h"
+#include "workspace/window_services.h"
+#include "tests/workspace/workspace_support.h"
 
 namespace tarnel::test {
 namespace {

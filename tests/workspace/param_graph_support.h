@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "lang_texts.h"
-#include "plant_tree_support.h"
+#include "plantdb/lang_texts.h"
+#include "tests/support/plant_tree_support.h"
 
 namespace tarnel::test {
 

@@ -3,9 +3,9 @@
 // titles, the crosshair and clicks on points.
 #include <cmath>
 
-#include "param_codes.h"
-#include "param_graph.h"
-#include "param_graph_support.h"
+#include "diagnosis/param_codes.h"
+#include "diagnosis/param_graph.h"
+#include "tests/workspace/param_graph_support.h"
 
 namespace tarnel::test {
 namespace {

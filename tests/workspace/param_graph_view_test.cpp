@@ -3,11 +3,11 @@
 // every graph, the parameter tree, and the templates on disk.
 #include <fstream>
 
-#include "files/file_io.h"
-#include "graph_template.h"
-#include "param_codes.h"
-#include "param_graph_support.h"
-#include "param_graph_view.h"
+#include "platform/files/file_io.h"
+#include "workspace/graph_template.h"
+#include "diagnosis/param_codes.h"
+#include "tests/workspace/param_graph_support.h"
+#include "workspace/param_graph_view.h"
 
 namespace tarnel::test {
 namespace {

@@ -6,17 +6,17 @@
 #include <QMenu>
 #include <QSplashScreen>
 
-#include "batch_hook.h"
-#include "help.h"
-#include "lang_texts.h"
-#include "text/codepage.h"
-#include "files/file_io.h"
-#include "lock_file.h"
-#include "program_hosts.h"
-#include "main_settings.h"
-#include "qt_ui_host.h"
-#include "qt_translations.h"
-#include "workspace_support.h"
+#include "workspace/batch_hook.h"
+#include "platform/help.h"
+#include "plantdb/lang_texts.h"
+#include "platform/text/codepage.h"
+#include "platform/files/file_io.h"
+#include "workspace/lock_file.h"
+#include "platform/program_hosts.h"
+#include "workspace/main_settings.h"
+#include "plantdb/windows/qt_ui_host.h"
+#include "workspace/windows/qt_translations.h"
+#include "tests/workspace/workspace_support.h"
 
 namespace tarnel::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "program_hosts.h"
-#include "workspace_support.h"
+#include "platform/program_hosts.h"
+#include "tests/workspace/workspace_support.h"
 
 namespace tarnel::test {
 namespace {

@@ -4,12 +4,12 @@
 #include <QMenu>
 #include <QTest>
 
-#include "fund_diag.h"
-#include "help_hook.h"
-#include "import_services.h"
-#include "program_hosts.h"
-#include "window_services.h"
-#include "workspace_support.h"
+#include "diagnosis/fund_diag.h"
+#include "plantdb/windows/help_hook.h"
+#include "import/import_services.h"
+#include "platform/program_hosts.h"
+#include "workspace/window_services.h"
+#include "tests/workspace/workspace_support.h"
 
 namespace tarnel::test {
 namespace {

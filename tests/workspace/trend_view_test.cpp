@@ -5,15 +5,15 @@
 #include <cmath>
 #include <fstream>
 
-#include "diag_support.h"
-#include "files/inifile.h"
-#include "lang_texts.h"
-#include "number_format.h"
-#include "program_hosts.h"
-#include "shared_state.h"
-#include "trend_view_model.h"
-#include "ui_host.h"
-#include "zamer.h"
+#include "tests/support/diag_support.h"
+#include "platform/files/inifile.h"
+#include "plantdb/lang_texts.h"
+#include "platform/number_format.h"
+#include "platform/program_hosts.h"
+#include "tests/support/shared_state.h"
+#include "workspace/trend_view_model.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zamer.h"
 
 namespace tarnel::test {
 namespace {

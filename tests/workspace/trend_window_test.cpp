@@ -14,12 +14,12 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "chart.h"
-#include "files/inifile.h"
-#include "trend_form.h"
-#include "workspace_support.h"
-#include "zamer.h"
-#include "zamer_form.h"
+#include "widgets/chart.h"
+#include "platform/files/inifile.h"
+#include "workspace/windows/trend_form.h"
+#include "tests/workspace/workspace_support.h"
+#include "plantdb/zamer.h"
+#include "workspace/windows/zamer_form.h"
 
 namespace tarnel::test {
 namespace {

@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "composition_root.h"
-#include "language_module.h"
-#include "main_window.h"
-#include "plant_tree_support.h"
-#include "program_hosts.h"
-#include "program_state.h"
-#include "shared_state.h"
-#include "terminal_font.h"
-#include "tree_dialogs.h"
-#include "tree_window.h"
+#include "app/composition_root.h"
+#include "plantdb/language_module.h"
+#include "workspace/windows/main_window.h"
+#include "tests/support/plant_tree_support.h"
+#include "platform/program_hosts.h"
+#include "workspace/program_state.h"
+#include "tests/support/shared_state.h"
+#include "plantdb/windows/terminal_font.h"
+#include "workspace/windows/tree_dialogs.h"
+#include "workspace/windows/tree_window.h"
 
 namespace tarnel::test {
 

@@ -3,13 +3,13 @@
 // keys that move between fields, and the date rules at their limits.
 #include <cmath>
 
-#include "fund_diag.h"
-#include "new_zamer.h"
-#include "number_format.h"
-#include "plant_tree_support.h"
-#include "program_state.h"
-#include "remont_rules.h"
-#include "zamer_view_model.h"
+#include "diagnosis/fund_diag.h"
+#include "workspace/new_zamer.h"
+#include "platform/number_format.h"
+#include "tests/support/plant_tree_support.h"
+#include "workspace/program_state.h"
+#include "workspace/remont_rules.h"
+#include "workspace/zamer_view_model.h"
 
 namespace tarnel::test {
 namespace {

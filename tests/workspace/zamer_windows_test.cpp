@@ -16,17 +16,17 @@
 #include <functional>
 #include <iterator>
 
-#include "new_zamer_forms.h"
-#include "remont_forms.h"
-#include "workspace_support.h"
-#include "zamer_form.h"
-#include "param_codes.h"
-#include "param_graph_form.h"
+#include "workspace/windows/new_zamer_forms.h"
+#include "workspace/windows/remont_forms.h"
+#include "tests/workspace/workspace_support.h"
+#include "workspace/windows/zamer_form.h"
+#include "diagnosis/param_codes.h"
+#include "workspace/windows/param_graph_form.h"
 #include <QScrollArea>
 #include <QTreeWidget>
-#include "chart.h"
-#include "main_window.h"
-#include "tree_clicks.h"
+#include "widgets/chart.h"
+#include "workspace/windows/main_window.h"
+#include "workspace/windows/tree_clicks.h"
 
 namespace tarnel::test {
 namespace {

@@ -4,15 +4,15 @@
 
 #include <fstream>
 
-#include "clock.h"
-#include "files/file_io.h"
-#include "link_rig.h"
-#include "link_ui.h"
-#include "link_util.h"
-#include "ports/lpt_port.h"
-#include "ports/zqusb.h"
-#include "program_hosts.h"
-#include "text/codepage.h"
+#include "platform/clock.h"
+#include "platform/files/file_io.h"
+#include "tests/import/link/link_rig.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
+#include "platform/ports/lpt_port.h"
+#include "platform/ports/zqusb.h"
+#include "platform/program_hosts.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel::test {
 namespace {

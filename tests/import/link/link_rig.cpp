@@ -1,14 +1,14 @@
-#include "link_rig.h"
+#include "tests/import/link/link_rig.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 
-#include "files/file_io.h"
-#include "link_util.h"
-#include "ports/lpt_port.h"
-#include "ports/zqusb.h"
+#include "platform/files/file_io.h"
+#include "import/link/link_util.h"
+#include "platform/ports/lpt_port.h"
+#include "platform/ports/zqusb.h"
 
 namespace tarnel::test {
 

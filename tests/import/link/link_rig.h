@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "instrument.h"
-#include "link_engine.h"
+#include "tools/instrument/instrument.h"
+#include "import/link/link_engine.h"
 
 namespace tarnel::test {
 

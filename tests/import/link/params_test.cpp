@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files/file_io.h"
-#include "files/inifile.h"
-#include "files/program_dir.h"
-#include "link_params.h"
+#include "platform/files/file_io.h"
+#include "platform/files/inifile.h"
+#include "platform/files/program_dir.h"
+#include "import/link/link_params.h"
 
 namespace tarnel {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "link_protocol.h"
+#include "import/link/link_protocol.h"
 
 namespace tarnel {
 namespace {

@@ -8,9 +8,9 @@
 #include <set>
 #include <tuple>
 
-#include "link_texts.h"
-#include "link_util.h"
-#include "text/codepage.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_util.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel {
 namespace {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "files/file_io.h"
-#include "link_rig.h"
-#include "link_util.h"
-#include "text/codepage.h"
+#include "platform/files/file_io.h"
+#include "tests/import/link/link_rig.h"
+#include "import/link/link_util.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel::test {
 namespace {
