@@ -15,7 +15,7 @@
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
-#include "workspace/windows/trend_form.h"
+#include "workspace/windows/trend_window.h"
 #include "plantdb/zamer.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/files/inifile.h"
-#include "linklib/windows/import_dlg.h"
+#include "linklib/windows/lib_reading_window.h"
 #include "linklib/lib_link.h"
 #include "linklib/lib_params.h"
 #include "linklib/lib_route.h"

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "diagnosis/windows/diag_forms.h"
+#include "diagnosis/windows/diag_result_windows.h"
 #include "diagnosis/fund_diag.h"
 #include "platform/program_hosts.h"
 

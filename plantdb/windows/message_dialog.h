@@ -1,5 +1,5 @@
 #pragma once
-// The localized message dialog in Qt: the layout of message_dlg.h with the kind's
+// The localized message dialog in Qt: the layout of plantdb/message_layout.h with the kind's
 // icon, the word-wrapped text, the buttons of the set, Help that shows the help
 // context and leaves the dialog open, Esc on the cancel button, and the auto-close
 // countdown in the caption.
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plantdb/message_dlg.h"
+#include "plantdb/message_layout.h"
 
 class QTimer;
 

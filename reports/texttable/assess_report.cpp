@@ -10,7 +10,7 @@
 #include "platform/number_format.h"
 #include "reports/texttable/preview_reports.h"
 #include "plantdb/ref_tables.h"
-#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_template.h"
 #include "reports/texttable/report_preview.h"
 #include "plantdb/text_helpers.h"
 #include "reports/texttable/text_report_file.h"

@@ -11,7 +11,7 @@
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
-#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_template.h"
 #include "reports/texttable/report_preview.h"
 #include "plantdb/text_helpers.h"
 #include "reports/texttable/text_report_file.h"

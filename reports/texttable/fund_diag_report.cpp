@@ -11,7 +11,7 @@
 #include "platform/number_format.h"
 #include "reports/texttable/preview_reports.h"
 #include "plantdb/ref_tables.h"
-#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_template.h"
 #include "reports/texttable/report_preview.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/text_helpers.h"

@@ -9,7 +9,7 @@
 #include "reports/texttable/preview_reports.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
-#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_template.h"
 #include "reports/report_lists.h"
 #include "reports/texttable/report_preview.h"
 #include "plantdb/text_helpers.h"

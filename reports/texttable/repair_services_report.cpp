@@ -7,7 +7,7 @@
 #include "plantdb/lang_texts.h"
 #include "reports/texttable/preview_reports.h"
 #include "plantdb/remont.h"
-#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_template.h"
 #include "reports/report_lists.h"
 #include "reports/texttable/report_preview.h"
 #include "platform/text/compare.h"

@@ -4,7 +4,7 @@
 // one (the batch mode, the tests) the report is dropped.
 #include <memory>
 
-#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_template.h"
 #include "reports/texttable/report_pages.h"
 
 namespace tarnel {

@@ -25,7 +25,7 @@
 #include <filesystem>
 
 #include "plantdb/agregat.h"
-#include "diagnosis/windows/diag_forms.h"
+#include "diagnosis/windows/diag_result_windows.h"
 #include "diagnosis/windows/fund_graph.h"
 #include "plantdb/lang_texts.h"
 #include "import/link/link_ui.h"
@@ -34,7 +34,7 @@
 #include "diagnosis/windows/state_lamps.h"
 #include "plantdb/global_base.h"
 #include "tests/support/plant_tree_support.h"
-#include "reports/texttable/windows/preview_wnd.h"
+#include "reports/texttable/windows/preview_window.h"
 #include "workspace/program_state.h"
 #include "tests/support/program_fixture.h"
 #include "plantdb/text_helpers.h"
@@ -43,7 +43,7 @@
 #include "plantdb/ui_host.h"
 #include "workspace/window_services.h"
 #include "plantdb/zamer.h"
-#include "workspace/windows/zamer_form.h"
+#include "workspace/windows/zamer_window.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
 

@@ -27,7 +27,7 @@
 #include "app/composition_root.h"
 #include "platform/files/inifile.h"
 #include "plantdb/global_base.h"
-#include "import/windows/import_list.h"
+#include "import/windows/import_list_window.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/windows/message_dialog.h"
 #include "tests/support/program_fixture.h"

@@ -6,7 +6,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "diagnosis/windows/diag_forms.h"
+#include "diagnosis/windows/diag_result_windows.h"
 #include "tests/support/diag_support.h"
 #include "diagnosis/windows/diag_windows.h"
 #include "diagnosis/fund_diag.h"

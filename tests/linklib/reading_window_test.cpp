@@ -20,7 +20,7 @@
 #include "platform/dialog_codes.h"
 #include "platform/files/inifile.h"
 #include "platform/files/program_dir.h"
-#include "linklib/windows/import_dlg.h"
+#include "linklib/windows/lib_reading_window.h"
 #include "linklib/lib_link.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_trace.h"
@@ -29,7 +29,7 @@
 #include "platform/log/trace_log.h"
 #include "platform/program_hosts.h"
 #include "tests/linklib/route_fixture.h"
-#include "linklib/windows/tester_report_form.h"
+#include "linklib/windows/tester_report_window.h"
 #include "platform/text/codepage.h"
 
 namespace tarnel::test {

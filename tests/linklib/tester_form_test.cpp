@@ -15,7 +15,7 @@
 
 #include "platform/files/file_io.h"
 #include "platform/files/inifile.h"
-#include "linklib/windows/import_dlg.h"
+#include "linklib/windows/lib_reading_window.h"
 #include "linklib/lib_link.h"
 #include "linklib/lib_params.h"
 #include "import/link/link_tree.h"
@@ -24,7 +24,7 @@
 #include "platform/program_hosts.h"
 #include "tests/linklib/route_fixture.h"
 #include "tools/instrument/tester_files.h"
-#include "linklib/windows/tester_report_form.h"
+#include "linklib/windows/tester_report_window.h"
 #include "tests/linklib/workbook_reading.h"
 #include "platform/text/codepage.h"
 #include "platform/xlsx/xlsx_workbook.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plantdb/lang_texts.h"
-#include "plantdb/message_dlg.h"
+#include "plantdb/message_layout.h"
 #include "platform/program_hosts.h"
 #include "tests/support/shared_state.h"
 #include "plantdb/ui_host.h"

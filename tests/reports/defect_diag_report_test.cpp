@@ -13,7 +13,7 @@
 #include "diagnosis/defect_diag.h"
 #include "platform/files/file_io.h"
 #include "platform/number_format.h"
-#include "reports/texttable/windows/preview_wnd.h"
+#include "reports/texttable/windows/preview_window.h"
 #include "tests/reports/report_base_support.h"
 #include "reports/report_kinds.h"
 #include "plantdb/text_helpers.h"

@@ -7,7 +7,7 @@
 #include "diagnosis/fund_diag.h"
 #include "platform/number_format.h"
 #include "tests/reports/report_base_support.h"
-#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_template.h"
 #include "reports/report_kinds.h"
 #include "plantdb/text_helpers.h"
 #include "reports/word/word_reports.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/reports/report_base_support.h"
-#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_template.h"
 #include "reports/word/word_session.h"
 
 namespace tarnel::test {

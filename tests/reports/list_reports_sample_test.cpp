@@ -19,7 +19,7 @@
 #include "plantdb/language_module.h"
 #include "tests/support/plant_tree_support.h"
 #include "tools/plantgen/plantgen.h"
-#include "reports/texttable/windows/preview_wnd.h"
+#include "reports/texttable/windows/preview_window.h"
 #include "platform/program_hosts.h"
 #include "reports/report_kinds.h"
 #include "tests/reports/report_support.h"

@@ -6,7 +6,7 @@
 
 #include "plantdb/remont.h"
 #include "tests/reports/report_base_support.h"
-#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_template.h"
 #include "reports/report_kinds.h"
 #include "plantdb/text_helpers.h"
 #include "reports/word/word_reports.h"

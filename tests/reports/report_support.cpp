@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/files/file_io.h"
-#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_template.h"
 #include "plantdb/text_helpers.h"
 
 namespace tarnel::test {

@@ -6,7 +6,7 @@
 
 #include "plantdb/lang_texts.h"
 #include "tests/support/plant_tree_support.h"
-#include "reports/texttable/windows/preview_wnd.h"
+#include "reports/texttable/windows/preview_window.h"
 #include "tests/support/shared_state.h"
 #include "platform/text/codepage.h"
 

@@ -16,10 +16,10 @@
 
 #include "widgets/chart.h"
 #include "platform/files/inifile.h"
-#include "workspace/windows/trend_form.h"
+#include "workspace/windows/trend_window.h"
 #include "tests/workspace/workspace_support.h"
 #include "plantdb/zamer.h"
-#include "workspace/windows/zamer_form.h"
+#include "workspace/windows/zamer_window.h"
 
 namespace tarnel::test {
 namespace {

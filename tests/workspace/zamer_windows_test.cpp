@@ -16,12 +16,12 @@
 #include <functional>
 #include <iterator>
 
-#include "workspace/windows/new_zamer_forms.h"
-#include "workspace/windows/remont_forms.h"
+#include "workspace/windows/new_zamer_dialogs.h"
+#include "workspace/windows/remont_dialogs.h"
 #include "tests/workspace/workspace_support.h"
-#include "workspace/windows/zamer_form.h"
+#include "workspace/windows/zamer_window.h"
 #include "diagnosis/param_codes.h"
-#include "workspace/windows/param_graph_form.h"
+#include "workspace/windows/param_graph_window.h"
 #include <QScrollArea>
 #include <QTreeWidget>
 #include "widgets/chart.h"

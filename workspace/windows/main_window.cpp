@@ -37,7 +37,7 @@
 #include "plantdb/ui_host.h"
 #include "workspace/window_services.h"
 #include "plantdb/zamer.h"
-#include "workspace/windows/zamer_form.h"
+#include "workspace/windows/zamer_window.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
 

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "workspace/windows/new_zamer_forms.h"
-#include "workspace/windows/remont_forms.h"
-#include "workspace/windows/zamer_form.h"
+#include "workspace/windows/new_zamer_dialogs.h"
+#include "workspace/windows/remont_dialogs.h"
+#include "workspace/windows/zamer_window.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "import/windows/import_main_dlg.h"
+#include "import/windows/reading_window.h"
 
 #include <QAction>
 #include <QApplication>

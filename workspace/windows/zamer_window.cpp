@@ -1,4 +1,4 @@
-#include "workspace/windows/zamer_form.h"
+#include "workspace/windows/zamer_window.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

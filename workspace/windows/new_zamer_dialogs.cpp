@@ -1,4 +1,4 @@
-#include "workspace/windows/new_zamer_forms.h"
+#include "workspace/windows/new_zamer_dialogs.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <set>
 
-#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_template.h"
 #include "reports/texttable/report_pages.h"
 #include "reports/texttable/report_preview.h"
 

@@ -7,7 +7,7 @@
 #include "workspace/graph_template.h"
 #include "diagnosis/param_codes.h"
 #include "tests/workspace/param_graph_support.h"
-#include "workspace/param_graph_view.h"
+#include "workspace/param_graph_model.h"
 
 namespace tarnel::test {
 namespace {

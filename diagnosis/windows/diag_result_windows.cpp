@@ -1,4 +1,4 @@
-#include "diagnosis/windows/diag_forms.h"
+#include "diagnosis/windows/diag_result_windows.h"
 
 #include <QApplication>
 #include <QHeaderView>

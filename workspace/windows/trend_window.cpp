@@ -1,4 +1,4 @@
-#include "workspace/windows/trend_form.h"
+#include "workspace/windows/trend_window.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "workspace/program_state.h"
 #include "workspace/windows/tree_clicks.h"
-#include "workspace/windows/param_graph_form.h"
+#include "workspace/windows/param_graph_window.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

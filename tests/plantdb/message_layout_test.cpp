@@ -1,4 +1,4 @@
-#include "plantdb/message_dlg.h"
+#include "plantdb/message_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "linklib/windows/tester_report_form.h"
+#include "linklib/windows/tester_report_window.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "reports/texttable/report_form.h"
+#include "reports/texttable/report_template.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "import/windows/import_list.h"
+#include "import/windows/import_list_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>

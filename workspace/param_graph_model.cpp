@@ -1,4 +1,4 @@
-#include "workspace/param_graph_view.h"
+#include "workspace/param_graph_model.h"
 
 #include <algorithm>
 #include <cstdio>

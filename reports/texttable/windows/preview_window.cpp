@@ -1,4 +1,4 @@
-#include "reports/texttable/windows/preview_wnd.h"
+#include "reports/texttable/windows/preview_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "linklib/windows/import_dlg.h"
+#include "linklib/windows/lib_reading_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +19,7 @@
 #include "import/link/link_util.h"
 #include "platform/program_hosts.h"
 #include "linklib/windows/setup_dialog.h"
-#include "linklib/windows/tester_report_form.h"
+#include "linklib/windows/tester_report_window.h"
 #include "platform/text/codepage.h"
 
 namespace tarnel::linklib {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "workspace/param_graph_view.h"
+#include "workspace/param_graph_model.h"
 
 class QGroupBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "workspace/windows/remont_forms.h"
+#include "workspace/windows/remont_dialogs.h"
 
 #include <QComboBox>
 #include <QFormLayout>
