@@ -88,15 +88,4 @@ bool ClearingInputOk(const TClearingInput& in) {
   return ok;
 }
 
-std::string TwoYearsAgoDisplay() {
-  const std::string stored = TodayStored();
-  if (!IsValidDateStr(stored)) return TodayDisplay();
-  const int year = std::stoi(stored.substr(0, 4)) - 2;
-  std::string md = stored.substr(4);
-  if (md == "0229") md = "0228";
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d", year);
-  return StoredDateToDisplay(std::string(buf) + md);
-}
-
 }  // namespace tarnel

@@ -43,7 +43,4 @@ struct TClearingInput {
 };
 bool ClearingInputOk(const TClearingInput& in);
 
-// Today's date two years back in the display form; 29 February becomes 28 February.
-std::string TwoYearsAgoDisplay();
-
 }  // namespace tarnel

@@ -39,6 +39,7 @@
 #include "tests/support/program_fixture.h"
 #include "plantdb/text_helpers.h"
 #include "workspace/windows/tree_dialogs.h"
+#include "workspace/tree_nodes.h"
 #include "workspace/windows/tree_window.h"
 #include "plantdb/ui_host.h"
 #include "workspace/window_services.h"
@@ -136,17 +137,7 @@ bool PopupItemEnabled(TChild* child, int group, int index) {
 
 // The sample measurement of the machine of the type with the date.
 TZamer* SampleMeasurement(const std::string& type, const std::string& date) {
-  for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
-    TZavod* z = GlobalBase->GetZavod(i);
-    for (int j = 0; j < z->ZehCount(); ++j)
-      for (int k = 0; k < z->GetZeh(j)->AgregatCount(); ++k) {
-        TAgregat* a = z->GetZeh(j)->GetAgregat(k);
-        if (!a->GetNss() || a->GetNss()->GetKey() != type) continue;
-        for (int m = 0; m < a->ZamerCount(); ++m)
-          if (a->GetZamer(m)->GetDate() == date) return a->GetZamer(m);
-      }
-  }
-  return nullptr;
+  return FindMeasurement(*GlobalBase, type, date).Zamer;
 }
 
 // Runs the script on the first modal window of the class that comes up while the

@@ -74,14 +74,6 @@ TEST_F(TreeDialogsTest, DateLimitLeftEmptyGivesNoLimit) {
   EXPECT_FALSE(e.OkButton()->isEnabled());
 }
 
-TEST(TreeDialogDates, YearAgoOfALeapDayIsTheLastDayOfFebruary) {
-  TLangDateFunctions f;
-  f.TodayStored = [] { return std::string("20240229"); };
-  SetLangDateFunctions(f);
-  EXPECT_EQ(YearAgoDisplay(), StoredDateToDisplay("20230228"));
-  ResetLangDateFunctions();
-}
-
 TEST_F(TreeDialogsTest, RepairServicesReportNeedsASelectedLine) {
   UseOwnDocumentsFolder();
   Root()->Select();

@@ -76,7 +76,7 @@ TClearingForm::TClearingForm(QWidget* parent) : QDialog(parent) {
   ol->addLayout(OptionRow(box3_, Txt(30, 2), date2_, Txt(30, 3)));
   ol->addLayout(OptionRow(box4_, Txt(30, 4), spin_, Txt(30, 5)));
   ol->addLayout(OptionRow(box2_, Txt(30, 6), date1_, Txt(30, 7)));
-  const std::string two_years = TwoYearsAgoDisplay();
+  const std::string two_years = YearsAgoDisplay(2);
   SetDateEditText(date1_, two_years);
   SetDateEditText(date2_, two_years);
   layout->addWidget(options);

@@ -33,6 +33,7 @@
 #include "plantdb/windows/terminal_font.h"
 #include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
+#include "workspace/tree_nodes.h"
 #include "workspace/windows/tree_window.h"
 #include "plantdb/ui_host.h"
 #include "workspace/window_services.h"
@@ -420,31 +421,20 @@ void RunShotItem(TTarnelMainForm& main, const QString& request) {
       if (auto* f = dynamic_cast<TZamerForm*>(QApplication::activeModalWidget())) f->Button(vbTrend)->click();
     });
   const bool workshop = parts[2].startsWith(QLatin1String("n2"));
-  const std::string type = parts[0].toStdString(), date = parts[1].toStdString();
-  for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
-    TZavod* z = GlobalBase->GetZavod(i);
-    for (int j = 0; j < z->ZehCount(); ++j)
-      for (int k = 0; k < z->GetZeh(j)->AgregatCount(); ++k) {
-        TAgregat* a = z->GetZeh(j)->GetAgregat(k);
-        if (!a->GetNss() || a->GetNss()->GetKey() != type) continue;
-        for (int m = 0; m < a->ZamerCount(); ++m)
-          if (TZamer* zm = a->GetZamer(m); zm->GetDate() == date) {
-            // The branches down to it open as the user opens them.
-            for (TTreeObject* o : {static_cast<TTreeObject*>(z), static_cast<TTreeObject*>(z->GetZeh(j)),
-                                   static_cast<TTreeObject*>(a)})
-              if (o->GetNode() && !o->GetNode()->Expanded()) main.Child()->ToggleTreeNode(o->GetNode(), true);
-            if (workshop) {
-              z->GetZeh(j)->GetNode()->Select();
-              main.Child()->RunItem(isZeh, parts[2].toStdString());
-              return;
-            }
-            if (!zm->GetNode()) return;
-            zm->GetNode()->Select();
-            main.Child()->RunItem(isZamer, parts[2].toStdString());
-            return;
-          }
-      }
+  const TMeasurementPlace p = FindMeasurement(*GlobalBase, parts[0].toStdString(), parts[1].toStdString());
+  if (!p.Zamer) return;
+  // The branches down to it open as the user opens them.
+  for (TTreeObject* o : {static_cast<TTreeObject*>(p.Zavod), static_cast<TTreeObject*>(p.Zeh),
+                         static_cast<TTreeObject*>(p.Agregat)})
+    if (o->GetNode() && !o->GetNode()->Expanded()) main.Child()->ToggleTreeNode(o->GetNode(), true);
+  if (workshop) {
+    p.Zeh->GetNode()->Select();
+    main.Child()->RunItem(isZeh, parts[2].toStdString());
+    return;
   }
+  if (!p.Zamer->GetNode()) return;
+  p.Zamer->GetNode()->Select();
+  main.Child()->RunItem(isZamer, parts[2].toStdString());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
 #include "workspace/windows/tree_dialogs.h"
+#include "workspace/tree_nodes.h"
 #include "workspace/windows/tree_window.h"
 #include "plantdb/ui_host.h"
 #include "workspace/window_services.h"
@@ -217,12 +218,14 @@ TOldDataKind TOldDataChild::SelectedKind() const {
   TNodeObject* d = n ? n->Data() : nullptr;
   if (!d) return odNone;
   if (d == head_.get()) return odRoot;
-  if (dynamic_cast<TZavod*>(d)) return odZavod;
-  if (dynamic_cast<TZeh*>(d)) return odZeh;
-  if (dynamic_cast<TAgregat*>(d)) return odAgregat;
-  if (dynamic_cast<TZamer*>(d)) return odZamer;
-  if (dynamic_cast<TRemont*>(d)) return odRemont;
-  return odNone;
+  switch (NodeKind(d)) {
+    case isZavod: return odZavod;
+    case isZeh: return odZeh;
+    case isAgregat: return odAgregat;
+    case isZamer: return odZamer;
+    case isRemont: return odRemont;
+    default: return odNone;
+  }
 }
 
 bool TOldDataChild::Confirm(const std::string& question, std::int32_t help) {
@@ -230,16 +233,10 @@ bool TOldDataChild::Confirm(const std::string& question, std::int32_t help) {
 }
 
 void TOldDataChild::Report(int kind, TNodeObject* data, int tag) {
-  std::vector<TAgregat*> list;
-  bool is_workshop = false;
-  if (auto* z = dynamic_cast<TZavod*>(data)) {
-    list = z->GetAllAgregats();
-  } else if (auto* zh = dynamic_cast<TZeh*>(data)) {
-    list = zh->GetAgregatList();
-    is_workshop = true;
-  } else {
-    return;
-  }
+  TNodeMachines machines;
+  if (!MachinesOfNode(data, machines)) return;
+  std::vector<TAgregat*>& list = machines.List;
+  const bool is_workshop = machines.IsWorkshop;
   // The reports of this window always go to the preview.
   if (kind == 0 || kind == 1) {
     TDateValue limit = 0;
@@ -264,13 +261,7 @@ void TOldDataChild::CutMachine(TAgregat* a) {
 void TOldDataChild::PasteAll(TZeh* zeh) { PasteCutMachines(CutList, zeh); }
 
 void TOldDataChild::DeleteArchived(TAgregat* a) {
-  if (!Confirm(LangText(1, 5), 43)) return;
-  TTreeUpdateGuard guard(view_.get());
-  a->SetLoaded(false);
-  while (a->ZamerCount() > 0 && a->GetZamerObj(0)->IsArchived()) a->RemoveZamer(a->GetZamerObj(0));
-  while (a->RemontCount() > 1) a->RemoveRemont(a->GetRemontObj(0));
-  a->SetLoaded(true);
-  a->RecalcState();
+  if (Confirm(LangText(1, 5), 43)) PurgeArchive(*a, arMarkedArchived, view_.get());
 }
 
 void TOldDataChild::FoundationDiagnosis(TZamer* z) {
@@ -321,7 +312,7 @@ std::vector<TOldDataChild::TCommand> TOldDataChild::CommandsFor(TOldDataKind kin
     }
     case odAgregat: {
       auto* a = static_cast<TAgregat*>(data);
-      const bool archived = !(a->CurZamerCount() == a->AllZamerCount() && a->RemontCount() < 2);
+      const bool archived = ArchivePurgeOffered(*a, arMarkedArchived);
       c = {{3, 22, [a] {
               if (MachineDialogs()) a->EditPassport();
             }},

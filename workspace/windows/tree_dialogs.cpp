@@ -62,17 +62,6 @@ std::string DateEditText(const QLineEdit* e) { return QStringToAnsi(e->displayTe
 
 void SetDateEditText(QLineEdit* e, const std::string& display) { e->setText(AnsiToQString(display)); }
 
-std::string YearAgoDisplay() {
-  const std::string stored = TodayStored();
-  if (!IsValidDateStr(stored)) return TodayDisplay();
-  const int year = (stored[0] - '0') * 1000 + (stored[1] - '0') * 100 + (stored[2] - '0') * 10 + (stored[3] - '0') - 1;
-  std::string md = stored.substr(4);
-  if (md == "0229") md = "0228";
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d", year);
-  return StoredDateToDisplay(std::string(buf) + md);
-}
-
 // --- TTQDialog --------------------------------------------------------------------
 
 TTQDialog::TTQDialog(int mode, const std::string& initial, QWidget* parent) : QDialog(parent) {
@@ -127,7 +116,7 @@ TDDForm::TDDForm(QWidget* parent) : QDialog(parent) {
   layout->addLayout(row);
   ok_ = AddOkCancelButtons(this, layout);
   SetDateEditText(edit2_, TodayDisplay());
-  SetDateEditText(edit1_, YearAgoDisplay());
+  SetDateEditText(edit1_, YearsAgoDisplay(1));
   connect(edit1_, &QLineEdit::textChanged, this, [this] { EditsChange(); });
   connect(edit2_, &QLineEdit::textChanged, this, [this] { EditsChange(); });
   EditsChange();

@@ -62,8 +62,6 @@ QLineEdit* NewDateEdit(QWidget* parent, char blank = ' ');
 // The edit text with its blank places (10 characters for the usual forms).
 std::string DateEditText(const QLineEdit* e);
 void SetDateEditText(QLineEdit* e, const std::string& display);
-// Today one year back in the display form; 29 February becomes 28 February.
-std::string YearAgoDisplay();
 
 class TTQDialog : public QDialog {
  public:

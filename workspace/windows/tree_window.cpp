@@ -10,7 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
-#include <chrono>
+#include <array>
 #include <functional>
 
 #include "plantdb/agregat.h"
@@ -22,14 +22,15 @@
 #include "plantdb/machine_dialogs.h"
 #include "workspace/main_settings.h"
 #include "workspace/windows/main_window.h"
-#include "workspace/new_zamer.h"
 #include "workspace/program_state.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
+#include "workspace/record_drop.h"
 #include "reports/report_kinds.h"
 #include "plantdb/windows/terminal_font.h"
 #include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
+#include "workspace/tree_nodes.h"
 #include "plantdb/ui_host.h"
 #include "workspace/window_services.h"
 #include "plantdb/zamer.h"
@@ -38,77 +39,11 @@
 
 namespace tarnel {
 
-std::string TMenuItem::Caption() const {
-  if (!Literal.empty()) return Utf8ToCp1251(Literal);
-  if (Group >= 0) return LangText(Group, Index);
-  return {};
-}
-
-TMenuItem* TItemSet::Find(const std::string& name) {
-  for (auto& i : Items)
-    if (i.Name == name) return &i;
-  return nullptr;
-}
-
 namespace {
 
 constexpr int kPopupSlots = 26;
 
-TMenuItem MakeItem(std::string name, int g, int i, TTreeCommand h, int image = -1, bool def = false, int tag = 0) {
-  TMenuItem m;
-  m.Name = std::move(name);
-  m.Group = g;
-  m.Index = i;
-  m.Handler = h;
-  m.Image = image;
-  m.Default = def;
-  m.Tag = tag;
-  return m;
-}
-
-TMenuItem Separator(std::string name) {
-  TMenuItem m;
-  m.Name = std::move(name);
-  return m;
-}
-
-TMenuItem Literal(std::string name, std::string text, TTreeCommand h, bool def) {
-  TMenuItem m;
-  m.Name = std::move(name);
-  m.Literal = std::move(text);
-  m.Handler = h;
-  m.Default = def;
-  return m;
-}
-
-// Whether the window or service behind a command is there.
-bool Available(const TMenuItem& item) {
-  const TTreeCommand h = item.Handler;
-  const TWorkspaceWindows& w = WorkspaceWindows();
-  if (h == &TChild::ClearingBasesClick) return bool(w.ClearingBases);
-  if (h == &TChild::About) return bool(w.ShowAboutBox);
-  if (h == &TChild::AddAgr || h == &TChild::EditAgr)
-    return MachineDialogs() != nullptr && MachineDialogs()->HasPassportDialogs();
-  if (h == &TChild::AddZamer || h == &TChild::CallZamers) return MachineDialogs() != nullptr;
-  if (h == &TChild::ImpZam) return ImportServices() != nullptr && ImportServices()->Offers(item.Tag);
-  if (h == &TChild::NewRemont) return bool(w.NewRemontDialog);
-  if (h == &TChild::CallViERForm) return bool(w.ShowRepair);
-  if (h == &TChild::DiagClc) return bool(w.DefectDiagnosis);
-  if (h == &TChild::FDiagClc) return bool(w.FoundationWindow);
-  return true;
-}
-
-// A plant's name is its directory's name: a character that no directory name can
-// hold is told as such, not as a directory that already exists.
 constexpr const char* kFrameHeightKey = "FrameHeight";
-
-bool PlantNameAllowed(const std::string& name) {
-  if (name.find('/') == std::string::npos) return true;
-  LangMessageDlg(LangText(1, 26) + "\"/\".", mtError, mbOK | mbHelp, 39);
-  return false;
-}
-
-TAgregat* MachineOf(const TDatedClass* d) { return d ? dynamic_cast<TAgregat*>(d->GetMachine()) : nullptr; }
 
 bool IsBranchHit(QTreeWidget* tree, const QPoint& pos, QTreeWidgetItem** item_out) {
   QTreeWidgetItem* item = tree->itemAt(pos);
@@ -241,14 +176,10 @@ TChild::TChild(TTarnelMainForm* main, QWidget* parent, TTreeDialogs* dialogs)
     QAction* a = popup_->addAction(QString());
     a->setObjectName(QStringLiteral("tvm%1").arg(i + 1, 2, 10, QLatin1Char('0')));
     a->setVisible(false);
-    connect(a, &QAction::triggered, this, [this, i] {
-      const TMenuItem* item = slot_items_[static_cast<std::size_t>(i)];
-      if (item && item->Handler) (this->*(item->Handler))(item);
-    });
+    connect(a, &QAction::triggered, this, [this, i] { Run(slot_items_[static_cast<std::size_t>(i)]); });
     slots_.push_back(a);
   }
   slot_items_.assign(kPopupSlots, nullptr);
-  BuildItemSets();
   SetCaptions();
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
     if (!Closing) UpdateTreeMenu(NodeOf(current));
@@ -256,57 +187,6 @@ TChild::TChild(TTarnelMainForm* main, QWidget* parent, TTreeDialogs* dialogs)
 }
 
 TChild::~TChild() { FreeBase(); }
-
-void TChild::BuildItemSets() {
-  using C = TChild;
-  sets_[isRoot] = {
-      "MainMenu",
-      4,
-      {MakeItem("n01", 3, 0, &C::AddZavod, 10, true), MakeItem("n07", 3, 4, &C::ClearingBasesClick, 11),
-       Literal("N10", "Настройка методов", nullptr, false), Separator("n02"), MakeItem("n03", 3, 1, &C::HelpClick, 7),
-       MakeItem("n04", 3, 2, &C::About, 8), Separator("n05"), MakeItem("n06", 3, 3, &C::MainExit, 4)}};
-  sets_[isRoot].Find("N10")->Visible = false;
-  sets_[isZavod] = {
-      "ZavodMenu",
-      5,
-      {MakeItem("n113", 3, 13, &C::RenameZavodClick, 9), MakeItem("n11", 3, 5, &C::DelZavod, 11), Separator("n12"),
-       MakeItem("n13", 3, 6, &C::AddZeh, 10, true), Separator("n14"), MakeItem("n15", 3, 7, &C::ViewRemSl),
-       Separator("n16"), MakeItem("n17", 3, 8, &C::ViewSrZam), MakeItem("n18", 3, 9, &C::ViewSrRem), Separator("n19"),
-       MakeItem("GetEntListItem", 3, 52, &C::GetMachinesList), MakeItem("n110", 3, 10, &C::ViewATAgrs, -1, false, 1),
-       MakeItem("n111", 3, 11, &C::ViewATAgrs, -1, false, 2), MakeItem("n112", 3, 12, &C::ViewATAgrs, -1, false, 3),
-       MakeItem("n114", 32, 28, &C::GetStateOnDate)}};
-  sets_[isZeh] = {
-      "ZechMenu",
-      6,
-      {MakeItem("n211", 3, 21, &C::RenamZehClick, 9), MakeItem("n21", 3, 14, &C::DelZeh, 11), Separator("n22"),
-       MakeItem("n23", 3, 15, &C::AddAgr, 10, true), Separator("n24"), MakeItem("n25", 3, 16, &C::ViewSrZam),
-       MakeItem("n26", 3, 17, &C::ViewSrRem), Separator("n27"), MakeItem("GetDepListItem", 3, 52, &C::GetMachinesList),
-       MakeItem("n28", 3, 18, &C::ViewATAgrs, -1, false, 1), MakeItem("n29", 3, 19, &C::ViewATAgrs, -1, false, 2),
-       MakeItem("n210", 3, 20, &C::ViewATAgrs, -1, false, 3), MakeItem("n214", 32, 29, &C::GetStateOnDate),
-       Separator("n212"), MakeItem("n213", 27, 3, &C::PasteClick)}};
-  sets_[isAgregat] = {
-      "AgregatMenu",
-      7,
-      {MakeItem("n31", 3, 22, &C::EditAgr, 9), MakeItem("n32", 3, 23, &C::DelAgregat, 11), Separator("n33"),
-       MakeItem("n34", 3, 24, &C::AddZamer, 10, true), MakeItem("n35", 3, 25, &C::ImpZam, -1, false, 0),
-       MakeItem("n312", 3, 55, &C::ImpZam, -1, false, 3), MakeItem("n311", 3, 54, &C::ImpZam, -1, false, 2),
-       MakeItem("NImportBelvar", 3, 56, &C::ImpZam, -1, false, 4), MakeItem("n36", 3, 26, &C::DelArhZamers, 11),
-       Separator("n37"), MakeItem("n310", 3, 28, &C::NewRemont, 10), Separator("n39"),
-       MakeItem("n38", 3, 27, &C::ViewPasport)}};
-  sets_[isZamer] = {"ZamerMenu",
-                    8,
-                    {MakeItem("n41", 3, 29, &C::CallZamers, 16, true), MakeItem("n42", 3, 30, &C::CallZamers, 9),
-                     MakeItem("n43", 3, 31, &C::DelZamer, 11), Separator("n44"), MakeItem("n45", 3, 32, &C::OcZamer),
-                     MakeItem("n46", 3, 33, &C::DiagClc, 15), MakeItem("n47", 3, 34, &C::FDiagClc, 15)}};
-  sets_[isRemont] = {
-      "RemontMenu",
-      9,
-      {MakeItem("n51", 3, 35, &C::CallViERForm, 12, true), MakeItem("n52", 3, 36, &C::CallViERForm, 9),
-       MakeItem("n53", 3, 37, &C::DelRemont, 11), Separator("n55"), MakeItem("n54", 3, 38, &C::VRemKach)}};
-  sets_[isRepairGroup] = {"RepairGroupMenu", 0, {Literal("N57", "Добавить ремонт", &C::NewRemont, true)}};
-  // The measurements group node offers the new measurement of its machine.
-  sets_[isMeasurementGroup] = {"MeasurementGroupMenu", 7, {MakeItem("N56", 3, 24, &C::AddZamer, 10, true)}};
-}
 
 void TChild::SetCaptions() {
   setWindowTitle(QString());
@@ -390,10 +270,47 @@ TNodeObject* TChild::SelectedData() const {
   return n ? n->Data() : nullptr;
 }
 
-const TMenuItem* TChild::Item(TItemSetKind kind, const std::string& name) const {
-  for (const auto& i : sets_[kind].Items)
-    if (i.Name == name) return &i;
-  return nullptr;
+void TChild::Run(const TMenuItem* item) {
+  using C = TChild;
+  using THandler = void (TChild::*)(const TMenuItem*);
+  static const std::array<THandler, tcCount> kHandlers = [] {
+    std::array<THandler, tcCount> h{};
+    h[tcAddZavod] = &C::AddZavod;
+    h[tcClearingBases] = &C::ClearingBasesClick;
+    h[tcHelp] = &C::HelpClick;
+    h[tcAbout] = &C::About;
+    h[tcExit] = &C::MainExit;
+    h[tcRenameZavod] = &C::RenameZavodClick;
+    h[tcDeleteZavod] = &C::DelZavod;
+    h[tcAddZeh] = &C::AddZeh;
+    h[tcRepairServices] = &C::ViewRemSl;
+    h[tcZamerDeadlines] = &C::ViewSrZam;
+    h[tcRemontDeadlines] = &C::ViewSrRem;
+    h[tcMachineList] = &C::GetMachinesList;
+    h[tcMachineStates] = &C::ViewATAgrs;
+    h[tcStateOnDate] = &C::GetStateOnDate;
+    h[tcRenameZeh] = &C::RenamZehClick;
+    h[tcDeleteZeh] = &C::DelZeh;
+    h[tcAddAgregat] = &C::AddAgr;
+    h[tcPaste] = &C::PasteClick;
+    h[tcEditAgregat] = &C::EditAgr;
+    h[tcDeleteAgregat] = &C::DelAgregat;
+    h[tcAddZamer] = &C::AddZamer;
+    h[tcImport] = &C::ImpZam;
+    h[tcDeleteArchive] = &C::DelArhZamers;
+    h[tcNewRemont] = &C::NewRemont;
+    h[tcPassport] = &C::ViewPasport;
+    h[tcShowZamer] = &C::CallZamers;
+    h[tcDeleteZamer] = &C::DelZamer;
+    h[tcAssessZamer] = &C::OcZamer;
+    h[tcDefectDiagnosis] = &C::DiagClc;
+    h[tcFoundationDiagnosis] = &C::FDiagClc;
+    h[tcShowRemont] = &C::CallViERForm;
+    h[tcDeleteRemont] = &C::DelRemont;
+    h[tcRemontQuality] = &C::VRemKach;
+    return h;
+  }();
+  if (item && kHandlers[item->Command]) (this->*kHandlers[item->Command])(item);
 }
 
 void TChild::ExpandAll() {
@@ -408,51 +325,14 @@ void TChild::ExpandAll() {
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) expand(tree_->topLevelItem(i));
 }
 
-void TChild::RunItem(TItemSetKind kind, const std::string& name) {
-  const TMenuItem* item = Item(kind, name);
-  if (item && item->Handler) (this->*(item->Handler))(item);
-}
+void TChild::RunItem(TItemSetKind kind, const std::string& name) { Run(menus_.Item(kind, name)); }
 
 // --- the popup --------------------------------------------------------------------
 
 void TChild::UpdateTreeMenu(TTreeNode* node) {
   TNodeObject* data = node && tree_->topLevelItemCount() > 0 ? node->Data() : nullptr;
-  TItemSet* set = nullptr;
-  if (dynamic_cast<TGlobalBase*>(data)) {
-    set = &sets_[isRoot];
-    set->Find("N10")->Visible = false;  // only for a node other than the root: never
-  } else if (auto* z = dynamic_cast<TZavod*>(data)) {
-    set = &sets_[isZavod];
-    set->Find("n15")->Visible = true;
-    set->Find("n16")->Visible = true;
-    set->Find("n15")->Enabled = !z->GetRepairServices().empty();
-  } else if (dynamic_cast<TZeh*>(data)) {
-    set = &sets_[isZeh];
-    // Units cut in the old-data window are pasted here: offered while that window is
-    // open, enabled while it holds cut units.
-    const auto* cut = WorkspaceWindows().CutList ? WorkspaceWindows().CutList() : nullptr;
-    set->Find("n212")->Visible = cut != nullptr;
-    set->Find("n213")->Visible = cut != nullptr;
-    set->Find("n213")->Enabled = cut && !cut->empty();
-  } else if (auto* a = dynamic_cast<TAgregat*>(data)) {
-    set = &sets_[isAgregat];
-    bool enabled = a->RemontCount() > 1;
-    if (a->RemontCount() == 1 && a->ZamerCount() > 0)
-      enabled = a->GetRemontObj(0)->GetDateValue() > a->GetZamerObj(0)->GetDateValue();
-    set->Find("n36")->Enabled = enabled;
-  } else if (auto* zm = dynamic_cast<TZamer*>(data)) {
-    set = &sets_[isZamer];
-    set->Find("n47")->Enabled = zm->HasSection2();
-  } else if (auto* r = dynamic_cast<TRemont*>(data)) {
-    set = &sets_[isRemont];
-    set->Find("n54")->Enabled = r->ZamerBefore() && r->ZamerAfter();
-  } else if (dynamic_cast<TRepairsGroup*>(data)) {
-    set = &sets_[isRepairGroup];
-  } else if (dynamic_cast<TMeasurementsGroup*>(data)) {
-    set = &sets_[isMeasurementGroup];
-  } else {
-    return;
-  }
+  const TItemSet* set = menus_.UpdateFor(data);
+  if (!set) return;
   popup_help_ = set->HelpContext;
   SetHelpContext(popup_, set->HelpContext);
   for (int i = 0; i < kPopupSlots; ++i) {
@@ -465,7 +345,7 @@ void TChild::UpdateTreeMenu(TTreeNode* node) {
       slot_items_[static_cast<std::size_t>(i)] = &item;
       a->setSeparator(item.Separator());
       a->setText(AnsiToQString(item.Caption()));
-      a->setEnabled(item.Enabled && (!item.Handler || Available(item)));
+      a->setEnabled(ItemOffered(item));
       a->setData(item.Tag);
       a->setIcon(MenuImage(item.Image));
       a->setVisible(item.Visible);
@@ -522,50 +402,13 @@ void TChild::TreeDblClick() {
 }
 
 void TChild::DefaultAction() {
-  TNodeObject* data = SelectedData();
-  if (!data || Closing) return;
-  if (dynamic_cast<TGlobalBase*>(data))
-    AddZavod(nullptr);
-  else if (dynamic_cast<TZavod*>(data))
-    AddZeh(nullptr);
-  else if (dynamic_cast<TZeh*>(data))
-    AddAgr(nullptr);
-  else if (dynamic_cast<TAgregat*>(data) || dynamic_cast<TMeasurementsGroup*>(data))
-    AddZamer(nullptr);
-  else if (dynamic_cast<TRepairsGroup*>(data))
-    NewRemont(nullptr);
-  else if (dynamic_cast<TZamer*>(data))
-    CallZamers(Item(isZamer, "n41"));
-  else if (dynamic_cast<TRemont*>(data))
-    CallViERForm(Item(isRemont, "n51"));
+  if (Closing) return;
+  RunKeyItem(kaDefault);
 }
 
-void TChild::DeleteSelected() {
-  TNodeObject* data = SelectedData();
-  if (dynamic_cast<TZavod*>(data))
-    DelZavod(nullptr);
-  else if (dynamic_cast<TZeh*>(data))
-    DelZeh(nullptr);
-  else if (dynamic_cast<TAgregat*>(data))
-    DelAgregat(nullptr);
-  else if (dynamic_cast<TZamer*>(data))
-    DelZamer(nullptr);
-  else if (dynamic_cast<TRemont*>(data))
-    DelRemont(nullptr);
-}
-
-void TChild::InsertChild() {
-  TNodeObject* data = SelectedData();
-  if (dynamic_cast<TGlobalBase*>(data))
-    AddZavod(nullptr);
-  else if (dynamic_cast<TZavod*>(data))
-    AddZeh(nullptr);
-  else if (dynamic_cast<TZeh*>(data))
-    AddAgr(nullptr);
-  else if (dynamic_cast<TAgregat*>(data) || dynamic_cast<TMeasurementsGroup*>(data))
-    AddZamer(nullptr);
-  else if (dynamic_cast<TRepairsGroup*>(data))
-    NewRemont(nullptr);
+void TChild::RunKeyItem(TTreeKeyAction action) {
+  // The command runs whether or not its item is enabled; it checks what it needs.
+  Run(menus_.KeyItem(NodeKind(SelectedData()), action));
 }
 
 bool TChild::TreeKeyDown(int key) {
@@ -574,10 +417,10 @@ bool TChild::TreeKeyDown(int key) {
   auto* item = static_cast<TQtTreeNode*>(node);
   switch (key) {
     case Qt::Key_Delete:
-      DeleteSelected();
+      RunKeyItem(kaDelete);
       return true;
     case Qt::Key_Insert:
-      InsertChild();
+      RunKeyItem(kaInsert);
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -617,7 +460,7 @@ bool TChild::Confirm(const std::string& question, std::int32_t help) {
 }
 
 void TChild::AddZavod(const TMenuItem*) {
-  if (!dynamic_cast<TGlobalBase*>(SelectedData())) return;
+  if (!Selected<TGlobalBase>()) return;
   std::string name;
   if (dialogs_->QueryName(nqNewZavod, {}, name) && PlantNameAllowed(name) && !base_->NewZavod(SelectedNode(), name))
     LangMessageDlg(LangText(1, 8), mtError, mbOK | mbHelp, 39);
@@ -625,7 +468,7 @@ void TChild::AddZavod(const TMenuItem*) {
 }
 
 void TChild::ClearingBasesClick(const TMenuItem*) {
-  if (!dynamic_cast<TGlobalBase*>(SelectedData())) return;
+  if (!Selected<TGlobalBase>()) return;
   if (WorkspaceWindows().ClearingBases) WorkspaceWindows().ClearingBases();
   UpdateAfter();
 }
@@ -645,7 +488,7 @@ void TChild::MainExit(const TMenuItem*) {
 }
 
 void TChild::RenameZavodClick(const TMenuItem*) {
-  auto* z = dynamic_cast<TZavod*>(SelectedData());
+  auto* z = Selected<TZavod>();
   if (!z) return;
   std::string name;
   if (dialogs_->QueryName(nqRenameZavod, z->GetName(), name) && PlantNameAllowed(name) &&
@@ -655,7 +498,7 @@ void TChild::RenameZavodClick(const TMenuItem*) {
 }
 
 void TChild::DelZavod(const TMenuItem*) {
-  auto* z = dynamic_cast<TZavod*>(SelectedData());
+  auto* z = Selected<TZavod>();
   if (!z) return;
   if (Confirm(LangText(1, 0) + z->GetName() + "?", 65) && !base_->RemoveZavod(z))
     LangMessageDlg(LangText(1, 6), mtError, mbOK | mbHelp, 41);
@@ -663,7 +506,7 @@ void TChild::DelZavod(const TMenuItem*) {
 }
 
 void TChild::AddZeh(const TMenuItem*) {
-  auto* z = dynamic_cast<TZavod*>(SelectedData());
+  auto* z = Selected<TZavod>();
   if (!z) return;
   std::string name;
   if (dialogs_->QueryName(nqNewZeh, {}, name) && !z->NewZeh(name))
@@ -672,7 +515,7 @@ void TChild::AddZeh(const TMenuItem*) {
 }
 
 void TChild::ViewRemSl(const TMenuItem*) {
-  auto* z = dynamic_cast<TZavod*>(SelectedData());
+  auto* z = Selected<TZavod>();
   if (!z) return;
   if (!z->GetRepairServices().empty()) {
     dialogs_->ShowRepairServices(*z);
@@ -682,29 +525,11 @@ void TChild::ViewRemSl(const TMenuItem*) {
   UpdateAfter();
 }
 
-namespace {
-
-// The machine units of a plant or a workshop node; false for any other node.
-bool MachinesOf(TNodeObject* data, std::vector<TAgregat*>& list, bool& is_workshop) {
-  if (auto* z = dynamic_cast<TZavod*>(data)) {
-    list = z->GetAllAgregats();
-    is_workshop = false;
-    return true;
-  }
-  if (auto* zh = dynamic_cast<TZeh*>(data)) {
-    list = zh->GetAgregatList();
-    is_workshop = true;
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void TChild::ListReport(const TMenuItem* sender, int kind) {
-  std::vector<TAgregat*> list;
-  bool is_workshop = false;
-  if (!MachinesOf(SelectedData(), list, is_workshop)) return;
+  TNodeMachines machines;
+  if (!MachinesOfNode(SelectedData(), machines)) return;
+  std::vector<TAgregat*>& list = machines.List;
+  const bool is_workshop = machines.IsWorkshop;
   bool update = true;
   switch (kind) {
     case 0:
@@ -754,7 +579,7 @@ void TChild::GetStateOnDate(const TMenuItem* sender) { ListReport(sender, 3); }
 void TChild::GetMachinesList(const TMenuItem* sender) { ListReport(sender, 4); }
 
 void TChild::RenamZehClick(const TMenuItem*) {
-  auto* zh = dynamic_cast<TZeh*>(SelectedData());
+  auto* zh = Selected<TZeh>();
   if (!zh) return;
   std::string name;
   if (dialogs_->QueryName(nqRenameZeh, zh->GetName(), name) && !zh->Rename(name))
@@ -763,21 +588,21 @@ void TChild::RenamZehClick(const TMenuItem*) {
 }
 
 void TChild::DelZeh(const TMenuItem*) {
-  auto* zh = dynamic_cast<TZeh*>(SelectedData());
+  auto* zh = Selected<TZeh>();
   if (!zh) return;
   if (Confirm(LangText(1, 1) + zh->GetName() + "?", 65)) zh->GetZavod()->RemoveZeh(zh);
   UpdateAfter();
 }
 
 void TChild::AddAgr(const TMenuItem*) {
-  auto* zh = dynamic_cast<TZeh*>(SelectedData());
+  auto* zh = Selected<TZeh>();
   if (!zh) return;
   if (MachineDialogs()) zh->NewAgregat();
   UpdateAfter();
 }
 
 void TChild::PasteClick(const TMenuItem*) {
-  auto* zh = dynamic_cast<TZeh*>(SelectedData());
+  auto* zh = Selected<TZeh>();
   if (!zh) return;
   if (auto* cut = WorkspaceWindows().CutList ? WorkspaceWindows().CutList() : nullptr) PasteCutMachines(*cut, zh);
   UpdateAfter();
@@ -792,119 +617,41 @@ TImportList* DraggedImportList() {
   return s ? s->AsImportList() : nullptr;
 }
 
-TZamerValues TenthsToValues(const std::array<std::int16_t, kImportValues>& tenths) {
-  TZamerValues v{};
-  for (std::size_t k = 0; k < v.size() && k < tenths.size(); ++k)
-    v[k] = ExtendedToReal48(static_cast<Extended>(static_cast<std::uint16_t>(tenths[k])) / 10);
-  return v;
-}
-
-// The record's date for the questions: the stored year (98 is 1998).
-std::string RecordDateShort(const TImportRecord& r) { return StoredDateToShort(ImportDateText(r)); }
-
-bool AskPercent(const std::string& from, const std::string& to, int& percent) {
-  const auto& ask = WorkspaceWindows().PercentDialog;
-  return ask && ask(from, to, percent);
-}
-
 }  // namespace
 
 bool TChild::TreeViewDragOver(TTreeNode* target) {
   TImportList* list = DraggedImportList();
-  if (!list || !target || !target->Data() || list->LineCount() < 1) return false;
-  const std::vector<int> selected = list->SelectedLines();
-  if (auto* z = dynamic_cast<TZamer*>(target->Data())) return !z->HasSection2() && selected.size() == 1;
-  auto* a = dynamic_cast<TAgregat*>(target->Data());
-  if (!a) return false;
-  if (selected.size() > 1) return true;
-  if (selected.empty()) return false;
-  const TImportRecord& r = list->Record(selected[0]);
-  return a->FindDateIndex(true, ParseDateKey(ImportDateText(r))) != -1;
+  return list && target && RecordDropAccepted(*list, target->Data());
 }
 
 void TChild::TreeViewEndDrag(TTreeNode* target) {
   TImportList* list = DraggedImportList();
-  if (!list || !target || !target->Data()) return;
-  if (auto* z = dynamic_cast<TZamer*>(target->Data())) {
-    // The one selected line, not the focused one.
-    const std::vector<int> selected = list->SelectedLines();
-    if (selected.size() != 1 || z->HasSection2()) return;
-    const TImportRecord r = list->Record(selected[0]);
-    const std::string q = LangText(1, 58) + RecordDateShort(r) + LangText(1, 59) + StoredDateToDisplay(z->GetDate()) +
-                          LangText(1, 60);
-    if (LangMessageDlg(q, mtConfirmation, mbYes | mbNo | mbHelp, 44) != mrYes) return;
-    TAgregat* a = MachineOf(z);
-    z->AddSection2();
-    z->Update(a, z->GetValues(), TenthsToValues(r.Values), z->GetValues3(), z->GetExtra(), z->GetComment(), false);
-    UpdateAfter();
-    return;
-  }
-  auto* a = dynamic_cast<TAgregat*>(target->Data());
-  if (!a) return;
-  for (int line : list->SelectedLines()) {
-    const TImportRecord r = list->Record(line);
-    const std::string date = ImportDateText(r);
-    const int pos = a->FindDateIndex(true, ParseDateKey(date));
-    if (pos == -1) {
-      const std::string text = LangText(1, 14);
-      const std::string d = RecordDateShort(r);
-      LangMessageDlg(!text.empty() && text[0] == ' ' ? d + text + "!" : text + d + "!", mtError, mbOK | mbHelp, 39);
-      continue;
-    }
-    if (a->ZamerCount() == 0 && a->GetRepairEndDate2Text() == kBlankDate) a->AskRepairEndDate(date);
-    const TProcentPeriod period =
-        ProcentPeriod(pos == 0 ? a->GetRepairEndDate2Text() : a->FindZamerDateBefore(date), date);
-    int percent = 100;
-    if (!AskPercent(period.Start, period.End, percent)) continue;
-    TNewZamerHeader h;
-    h.Key.Set(a->GetKey());
-    h.Date.Set(date);
-    h.HasSec2 = 0;
-    h.HasSec3 = r.HasKurtosis ? 1 : 0;
-    h.CallerData = pos;
-    h.OnPercent = percent;
-    a->SetLoaded(false);
-    std::unique_ptr<TZamer> z = TZamer::CreateNew(view_.get(), h, a->GetNode(), a);
-    const TZamerValues v1 = TenthsToValues(r.Values);
-    z->Update(a, v1, v1, TenthsToValues(r.Kurtosis), z->GetExtra(), AnsiToOemStr(r.Name.Get()), false);
-    a->SetLoaded(true);
-    std::unique_ptr<TMeasurement> m = std::move(z);
-    if (a->AddZamer(m)) list->DeselectLine(line);
-  }
-  UpdateAfter();
+  if (list && target && DropRecords(*list, target->Data(), view_.get())) UpdateAfter();
 }
 
 void TChild::EditAgr(const TMenuItem*) {
-  auto* a = dynamic_cast<TAgregat*>(SelectedData());
+  auto* a = Selected<TAgregat>();
   if (!a) return;
   if (MachineDialogs()) a->EditPassport();
   UpdateAfter();
 }
 
 void TChild::DelAgregat(const TMenuItem*) {
-  auto* a = dynamic_cast<TAgregat*>(SelectedData());
+  auto* a = Selected<TAgregat>();
   if (!a) return;
   if (Confirm(LangText(1, 2) + a->GetAgrName() + "\r\n" + a->GetTechIndex() + "?", 65)) a->GetZeh()->RemoveAgregat(a);
   UpdateAfter();
 }
 
 void TChild::AddZamer(const TMenuItem*) {
-  TAgregat* a = nullptr;
-  try {
-    TTreeNode* node = SelectedNode();
-    TNodeObject* data = node ? node->Data() : nullptr;
-    if (dynamic_cast<TMeasurementsGroup*>(data) && node->Parent()) data = node->Parent()->Data();
-    a = dynamic_cast<TAgregat*>(data);
-  } catch (...) {
-    a = nullptr;
-  }
+  TAgregat* a = MachineOfNode(SelectedNode(), isMeasurementGroup);
   if (!a) return;
   if (MachineDialogs()) a->NewZamerDialog();
   UpdateAfter();
 }
 
 void TChild::ImpZam(const TMenuItem* sender) {
-  auto* a = dynamic_cast<TAgregat*>(SelectedData());
+  auto* a = Selected<TAgregat>();
   if (!a) return;
   TImportServices* imp = ImportServices();
   if (!imp) return;
@@ -947,29 +694,15 @@ void TChild::ImpZam(const TMenuItem* sender) {
 }
 
 void TChild::DelArhZamers(const TMenuItem*) {
-  auto* a = dynamic_cast<TAgregat*>(SelectedData());
+  auto* a = Selected<TAgregat>();
   if (!a) return;
-  if (ConfirmOnDelete && LangMessageDlg(LangText(1, 5), mtConfirmation, mbYes | mbNo | mbHelp, 43) != mrYes) {
-    UpdateAfter();
-    return;
-  }
-  if (a->RemontCount() > 0) {
-    TTreeUpdateGuard guard(view_.get());
-    a->SetLoaded(false);  // no archiving during the removals
-    const TDateValue newest_repair = a->GetRemontObj(a->RemontCount() - 1)->GetDateValue();
-    while (a->ZamerCount() > 0 && a->GetZamerObj(0)->GetDateValue() < newest_repair) a->RemoveZamer(a->GetZamerObj(0));
-    while (a->RemontCount() > 1) a->RemoveRemont(a->GetRemontObj(0));
-    a->SetLoaded(true);
-    a->RecalcState();
-  }
+  if (!ConfirmOnDelete || LangMessageDlg(LangText(1, 5), mtConfirmation, mbYes | mbNo | mbHelp, 43) == mrYes)
+    PurgeArchive(*a, arBeforeNewestRepair, view_.get());
   UpdateAfter();
 }
 
 void TChild::NewRemont(const TMenuItem*) {
-  TTreeNode* node = SelectedNode();
-  TNodeObject* data = node ? node->Data() : nullptr;
-  if (dynamic_cast<TRepairsGroup*>(data) && node->Parent()) data = node->Parent()->Data();
-  auto* a = dynamic_cast<TAgregat*>(data);
+  TAgregat* a = MachineOfNode(SelectedNode(), isRepairGroup);
   if (!a) return;
   if (WorkspaceWindows().NewRemontDialog) {
     TNewRemontAnswer answer;
@@ -980,42 +713,42 @@ void TChild::NewRemont(const TMenuItem*) {
 }
 
 void TChild::ViewPasport(const TMenuItem*) {
-  auto* a = dynamic_cast<TAgregat*>(SelectedData());
+  auto* a = Selected<TAgregat>();
   if (!a) return;
   StartReport(TReportStarter::ViewPasport, TPassportArgs{a}, ReportsInWord);
   UpdateAfter();
 }
 
 void TChild::CallZamers(const TMenuItem* sender) {
-  auto* z = dynamic_cast<TZamer*>(SelectedData());
+  auto* z = Selected<TZamer>();
   if (!z || !sender) return;
-  if (TAgregat* a = MachineOf(z); a && MachineDialogs()) a->ShowZamer(z, sender->Default);
+  if (auto* a = dynamic_cast<TAgregat*>(z->GetMachine()); a && MachineDialogs()) a->ShowZamer(z, sender->Default);
   UpdateAfter();
 }
 
 void TChild::DelZamer(const TMenuItem*) {
-  auto* z = dynamic_cast<TZamer*>(SelectedData());
+  auto* z = Selected<TZamer>();
   if (!z) return;
   if (Confirm(LangText(1, 3) + StoredDateToShort(z->GetDate()) + "?", 65)) z->GetMachine()->RemoveZamer(z);
   UpdateAfter();
 }
 
 void TChild::OcZamer(const TMenuItem*) {
-  auto* z = dynamic_cast<TZamer*>(SelectedData());
+  auto* z = Selected<TZamer>();
   if (!z) return;
   StartReport(TReportStarter::OcZamer, TZamerAssessArgs{z}, ReportsInWord);
   UpdateAfter();
 }
 
 void TChild::DiagClc(const TMenuItem*) {
-  auto* z = dynamic_cast<TZamer*>(SelectedData());
+  auto* z = Selected<TZamer>();
   if (!z) return;
   if (WorkspaceWindows().DefectDiagnosis) WorkspaceWindows().DefectDiagnosis(*z);
   UpdateAfter();
 }
 
 void TChild::FDiagClc(const TMenuItem*) {
-  auto* z = dynamic_cast<TZamer*>(SelectedData());
+  auto* z = Selected<TZamer>();
   if (!z) return;
   if (!WorkspaceWindows().FoundationWindow) return;
   std::unique_ptr<TFundDiagResult> result = CheckAndDiagnoseFund(*z);
@@ -1025,21 +758,21 @@ void TChild::FDiagClc(const TMenuItem*) {
 }
 
 void TChild::CallViERForm(const TMenuItem* sender) {
-  auto* r = dynamic_cast<TRemont*>(SelectedData());
+  auto* r = Selected<TRemont>();
   if (!r || !sender) return;
   if (WorkspaceWindows().ShowRepair) WorkspaceWindows().ShowRepair(*r, !sender->Default);
   UpdateAfter();
 }
 
 void TChild::DelRemont(const TMenuItem*) {
-  auto* r = dynamic_cast<TRemont*>(SelectedData());
+  auto* r = Selected<TRemont>();
   if (!r) return;
   if (Confirm(LangText(1, 4) + StoredDateToShort(r->GetDate()) + "?", 65)) r->GetMachine()->RemoveRemont(r);
   UpdateAfter();
 }
 
 void TChild::VRemKach(const TMenuItem*) {
-  auto* r = dynamic_cast<TRemont*>(SelectedData());
+  auto* r = Selected<TRemont>();
   if (!r) return;
   if (r->ZamerBefore() && r->ZamerAfter())
     StartReport(TReportStarter::VRemKach, TRemontQualityArgs{r->ZamerBefore(), r->ZamerAfter(), r}, ReportsInWord);

@@ -4,7 +4,6 @@
 // clicks that reach the commands, and the commands themselves.
 #include <QMdiSubWindow>
 #include <QTreeWidget>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "workspace/windows/tree_clicks.h"
 #include "workspace/windows/qt_tree_view.h"
 #include "workspace/windows/tree_dialogs.h"
+#include "workspace/tree_menus.h"
 
 class QMenu;
 class QAction;
@@ -24,33 +24,6 @@ class TIniFile;
 class TTarnelMainForm;
 class TChild;
 
-
-struct TMenuItem;
-using TTreeCommand = void (TChild::*)(const TMenuItem* sender);
-
-// One item of an item set.
-struct TMenuItem {
-  std::string Name;
-  int Group = -1, Index = -1;  // caption: language text, or the literal
-  std::string Literal;
-  int Image = -1;
-  bool Default = false;
-  int Tag = 0;
-  TTreeCommand Handler = nullptr;
-  bool Visible = true;
-  bool Enabled = true;
-  bool Separator() const { return Group < 0 && Literal.empty(); }
-  std::string Caption() const;
-};
-
-struct TItemSet {
-  std::string Name;
-  std::int32_t HelpContext = 0;
-  std::vector<TMenuItem> Items;
-  TMenuItem* Find(const std::string& name);
-};
-
-enum TItemSetKind { isRoot, isZavod, isZeh, isAgregat, isZamer, isRemont, isRepairGroup, isMeasurementGroup, isCount };
 
 // The tree widget of the window: its mouse, keys and context menu go to the window.
 class TPlantTree : public QTreeWidget {
@@ -91,8 +64,8 @@ class TChild : public QMdiSubWindow {
   TPlantTree* Tree() const { return tree_; }
   TQtTreeView* View() const { return view_.get(); }
   QMenu* Popup() const { return popup_; }
-  const TItemSet& ItemSet(TItemSetKind kind) const { return sets_[kind]; }
-  TItemSet& ItemSet(TItemSetKind kind) { return sets_[kind]; }
+  const TItemSet& ItemSet(TItemSetKind kind) const { return menus_.Set(kind); }
+  TItemSet& ItemSet(TItemSetKind kind) { return menus_.Set(kind); }
 
   void UpdateTreeMenu(TTreeNode* node);
   void ToggleTreeNode(TTreeNode* node, bool build);
@@ -156,15 +129,18 @@ class TChild : public QMdiSubWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  void BuildItemSets();
   void SetCaptions();
   TNodeObject* SelectedData() const;
-  // The set's item, for the keys and clicks that stand for it.
-  const TMenuItem* Item(TItemSetKind kind, const std::string& name) const;
+  template <class T>
+  T* Selected() const {
+    return dynamic_cast<T*>(SelectedData());
+  }
+  // Runs the item's command.
+  void Run(const TMenuItem* item);
+  // Runs the item the key or the default action stands for on the selected node.
+  void RunKeyItem(TTreeKeyAction action);
   void UpdateAfter(bool update = true);
   bool Confirm(const std::string& question, std::int32_t help);
-  void DeleteSelected();
-  void InsertChild();
   void ListReport(const TMenuItem* sender, int kind);
 
   TTarnelMainForm* main_;
@@ -173,7 +149,7 @@ class TChild : public QMdiSubWindow {
   std::unique_ptr<TGlobalBase> base_;
   std::unique_ptr<TTreeDialogs> own_dialogs_;
   TTreeDialogs* dialogs_;
-  std::array<TItemSet, isCount> sets_;
+  TTreeMenus menus_;
   QMenu* popup_;
   std::vector<QAction*> slots_;
   std::vector<const TMenuItem*> slot_items_;

@@ -1,0 +1,92 @@
+#include "workspace/tree_nodes.h"
+
+#include "plantdb/agregat.h"
+#include "plantdb/global_base.h"
+#include "plantdb/lang_texts.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/remont.h"
+#include "plantdb/tree_object.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/zamer.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
+
+namespace tarnel {
+
+TItemSetKind NodeKind(const TNodeObject* data) {
+  if (!data) return isNone;
+  if (dynamic_cast<const TGlobalBase*>(data)) return isRoot;
+  if (dynamic_cast<const TZavod*>(data)) return isZavod;
+  if (dynamic_cast<const TZeh*>(data)) return isZeh;
+  if (dynamic_cast<const TAgregat*>(data)) return isAgregat;
+  if (dynamic_cast<const TZamer*>(data)) return isZamer;
+  if (dynamic_cast<const TRemont*>(data)) return isRemont;
+  if (dynamic_cast<const TRepairsGroup*>(data)) return isRepairGroup;
+  if (dynamic_cast<const TMeasurementsGroup*>(data)) return isMeasurementGroup;
+  return isNone;
+}
+
+bool MachinesOfNode(const TNodeObject* data, TNodeMachines& machines) {
+  switch (NodeKind(data)) {
+    case isZavod:
+      machines = {static_cast<const TZavod*>(data)->GetAllAgregats(), false};
+      return true;
+    case isZeh:
+      machines = {static_cast<const TZeh*>(data)->GetAgregatList(), true};
+      return true;
+    default:
+      return false;
+  }
+}
+
+TAgregat* MachineOfNode(const TTreeNode* node, TItemSetKind group) {
+  TNodeObject* data = node ? node->Data() : nullptr;
+  if (NodeKind(data) == group && node->Parent()) data = node->Parent()->Data();
+  return dynamic_cast<TAgregat*>(data);
+}
+
+TMeasurementPlace FindMeasurement(const TGlobalBase& base, const std::string& type, const std::string& date) {
+  for (int i = 0; i < base.ZavodCount(); ++i) {
+    TZavod* z = base.GetZavod(i);
+    for (int j = 0; j < z->ZehCount(); ++j) {
+      TZeh* zeh = z->GetZeh(j);
+      for (int k = 0; k < zeh->AgregatCount(); ++k) {
+        TAgregat* a = zeh->GetAgregat(k);
+        if (!a->GetNss() || a->GetNss()->GetKey() != type) continue;
+        for (int m = 0; m < a->ZamerCount(); ++m)
+          if (TZamer* zm = a->GetZamer(m); zm->GetDate() == date) return {z, zeh, a, zm};
+      }
+    }
+  }
+  return {};
+}
+
+bool PlantNameAllowed(const std::string& name) {
+  if (name.find('/') == std::string::npos) return true;
+  LangMessageDlg(LangText(1, 26) + "\"/\".", mtError, mbOK | mbHelp, 39);
+  return false;
+}
+
+bool ArchivePurgeOffered(const TAgregat& a, TArchiveRule rule) {
+  if (rule == arMarkedArchived) return !(a.CurZamerCount() == a.AllZamerCount() && a.RemontCount() < 2);
+  if (a.RemontCount() > 1) return true;
+  return a.RemontCount() == 1 && a.ZamerCount() > 0 &&
+         a.GetRemontObj(0)->GetDateValue() > a.GetZamerObj(0)->GetDateValue();
+}
+
+void PurgeArchive(TAgregat& a, TArchiveRule rule, TTreeView* view) {
+  if (rule == arBeforeNewestRepair && a.RemontCount() == 0) return;
+  TTreeUpdateGuard guard(view);
+  const TDateValue newest_repair =
+      a.RemontCount() > 0 ? a.GetRemontObj(a.RemontCount() - 1)->GetDateValue() : TDateValue{};
+  auto archived = [&](const TMeasurement& m) {
+    return rule == arMarkedArchived ? m.IsArchived() : m.GetDateValue() < newest_repair;
+  };
+  a.SetLoaded(false);  // no archiving during the removals
+  while (a.ZamerCount() > 0 && archived(*a.GetZamerObj(0))) a.RemoveZamer(a.GetZamerObj(0));
+  while (a.RemontCount() > 1) a.RemoveRemont(a.GetRemontObj(0));
+  a.SetLoaded(true);
+  a.RecalcState();
+}
+
+}  // namespace tarnel
