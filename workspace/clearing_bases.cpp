@@ -1,11 +1,15 @@
 #include "workspace/clearing_bases.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
 #include "plantdb/agregat.h"
+#include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
+#include "platform/text/compare.h"
 #include "plantdb/tree_node.h"
 #include "plantdb/tree_object.h"
 #include "plantdb/zavod.h"
@@ -77,6 +81,21 @@ TClearingResult ClearBases(const std::vector<TZavod*>& plants, const TClearingOp
     result.Failed = true;
   }
   return result;
+}
+
+std::vector<TZavod*> ClearingPlantList(const TGlobalBase& base) {
+  std::vector<TZavod*> plants;
+  for (int i = 0; i < base.ZavodCount(); ++i) plants.push_back(base.GetZavod(i));
+  std::stable_sort(plants.begin(), plants.end(),
+                   [](const TZavod* a, const TZavod* b) { return AnsiCompareText(a->GetName(), b->GetName()) < 0; });
+  return plants;
+}
+
+bool ClearBasesAfterQuestion(const std::vector<TZavod*>& plants, const TClearingOptions& options, TTreeView* view) {
+  if (LangMessageDlg(LangText(1, 64), mtConfirmation, mbYes | mbNo | mbHelp, 76) != mrYes) return false;
+  const TClearingResult r = ClearBases(plants, options, view);
+  if (r.Failed) LangMessageDlg(LangText(1, 70) + std::to_string(r.Deleted), mtError, mbOK | mbHelp, 76);
+  return true;
 }
 
 bool ClearingInputOk(const TClearingInput& in) {

@@ -9,6 +9,7 @@
 
 namespace tarnel {
 
+class TGlobalBase;
 class TZavod;
 class TTreeView;
 
@@ -32,6 +33,15 @@ struct TClearingResult {
 // stays, and the unit in work gets its loaded flag back and is recalculated.
 TClearingResult ClearBases(const std::vector<TZavod*>& plants, const TClearingOptions& options,
                            TTreeView* view = nullptr);
+
+// The plants of the base in the clearing dialog's list order: by name, as the user's
+// language compares them.
+std::vector<TZavod*> ClearingPlantList(const TGlobalBase& base);
+
+// After the dialog's OK: the question, then the pass; a failure is told with the count
+// deleted until then. False when the user declined.
+bool ClearBasesAfterQuestion(const std::vector<TZavod*>& plants, const TClearingOptions& options,
+                             TTreeView* view = nullptr);
 
 // The clearing dialog's input as CheckInput sees it.
 struct TClearingInput {

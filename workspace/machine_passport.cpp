@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "platform/files/inifile.h"
+#include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
 #include "plantdb/zavod.h"
 
 namespace tarnel {
@@ -136,6 +138,18 @@ bool TechIndexWarning(const TZavod* zavod, const std::string& tech_trimmed, cons
                       bool add_mode) {
   if (!zavod || !zavod->TechIndexUsed(tech_trimmed)) return false;
   return add_mode || tech_trimmed != shown;
+}
+
+bool AcceptPassport(const TPassportControls& c, TPassportData& data, const TZavod* zavod,
+                    const std::string& shown_tech, bool add_mode, TIniFile& ini) {
+  if (!PassportOkEnabled(c)) return false;
+  if (TechIndexWarning(zavod, TrimBlanks(c.TechIndex, 3), shown_tech, add_mode) &&
+      LangMessageDlg(LangText(1, 76), mtWarning, mbCancel | mbIgnore, 0) != mrIgnore)
+    return false;
+  ControlsToPassport(c, data);
+  // The passport stands; only the prefill of the next new machine is lost.
+  if (!WriteTemporarySection(ini, data)) LangMessageDlg(LangText(1, 69), mtError, mbOK, 0);
+  return true;
 }
 
 bool WriteTemporarySection(TIniFile& ini, const TPassportData& d) {

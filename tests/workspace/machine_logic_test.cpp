@@ -284,6 +284,36 @@ TEST_F(TechIndexTest, WarningOnlyForAnotherMachinesIndex) {
   EXPECT_FALSE(TechIndexWarning(zavod_, "P-9", "", true));
 }
 
+TEST_F(TechIndexTest, OkTakesTheControlsAfterTheWarningAndKeepsThemForTheNextMachine) {
+  const TPassportData shown = a_->GetPassport();
+  TPassportControls c = PassportToControls(shown, base_->Tables(), false);
+  c.Name = "Fan";
+  c.Power = c.EngineSpeed = c.MechSpeed = 100;
+  ASSERT_TRUE(PassportOkEnabled(c));
+  TIniFile ini(dir_ / "Tarnel.ini");
+  // Another machine's index in add mode: the warning, cancelled; nothing taken.
+  TPassportData data = shown;
+  host_.answers = {mrCancel};
+  EXPECT_FALSE(AcceptPassport(c, data, zavod_, c.TechIndex, true, ini));
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 76));
+  EXPECT_EQ(data.AgrName, shown.AgrName);
+  EXPECT_EQ(ini.ReadString(kTemporarySection, "NewMachineName", "none"), "none");
+  // Ignored: taken and kept.
+  host_.answers = {mrIgnore};
+  EXPECT_TRUE(AcceptPassport(c, data, zavod_, c.TechIndex, true, ini));
+  EXPECT_EQ(TrimBlanks(data.AgrName, 3), "Fan");
+  EXPECT_EQ(TrimBlanks(ini.ReadString(kTemporarySection, "NewMachineName", ""), 3), "Fan");
+  // The machine's own index when editing: no question.
+  host_.shown.clear();
+  EXPECT_TRUE(AcceptPassport(c, data, zavod_, c.TechIndex, false, ini));
+  EXPECT_TRUE(host_.shown.empty());
+  // OK not enabled: nothing.
+  c.Name.clear();
+  EXPECT_FALSE(AcceptPassport(c, data, zavod_, c.TechIndex, false, ini));
+  EXPECT_TRUE(host_.shown.empty());
+}
+
 // --- clearing -----------------------------------------------------------------------
 
 class ClearingTest : public MachineTest {
@@ -375,6 +405,26 @@ TEST_F(ClearingTest, EveryPlantGivenAndOnlyThose) {
   EXPECT_EQ(Dates(there), (std::vector<std::string>{"20200201", "20200301"}));
   EXPECT_EQ(untouched->ZamerCount(), 3);
   EXPECT_FALSE(third->Modified());
+}
+
+TEST_F(ClearingTest, ThePlantsAreListedByNameAndThePassRunsOnlyWhenTheUserAgrees) {
+  TZavod* b = NewPlant("beta");
+  TZavod* a = NewPlant("Alpha");
+  EXPECT_EQ(ClearingPlantList(*base_), (std::vector<TZavod*>{a, b, zavod_}));
+  TAgregat* unit = Unit(zeh_, "U", 3, {});
+  TClearingOptions o;
+  o.ZamersByCount = true;
+  o.KeepCount = 1;
+  host_.answers = {mrNo};
+  EXPECT_FALSE(ClearBasesAfterQuestion({zavod_}, o));
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 64));
+  EXPECT_EQ(host_.shown[0].HelpContext, 76);
+  EXPECT_EQ(unit->ZamerCount(), 3);
+  host_.answers = {mrYes};
+  EXPECT_TRUE(ClearBasesAfterQuestion({zavod_}, o));
+  EXPECT_EQ(unit->ZamerCount(), 1);
+  EXPECT_EQ(host_.shown.size(), 2u);  // no failure to tell
 }
 
 TEST(ClearingInputTest, OkRules) {

@@ -12,6 +12,7 @@
 #include "tests/support/plant_tree_support.h"
 #include "workspace/program_state.h"
 #include "workspace/record_drop.h"
+#include "workspace/tree_click_guard.h"
 #include "workspace/tree_menus.h"
 #include "workspace/tree_nodes.h"
 #include "workspace/window_services.h"
@@ -385,6 +386,22 @@ TEST_F(RecordDropTest, OneRecordOnAMeasurementBecomesItsSectionTwoWhenTheUserAgr
   EXPECT_DOUBLE_EQ(static_cast<double>(Real48ToExtended(z->GetValues2()[0])), 4.0);
   EXPECT_DOUBLE_EQ(static_cast<double>(Real48ToExtended(z->GetValues()[0])), 1.0);
   EXPECT_EQ(list_.selected, std::vector<int>{0});  // the line stays
+}
+
+TEST(TreeClickGuard, ClicksCountAgain150msAfterAToggleAndNeverWhileClosing) {
+  LastToggleTick = TickCount();
+  EXPECT_FALSE(TreeClickAllowed());
+  LastToggleTick = TickCount() - 140;
+  EXPECT_FALSE(TreeClickAllowed());
+  LastToggleTick = TickCount() - 151;
+  EXPECT_TRUE(TreeClickAllowed());
+  EXPECT_EQ(LastToggleTick, 0);
+  // A tick from the future (the clock went back) does not lock the tree.
+  LastToggleTick = TickCount() + 10000;
+  EXPECT_TRUE(TreeClickAllowed());
+  Closing = true;
+  EXPECT_FALSE(TreeClickAllowed());
+  ResetProgramState();
 }
 
 TEST(TreeDialogDates, YearAgoOfALeapDayIsTheLastDayOfFebruary) {

@@ -24,7 +24,6 @@
 #include "plantdb/machine_dialogs.h"
 #include "workspace/main_settings.h"
 #include "plantdb/windows/terminal_font.h"
-#include "platform/text/compare.h"
 #include "plantdb/text_helpers.h"
 #include "workspace/windows/tree_dialogs.h"
 #include "plantdb/ui_host.h"
@@ -95,10 +94,7 @@ TClearingForm::TClearingForm(QWidget* parent) : QDialog(parent) {
   ok_ = AddOkCancelButtons(this, layout);
   ok_->setEnabled(false);
 
-  if (GlobalBase)
-    for (int i = 0; i < GlobalBase->ZavodCount(); ++i) plants_.push_back(GlobalBase->GetZavod(i));
-  std::stable_sort(plants_.begin(), plants_.end(),
-                   [](const TZavod* a, const TZavod* b) { return AnsiCompareText(a->GetName(), b->GetName()) < 0; });
+  if (GlobalBase) plants_ = ClearingPlantList(*GlobalBase);
   for (TZavod* z : plants_) {
     auto* item = new QListWidgetItem(AnsiToQString(z->GetName()), list_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -171,9 +167,7 @@ void RunClearingBases(QWidget* parent) {
   if (!GlobalBase) return;
   TClearingForm form(parent);
   if (form.exec() != QDialog::Accepted) return;
-  if (LangMessageDlg(LangText(1, 64), mtConfirmation, mbYes | mbNo | mbHelp, 76) != mrYes) return;
-  const TClearingResult r = ClearBases(form.CheckedPlants(), form.Options(), GlobalBase->GetView());
-  if (r.Failed) LangMessageDlg(LangText(1, 70) + std::to_string(r.Deleted), mtError, mbOK | mbHelp, 76);
+  ClearBasesAfterQuestion(form.CheckedPlants(), form.Options(), GlobalBase->GetView());
 }
 
 // --- language -----------------------------------------------------------------------

@@ -328,17 +328,8 @@ void TAPForm::PowerOrFoundationChange() {
 }
 
 void TAPForm::OkBtnClick() {
-  const TPassportControls c = ReadControls();
-  if (!PassportOkEnabled(c)) return;
-  const std::string tech = TrimBlanks(c.TechIndex, 3);
-  if (TechIndexWarning(zavod_, tech, shown_tech_index_, add_mode_) &&
-      LangMessageDlg(LangText(1, 76), mtWarning, mbCancel | mbIgnore, 0) != mrIgnore)
-    return;
-  ControlsToPassport(c, data_);
   TIniFile ini(IniPath());
-  // The passport stands; only the prefill of the next new machine is lost.
-  if (!WriteTemporarySection(ini, data_)) LangMessageDlg(LangText(1, 69), mtError, mbOK, 0);
-  accept();
+  if (AcceptPassport(ReadControls(), data_, zavod_, shown_tech_index_, add_mode_, ini)) accept();
 }
 
 // --- TSelShForm ---------------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <algorithm>
-#include <chrono>
 
 #include "import/import_services.h"
 #include "workspace/program_state.h"
@@ -13,19 +12,6 @@
 #include "plantdb/tree_object.h"
 
 namespace tarnel {
-
-std::int64_t LastToggleTick = 0;
-
-std::int64_t TickCount() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-bool TreeClickAllowed() {
-  const std::int64_t now = TickCount();
-  if (LastToggleTick + 150 < now || now < LastToggleTick) LastToggleTick = 0;
-  return LastToggleTick == 0 && !Closing;
-}
 
 bool ItemHasChildren(const QTreeWidgetItem* item) {
   if (!item) return false;

@@ -1,12 +1,14 @@
 #pragma once
-// The clicks every tree of the program takes the same way: no click counts within
-// 150 ms of an expand or collapse; a mouse down selects; in web style (the tree
+// The clicks every tree of the program takes the same way: the click guard
+// (workspace/tree_click_guard.h); a mouse down selects; in web style (the tree
 // hot-tracks) the release of the left button opens or closes a branch when it lies on
-// the node's text (not anywhere in its row), and acts on a node without children; a double click acts on a
-// node without children; Space opens or closes a branch.
+// the node's text (not anywhere in its row), and acts on a node without children; a
+// double click acts on a node without children; Space opens or closes a branch.
 #include <QObject>
 #include <cstdint>
 #include <functional>
+
+#include "workspace/tree_click_guard.h"
 
 class QPoint;
 class QRect;
@@ -16,10 +18,6 @@ class QTreeWidgetItem;
 namespace tarnel {
 
 class TQtTreeView;
-
-extern std::int64_t LastToggleTick;
-std::int64_t TickCount();
-bool TreeClickAllowed();
 
 // Whether a node has children, built or still to be built.
 bool ItemHasChildren(const QTreeWidgetItem* item);
