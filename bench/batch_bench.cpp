@@ -1,27 +1,35 @@
 // The batch mode over generated bases: every kind writes one file per measurement
-// (kind 6 one per machine unit) into a fresh output tree, side by side with a plain
-// write of that tree in the same run (the same folders made, files of the same sizes
-// written, each with one write and one fsync, and as many folder syncs as the batch
-// makes: one a machine unit's folder). Every report is synced, so the disk's sync time sets the pace: the kinds run
-// over a base of 2,000 measurements (1 plant), and over 200,000 (4 plants) only when
+// (kind 6 one per machine unit) into a fresh output tree, side by side with two floors
+// in the same run, each over the tree the batch made (the same folders made, files of
+// the same sizes, as many folder syncs as the batch makes: one a machine unit's
+// folder):
+// - the plain write: each file written with one write and one fsync;
+// - the plain replace: each file written to a temporary beside it, synced and renamed
+//   over its name, as the batch must so that a report is whole, old or absent after
+//   a crash. What it takes over the plain write is the file system's part of that rule.
+// Every report is synced, so the disk's sync time sets the pace: kinds 7, 1 and 2 run
+// over a base of 2,000 measurements (1 plant, 50 machine units), kind 6, which writes
+// one file a machine unit, over a base of 2,000 machine units (4 plants, 4,000 measurements), so
+// that it writes as many files; over 200,000 measurements (4 plants) only when
 // TARNEL_BENCH_LARGE_BATCH is set. Peak memory is the process's maximum resident set
-// size so far (getrusage), reported as a counter, with the processor time per
-// measurement (all of it and the user part, without the kernel's file work).
+// size so far (getrusage), reported as a counter, with the processor time per report
+// file (all of it and the user part, without the kernel's file work).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "reports/batch/batch_mode.h"
 #include "bench/bench_floors.h"
@@ -42,6 +50,9 @@ namespace {
 
 constexpr int kShops = 10, kMachinesPerShop = 50, kZamersPerMachine = 100;
 constexpr int kPlants = 4, kSmallZamersPerMachine = 40;
+// The base of many machine units for kind 6: the large base's 2,000 machine units (a
+// plant holds up to 999), with two measurements each.
+constexpr int kUnitZamersPerMachine = 2;
 
 // The Russian library, loaded once from the first program directory; it goes after
 // every base made after it.
@@ -62,23 +73,18 @@ class TBenchProgram {
  public:
   TBenchProgram(int plants, int shops, int zamers)
       : measurements_(plants * shops * kMachinesPerShop * zamers) {
-    dir_ = fs::temp_directory_path() /
-           ("tarnel_batch_bench_" + std::to_string(::getpid()) + "_" + std::to_string(measurements_));
+    dir_ = fs::temp_directory_path() / ("tarnel_batch_bench_" + std::to_string(::getpid()) + "_" +
+                                        std::to_string(plants) + "_" + std::to_string(shops) + "_" +
+                                        std::to_string(zamers));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     const fs::path built = TARNEL_PROGRAM_DIR;
     fs::create_symlink(built / "Russian.so", dir_ / "Russian.so");
     fs::copy(built / "Russian", dir_ / "Russian", fs::copy_options::recursive);
     // Generated in a child process, so that the builder's memory does not count.
-    const pid_t child = ::fork();
-    if (child == 0) {
-      plantgen::WriteBase(plantgen::SyntheticBase(plants, shops, kMachinesPerShop, zamers),
-                          dir_ / "Russian", dir_);
-      ::_exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      throw std::runtime_error("the benchmark base could not be generated");
+    tarnel::bench::RunInChild([&] {
+      plantgen::WriteBase(plantgen::SyntheticBase(plants, shops, kMachinesPerShop, zamers), dir_ / "Russian", dir_);
+    });
     ProgramDir = dir_.string();
     Language(dir_);
     base_ = std::make_unique<TGlobalBase>(dir_.string(), nullptr);
@@ -114,6 +120,18 @@ TBenchProgram& SmallProgram() {
   return program;
 }
 
+TBenchProgram& UnitsProgram() {
+  static TBenchProgram program(kPlants, kShops, kUnitZamersPerMachine);
+  return program;
+}
+
+// The bases by the benchmark's second argument.
+enum : int { kSmallBase = 0, kUnitsBase = 1, kLargeBase = 2 };
+
+TBenchProgram& ProgramOf(int base) {
+  return base == kUnitsBase ? UnitsProgram() : base == kLargeBase ? Program() : SmallProgram();
+}
+
 double UserCpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -138,18 +156,29 @@ TOutputTree ListTree(const fs::path& root) {
   return t;
 }
 
-// The floor under the batch: the same folders made and files of the same sizes written
-// into a fresh tree, one open, one write, one fsync and one close a file. The batch
-// replaces each report through a synced temporary and syncs each machine unit's folder
-// once after its reports, so the floor syncs each folder that holds files once.
-void PlainWrite(const TOutputTree& tree, const fs::path& to, const std::string& bytes) {
+// A file written to a temporary beside it, synced, closed and renamed over its name.
+bool ReplaceAndSync(const fs::path& path, const char* data, std::size_t size) {
+  const fs::path tmp = path.string() + ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, data, size) == static_cast<ssize_t>(size);
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  return ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// A floor under the batch: the same folders made and files of the same sizes written
+// into a fresh tree, each file by write(path, bytes, size). The batch replaces each
+// report through a synced temporary and syncs each machine unit's folder once after
+// its reports, so the floor syncs each folder that holds files once.
+template <class TWrite>
+void FloorWrite(const TOutputTree& tree, const fs::path& to, const std::string& bytes, TWrite write) {
   for (const fs::path& d : tree.Dirs)
     if (::mkdir((to / d).c_str(), 0777) != 0 && errno != EEXIST) throw std::runtime_error("a folder cannot be made");
   std::vector<fs::path> folders;
   for (std::size_t i = 0; i < tree.Files.Paths.size(); ++i) {
     const fs::path file = to / tree.Files.Paths[i];
-    if (!tarnel::bench::WriteAndSync(file, bytes.data(), tree.Files.Sizes[i]))
-      throw std::runtime_error("a file cannot be written");
+    if (!write(file, bytes.data(), tree.Files.Sizes[i])) throw std::runtime_error("a file cannot be written");
     if (folders.empty() || folders.back() != file.parent_path()) folders.push_back(file.parent_path());
   }
   std::sort(folders.begin(), folders.end());
@@ -158,68 +187,106 @@ void PlainWrite(const TOutputTree& tree, const fs::path& to, const std::string& 
     if (!tarnel::bench::SyncDir(f)) throw std::runtime_error("a folder cannot be synced");
 }
 
-void RunBatchKind(benchmark::State& state, TBenchProgram& program) {
+void BM_BatchKind(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
+  TBenchProgram& program = ProgramOf(static_cast<int>(state.range(1)));
   program.Use();
   const fs::path out = program.Out();
-  const fs::path copy = program.Out().string() + "_plain";
+  const fs::path copy = program.Out().string() + "_floor";
   std::uintmax_t files = 0, bytes_written = 0;
-  tarnel::bench::TTimes batch, plain;
+  tarnel::bench::TTimes batch, plain, replace;
+  // Each iteration's seconds of the batch and the two floors, for the median ratios.
+  std::vector<std::array<double, 3>> rounds;
+  std::array<double, 3> seconds{};
   double user = 0;
-  // Each iteration pairs the batch with the floor; the floor goes first every other
-  // time (over the tree the batch made before), so that a disk whose syncs speed up or
-  // slow down meanwhile weighs on both alike.
   TOutputTree tree;
-  auto floor = [&] {
+  auto floor = [&](tarnel::bench::TTimes& times, int step, auto write) {
     const std::string bytes(tree.Files.Largest, 'x');
     fs::remove_all(copy);
     fs::create_directories(copy);  // as the output folder is made before the batch
-    plain += TimeOf([&] { PlainWrite(tree, copy, bytes); });
+    const tarnel::bench::TTimes t = TimeOf([&] { FloorWrite(tree, copy, bytes, write); });
+    times += t;
+    seconds[static_cast<std::size_t>(step)] = t.Seconds;
     fs::remove_all(copy);
   };
-  int round = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const bool floor_first = round++ % 2 == 1;
-    if (floor_first) floor();
+  // Each iteration runs the batch and both floors, the first iteration the batch
+  // first (the floors need its tree), then in turn each of the three first, so that a
+  // disk whose syncs speed up or slow down meanwhile weighs on all alike.
+  auto run_batch = [&]() -> bool {
     fs::remove_all(out);
     fs::create_directories(out);
     state.ResumeTiming();
     bool written = false;
     const double user0 = UserCpuSeconds();
-    batch += TimeOf([&] { written = WriteBatchReports(out.string() + "/", "", "", kind); });
+    const tarnel::bench::TTimes t = TimeOf([&] { written = WriteBatchReports(out.string() + "/", "", "", kind); });
     user += UserCpuSeconds() - user0;
+    batch += t;
+    seconds[0] = t.Seconds;
+    state.PauseTiming();
+    tree = ListTree(out);
+    files = tree.Files.Paths.size();
+    bytes_written = tree.Files.Bytes;
+    return written;
+  };
+  int round = 0;
+  bool written = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::array<int, 3> order = {0, 1, 2};
+    std::rotate(order.begin(), order.begin() + (3 - round++ % 3) % 3, order.end());
+    for (int step : order) {
+      if (step == 0)
+        written = run_batch() && written;
+      else if (step == 1)
+        floor(plain, step, tarnel::bench::WriteAndSync);
+      else
+        floor(replace, step, ReplaceAndSync);
+    }
+    rounds.push_back(seconds);
+    state.ResumeTiming();
     if (!written) {
       state.SkipWithError("a report could not be written");
       break;
     }
-    state.PauseTiming();
-    tree = ListTree(out);
-    if (!floor_first) floor();
-    files = tree.Files.Paths.size();
-    bytes_written = tree.Files.Bytes;
-    state.ResumeTiming();
   }
+  const double n = static_cast<double>(state.iterations());
   state.counters["files"] = static_cast<double>(files);
   state.counters["MB_written"] = static_cast<double>(bytes_written) / 1e6;
   state.counters["max_rss_MB"] = MaxRssMb();
-  state.counters["work_ms"] = batch.Seconds * 1e3 / static_cast<double>(state.iterations());
-  state.counters["plain_write_ms"] = plain.Seconds * 1e3 / static_cast<double>(state.iterations());
-  state.counters["x_plain_write"] = batch.Seconds / plain.Seconds;
-  state.counters["cpu_x_plain_write"] = batch.CpuSeconds / plain.CpuSeconds;
-  const double runs = static_cast<double>(state.iterations()) * program.Measurements();
+  tarnel::bench::Ratios(state, "plain_write", batch, plain);
+  state.counters["replace_ms"] = replace.Seconds * 1e3 / n;
+  state.counters["x_replace"] = batch.Seconds / replace.Seconds;
+  state.counters["cpu_x_replace"] = batch.CpuSeconds / replace.CpuSeconds;
+  // The median of the iterations' own ratios: a sync stall in one run weighs less.
+  auto median_ratio = [&](std::size_t floor_step) {
+    std::vector<double> r;
+    for (const auto& x : rounds) r.push_back(x[0] / x[floor_step]);
+    if (r.empty()) return 0.0;
+    std::sort(r.begin(), r.end());
+    return r.size() % 2 ? r[r.size() / 2] : (r[r.size() / 2 - 1] + r[r.size() / 2]) / 2;
+  };
+  state.counters["median_x_plain_write"] = median_ratio(1);
+  state.counters["median_x_replace"] = median_ratio(2);
+  state.counters["work_cpu_ms"] = batch.CpuSeconds * 1e3 / n;
+  state.counters["plain_write_cpu_ms"] = plain.CpuSeconds * 1e3 / n;
+  state.counters["replace_cpu_ms"] = replace.CpuSeconds * 1e3 / n;
+  const double reports = n * static_cast<double>(std::max<std::uintmax_t>(files, 1));
   state.counters["measurements"] = program.Measurements();
-  state.counters["cpu_us_per_measurement"] = batch.CpuSeconds * 1e6 / runs;
-  state.counters["user_us_per_measurement"] = user * 1e6 / runs;
+  state.counters["cpu_us_per_file"] = batch.CpuSeconds * 1e6 / reports;
+  state.counters["user_us_per_file"] = user * 1e6 / reports;
   fs::remove_all(out);
 }
 
-void BM_BatchKind(benchmark::State& state) { RunBatchKind(state, SmallProgram()); }
-BENCHMARK(BM_BatchKind)->Arg(7)->Arg(6)->Arg(1)->Arg(2)->Iterations(4)->Unit(benchmark::kMillisecond);
-
-// The same over a base a hundred times the size: what a measurement costs should not
-// depend on how many others the base holds.
-void BM_BatchKindLargeBase(benchmark::State& state) { RunBatchKind(state, Program()); }
+// Three iterations of each order.
+constexpr int kIterations = 6;
+BENCHMARK(BM_BatchKind)
+    ->ArgNames({"kind", "base"})
+    ->Args({7, kSmallBase})
+    ->Args({6, kUnitsBase})
+    ->Args({1, kSmallBase})
+    ->Args({2, kSmallBase})
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
 
 bool LargeBase() {
   const char* large = std::getenv("TARNEL_BENCH_LARGE_BATCH");
@@ -230,15 +297,20 @@ bool LargeBase() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  // The bases before any timing; the small one first, so that the peak memory printed
-  // is that of both.
+  // The bases before any timing, so that the peak memory printed is that of all.
   SmallProgram();
+  UnitsProgram();
+  // The same over a base a hundred times the size: what a report costs should not
+  // depend on how many others the base holds.
   if (LargeBase()) {
     Program();
-    benchmark::RegisterBenchmark("BM_BatchKindLargeBase", BM_BatchKindLargeBase)
-        ->Arg(7)->Arg(6)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BatchKind/large", BM_BatchKind)
+        ->ArgNames({"kind", "base"})
+        ->Args({7, kLargeBase})->Args({6, kLargeBase})->Args({1, kLargeBase})->Args({2, kLargeBase})
+        ->Iterations(1)->Unit(benchmark::kMillisecond);
   }
-  std::printf("bases: %d%s measurements; peak RSS before the benchmarks %.1f MB\n", SmallProgram().Measurements(),
+  std::printf("bases: %d and %d measurements%s; peak RSS before the benchmarks %.1f MB\n",
+              SmallProgram().Measurements(), UnitsProgram().Measurements(),
               LargeBase() ? (" and " + std::to_string(Program().Measurements())).c_str() : "", MaxRssMb());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
