@@ -239,10 +239,18 @@ void StateLettersToOem(TMachineRec& r) {
 }
 
 std::string AnsiToOemStr(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (static_cast<std::uint8_t>(c) != 0xB3) c = static_cast<char>(AnsiToOemChar(static_cast<std::uint8_t>(c)));
+  std::string r;
+  AppendAnsiToOem(r, s);
   return r;
+}
+
+void AppendAnsiToOem(std::string& out, std::string_view s) {
+  const std::size_t at = out.size();
+  out += s;
+  for (std::size_t i = at; i < out.size(); ++i) {
+    const auto c = static_cast<std::uint8_t>(out[i]);
+    if (c != 0xB3) out[i] = static_cast<char>(AnsiToOemChar(c));
+  }
 }
 
 std::string OemToAnsiStr(std::string_view s) { return OemToAnsi(s); }

@@ -61,6 +61,8 @@ void StateLettersToOem(TMachineRec& r);
 // Windows code page to 866; the byte 0xB3 (the table's vertical line, put into
 // Windows-code-page report texts) is kept as it is.
 std::string AnsiToOemStr(std::string_view s);
+// The same appended to out, for texts built in one buffer.
+void AppendAnsiToOem(std::string& out, std::string_view s);
 std::string OemToAnsiStr(std::string_view s);
 
 // The caret column that the measurement view carries between its edit fields:

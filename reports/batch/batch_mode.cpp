@@ -117,10 +117,12 @@ bool DeleteOldLastFiles(const std::string& dir) {
   return ok;
 }
 
+// Made when it exists or when it can be made with its missing parents. Mostly only
+// the machine's own folder is missing, and one mkdir makes it.
 bool MakeDirectory(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0777) == 0) return true;
   std::error_code ec;
-  if (fs::is_directory(dir, ec)) return true;
-  fs::create_directories(dir, ec);
+  if (errno == ENOENT) fs::create_directories(dir, ec);
   return fs::is_directory(dir, ec);
 }
 

@@ -21,14 +21,14 @@ void PutZamerValuesText(const TZamer& zamer, TOut& out) {
   const int n = nss ? nss->PointCount() : 0;
   const TZavod* zavod = a ? a->GetZavod() : nullptr;
   const TZeh* zeh = a ? a->GetZeh() : nullptr;
-  auto pair = [&](int index, const std::string& value) {
+  auto pair = [&](int index, std::string_view value) {
     out.AddPadded(OemLangText(9, index), 40);
-    out.AddPadded(AnsiToOemStr(value), 40);
+    out.AddOemPadded(value, 40);
     out.EndLine();
   };
   out.Line("Tarnel");
   out.Line("");
-  pair(8, zavod ? zavod->GetName() : std::string());
+  pair(8, zavod ? std::string_view(zavod->GetName()) : std::string_view());
   pair(9, zeh ? zeh->GetName() : std::string());
   pair(10, a ? a->GetAgrName() : std::string());
   pair(11, a ? a->GetTechIndex() : std::string());

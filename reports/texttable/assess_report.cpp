@@ -1,5 +1,6 @@
 #include "reports/texttable/assess_report.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -26,10 +27,22 @@ namespace {
 constexpr int kNameWidth = 20;
 constexpr std::size_t kElementEntrySize = 17;  // length byte, element code, own name
 
-// The element name of entry e (1-based) of the machine: the element table's name of
-// the entry's code; empty for a code the table does not know.
-std::string ElementName(const TAgregat& a, int e) {
-  const std::string entries = a.GetElements();
+// The header captions beside the values, and the last alone: language texts g/i.
+struct TTextIndex {
+  int Group, Index;
+};
+constexpr std::array<TTextIndex, 6> kLabels = {{{17, 50}, {17, 51}, {17, 52}, {17, 53}, {17, 54}, {31, 7}}};
+
+// The verdict texts in group 17.
+int VerdictIndex(Extended ratio) {
+  if (ratio < static_cast<Extended>(0.625f)) return 64;
+  if (ratio < static_cast<Extended>(1.0f)) return 65;
+  return 66;
+}
+
+// The element name of entry e (1-based) of the machine's element entries: the element
+// table's name of the entry's code; empty for a code the table does not know.
+std::string ElementName(const std::string& entries, int e) {
   const std::size_t at = static_cast<std::size_t>(e - 1) * kElementEntrySize + 1;
   const TNaimRec* naim = at < entries.size() && GlobalBase ? GlobalBase->FindNaim(entries[at]) : nullptr;
   return naim ? naim->Name.Get() : std::string();
@@ -56,7 +69,8 @@ TZamerAssessment AssessZamer(const TZamer& zamer) {
 
   const int elements = std::min(nss->ElementCount(), kMaxElements);
   r.Elements.resize(static_cast<std::size_t>(elements));
-  for (int e = 1; e <= elements; ++e) r.Elements[static_cast<std::size_t>(e - 1)].Name = ElementName(*a, e);
+  const std::string entries = a->GetElements();
+  for (int e = 1; e <= elements; ++e) r.Elements[static_cast<std::size_t>(e - 1)].Name = ElementName(entries, e);
 
   // The point map of the scheme gives each point's element.
   const std::string map = nss->GetPointMap();
@@ -83,8 +97,7 @@ TZamerAssessment AssessZamer(const TZamer& zamer) {
     if (r.FullForm && el.Percent < r.MachinePercent) r.MachinePercent = el.Percent;
   }
 
-  r.Labels = {LangText(17, 50), LangText(17, 51), LangText(17, 52),
-              LangText(17, 53), LangText(17, 54), LangText(31, 7)};
+  for (std::size_t i = 0; i < kLabels.size(); ++i) r.Labels[i] = LangText(kLabels[i].Group, kLabels[i].Index);
   const TZavod* zavod = a->GetZavod();
   const TZeh* zeh = a->GetZeh();
   r.Values = {zavod ? zavod->GetName() : std::string(),
@@ -96,11 +109,7 @@ TZamerAssessment AssessZamer(const TZamer& zamer) {
   return r;
 }
 
-const std::string& AssessVerdictText(Extended ratio) {
-  if (ratio < static_cast<Extended>(0.625f)) return LangText(17, 64);
-  if (ratio < static_cast<Extended>(1.0f)) return LangText(17, 65);
-  return LangText(17, 66);
-}
+const std::string& AssessVerdictText(Extended ratio) { return LangText(17, VerdictIndex(ratio)); }
 
 std::string AssessPercentText(Extended percent) {
   return IntToStrWidth(DelphiRound32(percent), 3);
@@ -128,7 +137,7 @@ void PutAssessTable(const TZamerAssessment& a, TOut& out) {
       out.Add(name);
     out.Add(" ");
     out.Add(v);
-    out.Add(AnsiToOemStr(AssessVerdictText(ratio)));
+    out.Add(OemLangText(17, VerdictIndex(ratio)));
     out.Add(v);
   };
   for (const TAssessElement& el : a.Elements) {
@@ -164,12 +173,13 @@ template <class TOut>
 void PutZamerAssessText(const TZamerAssessment& a, TOut& out) {
   out.Line("Tarnel");
   out.Line("");
+  // The captions are the language's, each converted once for all reports.
   for (std::size_t i = 0; i < 5; ++i) {
-    out.AddPadded(AnsiToOemStr(a.Labels[i]), 40);
-    out.AddPadded(AnsiToOemStr(a.Values[i]), 40);
+    out.AddPadded(OemLangText(kLabels[i].Group, kLabels[i].Index), 40);
+    out.AddOemPadded(a.Values[i], 40);
     out.EndLine();
   }
-  out.AddPadded(AnsiToOemStr(a.Labels[5]), 80);
+  out.AddPadded(OemLangText(kLabels[5].Group, kLabels[5].Index), 80);
   out.EndLine();
   out.Line("");
   PutAssessTable(a, out);

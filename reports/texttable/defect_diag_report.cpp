@@ -1,6 +1,7 @@
 #include "reports/texttable/defect_diag_report.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "plantdb/ref_tables.h"
 #include "reports/texttable/report_template.h"
 #include "reports/texttable/report_preview.h"
+#include "platform/text/shortstring.h"
 #include "plantdb/text_helpers.h"
 #include "reports/texttable/text_report_file.h"
 #include "plantdb/zamer.h"
@@ -58,10 +60,6 @@ const std::string& OemGradeText(int d, int g) { return Oem(10, GradeTextIndex(d,
 // Text 9/n of a verdict (DefectStateText) without its copy.
 int DefectStateIndex(const TDefectDiagPoints& pts, char kind, std::string_view mode, int index);
 
-std::string Rule(char left, int n, char right) {
-  return left + std::string(static_cast<std::size_t>(n), box::H) + right;
-}
-
 const TAgregat& MachineOf(const TZamer& zamer) {
   const auto* machine = static_cast<const TAgregat*>(zamer.GetMachine());
   if (!machine || !machine->GetNss()) throw TReportDataError("the measurement has no machine type");
@@ -85,10 +83,34 @@ void BuildValuesTable(const TZamer& zamer, const TDefectDiagPoints& pts, TDefect
   c.NormRows = {norms + " " + v, ValuesRule(box::LeftTee, box::Cross, box::RightTee, pts.Count)};
 }
 
-// --- the element table ------------------------------------------------------------
+// --- the body: conclusions, tables, comment ----------------------------------------
+//
+// The body is written through a sink: the preview's lines (TBodyLines) or the text
+// file's (TFileBody). A sink takes Add, AddRepeated, AddOem (Windows code page,
+// converted), EndLine, Line and CenteredLine (the conclusion heading).
 
-void AddElementRows(const TDiagResult& r, const TDefectDiagPoints& pts, const std::string& entry, int e,
-                    std::vector<std::string>& out) {
+// Blanks(n) written out: n blanks, at most a short string's.
+template <class TOut>
+void AddBlanks(TOut& out, std::size_t n) {
+  out.AddRepeated(std::min(n, kShortStringMax), ' ');
+}
+
+template <class TOut>
+void AddChar(TOut& out, char c) {
+  out.Add(std::string_view(&c, 1));
+}
+
+// left, n rule characters, right (Rule).
+template <class TOut>
+void RuleLine(TOut& out, char left, std::size_t n, char right) {
+  AddChar(out, left);
+  out.AddRepeated(n, box::H);
+  AddChar(out, right);
+  out.EndLine();
+}
+
+template <class TOut>
+void PutElementRows(const TDiagResult& r, const TDefectDiagPoints& pts, std::string_view entry, int e, TOut& out) {
   const std::string status =
       " " + Oem(9, DefectStateIndex(pts, 'M', "", e)) + " " + DefectPercentText(pts, 'M', e) + "%  ";
 
@@ -98,108 +120,226 @@ void AddElementRows(const TDiagResult& r, const TDefectDiagPoints& pts, const st
     const std::string& text = OemGradeText(d, g);
     return NumberedGrade(d, g) ? text.substr(0, 37) + IntToStrWidth(p, 2) : text + "  ";
   });
-  const std::string first = lines.empty() ? Blanks(39) : lines.front();
+  constexpr std::size_t kNoLine = 39;  // the blanks of an element without defect lines
+  const std::size_t first_size = lines.empty() ? kNoLine : lines.front().size();
+  const std::string_view v(&box::V, 1);
+  // Status, first line and the rule, after the name column.
+  auto rest = [&] {
+    out.Add(status);
+    if (lines.empty())
+      AddBlanks(out, kNoLine);
+    else
+      out.Add(lines.front());
+    out.Add(v);
+    out.EndLine();
+  };
 
   const TElementEntry el = ParseElementEntry(entry);
   const std::string& name = el.Name;
   const std::string& type_name = el.TypeName;
+  out.Add(v);
+  out.Add(" ");
   // The stored type names are not blank-padded; padding keeps the right rule in line.
-  const std::string type20 = PadRight(type_name, 20);
-  const std::string trimmed_type = TrimToWidth(type_name, 0);
-
-  const std::string v(1, box::V);
   if (name.empty()) {
-    out.push_back(v + " " + type20 + status + first + v);
-  } else if (trimmed_type.size() + name.size() + 1 <= 20) {
-    out.push_back(v + " " + TrimToWidth(trimmed_type + " " + name, 20) + status + first + v);
+    out.AddPadded(type_name, 20);
+    rest();
+  } else if (const std::string trimmed_type = TrimToWidth(type_name, 0); trimmed_type.size() + name.size() + 1 <= 20) {
+    out.Add(TrimToWidth(trimmed_type + " " + name, 20));
+    rest();
   } else {
-    out.push_back(v + " " + type20 + Blanks(static_cast<std::int32_t>(status.size() + first.size())) + v);
-    out.push_back(v + " " + TrimToWidth(name, 20) + status + first + v);
+    out.AddPadded(type_name, 20);
+    AddBlanks(out, status.size() + first_size);
+    out.Add(v);
+    out.EndLine();
+    out.Add(v);
+    out.Add(" ");
+    out.Add(TrimToWidth(name, 20));
+    rest();
   }
-  for (std::size_t k = 1; k < lines.size(); ++k)
-    out.push_back(v + " " + Blanks(static_cast<std::int32_t>(20 + status.size())) + lines[k] + v);
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    out.Add(v);
+    out.Add(" ");
+    AddBlanks(out, 20 + status.size());
+    out.Add(lines[k]);
+    out.Add(v);
+    out.EndLine();
+  }
 }
 
-// --- the point table ----------------------------------------------------------------
-
-void AddPointRows(const TDiagResult& r, const TDefectDiagPoints& pts, int p, std::vector<std::string>& out) {
+template <class TOut>
+void PutPointRows(const TDiagResult& r, const TDefectDiagPoints& pts, int p, TOut& out) {
   const std::string status = IntToStrWidth(p, 2) + "  " + Oem(9, DefectStateIndex(pts, 'P', "", p)) + " " +
                              DefectPercentText(pts, 'P', p) + "%  ";
-  std::vector<std::string> lines;
-  for (const TGrade& dg : PointGrades(r, p)) {
-    std::string line = ("   " + OemGradeText(dg.Defect, dg.Grade)).substr(0, 40) + " ";
-    for (int k = 1; k <= 3; ++k) {
-      const Extended x = r.Value(p, dg.Defect, k);
-      line += x < 0.1L ? Blanks(5) : Value51(x);
-    }
-    lines.push_back(line);
+  const std::string_view v(&box::V, 1);
+  const std::vector<TGrade> grades = PointGrades(r, p);
+  if (grades.empty()) {
+    out.Add(v);
+    out.Add(" ");
+    out.Add(status);
+    AddBlanks(out, Oem(10, 0).size() + 19);
+    out.Add(" ");
+    out.Add(v);
+    out.EndLine();
+    return;
   }
-  const std::string v(1, box::V);
-  const std::string first = lines.empty() ? Blanks(static_cast<std::int32_t>(Oem(10, 0).size()) + 19) : lines.front();
-  out.push_back(v + " " + status + first + " " + v);
-  for (std::size_t k = 1; k < lines.size(); ++k)
-    out.push_back(v + " " + Blanks(static_cast<std::int32_t>(status.size())) + lines[k] + " " + v);
+  for (std::size_t k = 0; k < grades.size(); ++k) {
+    out.Add(v);
+    out.Add(" ");
+    if (k == 0)
+      out.Add(status);
+    else
+      AddBlanks(out, status.size());
+    // The grade text after three blanks, 40 characters in all, then the three values.
+    out.Add("   ");
+    out.Add(std::string_view(OemGradeText(grades[k].Defect, grades[k].Grade)).substr(0, 37));
+    out.Add(" ");
+    for (int i = 1; i <= 3; ++i) {
+      const Extended x = r.Value(p, grades[k].Defect, i);
+      if (x < 0.1L)
+        out.AddRepeated(5, ' ');
+      else
+        out.Add(Value51(x));
+    }
+    out.Add(" ");
+    out.Add(v);
+    out.EndLine();
+  }
 }
 
-// --- the body: conclusions, tables, comment ----------------------------------------
-
-void BuildBody(const TDiagResult& r, const TZamer& zamer, const TAgregat& machine, const TDefectDiagPoints& pts,
-               TDefectDiagContent& c) {
+template <class TOut>
+void PutBody(const TDiagResult& r, const TZamer& zamer, const TAgregat& machine, const TDefectDiagPoints& pts,
+             TOut& out) {
   const int n = pts.Count;
-  auto& b = c.Body;
-  // Room for the usual body at once: the headings and rules, a row for each element
-  // and point and a few more for their further grades.
-  b.reserve(b.size() + 40 + 2 * static_cast<std::size_t>(kMaxElements + n));
-  b.push_back("");
-  c.ConclusionHeadingLine = b.size();
-  b.push_back(Oem(9, 40));
-  b.push_back(Oem(9, 27) + Oem(9, DefectStateIndex(pts, 'A', "full", 0)));
-  b.push_back("");
+  out.Line("");
+  out.CenteredLine(Oem(9, 40));
+  out.Add(Oem(9, 27));
+  out.Line(Oem(9, DefectStateIndex(pts, 'A', "full", 0)));
+  out.Line("");
 
   const bool latest = IsLatestZamer(zamer, machine);
-  const std::vector<TCouplingLine> pairs = CouplingLines(r, n);
   const bool coupling = HasCouplingDefect(r, n);
-  if (latest || coupling) b.push_back(Oem(9, 28));
+  if (latest || coupling) out.Line(Oem(9, 28));
   if (latest) {
-    b.push_back("    " + Oem(9, 29) + DefectPercentText(pts, 'A', 0) + "%");
-    b.push_back("    " + Oem(9, 30) + AnsiToOemStr(StoredDateToDisplay(machine.GetPassportDate())));
-    b.push_back("    " + Oem(9, 31) + AnsiToOemStr(StoredDateToDisplay(machine.GetForecastDateText())));
-    b.push_back("");
+    out.Add("    ");
+    out.Add(Oem(9, 29));
+    out.Add(DefectPercentText(pts, 'A', 0));
+    out.Line("%");
+    out.Add("    ");
+    out.Add(Oem(9, 30));
+    out.AddOem(StoredDateToDisplay(machine.GetPassportDate()));
+    out.EndLine();
+    out.Add("    ");
+    out.Add(Oem(9, 31));
+    out.AddOem(StoredDateToDisplay(machine.GetForecastDateText()));
+    out.EndLine();
+    out.Line("");
   }
   if (coupling) {
-    for (const TCouplingLine& c : pairs)
-      b.push_back("    - " + OemGradeText(c.Defect, c.Grade) + Oem(9, 32) + std::to_string(c.Point) + Oem(9, 33) +
-                  std::to_string(c.Point + 1));
-    b.push_back("");
+    for (const TCouplingLine& c : CouplingLines(r, n)) {
+      out.Add("    - ");
+      out.Add(OemGradeText(c.Defect, c.Grade));
+      out.Add(Oem(9, 32));
+      out.Add(std::to_string(c.Point));
+      out.Add(Oem(9, 33));
+      out.Line(std::to_string(c.Point + 1));
+    }
+    out.Line("");
   }
 
-  const std::string v(1, box::V);
-  b.push_back(Oem(9, 34));
-  b.push_back(Rule(box::TopLeft, 72, box::TopRight));
-  b.push_back(v + Oem(9, 35) + v);
-  b.push_back(Rule(box::LeftTee, 72, box::RightTee));
+  const std::string_view v(&box::V, 1);
+  out.Line(Oem(9, 34));
+  RuleLine(out, box::TopLeft, 72, box::TopRight);
+  out.Add(v);
+  out.Add(Oem(9, 35));
+  out.Line(v);
+  RuleLine(out, box::LeftTee, 72, box::RightTee);
   const std::string elements = machine.GetElements();
   const int element_count = std::min(machine.GetNss()->ElementCount(), kMaxElements);
   for (int e = 1; e <= element_count; ++e)
-    AddElementRows(r, pts, elements.substr(static_cast<std::size_t>(e - 1) * kElementEntry, kElementEntry), e, b);
-  b.push_back(Rule(box::BottomLeft, 72, box::BottomRight));
-  b.push_back("");
+    PutElementRows(r, pts, std::string_view(elements).substr(static_cast<std::size_t>(e - 1) * kElementEntry, kElementEntry),
+                   e, out);
+  RuleLine(out, box::BottomLeft, 72, box::BottomRight);
+  out.Line("");
 
-  b.push_back(Oem(9, 36));
-  b.push_back(Rule(box::TopLeft, 73, box::TopRight));
-  b.push_back(v + Oem(9, 37) + v);
-  b.push_back(box::LeftTee + std::string(60, box::H) + Oem(9, 42) + std::string(4, box::H) + Oem(9, 43) +
-              std::string(4, box::H) + Oem(9, 44) + std::string(2, box::H) + box::RightTee);
-  for (int p = 1; p <= n; ++p) AddPointRows(r, pts, p, b);
-  b.push_back(box::BottomLeft + std::string(63, box::H) + Oem(9, 50) + std::string(4, box::H) + box::BottomRight);
+  out.Line(Oem(9, 36));
+  RuleLine(out, box::TopLeft, 73, box::TopRight);
+  out.Add(v);
+  out.Add(Oem(9, 37));
+  out.Line(v);
+  AddChar(out, box::LeftTee);
+  out.AddRepeated(60, box::H);
+  out.Add(Oem(9, 42));
+  out.AddRepeated(4, box::H);
+  out.Add(Oem(9, 43));
+  out.AddRepeated(4, box::H);
+  out.Add(Oem(9, 44));
+  out.AddRepeated(2, box::H);
+  AddChar(out, box::RightTee);
+  out.EndLine();
+  for (int p = 1; p <= n; ++p) PutPointRows(r, pts, p, out);
+  AddChar(out, box::BottomLeft);
+  out.AddRepeated(63, box::H);
+  out.Add(Oem(9, 50));
+  out.AddRepeated(4, box::H);
+  AddChar(out, box::BottomRight);
+  out.EndLine();
 
   const std::string comment = zamer.GetComment();
   if (!TrimToWidth(comment, 0).empty()) {
-    b.push_back("");
-    b.push_back(Oem(9, 38) + comment);
-    b.push_back("");
+    out.Line("");
+    out.Add(Oem(9, 38));
+    out.Line(comment);
+    out.Line("");
   }
 }
+
+// The body's lines for the preview, with the place of the conclusion heading.
+class TBodyLines {
+ public:
+  explicit TBodyLines(std::size_t& centered) : centered_(centered) {}
+  void Add(std::string_view s) { lines_.Add(s); }
+  void AddRepeated(std::size_t n, char c) { lines_.AddRepeated(n, c); }
+  void AddOem(std::string_view ansi) { lines_.AddOem(ansi); }
+  void AddPadded(std::string_view s, std::uint8_t width) { lines_.AddPadded(s, width); }
+  void EndLine() { lines_.EndLine(); }
+  void Line(std::string_view s) { lines_.Line(s); }
+  void CenteredLine(std::string_view s) {
+    centered_ = lines_.Count();
+    lines_.Line(s);
+  }
+  std::vector<std::string> Take() { return lines_.Take(); }
+
+ private:
+  TTextLineList lines_;
+  std::size_t& centered_;
+};
+
+// The body straight into the text file: each line cut or padded to the width, empty
+// lines left empty, the conclusion heading centred.
+template <class TOut>
+class TFileBody {
+ public:
+  explicit TFileBody(TOut& out) : out_(out) {}
+  void Add(std::string_view s) { out_.Add(s); }
+  void AddRepeated(std::size_t n, char c) { out_.AddRepeated(n, c); }
+  void AddOem(std::string_view ansi) { out_.AddOem(ansi); }
+  void AddPadded(std::string_view s, std::uint8_t width) { out_.AddPadded(s, width); }
+  void EndLine() {
+    if (!out_.LineEmpty()) out_.PadLine(kTextWidth);
+    out_.EndLine();
+  }
+  void Line(std::string_view s) {
+    Add(s);
+    EndLine();
+  }
+  void CenteredLine(std::string_view s) {
+    if (!s.empty()) out_.AddCentered(s, kTextWidth);
+    out_.EndLine();
+  }
+
+ private:
+  TOut& out_;
+};
 
 // --- the parameter section ----------------------------------------------------------
 
@@ -396,9 +536,9 @@ void PutValuesTable(const TZamer& zamer, int n, TOut& out, std::size_t pad) {
   };
   auto rule = [&](char l, char t, char r) {
     out.Add(std::string_view(&l, 1));
-    for (int i = 0; i < 5; ++i) out.Add(std::string_view(&box::H, 1));
+    out.AddRepeated(5, box::H);
     out.Add(std::string_view(&t, 1));
-    for (int i = 0; i < 1 + 5 * n; ++i) out.Add(std::string_view(&box::H, 1));
+    out.AddRepeated(static_cast<std::size_t>(std::max(1 + 5 * n, 0)), box::H);
     out.Add(std::string_view(&r, 1));
     end();
   };
@@ -451,6 +591,25 @@ std::vector<std::string> TDefectDiagContent::PreviewValuesTable() const {
   return lines;
 }
 
+namespace {
+
+// The header: captions 9/8 to 9/12 beside the five values, 31/7 alone.
+constexpr int kHeaderValues = 5;
+const std::string& HeaderCaption(int i) { return i < kHeaderValues ? Oem(9, 8 + i) : Oem(31, 7); }
+
+// The header's values, Windows-1251.
+std::array<std::string, kHeaderValues> HeaderValues(const TAgregat& machine, const TZamer& zamer) {
+  const TZeh* zeh = machine.GetZeh();
+  const TZavod* zavod = machine.GetZavod();
+  return {zavod ? zavod->GetName() : std::string(), zeh ? zeh->GetName() : std::string(), machine.GetAgrName(),
+          machine.GetTechIndex(), StoredDateToDisplay(zamer.GetDate())};
+}
+
+// The scheme's picture lines of the machine type.
+constexpr int kFirstSchemeLine = 2, kLastSchemeLine = 7;
+
+}  // namespace
+
 TDefectDiagContent DefectDiagContent(const TDiagResult& result, const TZamer& zamer) {
   const TAgregat& machine = MachineOf(zamer);
   const TNssArray& type = *machine.GetNss();
@@ -458,91 +617,77 @@ TDefectDiagContent DefectDiagContent(const TDiagResult& result, const TZamer& za
 
   TDefectDiagContent c;
   c.Title = Oem(9, 7);
-  c.Captions.reserve(6);
-  for (int i = 8; i <= 12; ++i) c.Captions.push_back(Oem(9, i));
-  c.Captions.push_back(Oem(31, 7));
-  const TZeh* zeh = machine.GetZeh();
-  const TZavod* zavod = machine.GetZavod();
-  c.Values = {AnsiToOemStr(zavod ? zavod->GetName() : std::string()),
-              AnsiToOemStr(zeh ? zeh->GetName() : std::string()), AnsiToOemStr(machine.GetAgrName()),
-              AnsiToOemStr(machine.GetTechIndex()), AnsiToOemStr(StoredDateToDisplay(zamer.GetDate()))};
+  c.Captions.reserve(kHeaderValues + 1);
+  for (int i = 0; i <= kHeaderValues; ++i) c.Captions.push_back(HeaderCaption(i));
+  for (const std::string& v : HeaderValues(machine, zamer)) c.Values.push_back(AnsiToOemStr(v));
   c.SchemeHeading = Oem(9, 39);
-  c.Scheme.reserve(6);
-  for (int i = 2; i <= 7; ++i) c.Scheme.push_back(type.GetScheme(i));
+  c.Scheme.reserve(kLastSchemeLine - kFirstSchemeLine + 1);
+  for (int i = kFirstSchemeLine; i <= kLastSchemeLine; ++i) c.Scheme.push_back(type.GetScheme(i));
   BuildValuesTable(zamer, pts, c);
-  BuildBody(result, zamer, machine, pts, c);
+  TBodyLines body(c.ConclusionHeadingLine);
+  PutBody(result, zamer, machine, pts, body);
+  c.Body = body.Take();
   BuildParams(zamer, pts.Count, c);
   return c;
 }
 
 namespace {
 
-// The file's lines, into a TTextLineList or straight into a TTextReportBuffer.
+// The file's lines, into a TTextLineList or straight into a TTextReportBuffer, from
+// the same parts as the preview's content.
 template <class TOut>
-void PutDefectDiagText(const TDefectDiagContent& c, TOut& out) {
+void PutDefectDiagText(const TDiagResult& result, const TZamer& zamer, const TDefectDiagPoints& pts, TOut& out) {
+  const TAgregat& machine = MachineOf(zamer);
+  const TNssArray& type = *machine.GetNss();
   out.Line("Tarnel");
   out.Line("");
-  out.AddCentered(c.Title, kTextWidth);
+  out.AddCentered(Oem(9, 7), kTextWidth);
   out.EndLine();
   out.Line("");
-  for (std::size_t i = 0; i < c.Values.size() && i < c.Captions.size(); ++i) {
-    out.AddPadded(c.Captions[i], kHalfWidth);
-    out.AddPadded(c.Values[i], kHalfWidth);
+  const std::array<std::string, kHeaderValues> values = HeaderValues(machine, zamer);
+  for (int i = 0; i < kHeaderValues; ++i) {
+    out.AddPadded(HeaderCaption(i), kHalfWidth);
+    out.AddOemPadded(values[static_cast<std::size_t>(i)], kHalfWidth);
     out.EndLine();
   }
-  out.AddPadded(c.Captions.size() > c.Values.size() ? std::string_view(c.Captions.back()) : std::string_view(),
-                kTextWidth);
+  out.AddPadded(HeaderCaption(kHeaderValues), kTextWidth);
   out.EndLine();
   for (int i = 0; i < 3; ++i) out.Line("");
 
-  out.AddCentered(c.SchemeHeading, kTextWidth);
-  out.EndLine();
-  out.AddCentered(Rule(box::TopLeft, static_cast<int>(kSchemeWidth), box::TopRight), kTextWidth);
+  out.AddCentered(Oem(9, 39), kTextWidth);
   out.EndLine();
   // Short picture lines are padded so that the box stays closed.
   std::string framed;
-  for (const std::string& s : c.Scheme) {
+  auto centred = [&](char left, std::string_view s, char fill, char right) {
     const std::size_t n = std::min<std::size_t>(s.size(), kSchemeWidth);
-    framed.assign(1, box::V);
-    framed.append(s, 0, n);
-    framed.append(kSchemeWidth - n, ' ');
-    framed += box::V;
+    framed.assign(1, left);
+    framed.append(s.substr(0, n));
+    framed.append(kSchemeWidth - n, fill);
+    framed += right;
     out.AddCentered(framed, kTextWidth);
     out.EndLine();
-  }
-  out.AddCentered(Rule(box::BottomLeft, static_cast<int>(kSchemeWidth), box::BottomRight), kTextWidth);
-  out.EndLine();
+  };
+  centred(box::TopLeft, {}, box::H, box::TopRight);
+  for (int i = kFirstSchemeLine; i <= kLastSchemeLine; ++i) centred(box::V, type.GetScheme(i), ' ', box::V);
+  centred(box::BottomLeft, {}, box::H, box::BottomRight);
   out.Line("");
 
-  for (const std::string& s : c.ValuesTable) {
-    out.AddPadded(s, kTextWidth);
-    out.EndLine();
-  }
-  for (std::size_t i = 0; i < c.Body.size(); ++i) {
-    const std::string& s = c.Body[i];
-    if (s.empty()) {
-      out.Line("");
-      continue;
-    }
-    if (i == c.ConclusionHeadingLine)
-      out.AddCentered(s, kTextWidth);
-    else
-      out.AddPadded(s, kTextWidth);
-    out.EndLine();
-  }
+  PutValuesTable(zamer, pts.Count, out, kTextWidth);
+  TFileBody<TOut> body(out);
+  PutBody(result, zamer, machine, pts, body);
 
-  if (c.HasParams) {
-    out.AddCentered(c.ParamsHeading, kTextWidth);
+  if (zamer.HasExtra() && ZamerHasParams(zamer)) {
+    out.AddCentered(Oem(9, 48), kTextWidth);
     out.EndLine();
     out.Line("");
-    for (const auto& p : c.Params) {
+    for (const auto& p : DefectParamLines(zamer, pts.Count)) {
       if (p.CutName || p.Name.size() < kHalfWidth) {
         // A short name padded to the half and the value after it fill the width as
         // the two halves do.
-        out.AddPadded(p.Name, kHalfWidth);
-        out.AddPadded(p.Value, kHalfWidth);
+        out.AddOemPadded(p.Name, kHalfWidth);
+        out.AddOemPadded(p.Value, kHalfWidth);
       } else {
-        out.AddPadded(p.Name + p.Value, kTextWidth);
+        out.AddOemPadded(p.Name + p.Value, kTextWidth);
       }
       out.EndLine();
     }
@@ -551,14 +696,10 @@ void PutDefectDiagText(const TDefectDiagContent& c, TOut& out) {
 
 }  // namespace
 
-std::vector<std::string> DefectDiagTextLines(const TDefectDiagContent& c) {
-  TTextLineList out;
-  PutDefectDiagText(c, out);
-  return out.Take();
-}
-
 std::vector<std::string> DefectDiagTextLines(const TDiagResult& result, const TZamer& zamer) {
-  return DefectDiagTextLines(DefectDiagContent(result, zamer));
+  TTextLineList out;
+  PutDefectDiagText(result, zamer, DefectDiagPoints(zamer), out);
+  return out.Take();
 }
 
 // --- the two renderings --------------------------------------------------------------
@@ -599,11 +740,12 @@ bool TextDefectDiagReport(const std::string& path, TZamer* zamer) {
   if (!zamer) return false;
   std::unique_ptr<TDiagResult> result;
   const bool found = DiagnoseZamer(*zamer, result);
-  if (!found || !result) result = NoDefects(*zamer, DefectDiagPoints(*zamer).Count);
+  const TDefectDiagPoints pts = DefectDiagPoints(*zamer);
+  if (!found || !result) result = NoDefects(*zamer, pts.Count);
   // One buffer for report after report: its memory is kept between them.
   thread_local TTextReportBuffer text;
   text.Clear();
-  PutDefectDiagText(DefectDiagContent(*result, *zamer), text);
+  PutDefectDiagText(*result, *zamer, pts, text);
   return WriteTextReportText(path, text.Text());
 }
 

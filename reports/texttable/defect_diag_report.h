@@ -125,7 +125,6 @@ std::vector<TDefectDiagContent::TParamLine> DefectParamLines(const TZamer& zamer
 TDefectDiagContent DefectDiagContent(const TDiagResult& result, const TZamer& zamer);
 // The lines of the text file, without line ends.
 std::vector<std::string> DefectDiagTextLines(const TDiagResult& result, const TZamer& zamer);
-std::vector<std::string> DefectDiagTextLines(const TDefectDiagContent& content);
 
 // Fills the defect diagnosis template and hands it to the preview; the result stays
 // the caller's.

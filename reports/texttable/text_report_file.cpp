@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/files/file_io.h"
+#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 
@@ -11,6 +12,12 @@ namespace {
 void AppendPadded(std::string& out, std::string_view s, std::uint8_t width) {
   const std::size_t n = std::min<std::size_t>(s.size(), width);
   out.append(s.data(), n);
+  out.append(width - n, ' ');
+}
+
+void AppendOemPadded(std::string& out, std::string_view ansi, std::uint8_t width) {
+  const std::size_t n = std::min<std::size_t>(ansi.size(), width);
+  AppendAnsiToOem(out, ansi.substr(0, n));
   out.append(width - n, ' ');
 }
 
@@ -27,11 +34,17 @@ void AppendCentered(std::string& out, std::string_view s, std::uint8_t width) {
 
 }  // namespace
 
+void TTextReportBuffer::AddOem(std::string_view ansi) { AppendAnsiToOem(text_, ansi); }
 void TTextReportBuffer::AddPadded(std::string_view s, std::uint8_t width) { AppendPadded(text_, s, width); }
+void TTextReportBuffer::AddOemPadded(std::string_view ansi, std::uint8_t width) {
+  AppendOemPadded(text_, ansi, width);
+}
 void TTextReportBuffer::AddCentered(std::string_view s, std::uint8_t width) { AppendCentered(text_, s, width); }
 void TTextReportBuffer::PadLine(std::size_t width) { text_.resize(line_start_ + width, ' '); }
 
+void TTextLineList::AddOem(std::string_view ansi) { AppendAnsiToOem(line_, ansi); }
 void TTextLineList::AddPadded(std::string_view s, std::uint8_t width) { AppendPadded(line_, s, width); }
+void TTextLineList::AddOemPadded(std::string_view ansi, std::uint8_t width) { AppendOemPadded(line_, ansi, width); }
 void TTextLineList::AddCentered(std::string_view s, std::uint8_t width) { AppendCentered(line_, s, width); }
 
 bool WriteTextReportFile(const std::string& path, const std::vector<std::string>& lines) {

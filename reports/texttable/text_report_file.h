@@ -17,8 +17,14 @@ class TTextReportBuffer {
   }
   // Appends to the line being built.
   void Add(std::string_view s) { text_ += s; }
+  // n times c.
+  void AddRepeated(std::size_t n, char c) { text_.append(n, c); }
+  // s in the Windows code page, converted as AnsiToOemStr does.
+  void AddOem(std::string_view ansi);
   // s cut or blank-padded to width (PadRight).
   void AddPadded(std::string_view s, std::uint8_t width);
+  // The same of a Windows-code-page text, converted.
+  void AddOemPadded(std::string_view ansi, std::uint8_t width);
   // s centred in width, cut to it when longer (CenterInWidth).
   void AddCentered(std::string_view s, std::uint8_t width);
   // The line being built cut or blank-padded to width, as PadRight does.
@@ -31,6 +37,7 @@ class TTextReportBuffer {
     Add(s);
     EndLine();
   }
+  bool LineEmpty() const { return text_.size() == line_start_; }
   const std::string& Text() const { return text_; }
 
  private:
@@ -43,7 +50,10 @@ class TTextReportBuffer {
 class TTextLineList {
  public:
   void Add(std::string_view s) { line_ += s; }
+  void AddRepeated(std::size_t n, char c) { line_.append(n, c); }
+  void AddOem(std::string_view ansi);
   void AddPadded(std::string_view s, std::uint8_t width);
+  void AddOemPadded(std::string_view ansi, std::uint8_t width);
   void AddCentered(std::string_view s, std::uint8_t width);
   void PadLine(std::size_t width) { line_.resize(width, ' '); }
   void EndLine() {
@@ -54,6 +64,9 @@ class TTextLineList {
     Add(s);
     EndLine();
   }
+  bool LineEmpty() const { return line_.empty(); }
+  // The lines ended so far.
+  std::size_t Count() const { return lines_.size(); }
   std::vector<std::string> Take() { return std::move(lines_); }
 
  private:

@@ -415,6 +415,51 @@ machine 001 | type 001 | group 100 | name Высокий | index В-1 | classes 
   EXPECT_TRUE(Has(DefectDiagTextLines(*r, *z), Pad("Общее состояние агрегата: недопустимое", 80)));
 }
 
+// The file is written straight from the protocol's parts; below the header it shows
+// what the preview shows, each line padded or cut to 80, empty lines empty and the
+// conclusion heading centred.
+TEST_F(DefectDiagReport, TheFileShowsThePreviewsTablesBodyAndParameters) {
+  std::vector<TGrade> every;
+  for (int p = 1; p <= 14; ++p)
+    for (int d = 1; d <= 15; ++d) every.push_back({p, d, 1 + (p + d) % 4});
+  struct Case {
+    const char* machine;
+    const char* date;
+    std::vector<TGrade> grades;
+  } cases[] = {
+      {"Линия", "20250110", {{1, 4, 1}, {2, 4, 1}, {1, 8, 1}, {2, 8, 1}, {3, 5, 2}, {6, 7, 3}}},
+      {"Линия", "20250110", {{2, 1, 1}, {3, 1, 1}, {3, 2, 1}, {12, 3, 4}, {13, 3, 1}}},
+      {"Линия", "20250110", every},
+      {"Пара", "20250110", {{1, 6, 1}, {1, 13, 4}, {2, 4, 1}, {2, 1, 2}}},
+      {"Тройка", "20250120", {{1, 6, 2}}},
+      {"Тройка", "20250105", {{1, 1, 1}}},
+      {"Ноль", "20250110", {}},
+  };
+  for (const Case& c : cases) {
+    const TZamer* z = Z(c.machine, c.date);
+    TDiagResult r = Result(*z, c.grades);
+    for (const TGrade& g : c.grades) r.Value(g.P, g.D, 1 + g.G % 3) = 0.05L * g.G * g.P;
+    const TDefectDiagContent content = DefectDiagContent(r, *z);
+    std::vector<std::string> expected;
+    for (const std::string& l : content.ValuesTable) expected.push_back(PadRight(l, 80));
+    for (std::size_t i = 0; i < content.Body.size(); ++i) {
+      const std::string& l = content.Body[i];
+      expected.push_back(l.empty() ? l : i == content.ConclusionHeadingLine ? CenterInWidth(l, 80) : PadRight(l, 80));
+    }
+    if (content.HasParams) {
+      expected.push_back(CenterInWidth(content.ParamsHeading, 80));
+      expected.push_back("");
+      for (const auto& p : content.Params)
+        expected.push_back(p.CutName || p.Name.size() < 40 ? PadRight(p.Name, 40) + PadRight(p.Value, 40)
+                                                           : PadRight(p.Name + p.Value, 80));
+    }
+    const std::vector<std::string> lines = DefectDiagTextLines(r, *z);
+    ASSERT_GE(lines.size(), expected.size()) << c.machine;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(expected.size()), lines.end()), expected)
+        << c.machine << " " << c.date;
+  }
+}
+
 // --- the preview --------------------------------------------------------------------
 
 // Text of every line of the pages, in order.

@@ -100,6 +100,29 @@ TEST(TextReportFile, BufferPadsAndCentresAsTheLineHelpers) {
   fs::remove_all(dir);
 }
 
+TEST(TextReportFile, WindowsCodePageTextsAreConvertedAsTheyAreAdded) {
+  // Letters, a blank, and 0xB3, which the report texts hold as their vertical line.
+  const std::string ansi = "\xC0\xE1 \xB3z\xFF";
+  const std::uint8_t widths[] = {0, 3, 6, 9};
+  TTextReportBuffer b;
+  TTextLineList l;
+  std::string expected;
+  for (const std::uint8_t w : widths) {
+    b.AddOem(ansi);
+    b.AddOemPadded(ansi, w);
+    b.EndLine();
+    l.AddOem(ansi);
+    l.AddOemPadded(ansi, w);
+    l.EndLine();
+    expected += AnsiToOemStr(ansi) + PadRight(AnsiToOemStr(ansi), w) + "\r\n";
+  }
+  EXPECT_EQ(b.Text(), expected);
+  EXPECT_EQ(AnsiToOemStr(ansi).substr(3, 1), "\xB3");
+  std::string joined;
+  for (const std::string& line : l.Take()) joined += line + "\r\n";
+  EXPECT_EQ(joined, expected);
+}
+
 // The fixture the report tests stand on: the Russian texts and a described base.
 class ReportBase : public ReportBaseTest {};
 
