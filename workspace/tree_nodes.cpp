@@ -10,6 +10,8 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "reports/report_kinds.h"
+#include "workspace/tree_queries.h"
 
 namespace tarnel {
 
@@ -36,6 +38,44 @@ bool MachinesOfNode(const TNodeObject* data, TNodeMachines& machines) {
       return true;
     default:
       return false;
+  }
+}
+
+void StartListReport(TListReportKind kind, int mode, TNodeMachines machines, TTreeDialogs& ask, bool in_word) {
+  std::vector<TAgregat*>& list = machines.List;
+  const bool is_workshop = machines.IsWorkshop;
+  switch (kind) {
+    case lrZamerDeadlines:
+    case lrRemontDeadlines: {
+      TDateValue limit = 0;
+      const bool zamers = kind == lrZamerDeadlines;
+      if (!ask.QueryDateLimit(zamers, zamers ? LangText(17, 68) : LangText(8, 13), limit)) return;
+      if (zamers)
+        StartReport(TReportStarter::ViewSrZam, TZamerDeadlinesArgs{std::move(list), is_workshop, limit}, in_word);
+      else
+        StartReport(TReportStarter::ViewSrRem, TRemontDeadlinesArgs{std::move(list), is_workshop, limit}, in_word);
+      return;
+    }
+    case lrMachineStates: {
+      TDateValue from = 0, to = 0;
+      if (ask.QueryDateRange(from, to))
+        StartReport(TReportStarter::ViewATAgrs, TMachineStatesArgs{mode, std::move(list), is_workshop, from, to, 0},
+                    in_word);
+      return;
+    }
+    case lrStateOnDate: {
+      TDateValue date = 0;
+      if (ask.QueryStateDate(date))
+        StartReport(TReportStarter::GetStateOnDate, TMachineStatesArgs{0, std::move(list), is_workshop, 0, 0, date},
+                    in_word);
+      return;
+    }
+    case lrMachineList: {
+      TDateValue from = 0, to = 0;
+      if (ask.QueryDateRange(from, to))
+        StartReport(TReportStarter::GetMachinesList, TMachineListArgs{std::move(list), is_workshop, from, to}, in_word);
+      return;
+    }
   }
 }
 

@@ -2,7 +2,8 @@
 // The nodes of the plant tree and of the old-data tree, and what their commands do to
 // the plant objects, without widgets: the kind of a node, the machine units a list
 // report covers, the machine unit of a group node, a plant's name, and the purge of a
-// machine unit's archive; and where a measurement of a type and date is.
+// machine unit's archive; the list reports of a node; and where a measurement of a
+// type and date is.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace tarnel {
 class TAgregat;
 class TGlobalBase;
 class TNodeObject;
+class TTreeDialogs;
 class TTreeNode;
 class TTreeView;
 class TZamer;
@@ -40,6 +42,11 @@ struct TNodeMachines {
   bool IsWorkshop = false;
 };
 bool MachinesOfNode(const TNodeObject* data, TNodeMachines& machines);
+
+// The list reports of a plant or workshop node: its date questions, then the report
+// over the node's machine units (mode: the machine states' 1..3).
+enum TListReportKind { lrZamerDeadlines, lrRemontDeadlines, lrMachineStates, lrStateOnDate, lrMachineList };
+void StartListReport(TListReportKind kind, int mode, TNodeMachines machines, TTreeDialogs& ask, bool in_word);
 
 // The machine unit of a machine node, or of a group node of the kind below one; null
 // for any other node.

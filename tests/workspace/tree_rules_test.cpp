@@ -15,6 +15,7 @@
 #include "workspace/tree_click_guard.h"
 #include "workspace/tree_menus.h"
 #include "workspace/tree_nodes.h"
+#include "workspace/tree_queries.h"
 #include "workspace/window_services.h"
 
 namespace tarnel::test {
@@ -276,6 +277,49 @@ TEST_F(TreeRulesTest, NodesTellTheirKindTheirMachineUnitAndTheUnitsTheyCover) {
   EXPECT_EQ(FindMeasurement(*base_, "001", "20240101").Zamer, a_->GetZamer(0));
   EXPECT_EQ(FindMeasurement(*base_, "002", "20240102").Zamer, nullptr);
   EXPECT_EQ(FindMeasurement(*base_, "003", "20240101").Agregat, nullptr);
+}
+
+// The date questions, answered or cancelled as set.
+class TAnswers : public TTreeDialogs {
+ public:
+  bool QueryName(int, const std::string&, std::string&) override { return false; }
+  bool QueryDateRange(TDateValue&, TDateValue&) override { return Ask("range"); }
+  bool QueryDateLimit(bool measurements, const std::string& caption, TDateValue&) override {
+    return Ask((measurements ? "zamer limit " : "remont limit ") + caption);
+  }
+  bool QueryStateDate(TDateValue&) override { return Ask("state date"); }
+  void ShowRepairServices(TZavod&) override {}
+  bool Ask(const std::string& what) {
+    asked.push_back(what);
+    return answer;
+  }
+  std::vector<std::string> asked;
+  bool answer = false;
+};
+
+TEST_F(TreeRulesTest, AListReportAsksItsDatesAndStartsOnlyWithThem) {
+  const struct {
+    TListReportKind kind;
+    std::string question;
+  } cases[] = {{lrZamerDeadlines, "zamer limit " + LangText(17, 68)},
+               {lrRemontDeadlines, "remont limit " + LangText(8, 13)},
+               {lrMachineStates, "range"},
+               {lrStateOnDate, "state date"},
+               {lrMachineList, "range"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TAnswers ask;
+    StartListReport(c.kind, 1, {zeh_->GetAgregatList(), true}, ask, false);
+    EXPECT_EQ(ask.asked, std::vector<std::string>{c.question});
+    EXPECT_TRUE(host_.shown.empty());
+  }
+  // Answered over a workshop without units: the report starts and finds nothing.
+  ASSERT_TRUE(zavod_->NewZeh("Empty"));
+  TAnswers ask;
+  ask.answer = true;
+  StartListReport(lrStateOnDate, 0, {zavod_->FindZeh("Empty")->GetAgregatList(), true}, ask, false);
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, LangText(1, 31));
 }
 
 TEST_F(TreeRulesTest, APlantNameWithASlashIsToldAsSuch) {

@@ -235,22 +235,9 @@ bool TOldDataChild::Confirm(const std::string& question, std::int32_t help) {
 void TOldDataChild::Report(int kind, TNodeObject* data, int tag) {
   TNodeMachines machines;
   if (!MachinesOfNode(data, machines)) return;
-  std::vector<TAgregat*>& list = machines.List;
-  const bool is_workshop = machines.IsWorkshop;
   // The reports of this window always go to the preview.
-  if (kind == 0 || kind == 1) {
-    TDateValue limit = 0;
-    const bool zamers = kind == 0;
-    if (!dialogs_->QueryDateLimit(zamers, zamers ? LangText(17, 68) : LangText(8, 13), limit)) return;
-    if (zamers)
-      StartReport(TReportStarter::ViewSrZam, TZamerDeadlinesArgs{std::move(list), is_workshop, limit}, false);
-    else
-      StartReport(TReportStarter::ViewSrRem, TRemontDeadlinesArgs{std::move(list), is_workshop, limit}, false);
-  } else {
-    TDateValue from = 0, to = 0;
-    if (dialogs_->QueryDateRange(from, to))
-      StartReport(TReportStarter::ViewATAgrs, TMachineStatesArgs{tag, std::move(list), is_workshop, from, to, 0}, false);
-  }
+  const TListReportKind report = kind == 0 ? lrZamerDeadlines : kind == 1 ? lrRemontDeadlines : lrMachineStates;
+  StartListReport(report, tag, std::move(machines), *dialogs_, false);
 }
 
 void TOldDataChild::CutMachine(TAgregat* a) {

@@ -1,8 +1,7 @@
 #pragma once
 // The small modal dialogs of the tree window: the name query, the date-range, the
-// date-limit and the state-date queries, and the repair-services dialog. The commands
-// reach them through TTreeDialogs, which the program implements with these windows and
-// tests implement with scripted answers.
+// date-limit and the state-date queries, and the repair-services dialog; the program's
+// answers to the tree commands' questions (workspace/tree_queries.h).
 #include <QDialog>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "plantdb/date_key.h"
 #include "workspace/date_texts.h"
+#include "workspace/tree_queries.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,24 +23,6 @@ class TZavod;
 
 // OK (the default) and Cancel at the bottom right of a dialog, accepting and rejecting it.
 QPushButton* AddOkCancelButtons(QDialog* d, QBoxLayout* layout, QPushButton** cancel_out = nullptr);
-
-// Name query modes.
-enum : int { nqNewZavod = 0, nqNewZeh = 1, nqRenameZavod = 2, nqRenameZeh = 3 };
-
-class TTreeDialogs {
- public:
-  virtual ~TTreeDialogs() = default;
-  // TTQDialog; true with OK and the text as entered (Windows code page).
-  virtual bool QueryName(int mode, const std::string& initial, std::string& name) = 0;
-  // TDDForm; dates 0 for empty edits.
-  virtual bool QueryDateRange(TDateValue& from, TDateValue& to) = 0;
-  // TDQForm with the caption; 0 for an empty edit.
-  virtual bool QueryDateLimit(bool measurements, const std::string& caption, TDateValue& limit) = 0;
-  // TSRDQForm.
-  virtual bool QueryStateDate(TDateValue& date) = 0;
-  // TVRSForm for the plant, which starts the report itself.
-  virtual void ShowRepairServices(TZavod& zavod) = 0;
-};
 
 // The dialogs of the program: each created, shown modally and freed per call.
 class TQtTreeDialogs : public TTreeDialogs {

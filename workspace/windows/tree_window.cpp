@@ -525,58 +525,20 @@ void TChild::ViewRemSl(const TMenuItem*) {
   UpdateAfter();
 }
 
-void TChild::ListReport(const TMenuItem* sender, int kind) {
+void TChild::ListReport(const TMenuItem* sender, TListReportKind kind) {
   TNodeMachines machines;
   if (!MachinesOfNode(SelectedData(), machines)) return;
-  std::vector<TAgregat*>& list = machines.List;
-  const bool is_workshop = machines.IsWorkshop;
-  bool update = true;
-  switch (kind) {
-    case 0:
-    case 1: {  // measurement and repair deadlines
-      TDateValue limit = 0;
-      const bool zamers = kind == 0;
-      if (!dialogs_->QueryDateLimit(zamers, zamers ? LangText(17, 68) : LangText(8, 13), limit)) break;
-      if (zamers)
-        StartReport(TReportStarter::ViewSrZam, TZamerDeadlinesArgs{std::move(list), is_workshop, limit}, ReportsInWord);
-      else
-        StartReport(TReportStarter::ViewSrRem, TRemontDeadlinesArgs{std::move(list), is_workshop, limit},
-                    ReportsInWord);
-      break;
-    }
-    case 2: {  // machine states over a range
-      const int mode = sender ? sender->Tag : 0;
-      if (mode < 1 || mode > 3) return;
-      TDateValue from = 0, to = 0;
-      if (dialogs_->QueryDateRange(from, to))
-        StartReport(TReportStarter::ViewATAgrs, TMachineStatesArgs{mode, std::move(list), is_workshop, from, to, 0},
-                    ReportsInWord);
-      break;
-    }
-    case 3: {  // machine states on a date
-      TDateValue date = 0;
-      if (dialogs_->QueryStateDate(date))
-        StartReport(TReportStarter::GetStateOnDate, TMachineStatesArgs{0, std::move(list), is_workshop, 0, 0, date},
-                    ReportsInWord);
-      update = false;
-      break;
-    }
-    case 4: {  // machine list
-      TDateValue from = 0, to = 0;
-      if (dialogs_->QueryDateRange(from, to))
-        StartReport(TReportStarter::GetMachinesList, TMachineListArgs{std::move(list), is_workshop, from, to},
-                    ReportsInWord);
-      break;
-    }
-  }
-  UpdateAfter(update);
+  const int mode = sender ? sender->Tag : 0;
+  if (kind == lrMachineStates && (mode < 1 || mode > 3)) return;
+  StartListReport(kind, mode, std::move(machines), *dialogs_, ReportsInWord);
+  UpdateAfter(kind != lrStateOnDate);
 }
 
-void TChild::ViewSrZam(const TMenuItem* sender) { ListReport(sender, 0); }
-void TChild::ViewSrRem(const TMenuItem* sender) { ListReport(sender, 1); }
-void TChild::ViewATAgrs(const TMenuItem* sender) { ListReport(sender, 2); }
-void TChild::GetStateOnDate(const TMenuItem* sender) { ListReport(sender, 3); }
-void TChild::GetMachinesList(const TMenuItem* sender) { ListReport(sender, 4); }
+void TChild::ViewSrZam(const TMenuItem* sender) { ListReport(sender, lrZamerDeadlines); }
+void TChild::ViewSrRem(const TMenuItem* sender) { ListReport(sender, lrRemontDeadlines); }
+void TChild::ViewATAgrs(const TMenuItem* sender) { ListReport(sender, lrMachineStates); }
+void TChild::GetStateOnDate(const TMenuItem* sender) { ListReport(sender, lrStateOnDate); }
+void TChild::GetMachinesList(const TMenuItem* sender) { ListReport(sender, lrMachineList); }
 
 void TChild::RenamZehClick(const TMenuItem*) {
   auto* zh = Selected<TZeh>();

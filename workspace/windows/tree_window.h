@@ -141,7 +141,7 @@ class TChild : public QMdiSubWindow {
   void RunKeyItem(TTreeKeyAction action);
   void UpdateAfter(bool update = true);
   bool Confirm(const std::string& question, std::int32_t help);
-  void ListReport(const TMenuItem* sender, int kind);
+  void ListReport(const TMenuItem* sender, TListReportKind kind);
 
   TTarnelMainForm* main_;
   TPlantTree* tree_;
