@@ -1,6 +1,7 @@
 #include "workspace/windows/qt_tree_view.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -167,27 +168,69 @@ std::vector<QIcon> NodeImages() {
   };
 }
 
+namespace {
+
+// A style's standard icon taken from the style when it is first drawn or measured:
+// the style reads its image files then, so a menu's icons cost nothing at the start
+// and are read when the menu first shows.
+class TStyleIconEngine : public QIconEngine {
+ public:
+  explicit TStyleIconEngine(QStyle::StandardPixmap which) : which_(which) {}
+  void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Icon().paint(p, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return Icon().pixmap(size, scale, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Icon().availableSizes(mode, state);
+  }
+  bool isNull() override { return Icon().isNull(); }
+  QIconEngine* clone() const override { return new TStyleIconEngine(*this); }
+
+ private:
+  const QIcon& Icon() {
+    if (!taken_) {
+      icon_ = QApplication::style()->standardIcon(which_);
+      taken_ = true;
+    }
+    return icon_;
+  }
+  QStyle::StandardPixmap which_;
+  bool taken_ = false;
+  QIcon icon_;
+};
+
+QIcon StyleIcon(QStyle::StandardPixmap which) { return QIcon(new TStyleIconEngine(which)); }
+
+}  // namespace
+
 QIcon MenuImage(int index) {
-  QStyle* s = QApplication::style();
   switch (index) {
     case 4:
-      return s->standardIcon(QStyle::SP_DialogCloseButton);
+      return StyleIcon(QStyle::SP_DialogCloseButton);
     case 7:
-      return s->standardIcon(QStyle::SP_DialogHelpButton);
+      return StyleIcon(QStyle::SP_DialogHelpButton);
     case 8:
-      return s->standardIcon(QStyle::SP_MessageBoxInformation);
+      return StyleIcon(QStyle::SP_MessageBoxInformation);
     case 9:
-      return s->standardIcon(QStyle::SP_FileDialogDetailedView);
+      return StyleIcon(QStyle::SP_FileDialogDetailedView);
     case 10:
       return Painted(kCross, QColor(60, 160, 70));
     case 11:
-      return s->standardIcon(QStyle::SP_TrashIcon);
+      return StyleIcon(QStyle::SP_TrashIcon);
     case 12:
-      return s->standardIcon(QStyle::SP_FileDialogContentsView);
+      return StyleIcon(QStyle::SP_FileDialogContentsView);
     case 15:
-      return s->standardIcon(QStyle::SP_MessageBoxWarning);
+      return StyleIcon(QStyle::SP_MessageBoxWarning);
     case 16:
-      return s->standardIcon(QStyle::SP_FileDialogContentsView);
+      return StyleIcon(QStyle::SP_FileDialogContentsView);
     default:
       return {};
   }

@@ -158,10 +158,11 @@ TChild::TChild(TTarnelMainForm* main, QWidget* parent, TTreeDialogs* dialogs)
   setObjectName(QStringLiteral("TChild"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   setMinimumSize(80, 80);
-  setWindowIcon(NodeImages()[14]);
+  std::vector<QIcon> images = NodeImages();
+  setWindowIcon(images[14]);
   tree_ = new TPlantTree(this, this);
   setWidget(tree_);
-  view_ = std::make_unique<TQtTreeView>(tree_, NodeImages());
+  view_ = std::make_unique<TQtTreeView>(tree_, std::move(images));
   // A branch that the plant tree opens by itself (the root with plants at start)
   // shows its children as one the user opens does.
   view_->OnExpanding = [](TQtTreeNode* node) {
