@@ -20,8 +20,6 @@
 namespace tarnel {
 namespace {
 
-std::string Trim(const std::string& s) { return TrimBlanks(s, 3); }
-
 std::uint8_t StateLetter(Extended r) {
   if (r < 0.625L) return kStateGood;
   if (r < 1) return kStateAcceptable;
@@ -97,7 +95,7 @@ void TAgregat::SetPassport(const TPassportData& data, bool is_edit) {
 TPassportData TAgregat::GetPassport() const {
   TPassportData d;
   d.GroupCode = FRec.GroupCode.Get();
-  d.ZehName = OemToAnsiStr(Trim(FRec.ZehName.Get()));
+  d.ZehName = OemToAnsiStr(TrimBothBlanks(FRec.ZehName.Get()));
   d.Key = FRec.Key.Get();
   d.PassportInt = FRec.PassportInt.Get();
   d.ModelA = FRec.ModelA;
@@ -121,7 +119,7 @@ TPassportData TAgregat::GetPassport() const {
   for (int k = 0; k < std::min<int>(d.ElementCount, kMaxElements); ++k) {
     const std::string e = FRec.Elements[static_cast<std::size_t>(k)].Get();
     d.Elements[static_cast<std::size_t>(k)].Code = e.empty() ? ' ' : static_cast<std::uint8_t>(e[0]);
-    d.Elements[static_cast<std::size_t>(k)].Name = e.size() > 1 ? OemToAnsiStr(Trim(e.substr(1, 15))) : "";
+    d.Elements[static_cast<std::size_t>(k)].Name = e.size() > 1 ? OemToAnsiStr(TrimBothBlanks(e.substr(1, 15))) : "";
   }
   for (int p = 1; p <= std::min<int>(d.PointCount, kMaxPoints); ++p) {
     auto& pt = d.Points[static_cast<std::size_t>(p - 1)];
@@ -134,7 +132,7 @@ TPassportData TAgregat::GetPassport() const {
 
 // --- accessors -----------------------------------------------------------------------
 
-std::string TAgregat::GetAgrName() const { return OemToAnsiStr(Trim(FRec.AgrName.Get())); }
+std::string TAgregat::GetAgrName() const { return OemToAnsiStr(TrimBothBlanks(FRec.AgrName.Get())); }
 
 std::string TAgregat::GetTechIndex() const { return OemToAnsiStr(FRec.TechIndex()); }
 

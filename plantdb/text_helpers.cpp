@@ -98,6 +98,8 @@ std::string TrimBlanks(std::string_view s, std::uint8_t flags) {
 
 std::string TrimTrailBlanks(std::string_view s) { return TrimBlanks(s, 2); }
 
+std::string TrimBothBlanks(std::string_view s) { return TrimBlanks(s, 3); }
+
 std::string Blanks(std::int32_t n) { return FillCharStr(n, ' '); }
 
 std::string FillCharStr(std::int32_t n, char c) {

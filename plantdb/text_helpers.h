@@ -22,6 +22,7 @@ std::string TrimToWidth(std::string_view s, std::uint8_t width);
 // flags: 1 leading blanks (never the last character), 2 trailing blanks.
 std::string TrimBlanks(std::string_view s, std::uint8_t flags);
 std::string TrimTrailBlanks(std::string_view s);
+std::string TrimBothBlanks(std::string_view s);
 std::string Blanks(std::int32_t n);
 std::string FillCharStr(std::int32_t n, char c);
 std::string StrOfChar(std::uint8_t n, char c);

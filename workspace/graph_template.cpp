@@ -17,7 +17,7 @@ void PutInt32(std::string& out, std::int32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
 }
 
-TTemplateFailure Unreadable() { return {LangText(1, 27), 52}; }
+TTemplateFailure UnreadableTemplate() { return {LangText(1, 27), 52}; }
 
 }  // namespace
 
@@ -60,7 +60,7 @@ TTemplateContents ParseGraphTemplate(std::string_view bytes, bool agregat, int p
   else if (s0 == 0xFF && ((agregat && s1 == 0xFA) || (!agregat && s1 == 0xFE)))
     record = 8;
   if (record == 0) {
-    t.Failure = Unreadable();
+    t.Failure = UnreadableTemplate();
     t.Refused = true;
     return t;
   }

@@ -14,8 +14,6 @@ namespace {
 
 int Digit(std::string_view s, std::size_t i) { return i < s.size() ? s[i] - '0' : 0; }
 
-std::string Trim(const std::string& s) { return TrimBlanks(s, 3); }
-
 std::string Cut(const std::string& s, std::size_t n) { return s.substr(0, std::min(s.size(), n)); }
 
 const TNaimRec* ElementRecord(const TNssArray& type, const TRefTables& tables, int i) {
@@ -59,8 +57,8 @@ TPassportRows PassportRows(std::string_view point_map, int point_count) {
 
 TPassportControls PassportToControls(const TPassportData& data, const TRefTables& tables, bool add_mode) {
   TPassportControls c;
-  c.Name = Trim(data.AgrName);
-  c.TechIndex = Trim(data.TechIndex);
+  c.Name = TrimBothBlanks(data.AgrName);
+  c.TechIndex = TrimBothBlanks(data.TechIndex);
   c.PassportInt = data.PassportInt;
   c.Power = data.Power;
   c.EngineSpeed = data.EngineSpeed;
@@ -88,7 +86,7 @@ TPassportControls PassportToControls(const TPassportData& data, const TRefTables
     if (!el.Shown) continue;
     const auto& src = data.Elements[static_cast<std::size_t>(e)];
     if (tables.FindNaim(static_cast<char>(src.Code))) el.Code = std::string(1, static_cast<char>(src.Code));
-    el.Mark = Trim(src.Name);
+    el.Mark = TrimBothBlanks(src.Name);
   }
   return c;
 }
@@ -101,7 +99,7 @@ void ApplyDefaultNorms(TPassportControls& c) {
 }
 
 bool PassportOkEnabled(const TPassportControls& c) {
-  if (Trim(c.Name).empty() || Trim(c.TechIndex).empty()) return false;
+  if (TrimBothBlanks(c.Name).empty() || TrimBothBlanks(c.TechIndex).empty()) return false;
   if (c.Power == 0 || c.EngineSpeed == 0 || c.MechSpeed == 0) return false;
   for (const auto& row : c.Rows)
     if (row.NormEntry < 0 || row.NormEntry >= kNormEntries || row.KindEntry < 0) return false;
@@ -191,7 +189,7 @@ TPassportData NewMachinePassport(const TNssArray& type, const TGroupRec& group, 
                                  const std::string& key, const std::string& zeh_name, const TIniFile* prev) {
   TPassportData d;
   d.GroupCode = group.Code.Get();
-  d.AgrName = Cut(OemToAnsiStr(Trim(group.Name.Get())), 19);
+  d.AgrName = Cut(OemToAnsiStr(TrimBothBlanks(group.Name.Get())), 19);
   d.ModelA = group.ModelA;
   d.ModelB = group.ModelB;
   d.ModelC = group.ModelC;
@@ -206,7 +204,7 @@ TPassportData NewMachinePassport(const TNssArray& type, const TGroupRec& group, 
   }
   for (int p = 0; p < d.PointCount; ++p) d.Points[static_cast<std::size_t>(p)].NormClass = 1;
   d.Key = key;
-  d.ZehName = Trim(zeh_name);
+  d.ZehName = TrimBothBlanks(zeh_name);
   d.Foundation = 1;
   if (prev) ReadTemporarySection(*prev, type, d);
   return d;

@@ -1,6 +1,6 @@
 // The exports of libLink.so. Each one catches every exception and answers a code;
 // the device exports hold the link object around their operation.
-#include <QApplication>
+#include <QCoreApplication>
 #include <array>
 #include <cstddef>
 #include <cstdio>
