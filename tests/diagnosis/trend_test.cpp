@@ -226,7 +226,9 @@ TEST_F(TrendTest, FitsKeepTheirResultsToTheBit) {
   std::mt19937 g(4331);
   int made = 0;
   for (int i = 0; i < 150; ++i) {
-    auto m = NewMachine(20 + static_cast<std::int32_t>(g() % 400), RoundToReal48(Uniform(g, 0.1L, 0.6L)));
+    // One draw a statement: the order of a call's arguments is the compiler's choice.
+    const Extended model = RoundToReal48(Uniform(g, 0.1L, 0.6L));
+    auto m = NewMachine(20 + static_cast<std::int32_t>(g() % 400), model);
     m->SetRepairEndDate2("20240101");
     const int n = 3 + static_cast<int>(g() % 4);
     std::string date = "20240101";

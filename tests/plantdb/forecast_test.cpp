@@ -446,9 +446,14 @@ TEST_F(ForecastRunTest, FitsAndRunsKeepTheirResultsToTheBit) {
     rec_.ModelC = ExtendedToReal48(c);
     const int n = static_cast<int>(r() % 7);
     std::vector<TZamerRec> block;
-    TDMY date = D(1 + static_cast<int>(r() % 28), 1 + static_cast<int>(r() % 12), 2000 + static_cast<int>(r() % 25));
+    // Draws are taken one statement each: the order of a call's arguments is the
+    // compiler's choice, and the digest must not depend on it.
+    const int year = 2000 + static_cast<int>(r() % 25);
+    const int month = 1 + static_cast<int>(r() % 12);
+    TDMY date = D(1 + static_cast<int>(r() % 28), month, year);
     for (int k = 0; k < n; ++k) {
-      TZamerRec z = Z(MakeDateStr(date), Uniform(r, 0.05L, 1.2L), 40 + static_cast<int>(r() % 61));
+      const int percent = 40 + static_cast<int>(r() % 61);
+      TZamerRec z = Z(MakeDateStr(date), Uniform(r, 0.05L, 1.2L), percent);
       for (int p = 2; p <= 4; ++p) z.Value(p, 1) = ExtendedToReal48(Uniform(r, 0.05L, 1.2L) * 4.5L * 1.58L);
       block.push_back(z);
       date = AddDaysDMY(date, -(1 + static_cast<std::int64_t>(r() % 90)));
