@@ -141,7 +141,7 @@ bool TechIndexWarning(const TZavod* zavod, const std::string& tech_trimmed, cons
 bool AcceptPassport(const TPassportControls& c, TPassportData& data, const TZavod* zavod,
                     const std::string& shown_tech, bool add_mode, TIniFile& ini) {
   if (!PassportOkEnabled(c)) return false;
-  if (TechIndexWarning(zavod, TrimBlanks(c.TechIndex, 3), shown_tech, add_mode) &&
+  if (TechIndexWarning(zavod, TrimBothBlanks(c.TechIndex), shown_tech, add_mode) &&
       LangMessageDlg(LangText(1, 76), mtWarning, mbCancel | mbIgnore, 0) != mrIgnore)
     return false;
   ControlsToPassport(c, data);

@@ -25,6 +25,7 @@
 #include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
+#include "workspace/plant_saves.h"
 #include "workspace/program_state.h"
 #include "workspace/windows/qt_translations.h"
 #include "workspace/windows/old_data_window.h"
@@ -297,13 +298,7 @@ bool TTarnelMainForm::SaveAllPlants() { return save_all_ ? save_all_() : true; }
 void TTarnelMainForm::AppIdle() {
   if (in_idle_ || Closing || !GlobalBase) return;
   in_idle_ = true;
-  const bool ok = SaveAllPlants();
-  if (ok) {
-    ShowSaveError = true;  // a later failure is told again
-  } else if (ShowSaveError) {
-    ShowSaveError = false;
-    LangMessageDlg(LangText(1, 50), mtError, mbOK | mbHelp, 37);
-  }
+  TellIdleSave(SaveAllPlants());
   in_idle_ = false;
 }
 
@@ -313,27 +308,17 @@ void TTarnelMainForm::closeEvent(QCloseEvent* e) {
     return;
   }
   if (isMinimized()) showNormal();
-  if (ConfirmOnExit && LangMessageDlg(LangText(1, 38), mtConfirmation, mbYes | mbNo | mbHelp, 64) != mrYes) {
+  if (!ConfirmExit()) {
     e->ignore();
     return;
   }
   in_idle_ = true;  // no idle save between the tries
-  while (GlobalBase) {
-    bool ok;
-    {
-      TBusyCursor busy;
-      ok = SaveAllPlants();
-    }
-    if (ok) break;
-    const std::int32_t answer = LangMessageDlg(LangText(1, 51), mtError, mbCancel | mbRetry | mbIgnore | mbHelp, 38);
-    if (answer == mrIgnore) break;
-    if (answer != mrRetry) {
-      in_idle_ = false;
-      e->ignore();
-      return;
-    }
-  }
+  const bool saved = SaveBeforeClose([this] { return SaveAllPlants(); });
   in_idle_ = false;
+  if (!saved) {
+    e->ignore();
+    return;
+  }
   Closing = true;
   {
     TBusyCursor busy;
