@@ -319,14 +319,14 @@ void TAgregat::StatesFromZamer(const TZamer& z) {
 }
 
 void TAgregat::RecalcPointStates() {
-  const int zamers = ZamerCount();
-  const int remonts = RemontCount();
-  const TZamer* newest = zamers > 0 ? GetZamer(zamers - 1) : nullptr;
-  if (!newest || (remonts > 0 && newest->GetDateValue() < GetRemont(remonts - 1)->GetDateValue())) {
+  // The children are in date order, a repair before a measurement of its date: the
+  // newest measurement is the last child unless a later repair or none at all is.
+  const TMeasurement* newest = FItems.empty() ? nullptr : AsMeasurement(FItems.back().get());
+  if (!newest) {
     FRec.States.Set(std::string(kMaxPoints, static_cast<char>(kStateGood)));
     return;
   }
-  StatesFromZamer(*newest);
+  StatesFromZamer(*static_cast<const TZamer*>(newest));
 }
 
 void TAgregat::LinkRepairs() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plantdb/machine.h"
+#include "platform/memory/large_blocks.h"
 #include "platform/real48.h"
 #include "plantdb/tpf_records.h"
 
@@ -50,6 +51,10 @@ inline const std::string kFullPointPercents = "100100100100100100100100100100100
 
 class TAgregat : public TMachine {
  public:
+  // A base holds thousands; they live in a pool, as the measurements do.
+  static void* operator new(std::size_t n) { return PoolNew<TAgregat>(n); }
+  static void operator delete(void* p, std::size_t n) noexcept { PoolDelete<TAgregat>(p, n); }
+
   // A new machine from passport data with its node under the parent; loaded.
   static std::unique_ptr<TAgregat> CreateNew(const TPassportData& data, TZeh* zeh, TTreeNode* parent, TTreeView* view);
   // A machine from its file record, counters reset; not loaded, no node.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "plantdb/lang_texts.h"
+#include "platform/memory/large_blocks.h"
 #include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
@@ -26,6 +27,9 @@ TGlobalBase::TGlobalBase(std::string data_dir, TTreeView* view)
 TGlobalBase::~TGlobalBase() {
   FTables = TRefTables();
   {
+    // The pools keep what the plants free for the next load, which gives back what it
+    // does not take again once it has settled.
+    const TKeepEmptiedBlocks keep;
     TTreeUpdateGuard guard(FTreeView);
     FZavods.clear();  // destroyed without touching their nodes
     if (FTreeView) FTreeView->Clear();
@@ -88,6 +92,8 @@ void TGlobalBase::LoadZavods() {
     }
     FZavods.push_back(std::move(zavod));
   }
+  // The pool blocks a closed base left and this load did not take again go back now.
+  TrimObjectPools();
   // Said once, so that a plant missing from the tree or the reports is not a mystery.
   if (!damaged.empty()) {
     std::string names;

@@ -124,20 +124,24 @@ TMeasurement* TMachine::FindZamerAtDate(TDateValue date) const {
 int TMachine::FindDateIndex(bool is_measurement, TDateValue date) const {
   // Children mostly arrive in date order (the loader).
   if (FItems.empty() || FItems.back()->GetDateValue() < date) return static_cast<int>(FItems.size());
-  for (std::size_t i = 0; i < FItems.size(); ++i) {
-    const TDatedClass* c = FItems[i].get();
-    const TDateValue d = c->GetDateValue();
-    if (d > date) return static_cast<int>(i);
-    if (d < date) continue;
-    // Same date: at most one child of each kind, the repair first.
-    const bool c_is_measurement = c->IsMeasurement();
-    if (c_is_measurement == is_measurement) return -1;
-    if (!is_measurement) return static_cast<int>(i);  // the repair goes before the measurement
-    // The measurement goes after the repair, unless a measurement follows on this date.
-    if (i + 1 < FItems.size() && FItems[i + 1]->GetDateValue() == date) return -1;
-    return static_cast<int>(i) + 1;
-  }
-  return static_cast<int>(FItems.size());
+  const auto i = static_cast<std::size_t>(IndexOfDate(date));
+  if (i == FItems.size()) return static_cast<int>(i);
+  const TDatedClass* c = FItems[i].get();
+  if (c->GetDateValue() > date) return static_cast<int>(i);
+  // Same date: at most one child of each kind, the repair first.
+  if (c->IsMeasurement() == is_measurement) return -1;
+  if (!is_measurement) return static_cast<int>(i);  // the repair goes before the measurement
+  // The measurement goes after the repair, unless a measurement follows on this date.
+  if (i + 1 < FItems.size() && FItems[i + 1]->GetDateValue() == date) return -1;
+  return static_cast<int>(i) + 1;
+}
+
+int TMachine::IndexOfDate(TDateValue date) const {
+  // The list is ascending by date: found by halves (the repairs come after all
+  // measurements at load, into long lists).
+  const auto at = std::partition_point(FItems.begin(), FItems.end(),
+                                       [date](const auto& c) { return c->GetDateValue() < date; });
+  return static_cast<int>(at - FItems.begin());
 }
 
 void TMachine::InsertItem(int index, std::unique_ptr<TDatedClass> item) {

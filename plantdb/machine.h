@@ -25,7 +25,9 @@ class TDatedClass : public TTreeObject {
 
   void BuildNode(TTreeNode* parent) override;
   void BuildChildren() override { FChildrenBuilt = true; }
-  virtual TDateValue GetDateValue() const = 0;
+  // The date never changes after creation: parsed once, kept here so that a machine
+  // can search its children by date without a call through each.
+  TDateValue GetDateValue() const { return FDateValue; }
   // The date text of the record.
   virtual std::string GetDate() const = 0;
   // Which of the two kinds the child is, without a type lookup (the loader and the
@@ -51,6 +53,7 @@ class TDatedClass : public TTreeObject {
   void BuildInitialNode(TTreeNode* parent) { BuildNode(parent); }
 
   TMachine* FMachine;
+  TDateValue FDateValue = 0;
 
  private:
   bool FIsMeasurement;
@@ -124,6 +127,8 @@ class TMachine : public TTreeObject {
   TMeasurement* FindZamerAtDate(TDateValue date) const;
   // Insertion index of a new child, -1 when the date already holds one of its kind.
   virtual int FindDateIndex(bool is_measurement, TDateValue date) const;
+  // The index of the first child not dated before the date (ItemCount when none).
+  int IndexOfDate(TDateValue date) const;
   // Inserts by date; a refused date leaves the measurement with the caller (false).
   virtual bool AddZamer(std::unique_ptr<TMeasurement>& m);
   // Inserts by date; TDateTakenError for a refused date.
@@ -142,6 +147,8 @@ class TMachine : public TTreeObject {
   virtual int GetKindImage() const = 0;
 
   int ItemCount() const { return static_cast<int>(FItems.size()); }
+  // Room for n children in all, so that a load adding many grows the list once.
+  void ReserveItems(std::size_t n) { FItems.reserve(n); }
   TDatedClass* GetItem(int i) const { return FItems[static_cast<std::size_t>(i)].get(); }
   // The dated children lose their nodes (a machine detached from its workshop).
   void ForgetChildNodes();

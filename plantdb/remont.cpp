@@ -10,7 +10,9 @@
 
 namespace tarnel {
 
-TRemont::TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine) : TRepair(view, machine), FRec(rec), FDateValue(ParseDateKey(FRec.Date.Get())) {}
+TRemont::TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine) : TRepair(view, machine), FRec(rec) {
+  FDateValue = ParseDateKey(FRec.Date.Get());
+}
 
 std::unique_ptr<TRemont> TRemont::CreateNew(TTreeView* view, const TRemontRec& rec, TTreeNode* parent,
                                             TAgregat* machine) {

@@ -23,8 +23,6 @@ class TRemont : public TRepair {
   static std::unique_ptr<TRemont> Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine);
 
   std::string GetDate() const override { return FRec.Date.Get(); }
-  // The date never changes after creation; parsed once.
-  TDateValue GetDateValue() const override { return FDateValue; }
   std::string GetService() const override;
   void SetService(const std::string& service) override;
   int GetQualityState() const override;
@@ -47,7 +45,6 @@ class TRemont : public TRepair {
   TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine);
 
   TRemontRec FRec;
-  TDateValue FDateValue;
   TZamer* FZamerBefore = nullptr;
   TZamer* FZamerAfter = nullptr;
 };

@@ -46,7 +46,7 @@ std::unique_ptr<TZamer> TZamer::Create(TTreeView* view, const TZamerImage& image
   // An image section is kept when announced or when it holds anything at all.
   const bool sec2 = image.Sec1.HasFoundationSection() || !IsBlank(image.Sec2);
   const bool sec3 = image.Sec1.HasExcessSection() || !IsBlank(image.Sec3);
-  z->TakeSections(image.Archived, sec2 ? &image.Sec2 : nullptr, sec3 ? &image.Sec3 : nullptr);
+  z->TakeSections(image.Archived, ParseDateKey(image.Sec1.Date.Get()), sec2 ? &image.Sec2 : nullptr, sec3 ? &image.Sec3 : nullptr);
   return z;
 }
 
@@ -54,12 +54,12 @@ std::unique_ptr<TZamer> TZamer::Create(TTreeView* view, const TZamerBytes& bytes
   std::unique_ptr<TZamer> z(new TZamer(view, machine, bytes.Sec1));
   if (!bytes.Sec2.empty()) z->FSec2 = std::make_unique<TSection>(bytes.Sec2);
   if (!bytes.Sec3.empty()) z->FSec3 = std::make_unique<TSection>(bytes.Sec3);
-  z->TakeSections(bytes.Archived, nullptr, nullptr);
+  z->TakeSections(bytes.Archived, bytes.Date, nullptr, nullptr);
   return z;
 }
 
-void TZamer::TakeSections(bool archived, const TZamerRec* sec2, const TZamerRec* sec3) {
-  FDateValue = ParseDateKey(FSec1.Date.Get());
+void TZamer::TakeSections(bool archived, TDateValue date, const TZamerRec* sec2, const TZamerRec* sec3) {
+  FDateValue = date;
   FArchived = archived;
   FHasExtra = FSec1.HasParams != 0;
   FHasSec2 = FSec1.HasFoundationSection();

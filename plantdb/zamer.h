@@ -30,10 +30,12 @@ struct TZamerImage {
 };
 
 // The sections of a measurement as a file holds them: the main one and those of the
-// further sections it announces (empty views for the others).
+// further sections it announces (empty views for the others), with the main one's
+// date as the caller parsed it.
 struct TZamerBytes {
   bool Archived = false;
   std::string_view Sec1, Sec2, Sec3;
+  TDateValue Date = 0;
 };
 
 // The 252-byte value block of a section: 14 points by 3 directions.
@@ -62,8 +64,6 @@ class TZamer : public TMeasurement {
   bool HasExtra() const { return FHasExtra; }
   std::string GetComment() const override { return FSec1.Comment.Get(); }
   std::string GetDate() const override { return FSec1.Date.Get(); }
-  // The date never changes after creation; parsed once.
-  TDateValue GetDateValue() const override { return FDateValue; }
 
   TZamerValues GetValues() const { return FSec1.Values; }
   TZamerValues GetValues2() const { return Section2().Values; }
@@ -95,7 +95,7 @@ class TZamer : public TMeasurement {
   TZamer(TTreeView* view, TAgregat* machine);
   TZamer(TTreeView* view, TAgregat* machine, const TZamerRec& sec1);
   TZamer(TTreeView* view, TAgregat* machine, std::string_view sec1);
-  void TakeSections(bool archived, const TZamerRec* sec2, const TZamerRec* sec3);
+  void TakeSections(bool archived, TDateValue date, const TZamerRec* sec2, const TZamerRec* sec3);
   void SetMarker();
   void AddSection(bool second);
   void MarkModified() const;
@@ -109,7 +109,6 @@ class TZamer : public TMeasurement {
   };
 
   TZamerRec FSec1;
-  TDateValue FDateValue = 0;
   // Further sections only where the measurement has them: most have none.
   std::unique_ptr<TSection> FSec2, FSec3;
   bool FArchived = false;

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
@@ -50,6 +52,8 @@ class TTpfReader {
   }
   ~TTpfReader() { chunks_.Close(); }
   const std::string& Signature() const { return signature_; }
+  // How many records the file held when opened.
+  std::size_t Records() const { return chunks_.Size() > 4 ? (chunks_.Size() - 4) / size_ : 0; }
   // The errno of a file that could not be opened or read to its end, 0 while it reads.
   int Error() const { return chunks_.Error(); }
   // The next full record; false at the end (a trailing piece is no record). The view
@@ -281,8 +285,8 @@ class TZavodLoader {
       TMachineRec m = RecordFromBytes<TMachineRec>(rec);
       StateLettersToOem(m);
       if (m.Deleted == static_cast<std::uint8_t>(kDeletedMark)) continue;
-      const TNssArray* type = GlobalBase ? GlobalBase->FindNss(m.TypeKey.Get()) : nullptr;
-      bool known = type && GlobalBase->FindGroup(m.GroupCode.Get());
+      const TNssArray* type = TypeOf(m);
+      bool known = type && HasGroup(m);
       if (known) {
         const int elements = std::clamp(type->ElementCount(), 0, kMaxElements);
         for (int k = 0; k < elements && known; ++k)
@@ -293,13 +297,7 @@ class TZavodLoader {
         z_.FCarried.Machines.push_back(RecordToBytes(m));
         continue;
       }
-      const std::string zeh_name = OemToAnsiStr(m.ZehName.Get());
-      TZeh* zeh = z_.FindZeh(zeh_name);
-      if (!zeh) {
-        auto created = std::make_unique<TZeh>(zeh_name, &z_, z_.FTreeView);
-        zeh = created.get();
-        z_.AddZeh(std::move(created));
-      }
+      TZeh* zeh = ZehOf(m);
       if (!type->HasShaftDir() && m.ShaftFund.chars[0] != ' ') m.ShaftFund.chars[0] = ' ';
       auto machine = TAgregat::Create(m, zeh, z_.FTreeView);
       load_list_.push_back(machine.get());
@@ -315,6 +313,12 @@ class TZavodLoader {
     TTpfReader file(chunks_, dir_, archived ? kPlantFiles[2] : kPlantFiles[1],
                     archived ? TTpfKind::Archive : TTpfKind::Measurements);
     auto& carried = archived ? z_.FCarried.Archive : z_.FCarried.Current;
+    // Each machine's list sized once for its share of the file, not grown record by
+    // record; at most a pointer a record in all.
+    if (!load_list_.empty()) {
+      const std::size_t share = file.Records() / load_list_.size() + 1;
+      for (TAgregat* a : load_list_) a->ReserveItems(static_cast<std::size_t>(a->ItemCount()) + share);
+    }
     std::string_view main_rec, secs[3];
     while (file.Peek(main_rec)) {
       // The main record's marker says how many sections follow; all are taken in one
@@ -325,7 +329,8 @@ class TZavodLoader {
       const int wanted = 1 + has2 + has3;
       const int got = file.Take(wanted, secs);
       if (got < wanted || IsDeleted(secs[0])) continue;
-      TZamerBytes bytes{archived, secs[0], has2 ? secs[1] : std::string_view(), has3 ? secs[wanted - 1] : std::string_view()};
+      const TZamerBytes bytes{archived, secs[0], has2 ? secs[1] : std::string_view(),
+                              has3 ? secs[wanted - 1] : std::string_view(), ParseDateKey(DateOfRecord(secs[0]))};
       TAgregat* machine = index_->Find(RecordKey(secs[0]));
       // A record, upgraded or not, is exactly its section's bytes.
       auto raw = [&] {
@@ -334,7 +339,7 @@ class TZavodLoader {
         for (int i = 0; i < wanted; ++i) r.append(secs[i]);
         return r;
       };
-      if (!machine || machine->FindDateIndex(true, ParseDateKey(DateOfRecord(secs[0]))) < 0) {
+      if (!machine || machine->FindDateIndex(true, bytes.Date) < 0) {
         carried.push_back(raw());
         continue;
       }
@@ -356,38 +361,44 @@ class TZavodLoader {
         z_.FCarried.Repairs.emplace_back(rec);
         continue;
       }
-      machine->AddRemont(TRemont::Create(z_.FTreeView, r, machine));
+      std::unique_ptr<TRemont> repair = TRemont::Create(z_.FTreeView, r, machine);
+      repairs_.push_back({machine, repair.get(), repair->GetDateValue()});
+      machine->AddRemont(std::move(repair));
     }
     return !Unreadable(file.Error());
   }
 
   // 4. Each repair linked to the measurements on either side of it.
+  // A machine's children are in date order, a repair before a measurement of its own
+  // date: the measurement before a repair can only be the child just ahead of it, the
+  // one after it the child just behind it. Only the repairs' neighbours are looked at.
   void LinkRepairs() {
-    for (TAgregat* a : load_list_) {
-      std::vector<TRemont*> remonts;
-      std::vector<std::pair<TDateValue, TZamer*>> zamers;
-      for (int k = 0; k < a->ItemCount(); ++k) {
-        TDatedClass* item = a->GetItem(k);
-        // Every child here was made by this load, so the kind tells the class.
-        if (item->IsMeasurement())
-          zamers.emplace_back(item->GetDateValue(), static_cast<TZamer*>(item));
-        else
-          remonts.push_back(static_cast<TRemont*>(item));
+    std::sort(repairs_.begin(), repairs_.end(), [](const TLoadedRepair& x, const TLoadedRepair& y) {
+      return x.Machine != y.Machine ? std::less<>()(x.Machine, y.Machine) : x.Date < y.Date;
+    });
+    for (std::size_t i = 0; i < repairs_.size(); ++i) {
+      TAgregat* a = repairs_[i].Machine;
+      const TDateValue date = repairs_[i].Date;
+      const TDateValue prev = i > 0 && repairs_[i - 1].Machine == a ? repairs_[i - 1].Date : kBeforeEveryDate;
+      const TDateValue next =
+          i + 1 < repairs_.size() && repairs_[i + 1].Machine == a ? repairs_[i + 1].Date : kAfterEveryDate;
+      const int at = a->IndexOfDate(date);  // the repair stands before every other child of its date
+      // Every child here was made by this load, so the kind tells the class.
+      auto zamer_at = [&](int k) {
+        TDatedClass* c = k >= 0 && k < a->ItemCount() ? a->GetItem(k) : nullptr;
+        return c && c->IsMeasurement() ? static_cast<TZamer*>(c) : nullptr;
+      };
+      TZamer* before = zamer_at(at - 1);
+      TZamer* after = zamer_at(at + 1);
+      if (before) {
+        const TDateValue d = before->GetDateValue();
+        if (!((old_data_ ? prev < d : prev <= d) && d < date)) before = nullptr;
       }
-      for (std::size_t i = 0; i < remonts.size(); ++i) {
-        TRemont* r = remonts[i];
-        const TDateValue date = r->GetDateValue();
-        const TDateValue prev = i > 0 ? remonts[i - 1]->GetDateValue() : kBeforeEveryDate;
-        const TDateValue next = i + 1 < remonts.size() ? remonts[i + 1]->GetDateValue() : kAfterEveryDate;
-        TZamer* before = nullptr;
-        TZamer* after = nullptr;
-        for (const auto& [d, zamer] : zamers) {
-          const bool in_before = (old_data_ ? prev < d : prev <= d) && d < date;
-          if (in_before) before = zamer;
-          if (!after && date <= d && d < next) after = zamer;
-        }
-        r->SetZamers(before, after);
+      if (after) {
+        const TDateValue d = after->GetDateValue();
+        if (!(date <= d && d < next)) after = nullptr;
       }
+      repairs_[i].Repair->SetZamers(before, after);
     }
   }
 
@@ -442,6 +453,45 @@ class TZavodLoader {
   }
 
  private:
+  // The lookups of a machine's type, group and workshop, kept for the next machine:
+  // the machines of a workshop, mostly of a few types, follow each other.
+  static std::string_view Text(const auto& field) {
+    return {field.chars.data(), std::min<std::size_t>(field.len, field.chars.size())};
+  }
+  const TNssArray* TypeOf(const TMachineRec& m) {
+    if (!type_.Looked || Text(m.TypeKey) != type_.Key) {
+      type_ = {true, std::string(Text(m.TypeKey)), GlobalBase ? GlobalBase->FindNss(Text(m.TypeKey)) : nullptr};
+    }
+    return type_.Found;
+  }
+  bool HasGroup(const TMachineRec& m) {
+    if (!group_.Looked || Text(m.GroupCode) != group_.Key) {
+      group_ = {true, std::string(Text(m.GroupCode)), GlobalBase && GlobalBase->FindGroup(Text(m.GroupCode))};
+    }
+    return group_.Found;
+  }
+  TZeh* ZehOf(const TMachineRec& m) {
+    if (zeh_.Looked && Text(m.ZehName) == zeh_.Key) return zeh_.Found;
+    const std::string name = OemToAnsiStr(m.ZehName.Get());
+    TZeh* zeh = z_.FindZeh(name);
+    if (!zeh) {
+      auto created = std::make_unique<TZeh>(name, &z_, z_.FTreeView);
+      zeh = created.get();
+      z_.AddZeh(std::move(created));
+    }
+    zeh_ = {true, std::string(Text(m.ZehName)), zeh};
+    return zeh;
+  }
+  template <class T>
+  struct TLookup {
+    bool Looked = false;
+    std::string Key;
+    T Found{};
+  };
+  TLookup<const TNssArray*> type_;
+  TLookup<bool> group_;
+  TLookup<TZeh*> zeh_;
+
   // A plant of the base read in part would be saved in part: a file that cannot be
   // read whole sets the plant aside.
   bool Unreadable(int err) {
@@ -456,6 +506,12 @@ class TZavodLoader {
   const bool old_data_;
   TFileChunks& chunks_;
   std::vector<TAgregat*> load_list_;
+  struct TLoadedRepair {
+    TAgregat* Machine;
+    TRemont* Repair;
+    TDateValue Date;
+  };
+  std::vector<TLoadedRepair> repairs_;
   int dropped_ = 0;
   std::optional<TKeyIndex> index_;
 };

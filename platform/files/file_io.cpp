@@ -131,6 +131,7 @@ bool TFileChunks::Open(const std::filesystem::path& path) {
     return false;
   }
   eof_ = false;
+  size_ = static_cast<std::uint64_t>(st.st_size);
   return true;
 }
 
@@ -139,13 +140,13 @@ void TFileChunks::Close() noexcept {
   fd_ = -1;
   at_ = end_ = 0;
   read_ = 0;
+  size_ = 0;
   error_ = 0;
   eof_ = true;
 }
 
 // At least n bytes held from at_, unless the file ends first.
-void TFileChunks::Fill(std::size_t n) {
-  if (end_ - at_ >= n || eof_) return;
+void TFileChunks::Refill(std::size_t n) {
   if (n > capacity_) {
     std::size_t capacity = capacity_;
     while (capacity < n) capacity *= 2;
@@ -175,17 +176,6 @@ void TFileChunks::Fill(std::size_t n) {
       return;
     }
   }
-}
-
-std::string_view TFileChunks::Peek(std::size_t n) {
-  Fill(n);
-  return {data_.get() + at_, std::min(n, end_ - at_)};
-}
-
-std::string_view TFileChunks::Take(std::size_t n) {
-  const std::string_view v = Peek(n);
-  at_ += v.size();
-  return v;
 }
 
 bool SyncFolder(const std::filesystem::path& dir) {

@@ -2,6 +2,7 @@
 // Whole-file reading and the safe replacement of a file: the new contents go to a
 // temporary file in the same directory, are synced, and are renamed over the old
 // file, so a failure at any point leaves the previous file as it was.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -45,21 +46,34 @@ class TFileChunks {
   void Close() noexcept;
   // The next n bytes of the file, in one piece, held until the next call; fewer only
   // at the end of the file or after a read error (then nothing more comes).
-  std::string_view Take(std::size_t n);
+  std::string_view Take(std::size_t n) {
+    const std::string_view v = Peek(n);
+    at_ += v.size();
+    return v;
+  }
   // The next n bytes as Take gives them, without taking them.
-  std::string_view Peek(std::size_t n);
+  std::string_view Peek(std::size_t n) {
+    Fill(n);
+    return {data_.get() + at_, std::min(n, end_ - at_)};
+  }
   // The errno of a failed open or read (a file growing past memory: EFBIG), 0 while
   // all is well.
   int Error() const { return error_; }
   bool Failed() const { return error_ != 0; }
+  // The file's size when it was opened (0 when none is open).
+  std::uint64_t Size() const { return size_; }
 
  private:
-  void Fill(std::size_t n);
+  void Fill(std::size_t n) {
+    if (end_ - at_ < n && !eof_) Refill(n);
+  }
+  void Refill(std::size_t n);
 
   std::unique_ptr<char[]> data_;
   std::size_t capacity_;
   std::size_t at_ = 0, end_ = 0;
   std::uint64_t read_ = 0, limit_ = 0;  // bytes of this file read so far, and the bound
+  std::uint64_t size_ = 0;
   int fd_ = -1;
   int error_ = 0;
   bool eof_ = true;

@@ -2,8 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 namespace tarnel {
 
@@ -38,13 +40,33 @@ struct TObjectPool::TBlock {
 namespace {
 constexpr std::size_t kObjectAlign = alignof(std::max_align_t);
 constexpr std::size_t RoundUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }
+
+std::atomic<int> g_keeping{0};
+
+// Every pool, for the trim of all of them.
+std::mutex& PoolsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<TObjectPool*>& Pools() {
+  static auto* pools = new std::vector<TObjectPool*>;  // never destroyed, as the pools
+  return *pools;
+}
 }  // namespace
 
 TObjectPool::TObjectPool(std::size_t object_size)
     : size_(RoundUp(object_size < sizeof(void*) ? sizeof(void*) : object_size, kObjectAlign)),
-      first_(RoundUp(sizeof(TBlock), kObjectAlign)) {}
+      first_(RoundUp(sizeof(TBlock), kObjectAlign)) {
+  std::lock_guard lock(PoolsMutex());
+  Pools().push_back(this);
+}
 
 TObjectPool::~TObjectPool() {
+  {
+    std::lock_guard lock(PoolsMutex());
+    std::erase(Pools(), this);
+  }
+  Trim();
   while (open_) {
     TBlock* b = open_;
     Unlink(b);
@@ -68,10 +90,31 @@ void TObjectPool::Unlink(TBlock* b) noexcept {
   b->listed = false;
 }
 
+// An emptied block, kept while a TKeepEmptiedBlocks lives, else given back. A kept
+// block's pages stay as they are: handed out again, they cost no fault. (Offered to the
+// system meanwhile, each would fault once when written again.)
+void TObjectPool::Retire(TBlock* b) noexcept {
+  if (g_keeping.load() > 0) {
+    try {
+      kept_.push_back(b);
+      return;
+    } catch (...) {
+    }
+  }
+  UnmapLargeBlock(b, kLargeBlockAlign);
+}
+
 void* TObjectPool::Allocate() {
   std::lock_guard lock(mutex_);
   if (!open_) {
-    TBlock* b = new (MapLargeBlock(kLargeBlockAlign)) TBlock;
+    void* mem;
+    if (!kept_.empty()) {
+      mem = kept_.back();
+      kept_.pop_back();
+    } else {
+      mem = MapLargeBlock(kLargeBlockAlign);
+    }
+    TBlock* b = new (mem) TBlock;
     b->bump = first_;
     Link(b);
   }
@@ -97,11 +140,32 @@ void TObjectPool::Free(void* p) noexcept {
   b->free = p;
   --b->live;
   if (!b->listed) Link(b);
-  // An empty block goes back, unless it is the only one with room.
+  // An empty block goes back or is kept, unless it is the only one with room, which
+  // stays open.
   if (b->live == 0 && (b->prev || b->next)) {
     Unlink(b);
-    UnmapLargeBlock(b, kLargeBlockAlign);
+    Retire(b);
   }
+}
+
+void TObjectPool::Trim() noexcept {
+  std::lock_guard lock(mutex_);
+  for (void* b : kept_) UnmapLargeBlock(b, kLargeBlockAlign);
+  kept_.clear();
+  kept_.shrink_to_fit();
+}
+
+std::size_t TObjectPool::KeptBlocks() {
+  std::lock_guard lock(mutex_);
+  return kept_.size();
+}
+
+TKeepEmptiedBlocks::TKeepEmptiedBlocks() noexcept { ++g_keeping; }
+TKeepEmptiedBlocks::~TKeepEmptiedBlocks() { --g_keeping; }
+
+void TrimObjectPools() noexcept {
+  std::lock_guard lock(PoolsMutex());
+  for (TObjectPool* pool : Pools()) pool->Trim();
 }
 
 }  // namespace tarnel

@@ -4,6 +4,7 @@
 // first touch rather than one per 4 KiB page.
 #include <cstddef>
 #include <mutex>
+#include <vector>
 
 namespace tarnel {
 
@@ -18,9 +19,12 @@ constexpr std::size_t LargeBlockSize(std::size_t bytes) {
   return (bytes + kLargeBlockAlign - 1) / kLargeBlockAlign * kLargeBlockAlign;
 }
 
-// Storage for many objects of one size, carved from large blocks. A block goes back
-// to the system when its last object is freed (one empty block is kept). Safe for
-// several threads.
+// Storage for many objects of one size, carved from large blocks. A block whose last
+// object goes is given back to the system, unless it is the only one with room, or a
+// TKeepEmptiedBlocks lives: then it is kept for the next objects, so that a base loaded
+// after another takes back the blocks the closed one left, without a page fault or the
+// system zeroing the pages again. Trim gives the kept blocks back. Safe for several
+// threads.
 class TObjectPool {
  public:
   explicit TObjectPool(std::size_t object_size);
@@ -31,17 +35,36 @@ class TObjectPool {
   std::size_t ObjectSize() const { return size_; }
   void* Allocate();
   void Free(void* p) noexcept;
+  // Gives the kept empty blocks back to the system.
+  void Trim() noexcept;
+  std::size_t KeptBlocks();
 
  private:
   struct TBlock;
   void Link(TBlock* b) noexcept;
   void Unlink(TBlock* b) noexcept;
+  void Retire(TBlock* b) noexcept;
 
   std::mutex mutex_;
   std::size_t size_;
   std::size_t first_;     // offset of the first object in a block
   TBlock* open_ = nullptr;  // blocks with room, most recently used first
+  std::vector<void*> kept_;  // empty blocks kept
 };
+
+// While one lives, on any thread, the pools keep the blocks that empty (a base that
+// closes to be loaded again) rather than give them back.
+class TKeepEmptiedBlocks {
+ public:
+  TKeepEmptiedBlocks() noexcept;
+  ~TKeepEmptiedBlocks();
+  TKeepEmptiedBlocks(const TKeepEmptiedBlocks&) = delete;
+  TKeepEmptiedBlocks& operator=(const TKeepEmptiedBlocks&) = delete;
+};
+
+// Every pool's kept blocks given back: once a load has settled, what it did not take
+// again is not kept any longer.
+void TrimObjectPools() noexcept;
 
 // Class-level allocation through a pool: a class declares
 //   static void* operator new(std::size_t n) { return PoolNew<Self>(n); }

@@ -596,6 +596,52 @@ TEST_F(ZavodFilesTest, CreateRenameAndDelete) {
   EXPECT_FALSE(fs::exists(dir_ / "Plant B"));
 }
 
+// Measurements and repairs on random dates, some shared, the repairs in random order:
+// each repair is linked, in the base and as old data, to the measurements a search of
+// all of its machine's measurements finds.
+TEST_F(ZavodFilesTest, RepairsAreLinkedToTheMeasurementsAroundThem) {
+  std::mt19937 gen(35);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    std::string d = "today 20250601\nplant Links\nshop S\n";
+    auto date = [&] { return std::to_string(20240101 + static_cast<int>(gen() % 28) + 100 * static_cast<int>(gen() % 3)); };
+    for (int m = 1; m <= 3; ++m) {
+      d += "machine 00" + std::to_string(m) + " | type 010 | group 100 | name M | classes 33 | elements E Motor\n";
+      std::vector<std::string> children;
+      for (int i = 0; i < 25; ++i) children.push_back("  zamer " + date() + "\n    v 1 1 1\n");
+      for (int i = 0; i < 3 + round; ++i) children.push_back("  remont " + date() + "\n");
+      std::shuffle(children.begin(), children.end(), gen);
+      for (const std::string& c : children) d += c;
+    }
+    fs::remove_all(dir_ / "Links");
+    Generate(d.c_str());
+    auto check = [&](const TZavod& z, bool old_data) {
+      for (const TAgregat* a : z.GetAllAgregats()) {
+        for (int i = 0; i < a->RemontCount(); ++i) {
+          const TRemont* r = a->GetRemont(i);
+          const TDateValue at = r->GetDateValue();
+          const TDateValue prev = i > 0 ? a->GetRemont(i - 1)->GetDateValue() : kBeforeEveryDate;
+          const TDateValue next = i + 1 < a->RemontCount() ? a->GetRemont(i + 1)->GetDateValue() : kAfterEveryDate;
+          const TZamer* before = nullptr;
+          const TZamer* after = nullptr;
+          for (int k = 0; k < a->ZamerCount(); ++k) {
+            const TZamer* zamer = a->GetZamer(k);
+            const TDateValue v = zamer->GetDateValue();
+            if ((old_data ? prev < v : prev <= v) && v < at) before = zamer;
+            if (!after && at <= v && v < next) after = zamer;
+          }
+          EXPECT_EQ(r->ZamerBefore(), before) << a->GetKey() << " " << r->GetDate();
+          EXPECT_EQ(r->ZamerAfter(), after) << a->GetKey() << " " << r->GetDate();
+        }
+      }
+    };
+    check(*Load("Links"), false);
+    TIZavod old(dir_ / "Links", &view_);
+    old.Load();
+    check(old, true);
+  }
+}
+
 TEST_F(ZavodFilesTest, ThePlantOfAnotherInstallationIsNeverWritten) {
   const char* description = R"(
 today 20250601

@@ -202,6 +202,47 @@ TEST(ObjectPoolTest, LiveObjectsStayApartThroughFreesAndReuse) {
   }
 }
 
+// Blocks emptied while they are to be kept go to the next objects, which keep what is
+// written into them; otherwise, and on a trim, they go back to the system.
+TEST(ObjectPoolTest, EmptiedBlocksAreKeptOnlyWhenAskedAndUntilTrimmed) {
+  TObjectPool pool(4000);
+  const std::size_t count = 3 * kLargeBlockAlign / pool.ObjectSize();
+  std::vector<void*> objects;
+  auto fill = [&] {
+    for (std::size_t i = 0; i < count; ++i) objects.push_back(pool.Allocate());
+  };
+  auto free_all = [&] {
+    for (void* p : objects) pool.Free(p);
+    objects.clear();
+  };
+  fill();
+  free_all();
+  EXPECT_EQ(pool.KeptBlocks(), 0u);
+  fill();
+  {
+    const TKeepEmptiedBlocks keep;
+    free_all();
+  }
+  const std::size_t kept = pool.KeptBlocks();
+  EXPECT_GE(kept, 2u);  // the one block left open is not among them
+  std::vector<TLive> live;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto* p = static_cast<unsigned char*>(pool.Allocate());
+    const auto tag = static_cast<unsigned char>(i * 7 + 1);
+    std::memset(p, tag, 4000);
+    live.push_back({p, tag});
+  }
+  EXPECT_EQ(pool.KeptBlocks(), 0u);  // all taken again
+  ExpectApartAndIntact(live, 4000);
+  {
+    const TKeepEmptiedBlocks keep;
+    for (const TLive& l : live) pool.Free(l.p);
+  }
+  EXPECT_EQ(pool.KeptBlocks(), kept);
+  TrimObjectPools();
+  EXPECT_EQ(pool.KeptBlocks(), 0u);
+}
+
 // Threads taking and giving back objects of one pool at once.
 TEST(ObjectPoolTest, ThreadsShareOnePool) {
   TObjectPool pool(64);
