@@ -4,8 +4,8 @@
 // main window, hooked the same way; over generated bases of 200,000 and 800,000
 // measurements (2,000 machine units in 4 plants) against one open and one read of each
 // plant file in a fresh process. Each program directory is made in a temporary folder
-// with the built program and its Russian language library. QT_QPA_PLATFORM is
-// offscreen unless set.
+// with the built program, its Russian language library and its plot module.
+// QT_QPA_PLATFORM is offscreen unless set.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -58,6 +58,7 @@ class TProgramDir {
     fs::create_hard_link(built / "tarnel", dir_ / "tarnel", ec);
     if (ec) fs::copy_file(built / "tarnel", dir_ / "tarnel");
     fs::create_symlink(built / "Russian.so", dir_ / "Russian.so");
+    fs::create_symlink(built / "TarnelPlot.so", dir_ / "TarnelPlot.so");
     fs::copy(built / "Russian", dir_ / "Russian", fs::copy_options::recursive);
     if (measurements > 0) Generate(measurements);
     for (const auto& e : fs::directory_iterator(dir_))

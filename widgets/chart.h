@@ -1,5 +1,6 @@
 #pragma once
-// The program's chart layer, on QCustomPlot. It offers what the windows draw with:
+// The program's chart layer, on QCustomPlot (drawn by the plot module, which the first
+// chart made opens: chart_engine.h). It offers what the windows draw with:
 // - line series with a colour, a point style, a visible line or points only, and
 //   visibility (a hidden series draws nothing and leaves the automatic axes alone);
 // - a bottom and a left axis, each manual (a fixed range) or automatic (fitted to
@@ -28,6 +29,8 @@ class QMouseEvent;
 class QPainter;
 
 namespace tarnel {
+
+class TChartEngine;
 
 enum class TPointStyle { None, Cross, DiagCross, Circle, Square };
 enum class TChartAxis { Bottom, Left };
@@ -109,10 +112,7 @@ class TChart : public QWidget {
   void showEvent(QShowEvent* e) override;
 
  private:
-  struct TImpl;
-  void Pressed(QMouseEvent* e);
-  void FitAutomaticAxes();
-  std::unique_ptr<TImpl> d_;
+  std::unique_ptr<TChartEngine> d_;
 };
 
 // A borderless frame holding one chart, which the owner sizes; a chart wider than
