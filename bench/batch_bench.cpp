@@ -7,9 +7,11 @@
 // - the plain replace: each file written to a temporary beside it, synced and renamed
 //   over its name, as the batch must so that a report is whole, old or absent after
 //   a crash. What it takes over the plain write is the file system's part of that rule.
-// Every report is synced, so the disk's sync time sets the pace: kinds 7, 1 and 2 run
-// over a base of 2,000 measurements (1 plant, 50 machine units), kind 6, which writes
-// one file a machine unit, over a base of 2,000 machine units (4 plants, 4,000 measurements), so
+// Every report is synced, so the disk's sync time sets the pace, and it swings from
+// minute to minute on a shared disk: many short paired iterations, with the median of
+// their ratios printed beside the ratio of the sums. Kinds 7, 1 and 2 run over a base
+// of 1,000 measurements (1 plant, 50 machine units), kind 6, which writes one file a
+// machine unit, over a base of 1,000 machine units (2 plants, 2,000 measurements), so
 // that it writes as many files; over 200,000 measurements (4 plants) only when
 // TARNEL_BENCH_LARGE_BATCH is set. Peak memory is the process's maximum resident set
 // size so far (getrusage), reported as a counter, with the processor time per report
@@ -49,10 +51,10 @@ using tarnel::bench::TimeOf;
 namespace {
 
 constexpr int kShops = 10, kMachinesPerShop = 50, kZamersPerMachine = 100;
-constexpr int kPlants = 4, kSmallZamersPerMachine = 40;
-// The base of many machine units for kind 6: the large base's 2,000 machine units (a
-// plant holds up to 999), with two measurements each.
-constexpr int kUnitZamersPerMachine = 2;
+constexpr int kPlants = 4, kSmallZamersPerMachine = 20;
+// The base of many machine units for kind 6: 1,000 machine units (a plant holds up to
+// 999), with two measurements each.
+constexpr int kUnitPlants = 2, kUnitZamersPerMachine = 2;
 
 // The Russian library, loaded once from the first program directory; it goes after
 // every base made after it.
@@ -121,7 +123,7 @@ TBenchProgram& SmallProgram() {
 }
 
 TBenchProgram& UnitsProgram() {
-  static TBenchProgram program(kPlants, kShops, kUnitZamersPerMachine);
+  static TBenchProgram program(kUnitPlants, kShops, kUnitZamersPerMachine);
   return program;
 }
 
@@ -277,8 +279,8 @@ void BM_BatchKind(benchmark::State& state) {
   fs::remove_all(out);
 }
 
-// Three iterations of each order.
-constexpr int kIterations = 6;
+// Four iterations of each order.
+constexpr int kIterations = 12;
 BENCHMARK(BM_BatchKind)
     ->ArgNames({"kind", "base"})
     ->Args({7, kSmallBase})
