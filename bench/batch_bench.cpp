@@ -2,7 +2,7 @@
 // (kind 6 one per machine unit) into a fresh output tree, side by side with two floors
 // in the same run, each over the tree the batch made (the same folders made, files of
 // the same sizes, as many folder syncs as the batch makes: one a machine unit's
-// folder):
+// folder, after all the files, where the batch syncs them a workshop at a time):
 // - the plain write: each file written with one write and one fsync;
 // - the plain replace: each file written to a temporary beside it, synced and renamed
 //   over its name, as the batch must so that a report is whole, old or absent after
@@ -171,8 +171,8 @@ bool ReplaceAndSync(const fs::path& path, const char* data, std::size_t size) {
 
 // A floor under the batch: the same folders made and files of the same sizes written
 // into a fresh tree, each file by write(path, bytes, size). The batch replaces each
-// report through a synced temporary and syncs each machine unit's folder once after
-// its reports, so the floor syncs each folder that holds files once.
+// report through a synced temporary and syncs a workshop's machine folders once after
+// their reports, so the floor syncs each folder that holds files once, at the end.
 template <class TWrite>
 void FloorWrite(const TOutputTree& tree, const fs::path& to, const std::string& bytes, TWrite write) {
   for (const fs::path& d : tree.Dirs)

@@ -169,9 +169,17 @@ bool WriteBatchReports(const std::string& output_dir, const std::string& plant_f
     }
   }
   int done = 0;
+  // Each report is synced before it is renamed into place; the folders, which make the
+  // renames last, are synced once a workshop, after the reports of all its machine
+  // units: a sync of each machine's folder right after its own reports would cost the
+  // disk a commit of its own for every unit of kind 6.
+  TFolderSyncs syncs;
+  const TZeh* synced_zeh = nullptr;
   for (const TUnit& u : units) {
-    // The unit's folder is synced once for all its reports.
-    TFolderSyncs syncs;
+    if (u.Zeh != synced_zeh) {
+      syncs.SyncNow();
+      synced_zeh = u.Zeh;
+    }
     TAgregat* a = u.Agregat;
     const std::string dir =
         BatchMachineDir(output_dir, u.Zavod->GetName(), u.Zeh->GetName(), a->GetAgrName(), a->GetTechIndex());
