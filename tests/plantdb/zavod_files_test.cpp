@@ -796,7 +796,9 @@ TEST_F(ZavodFilesTest, ARenameCutAtAnyStepLeavesThePlantWholeUnderOneName) {
       const bool renamed = base_->GetZavod(0)->Rename("Renamed");
       SetPlantFileOps(nullptr);
       const bool done = !ops.Crashed();
-      if (done) ASSERT_TRUE(renamed) << layout.What;
+      if (done) {
+        ASSERT_TRUE(renamed) << layout.What;
+      }
       const Tree crashed = ReadTree(dir_);
       for (int recover_at = 0;; ++recover_at) {
         WriteTree(dir_, crashed);
@@ -818,8 +820,12 @@ TEST_F(ZavodFilesTest, ARenameCutAtAnyStepLeavesThePlantWholeUnderOneName) {
         EXPECT_EQ(PlantFilesIn(dir_ / name), plant_files) << at;
         EXPECT_TRUE(PlantFilesIn(other).empty()) << at;
         EXPECT_FALSE(fs::exists(dir_ / kMoveRecordName)) << at;
-        if (layout.TargetHoldsFiles) EXPECT_EQ(*ReadWholeFile(dir_ / "Renamed" / "notes.txt"), "mine") << at;
-        if (done) EXPECT_EQ(name, "Renamed") << at;
+        if (layout.TargetHoldsFiles) {
+          EXPECT_EQ(*ReadWholeFile(dir_ / "Renamed" / "notes.txt"), "mine") << at;
+        }
+        if (done) {
+          EXPECT_EQ(name, "Renamed") << at;
+        }
         outcomes.insert(name);
         if (!again.Crashed()) break;
       }
@@ -848,7 +854,7 @@ TEST_F(ZavodFilesTest, ADirectoryWithTheFilesOfADamagedPlantIsNeverTakenOver) {
   EXPECT_FALSE(base_->GetZavod(0)->Rename("Works"));
   EXPECT_TRUE(fs::exists(dir_ / "Fresh" / "p01.tpf"));
   Tree now = ReadTree(dir_);
-  for (const std::string& f : {"Fresh", "Fresh/p01.tpf", "Fresh/vb.tpf", "Fresh/arch_vb.tpf", "Fresh/remont.tpf"})
+  for (const char* f : {"Fresh", "Fresh/p01.tpf", "Fresh/vb.tpf", "Fresh/arch_vb.tpf", "Fresh/remont.tpf"})
     EXPECT_EQ(now.erase(f), 1u) << f;
   EXPECT_EQ(now, before);
 }
@@ -958,13 +964,13 @@ TEST_F(ZavodFilesTest, AnUnreadableDirectoryIsNamedWithItsCause) {
 TEST_F(ZavodFilesTest, TheOldDataCheckAsksForReadingOnly) {
   if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes read-only files";
   Generate(kWorks);
-  for (const std::string& f : {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf"})
+  for (const char* f : {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf"})
     fs::permissions(dir_ / "Works" / f, fs::perms::owner_read);
   EXPECT_EQ(CheckZavodDir(dir_ / "Works", false).Flags, kZavodDirIsPlant);
   const TZavodDirCheck base = CheckZavodDir(dir_ / "Works", true);
   EXPECT_EQ(base.Flags, kZavodDirReadError);
   EXPECT_EQ(base.Problem, TZavodDirProblem::Access);
-  for (const std::string& f : {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf"})
+  for (const char* f : {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf"})
     fs::permissions(dir_ / "Works" / f, fs::perms::owner_read | fs::perms::owner_write);
 }
 
