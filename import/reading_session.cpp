@@ -48,27 +48,11 @@ void TImportMainModel::SetCaption() {
   Changed();
 }
 
-bool TImportMainModel::TestPribor() {
-  TLink* link = Link();
-  if (!link) return false;
-  const std::uint8_t baud = LinkParams.BaudCode;
-  std::int32_t r;
-  {
-    TBusyCursor busy;
-    r = link->ReadPriborInfo();
-  }
-  bool ok = r == 1;
-  if (ok) {
-    const std::int32_t type = link->DeviceInfo.DeviceType();
-    FillDeviceMemos(S, link->DeviceInfo, link->DeviceName(), false);
-    LinkParams.Types = link->ReadPriborTypes(type);
-  } else {
-    LinkParams.Types = "\xFF";
-    LinkParams.BaudCode = baud;
-    IdentifyFailed(r, LinkParams.Status);
-  }
-  SetCaption();
-  return ok;
+bool TImportMainModel::TestPribor() { return Identify(false); }
+
+std::int32_t TImportMainModel::ReadDeviceInfo(TLink& link) {
+  TBusyCursor busy;
+  return link.ReadPriborInfo();
 }
 
 std::int32_t TImportMainModel::ReadZamerList() {

@@ -48,6 +48,8 @@ class TImportMainModel : public TReadingModel {
   // The notes of the interface language; the built-in ones before a language is loaded.
   std::string NoteText(TReadingNote note) const override;
   TPortLoss PortLoss() const override;
+  std::int32_t ReadDeviceInfo(TLink& link) override;
+  void ShowCaption() override { SetCaption(); }
 };
 
 }  // namespace tarnel

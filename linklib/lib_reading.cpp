@@ -64,27 +64,16 @@ bool TLibReadingModel::TestPribor() {
   LinkTrace("TestPribor ");
   LinkParams.Import = nullptr;
   LinkTrace("LinkParams.Import:=nil 3");
-  TLink* link = Link();
-  if (!link) return false;
-  const std::uint8_t baud = LinkParams.BaudCode;
-  const std::int32_t r = link->ReadPriborInfo();
-  const bool ok = r == 1;
-  if (ok) {
-    const std::int32_t type = link->DeviceInfo.DeviceType();
-    FillDeviceMemos(S, link->DeviceInfo, link->DeviceName(), true);
-    LinkParams.Types = link->ReadPriborTypes(type);
-    LinkParams.Import = type >= 0 && type <= 255 ? LinkParams.ImportFuncs[static_cast<std::size_t>(type)] : nullptr;
-    if (!LinkParams.Import) {
-      LinkTrace("LinkParams.Import==nil 2 " + std::to_string(type));
-      LinkParams.Import = LinkParams.ImportFuncs[5];
-    }
-  } else {
-    LinkParams.Types = "\xFF";
-    LinkParams.BaudCode = baud;
-    IdentifyFailed(r, LinkParams.Status);
+  return Identify(true);
+}
+
+void TLibReadingModel::DeviceIdentified(TLink& link) {
+  const std::int32_t type = link.DeviceInfo.DeviceType();
+  LinkParams.Import = type >= 0 && type <= 255 ? LinkParams.ImportFuncs[static_cast<std::size_t>(type)] : nullptr;
+  if (!LinkParams.Import) {
+    LinkTrace("LinkParams.Import==nil 2 " + std::to_string(type));
+    LinkParams.Import = LinkParams.ImportFuncs[5];
   }
-  SetCaption();
-  return ok;
 }
 
 void TLibReadingModel::BtnTestClick() {

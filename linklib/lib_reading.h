@@ -51,6 +51,8 @@ class TLibReadingModel : public TReadingModel {
   std::string SettingsPath() const override;
   bool NothingToRead() const override;
   TPortLoss PortLoss() const override;
+  void DeviceIdentified(TLink& link) override;
+  void ShowCaption() override { SetCaption(); }
 };
 
 }  // namespace tarnel::linklib

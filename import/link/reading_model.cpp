@@ -9,6 +9,7 @@
 #include "platform/files/inifile.h"
 #include "import/link/link_engine.h"
 #include "import/link/link_families.h"
+#include "import/link/link_params.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
@@ -155,6 +156,27 @@ std::string ReadingNoteBuiltin(TReadingNote note) {
       return Utf8ToCp1251("прибор не отвечает");
   }
   return {};
+}
+
+std::int32_t TReadingModel::ReadDeviceInfo(TLink& link) { return link.ReadPriborInfo(); }
+
+bool TReadingModel::Identify(bool library) {
+  TLink* link = LinkObj();
+  if (!link) return false;
+  const std::uint8_t baud = LinkParams.BaudCode;
+  const std::int32_t r = ReadDeviceInfo(*link);
+  const bool ok = r == 1;
+  if (ok) {
+    FillDeviceMemos(S, link->DeviceInfo, link->DeviceName(), library);
+    LinkParams.Types = link->ReadPriborTypes(link->DeviceInfo.DeviceType());
+    DeviceIdentified(*link);
+  } else {
+    LinkParams.Types = "\xFF";
+    LinkParams.BaudCode = baud;
+    IdentifyFailed(r, LinkParams.Status);
+  }
+  ShowCaption();
+  return ok;
 }
 
 void TReadingModel::IdentifyFailed(std::int32_t r, std::uint8_t status) {

@@ -128,6 +128,16 @@ class TReadingModel {
   // tree and the message why. r, or 0 when the list was empty.
   std::int32_t TakeList(std::int32_t r, std::vector<TLinkListEntry> entries, std::int32_t device_type,
                         std::int32_t protocol, const std::string& note = {});
+  // The identification both windows make over the link object: the device's
+  // information read; on success the parameter memos (library for the library's
+  // families) and the device's type list, otherwise no types, the baud code as it
+  // was and the message why; the caption after either. False without a link.
+  bool Identify(bool library);
+  // The read of the device's information; the program keeps its busy cursor around it.
+  virtual std::int32_t ReadDeviceInfo(TLink& link);
+  // An identified device after its memos and types (the library picks its importer).
+  virtual void DeviceIdentified(TLink&) {}
+  virtual void ShowCaption() = 0;
   // A failed identification: no device shown, the message why over the port type.
   void IdentifyFailed(std::int32_t result, std::uint8_t status);
   // The progress of a transfer into the bar and the second line.
