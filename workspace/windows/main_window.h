@@ -9,6 +9,7 @@
 
 #include "workspace/lock_file.h"
 #include "workspace/main_settings.h"
+#include "workspace/windows/workspace_frame.h"
 
 class QAction;
 class QMdiArea;
@@ -22,7 +23,7 @@ class TChild;
 class TIdleHook;
 class TTreeDialogs;
 
-class TTarnelMainForm : public QMainWindow {
+class TTarnelMainForm : public QMainWindow, public TWorkspaceFrame {
  public:
   // Runs the start-up of the frame; Started tells whether it completed.
   explicit TTarnelMainForm(QWidget* parent = nullptr);
@@ -37,15 +38,16 @@ class TTarnelMainForm : public QMainWindow {
   void AppIdle();
   // Replaces the save of every modified plant (tests).
   void SetSaveAll(std::function<bool()> save) { save_all_ = std::move(save); }
-  void ApplyMdiHeights();
-  void HelpItemForUserClick();
+  void ApplyMdiHeights() override;
+  void HelpItemForUserClick() override;
   // The frame's position and size when not maximized: what the placement keeps.
   QRect NormalFrameGeometry() const;
   // The frame height that the MDI children's present heights belong to.
-  void SetChildrenFrameHeight(int height) { children_frame_height_ = height; }
+  void SetChildrenFrameHeight(int height) override { children_frame_height_ = height; }
+  QWidget* FrameWidget() override { return this; }
 
-  TChild* Child() const { return child_; }
-  QMdiArea* MdiArea() const { return mdi_; }
+  TChild* Child() const override { return child_; }
+  QMdiArea* MdiArea() const override { return mdi_; }
   QSplashScreen* Splash() const { return splash_; }
   QMenu* TrayMenu() const { return tray_menu_; }
   QMenu* FileMenu() const { return file_menu_; }

@@ -25,7 +25,7 @@
 #include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/machine_dialogs.h"
-#include "workspace/windows/main_window.h"
+#include "workspace/windows/workspace_frame.h"
 #include "workspace/program_state.h"
 #include "plantdb/remont.h"
 #include "reports/report_kinds.h"
@@ -543,8 +543,8 @@ void TImpOFForm::OKBtnClick() {
 
 // ---- the command ----------------------------------------------------------------
 
-void OldDataImport(TTarnelMainForm* main) {
-  TImpOFForm chooser(main);
+void OldDataImport(TWorkspaceFrame* main) {
+  TImpOFForm chooser(main ? main->FrameWidget() : nullptr);
   if (chooser.exec() != QDialog::Accepted) return;
   TOldDataChild* w = TOldDataChild::Instance();
   if (!w) {

@@ -30,7 +30,7 @@ namespace tarnel {
 
 class TAgregat;
 class TIZavod;
-class TTarnelMainForm;
+class TWorkspaceFrame;
 class TTreeDialogs;
 class TZavod;
 
@@ -152,7 +152,7 @@ class TImpOFForm : public QDialog {
 
 // The main window's import command: the chooser, then the window (created once,
 // beside the plant tree) with one more plant.
-void OldDataImport(TTarnelMainForm* main);
+void OldDataImport(TWorkspaceFrame* main);
 // The machine units cut in the old-data window; none while that window does not exist.
 std::vector<std::unique_ptr<TAgregat>>* OldDataCutList();
 

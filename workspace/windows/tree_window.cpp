@@ -21,7 +21,7 @@
 #include "plantdb/lang_texts.h"
 #include "plantdb/machine_dialogs.h"
 #include "workspace/main_settings.h"
-#include "workspace/windows/main_window.h"
+#include "workspace/windows/workspace_frame.h"
 #include "workspace/program_state.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
@@ -153,7 +153,7 @@ void TPlantTree::contextMenuEvent(QContextMenuEvent* e) {
 
 // --- the window -------------------------------------------------------------------
 
-TChild::TChild(TTarnelMainForm* main, QWidget* parent, TTreeDialogs* dialogs)
+TChild::TChild(TWorkspaceFrame* main, QWidget* parent, TTreeDialogs* dialogs)
     : QMdiSubWindow(parent), main_(main), dialogs_(dialogs) {
   setObjectName(QStringLiteral("TChild"));
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -169,7 +169,7 @@ TChild::TChild(TTarnelMainForm* main, QWidget* parent, TTreeDialogs* dialogs)
     if (auto* obj = dynamic_cast<TTreeObject*>(node->Data())) obj->BuildChildren();
   };
   if (!dialogs_) {
-    own_dialogs_ = std::make_unique<TQtTreeDialogs>(main ? static_cast<QWidget*>(main) : this);
+    own_dialogs_ = std::make_unique<TQtTreeDialogs>(main ? main->FrameWidget() : this);
     dialogs_ = own_dialogs_.get();
   }
   popup_ = new QMenu(this);
@@ -248,7 +248,7 @@ void TChild::SavePlacement(TIniFile& ini) {
   WritePlacement(ini, kChildSection, p);
   // Kept as shown, with the frame height it was shown in: a height taken back to the
   // frame's normal size could fall below the minimum and come back wrong.
-  if (main_) ini.WriteInteger(kChildSection, kFrameHeightKey, main_->height());
+  if (main_) ini.WriteInteger(kChildSection, kFrameHeightKey, main_->FrameWidget()->height());
 }
 
 void TChild::resizeEvent(QResizeEvent* e) {
@@ -485,7 +485,7 @@ void TChild::About(const TMenuItem*) {
 }
 
 void TChild::MainExit(const TMenuItem*) {
-  if (main_) main_->close();
+  if (main_) main_->FrameWidget()->close();
 }
 
 void TChild::RenameZavodClick(const TMenuItem*) {

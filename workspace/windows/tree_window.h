@@ -21,7 +21,7 @@ namespace tarnel {
 
 class TGlobalBase;
 class TIniFile;
-class TTarnelMainForm;
+class TWorkspaceFrame;
 class TChild;
 
 
@@ -49,7 +49,7 @@ class TChild : public QMdiSubWindow {
  public:
   // main may be null (tests); dialogs: the factory of the query dialogs, or null for
   // the program's own.
-  TChild(TTarnelMainForm* main, QWidget* parent, TTreeDialogs* dialogs = nullptr);
+  TChild(TWorkspaceFrame* main, QWidget* parent, TTreeDialogs* dialogs = nullptr);
   ~TChild() override;
 
   // The start-up part: the plant base with its reference tables and plants. False
@@ -143,7 +143,7 @@ class TChild : public QMdiSubWindow {
   bool Confirm(const std::string& question, std::int32_t help);
   void ListReport(const TMenuItem* sender, TListReportKind kind);
 
-  TTarnelMainForm* main_;
+  TWorkspaceFrame* main_;
   TPlantTree* tree_;
   std::unique_ptr<TQtTreeView> view_;
   std::unique_ptr<TGlobalBase> base_;
