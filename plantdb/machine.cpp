@@ -123,35 +123,39 @@ TMeasurement* TMachine::FindZamerAtDate(TDateValue date) const {
 
 int TMachine::FindDateIndex(bool is_measurement, TDateValue date) const {
   // Children mostly arrive in date order (the loader).
-  if (FItems.empty() || FItems.back()->GetDateValue() < date) return static_cast<int>(FItems.size());
+  if (FDates.empty() || FDates.back() < date) return static_cast<int>(FDates.size());
   const auto i = static_cast<std::size_t>(IndexOfDate(date));
   if (i == FItems.size()) return static_cast<int>(i);
-  const TDatedClass* c = FItems[i].get();
-  if (c->GetDateValue() > date) return static_cast<int>(i);
+  if (FDates[i] > date) return static_cast<int>(i);
   // Same date: at most one child of each kind, the repair first.
-  if (c->IsMeasurement() == is_measurement) return -1;
+  if (FItems[i]->IsMeasurement() == is_measurement) return -1;
   if (!is_measurement) return static_cast<int>(i);  // the repair goes before the measurement
   // The measurement goes after the repair, unless a measurement follows on this date.
-  if (i + 1 < FItems.size() && FItems[i + 1]->GetDateValue() == date) return -1;
+  if (i + 1 < FDates.size() && FDates[i + 1] == date) return -1;
   return static_cast<int>(i) + 1;
 }
 
 int TMachine::IndexOfDate(TDateValue date) const {
   // The list is ascending by date: found by halves (the repairs come after all
   // measurements at load, into long lists).
-  const auto at = std::partition_point(FItems.begin(), FItems.end(),
-                                       [date](const auto& c) { return c->GetDateValue() < date; });
-  return static_cast<int>(at - FItems.begin());
+  return static_cast<int>(std::lower_bound(FDates.begin(), FDates.end(), date) - FDates.begin());
 }
 
 void TMachine::InsertItem(int index, std::unique_ptr<TDatedClass> item) {
-  FItems.insert(FItems.begin() + index, std::move(item));
+  FDates.insert(FDates.begin() + index, item->GetDateValue());
+  try {
+    FItems.insert(FItems.begin() + index, std::move(item));
+  } catch (...) {
+    FDates.erase(FDates.begin() + index);
+    throw;
+  }
 }
 
 std::unique_ptr<TDatedClass> TMachine::TakeItem(const TDatedClass* item) {
   auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& i) { return i.get() == item; });
   if (it == FItems.end()) return nullptr;
   std::unique_ptr<TDatedClass> held = std::move(*it);
+  FDates.erase(FDates.begin() + (it - FItems.begin()));
   FItems.erase(it);
   return held;
 }

@@ -8,6 +8,7 @@
 
 #include "plantdb/date_key.h"
 #include "plantdb/tree_object.h"
+#include "platform/memory/large_blocks.h"
 
 namespace tarnel {
 
@@ -148,7 +149,10 @@ class TMachine : public TTreeObject {
 
   int ItemCount() const { return static_cast<int>(FItems.size()); }
   // Room for n children in all, so that a load adding many grows the list once.
-  void ReserveItems(std::size_t n) { FItems.reserve(n); }
+  void ReserveItems(std::size_t n) {
+    FItems.reserve(n);
+    FDates.reserve(n);
+  }
   TDatedClass* GetItem(int i) const { return FItems[static_cast<std::size_t>(i)].get(); }
   // The dated children lose their nodes (a machine detached from its workshop).
   void ForgetChildNodes();
@@ -163,7 +167,11 @@ class TMachine : public TTreeObject {
   // Takes the child out, destroys it with its node, refreshes, marks the plant.
   void RemoveItem(const TDatedClass* item);
 
-  std::vector<std::unique_ptr<TDatedClass>> FItems;  // ascending by date
+  // Ascending by date; the lists come from pools, as their children do.
+  std::vector<std::unique_ptr<TDatedClass>, TPoolAllocator<std::unique_ptr<TDatedClass>>> FItems;
+  // The children's dates side by side, so that a search by date reads one array rather
+  // than every child it passes.
+  std::vector<TDateValue, TPoolAllocator<TDateValue>> FDates;
   TZeh* FZeh;
   bool FLoaded = false;
 };

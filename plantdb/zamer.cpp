@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "plantdb/agregat.h"
 #include "plantdb/ref_tables.h"
@@ -19,11 +20,15 @@ bool IsBlank(const TZamerRec& r) { return std::memcmp(&r, &BlankSection(), sizeo
 
 }  // namespace
 
-TZamer::TZamer(TTreeView* view, TAgregat* machine) : TMeasurement(view, machine) {}
+TZamer::TZamer(TTreeView* view, TAgregat* machine) : TMeasurement(view, machine), FSec1() {}
 TZamer::TZamer(TTreeView* view, TAgregat* machine, const TZamerRec& sec1)
     : TMeasurement(view, machine), FSec1(sec1) {}
-TZamer::TZamer(TTreeView* view, TAgregat* machine, std::string_view sec1)
-    : TMeasurement(view, machine), FSec1(RecordFromBytes<TZamerRec>(sec1)) {}
+TZamer::TZamer(TTreeView* view, TAgregat* machine, std::string_view sec1) : TMeasurement(view, machine) {
+  if (sec1.size() >= sizeof(TZamerRec))
+    std::memcpy(static_cast<void*>(&FSec1), sec1.data(), sizeof(TZamerRec));
+  else
+    new (&FSec1) TZamerRec(RecordFromBytes<TZamerRec>(sec1));
+}
 
 std::unique_ptr<TZamer> TZamer::CreateNew(TTreeView* view, const TNewZamerHeader& header, TTreeNode* parent,
                                           TAgregat* machine) {

@@ -108,7 +108,11 @@ class TZamer : public TMeasurement {
     static void operator delete(void* p, std::size_t n) noexcept { PoolDelete<TSection>(p, n); }
   };
 
-  TZamerRec FSec1;
+  // Written once in place (from the file's bytes straight, not built blank first);
+  // every constructor writes it.
+  union {
+    TZamerRec FSec1;
+  };
   // Further sections only where the measurement has them: most have none.
   std::unique_ptr<TSection> FSec2, FSec3;
   bool FArchived = false;

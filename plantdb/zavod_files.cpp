@@ -313,10 +313,16 @@ class TZavodLoader {
     TTpfReader file(chunks_, dir_, archived ? kPlantFiles[2] : kPlantFiles[1],
                     archived ? TTpfKind::Archive : TTpfKind::Measurements);
     auto& carried = archived ? z_.FCarried.Archive : z_.FCarried.Current;
-    // Each machine's list sized once for its share of the file, not grown record by
-    // record; at most a pointer a record in all.
+    // Each machine's list sized once for its share of both files, not grown record by
+    // record; at most a pointer and a date a record in all.
     if (!load_list_.empty()) {
-      const std::size_t share = file.Records() / load_list_.size() + 1;
+      std::size_t records = file.Records();
+      if (archived) {
+        std::error_code ec;
+        const std::uintmax_t current = fs::file_size(FindFileNoCase(dir_, kPlantFiles[1]), ec);
+        if (!ec && current > 4) records += (current - 4) / TpfRecSize(z_.FSignature, TTpfKind::Measurements);
+      }
+      const std::size_t share = records / load_list_.size() + 1;
       for (TAgregat* a : load_list_) a->ReserveItems(static_cast<std::size_t>(a->ItemCount()) + share);
     }
     std::string_view main_rec, secs[3];

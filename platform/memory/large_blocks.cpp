@@ -163,6 +163,39 @@ std::size_t TObjectPool::KeptBlocks() {
 TKeepEmptiedBlocks::TKeepEmptiedBlocks() noexcept { ++g_keeping; }
 TKeepEmptiedBlocks::~TKeepEmptiedBlocks() { --g_keeping; }
 
+#ifndef TARNEL_POOLS_OFF
+namespace {
+constexpr std::size_t kSmallestArray = 64;
+constexpr int kArrayClasses = 11;  // up to 64 KiB
+constexpr std::size_t kLargestArray = kSmallestArray << (kArrayClasses - 1);
+
+TObjectPool& ArrayPool(std::size_t bytes) {
+  static TObjectPool* const* pools = [] {
+    auto* p = new TObjectPool*[kArrayClasses];  // never destroyed, as the pools of objects
+    for (int c = 0; c < kArrayClasses; ++c) p[c] = new TObjectPool(kSmallestArray << c);
+    return p;
+  }();
+  int c = 0;
+  for (std::size_t size = kSmallestArray; size < bytes; size <<= 1) ++c;
+  return *pools[c];
+}
+}  // namespace
+#endif
+
+void* PoolArrayNew(std::size_t bytes) {
+#ifndef TARNEL_POOLS_OFF
+  if (bytes <= kLargestArray) return ArrayPool(bytes).Allocate();
+#endif
+  return ::operator new(bytes);
+}
+
+void PoolArrayDelete(void* p, std::size_t bytes) noexcept {
+#ifndef TARNEL_POOLS_OFF
+  if (bytes <= kLargestArray) return ArrayPool(bytes).Free(p);
+#endif
+  ::operator delete(p, bytes);
+}
+
 void TrimObjectPools() noexcept {
   std::lock_guard lock(PoolsMutex());
   for (TObjectPool* pool : Pools()) pool->Trim();

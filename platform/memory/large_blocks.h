@@ -98,4 +98,21 @@ void PoolDelete(void* p, std::size_t n) noexcept {
   ::operator delete(p, n);
 }
 
+// Arrays (a machine unit's list of children) from pools by size, in powers of two from
+// 64 bytes to 64 KiB; larger ones from the global heap. As objects, they are kept
+// across a base's close and cost no fault when the next load takes them.
+void* PoolArrayNew(std::size_t bytes);
+void PoolArrayDelete(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct TPoolAllocator {
+  using value_type = T;
+  TPoolAllocator() noexcept = default;
+  template <class U>
+  TPoolAllocator(const TPoolAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(PoolArrayNew(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { PoolArrayDelete(p, n * sizeof(T)); }
+  friend bool operator==(const TPoolAllocator&, const TPoolAllocator&) noexcept { return true; }
+};
+
 }  // namespace tarnel
