@@ -38,4 +38,11 @@ void FreeLibrary(TLibHandle lib) {
   if (lib) dlclose(lib);
 }
 
+TLibHandle LoadSystemLibrary(const char* soname) { return soname ? dlopen(soname, RTLD_NOW | RTLD_LOCAL) : nullptr; }
+
+std::string LastLibraryError() {
+  const char* e = dlerror();
+  return e ? e : "";
+}
+
 }  // namespace tarnel

@@ -23,4 +23,10 @@ void* GetProcAddress(TLibHandle lib, const char* name);
 // A null handle is ignored.
 void FreeLibrary(TLibHandle lib);
 
+// A library of the system by its soname ("libzip.so.4"), found on the library path;
+// never for a name that a user or a setting gives. nullptr on failure.
+TLibHandle LoadSystemLibrary(const char* soname);
+// Why the last load or lookup failed, in the loader's words; empty when it says nothing.
+std::string LastLibraryError();
+
 }  // namespace tarnel

@@ -1,10 +1,9 @@
 #include "widgets/chart.h"
 
-#include <dlfcn.h>
-
 #include <stdexcept>
 #include <string>
 
+#include "platform/dynlib.h"
 #include "platform/files/program_dir.h"
 #include "widgets/chart_engine.h"
 
@@ -19,11 +18,11 @@ TNewChartEngineFn NewChartEngine() {
   static const TNewChartEngineFn fn = [] {
     const std::string path = (ProgramFileDirectory() / kPlotModuleFileName).string();
     TNewChartEngineFn found = nullptr;
-    if (void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-      found = reinterpret_cast<TNewChartEngineFn>(dlsym(lib, kNewChartEngineExport));
+    if (TLibHandle lib = LoadLibrary(path))
+      found = reinterpret_cast<TNewChartEngineFn>(GetProcAddress(lib, kNewChartEngineExport));
     if (!found) {
-      const char* e = dlerror();
-      why = "the charts need " + path + ", which cannot be loaded" + (e ? std::string(": ") + e : "");
+      const std::string e = LastLibraryError();
+      why = "the charts need " + path + ", which cannot be loaded" + (e.empty() ? "" : ": " + e);
     }
     return found;
   }();

@@ -1,11 +1,12 @@
 #include "platform/xlsx/zip_package.h"
 
-#include <dlfcn.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+
+#include "platform/dynlib.h"
 
 namespace tarnel {
 
@@ -42,18 +43,18 @@ struct TZipLib {
 };
 
 template <typename F>
-bool Resolve(void* lib, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(lib, name));
+bool Resolve(TLibHandle lib, const char* name, F& f) {
+  f = reinterpret_cast<F>(GetProcAddress(lib, name));
   return f != nullptr;
 }
 
 TZipLib LoadZipLib() {
   TZipLib z{};
   // Kept for the rest of the run, as a library linked in would be.
-  void* lib = dlopen(TARNEL_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+  TLibHandle lib = LoadSystemLibrary(TARNEL_LIBZIP_SONAME);
   if (!lib) {
-    const char* e = dlerror();
-    z.Missing = std::string(TARNEL_LIBZIP_SONAME " cannot be loaded") + (e ? std::string(": ") + e : "");
+    const std::string e = LastLibraryError();
+    z.Missing = std::string(TARNEL_LIBZIP_SONAME " cannot be loaded") + (e.empty() ? "" : ": " + e);
     return z;
   }
   const bool ok = Resolve(lib, "zip_error_init", z.error_init) && Resolve(lib, "zip_error_strerror", z.error_strerror) &&
