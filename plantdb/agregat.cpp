@@ -43,11 +43,17 @@ std::unique_ptr<TAgregat> TAgregat::CreateNew(const TPassportData& data, TZeh* z
 }
 
 std::unique_ptr<TAgregat> TAgregat::Create(const TMachineRec& rec, TZeh* zeh, TTreeView* view) {
-  std::unique_ptr<TAgregat> a(new TAgregat(zeh, view));
-  a->FRec = rec;
+  std::unique_ptr<TAgregat> a(new TAgregat(zeh, view, rec));
   a->FRec.CurZamerCount.Set(0);
   a->FRec.AllZamerCount.Set(0);
   a->FLoaded = false;
+  return a;
+}
+
+std::unique_ptr<TAgregat> TAgregat::Create(const TMachineRec& rec, TZeh* zeh, TTreeView* view,
+                                          const TNssArray* type) {
+  std::unique_ptr<TAgregat> a = Create(rec, zeh, view);
+  if (GlobalBase) a->FNss = {type, GlobalBase->TablesGeneration(), a->FRec.TypeKey};
   return a;
 }
 
@@ -168,8 +174,9 @@ char TAgregat::GetPointKind(int i) const {
 char RecPointKind(const TAgregat& machine, int i) { return machine.GetPointKind(i); }
 
 Extended TAgregat::GetPointNorm(int i) const {
-  const std::string c = GetNormClass(i);
-  return NormClassLimit(c.empty() ? ' ' : c[0]);
+  // The first letter of what GetNormClass(i) gives, a blank for nothing.
+  if (i < 0 || i > kMaxPoints) return NormClassLimit(' ');
+  return NormClassLimit(FRec.NormClasses.chars[static_cast<std::size_t>(i == 0 ? 0 : i - 1)]);
 }
 
 std::string TAgregat::GetPointPercent(int i) const {

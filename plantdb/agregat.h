@@ -59,6 +59,10 @@ class TAgregat : public TMachine {
   static std::unique_ptr<TAgregat> CreateNew(const TPassportData& data, TZeh* zeh, TTreeNode* parent, TTreeView* view);
   // A machine from its file record, counters reset; not loaded, no node.
   static std::unique_ptr<TAgregat> Create(const TMachineRec& rec, TZeh* zeh, TTreeView* view);
+  // The same, with the type the base's tables give for the record's type key, which
+  // GetNss then answers without looking it up again.
+  static std::unique_ptr<TAgregat> Create(const TMachineRec& rec, TZeh* zeh, TTreeView* view,
+                                          const TNssArray* type);
 
   void SetPassport(const TPassportData& data, bool is_edit);
   TPassportData GetPassport() const;
@@ -146,6 +150,7 @@ class TAgregat : public TMachine {
 
  private:
   TAgregat(TZeh* zeh, TTreeView* view) : TMachine(zeh, view) {}
+  TAgregat(TZeh* zeh, TTreeView* view, const TMachineRec& rec) : TMachine(zeh, view), FRec(rec) {}
   // The state letters of the newest measurement into States.
   void StatesFromZamer(const TZamer& z);
   void LinkRepairs();

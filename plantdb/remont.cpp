@@ -10,8 +10,12 @@
 
 namespace tarnel {
 
-TRemont::TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine) : TRepair(view, machine), FRec(rec) {
-  FDateValue = ParseDateKey(FRec.Date.Get());
+TRemont::TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine)
+    : TRemont(view, rec, machine, ParseDateKey(rec.Date.Get())) {}
+
+TRemont::TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine, TDateValue date)
+    : TRepair(view, machine), FRec(rec) {
+  FDateValue = date;
 }
 
 std::unique_ptr<TRemont> TRemont::CreateNew(TTreeView* view, const TRemontRec& rec, TTreeNode* parent,
@@ -23,6 +27,11 @@ std::unique_ptr<TRemont> TRemont::CreateNew(TTreeView* view, const TRemontRec& r
 
 std::unique_ptr<TRemont> TRemont::Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine) {
   return std::unique_ptr<TRemont>(new TRemont(view, rec, machine));
+}
+
+std::unique_ptr<TRemont> TRemont::Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine,
+                                         TDateValue date) {
+  return std::unique_ptr<TRemont>(new TRemont(view, rec, machine, date));
 }
 
 std::string TRemont::GetService() const { return OemToAnsiStr(TrimBlanks(FRec.Service.Get(), 3)); }

@@ -21,6 +21,9 @@ class TRemont : public TRepair {
   static std::unique_ptr<TRemont> CreateNew(TTreeView* view, const TRemontRec& rec, TTreeNode* parent,
                                             TAgregat* machine);
   static std::unique_ptr<TRemont> Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine);
+  // The same with the record's date already parsed (ParseDateKey of its date text).
+  static std::unique_ptr<TRemont> Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine,
+                                         TDateValue date);
 
   std::string GetDate() const override { return FRec.Date.Get(); }
   std::string GetService() const override;
@@ -43,6 +46,7 @@ class TRemont : public TRepair {
 
  private:
   TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine);
+  TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine, TDateValue date);
 
   TRemontRec FRec;
   TZamer* FZamerBefore = nullptr;

@@ -299,7 +299,7 @@ class TZavodLoader {
       }
       TZeh* zeh = ZehOf(m);
       if (!type->HasShaftDir() && m.ShaftFund.chars[0] != ' ') m.ShaftFund.chars[0] = ' ';
-      auto machine = TAgregat::Create(m, zeh, z_.FTreeView);
+      auto machine = TAgregat::Create(m, zeh, z_.FTreeView, type);
       load_list_.push_back(machine.get());
       zeh->AppendAgregat(std::move(machine));
     }
@@ -363,11 +363,12 @@ class TZavodLoader {
       if (IsDeleted(rec)) continue;
       TAgregat* machine = index_->Find(RecordKey(rec));
       const TRemontRec r = RecordFromBytes<TRemontRec>(rec);
-      if (!machine || machine->FindDateIndex(false, ParseDateKey(r.Date.Get())) < 0) {
+      const TDateValue date = ParseDateKey(r.Date.Get());
+      if (!machine || machine->FindDateIndex(false, date) < 0) {
         z_.FCarried.Repairs.emplace_back(rec);
         continue;
       }
-      std::unique_ptr<TRemont> repair = TRemont::Create(z_.FTreeView, r, machine);
+      std::unique_ptr<TRemont> repair = TRemont::Create(z_.FTreeView, r, machine, date);
       repairs_.push_back({machine, repair.get(), repair->GetDateValue()});
       machine->AddRemont(std::move(repair));
     }
@@ -378,6 +379,9 @@ class TZavodLoader {
   // A machine's children are in date order, a repair before a measurement of its own
   // date: the measurement before a repair can only be the child just ahead of it, the
   // one after it the child just behind it. Only the repairs' neighbours are looked at.
+  // The neighbours are found first and rated after, the values of the ones a few
+  // repairs ahead asked for meanwhile: the rating of one repair is a long chain of
+  // sums, which would leave the reads of the next ones waiting behind it.
   void LinkRepairs() {
     std::sort(repairs_.begin(), repairs_.end(), [](const TLoadedRepair& x, const TLoadedRepair& y) {
       return x.Machine != y.Machine ? std::less<>()(x.Machine, y.Machine) : x.Date < y.Date;
@@ -404,13 +408,28 @@ class TZavodLoader {
         const TDateValue d = after->GetDateValue();
         if (!(date <= d && d < next)) after = nullptr;
       }
-      repairs_[i].Repair->SetZamers(before, after);
+      repairs_[i].Before = before;
+      repairs_[i].After = after;
+    }
+    constexpr std::size_t kAhead = 6;
+    for (std::size_t i = 0; i < repairs_.size(); ++i) {
+      if (i + kAhead < repairs_.size() && repairs_[i + kAhead].Before && repairs_[i + kAhead].After) {
+        AskValues(*repairs_[i + kAhead].Before);
+        AskValues(*repairs_[i + kAhead].After);
+      }
+      repairs_[i].Repair->SetZamers(repairs_[i].Before, repairs_[i].After);
     }
   }
 
   // 5. Derived data.
+  // The states come from each machine's newest measurement, whose values are asked for
+  // a few machines ahead: they were written long before and are no longer in cache.
   void DerivedData() {
-    for (TAgregat* a : load_list_) {
+    const bool states_only = !old_data_ && z_.FSignature != "A101";
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t i = 0; i < load_list_.size(); ++i) {
+      if (states_only && i + kAhead < load_list_.size()) AskNewestValues(*load_list_[i + kAhead]);
+      TAgregat* a = load_list_[i];
       a->SetLoaded(true);
       if (old_data_) continue;
       if (z_.FSignature == "A101")
@@ -459,23 +478,37 @@ class TZavodLoader {
   }
 
  private:
-  // The lookups of a machine's type, group and workshop, kept for the next machine:
-  // the machines of a workshop, mostly of a few types, follow each other.
+  // The lookups of a machine's type and group, kept by key for the plant's other
+  // machines, and of its workshop, kept for the next machine: the machines of a
+  // workshop follow each other.
   static std::string_view Text(const auto& field) {
     return {field.chars.data(), std::min<std::size_t>(field.len, field.chars.size())};
   }
   const TNssArray* TypeOf(const TMachineRec& m) {
-    if (!type_.Looked || Text(m.TypeKey) != type_.Key) {
-      type_ = {true, std::string(Text(m.TypeKey)), GlobalBase ? GlobalBase->FindNss(Text(m.TypeKey)) : nullptr};
-    }
-    return type_.Found;
+    return types_.Find(m.TypeKey, [&] { return GlobalBase ? GlobalBase->FindNss(Text(m.TypeKey)) : nullptr; });
   }
   bool HasGroup(const TMachineRec& m) {
-    if (!group_.Looked || Text(m.GroupCode) != group_.Key) {
-      group_ = {true, std::string(Text(m.GroupCode)), GlobalBase && GlobalBase->FindGroup(Text(m.GroupCode))};
-    }
-    return group_.Found;
+    return groups_.Find(m.GroupCode, [&] { return GlobalBase && GlobalBase->FindGroup(Text(m.GroupCode)); });
   }
+  // What was found for each three-character key, the text packed into one number.
+  template <class T>
+  class TFoundByKey {
+   public:
+    T Find(const TCountedStr<3>& field, const auto& look_up) {
+      const std::string_view text = Text(field);
+      std::uint32_t code = static_cast<std::uint32_t>(text.size());
+      for (std::size_t i = 0; i < text.size(); ++i)
+        code |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[i])) << (8 * (i + 1));
+      if (last_ != found_.end() && last_->first == code) return last_->second;
+      last_ = found_.find(code);
+      if (last_ == found_.end()) last_ = found_.emplace(code, look_up()).first;
+      return last_->second;
+    }
+
+   private:
+    std::unordered_map<std::uint32_t, T> found_;
+    typename std::unordered_map<std::uint32_t, T>::iterator last_ = found_.end();
+  };
   TZeh* ZehOf(const TMachineRec& m) {
     if (zeh_.Looked && Text(m.ZehName) == zeh_.Key) return zeh_.Found;
     const std::string name = OemToAnsiStr(m.ZehName.Get());
@@ -494,9 +527,22 @@ class TZavodLoader {
     std::string Key;
     T Found{};
   };
-  TLookup<const TNssArray*> type_;
-  TLookup<bool> group_;
+  TFoundByKey<const TNssArray*> types_;
+  TFoundByKey<bool> groups_;
   TLookup<TZeh*> zeh_;
+
+  // The measured values of a measurement into the cache, for a computation soon after.
+  static void AskValues(const TZamer& z) {
+    const char* values = reinterpret_cast<const char*>(z.Section1().Values.data());
+    constexpr std::size_t kBytes = sizeof(z.Section1().Values);
+    for (std::size_t b = 0; b < kBytes; b += 64) __builtin_prefetch(values + b);
+    __builtin_prefetch(values + kBytes - 1);
+  }
+  static void AskNewestValues(const TAgregat& a) {
+    const int n = a.ItemCount();
+    const TDatedClass* c = n > 0 ? a.GetItem(n - 1) : nullptr;
+    if (c && c->IsMeasurement()) AskValues(*static_cast<const TZamer*>(c));
+  }
 
   // A plant of the base read in part would be saved in part: a file that cannot be
   // read whole sets the plant aside.
@@ -516,6 +562,8 @@ class TZavodLoader {
     TAgregat* Machine;
     TRemont* Repair;
     TDateValue Date;
+    TZamer* Before = nullptr;
+    TZamer* After = nullptr;
   };
   std::vector<TLoadedRepair> repairs_;
   int dropped_ = 0;

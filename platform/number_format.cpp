@@ -151,7 +151,9 @@ namespace {
 template <typename T>
 T SaturatingRound(Extended x) {
   if (std::isnan(x)) return 0;
-  const Extended r = std::nearbyint(x);
+  // rint rounds as nearbyint does, in the current mode, without saving and restoring
+  // the floating-point environment; only the inexact flag differs, which nothing reads.
+  const Extended r = std::rint(x);
   // Both limits are powers of two (less one), so the comparisons are exact.
   if (r >= static_cast<Extended>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
   if (r <= static_cast<Extended>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();

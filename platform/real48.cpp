@@ -6,19 +6,6 @@
 
 namespace tarnel {
 
-Extended Real48ToExtended(const TReal48& r) {
-  static_assert(std::numeric_limits<Extended>::digits == 64, "x87 80-bit Extended expected");
-  if (r.b[0] == 0) return 0.0L;
-  std::uint64_t frac = 0;
-  for (int i = 5; i >= 1; --i) frac = (frac << 8) | r.b[i];
-  const unsigned negative = (frac >> 39) & 1;
-  frac &= (std::uint64_t{1} << 39) - 1;
-  // The 80-bit value built directly: the 40 significant bits with the leading one
-  // explicit at the top, the exponent rebased from 129 to 16383.
-  return FromBits(
-      {((std::uint64_t{1} << 39) | frac) << 24, (negative << 15) | static_cast<unsigned>(r.b[0] - 129 + 16383)});
-}
-
 TReal48 ExtendedToReal48(Extended x) {
   static_assert(std::numeric_limits<Extended>::digits == 64, "x87 80-bit Extended expected");
   TReal48 r;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace tarnel {
 
@@ -42,7 +43,19 @@ inline Extended FromBits(TExtendedBits bits) {
   return v;
 }
 
-Extended Real48ToExtended(const TReal48& r);
+// Inline: the rating of repairs and the states of machines decode dozens a record.
+inline Extended Real48ToExtended(const TReal48& r) {
+  static_assert(std::numeric_limits<Extended>::digits == 64, "x87 80-bit Extended expected");
+  if (r.b[0] == 0) return 0.0L;
+  std::uint64_t frac = 0;
+  std::memcpy(&frac, &r.b[1], 5);  // bytes 1..5, little-endian as the x87 host is
+  const unsigned negative = (frac >> 39) & 1;
+  frac &= (std::uint64_t{1} << 39) - 1;
+  // The 80-bit value built directly: the 40 significant bits with the leading one
+  // explicit at the top, the exponent rebased from 129 to 16383.
+  return FromBits(
+      {((std::uint64_t{1} << 39) | frac) << 24, (negative << 15) | static_cast<unsigned>(r.b[0] - 129 + 16383)});
+}
 // Rounds to the nearest 6-byte real, halves to even. Magnitudes below the smallest
 // normal value round to zero or to it, whichever is nearer; magnitudes beyond the
 // largest, infinities included, saturate to the largest (the original raised an

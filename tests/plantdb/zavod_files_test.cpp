@@ -642,6 +642,60 @@ TEST_F(ZavodFilesTest, RepairsAreLinkedToTheMeasurementsAroundThem) {
   }
 }
 
+// What the load works out for many machines at once (the rating of each repair, the
+// state letters, the type of each machine) is what the same steps give one at a time.
+TEST_F(ZavodFilesTest, WhatTheLoadDerivesIsWhatEachMachineGivesAlone) {
+  std::mt19937 gen(32);
+  auto level = [&] { return std::to_string(static_cast<int>(gen() % 900) / 100.0); };
+  auto values = [&](int points) {
+    std::string v = "    v";
+    for (int p = 0; p < points; ++p) v += std::string(p ? " /" : "") + " " + level() + " " + level() + " " + level();
+    return v + "\n";
+  };
+  // Machines of three types in turn, so that no type follows itself.
+  const struct {
+    const char* Type;
+    const char* Classes;
+    int Points;
+  } types[] = {{"001", "4455", 4}, {"010", "33", 2}, {"002", "5555", 4}};
+  std::string d = "today 20250601\nplant Rated\nshop S\n";
+  for (int m = 1; m <= 12; ++m) {
+    const auto& t = types[m % 3];
+    d += "machine " + std::string(m < 10 ? "00" : "0") + std::to_string(m) + " | type " + t.Type +
+         " | group 100 | name M | classes " + t.Classes + " | elements E Motor; P Pump\n";
+    for (int i = 0; i < 8; ++i) {
+      const std::string day = std::to_string(20240101 + 100 * (i % 9) + static_cast<int>(gen() % 27));
+      d += (i % 3 == 2 ? "  remont " + day + "\n" : "  zamer " + day + "\n" + values(t.Points));
+    }
+  }
+  Generate(d.c_str());
+  auto check = [&](const TZavod& z, bool old_data) {
+    int rated = 0;
+    for (TAgregat* a : z.GetAllAgregats()) {
+      SCOPED_TRACE(a->GetKey());
+      EXPECT_EQ(a->GetNss(), base_->FindNss(a->Record().TypeKey.Get()));
+      ASSERT_NE(a->GetNss(), nullptr);
+      EXPECT_EQ(a->PointCount(), a->GetNss()->PointCount());
+      for (int i = 0; i < a->RemontCount(); ++i) {
+        const TRemont* r = a->GetRemont(i);
+        auto alone = TRemont::Create(&view_, r->Record(), a);
+        alone->SetZamers(r->ZamerBefore(), r->ZamerAfter());
+        EXPECT_EQ(r->GetQuality(), alone->GetQuality()) << r->GetDate();
+        rated += r->ZamerBefore() && r->ZamerAfter();
+      }
+      if (old_data) continue;
+      const std::string states = a->Record().States.Get();
+      a->RecalcPointStates();
+      EXPECT_EQ(a->Record().States.Get(), states);
+    }
+    EXPECT_GT(rated, 12);
+  };
+  check(*Load("Rated"), false);
+  TIZavod old(dir_ / "Rated", &view_);
+  old.Load();
+  check(old, true);
+}
+
 TEST_F(ZavodFilesTest, ThePlantOfAnotherInstallationIsNeverWritten) {
   const char* description = R"(
 today 20250601
