@@ -4,7 +4,7 @@
 // main window, hooked the same way; over generated bases of 200,000 and 800,000
 // measurements (2,000 machine units in 4 plants) against one open and one read of each
 // plant file in a fresh process. Each program directory is made in a temporary folder
-// with the built program, its Russian language library and its plot module.
+// with the built program, its Russian language library and its plot and print modules.
 // QT_QPA_PLATFORM is offscreen unless set.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -59,6 +59,7 @@ class TProgramDir {
     if (ec) fs::copy_file(built / "tarnel", dir_ / "tarnel");
     fs::create_symlink(built / "Russian.so", dir_ / "Russian.so");
     fs::create_symlink(built / "TarnelPlot.so", dir_ / "TarnelPlot.so");
+    fs::create_symlink(built / "TarnelPrint.so", dir_ / "TarnelPrint.so");
     fs::copy(built / "Russian", dir_ / "Russian", fs::copy_options::recursive);
     if (measurements > 0) Generate(measurements);
     for (const auto& e : fs::directory_iterator(dir_))

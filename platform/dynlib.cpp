@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/files/program_dir.h"
+
 namespace tarnel {
 namespace {
 
@@ -43,6 +45,17 @@ TLibHandle LoadSystemLibrary(const char* soname) { return soname ? dlopen(soname
 std::string LastLibraryError() {
   const char* e = dlerror();
   return e ? e : "";
+}
+
+void* ProgramModuleExport(const char* file_name, const char* export_name, std::string& why) {
+  const std::string path = (ProgramFileDirectory() / file_name).string();
+  void* found = nullptr;
+  if (TLibHandle lib = LoadLibrary(path)) found = GetProcAddress(lib, export_name);
+  if (!found) {
+    const std::string e = LastLibraryError();
+    why = path + ", which cannot be loaded" + (e.empty() ? "" : ": " + e);
+  }
+  return found;
 }
 
 }  // namespace tarnel

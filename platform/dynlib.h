@@ -29,4 +29,10 @@ TLibHandle LoadSystemLibrary(const char* soname);
 // Why the last load or lookup failed, in the loader's words; empty when it says nothing.
 std::string LastLibraryError();
 
+// An export of a module of the program, the file of that name beside the running
+// program, which then stays loaded for the rest of the run. nullptr
+// when the module cannot be loaded or lacks the export; why then names the file and
+// gives the loader's words ("<path>, which cannot be loaded: <reason>").
+void* ProgramModuleExport(const char* file_name, const char* export_name, std::string& why);
+
 }  // namespace tarnel

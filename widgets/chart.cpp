@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/dynlib.h"
-#include "platform/files/program_dir.h"
 #include "widgets/chart_engine.h"
 
 namespace tarnel {
@@ -15,18 +14,9 @@ namespace {
 // kept for the rest of the run.
 TNewChartEngineFn NewChartEngine() {
   static std::string why;
-  static const TNewChartEngineFn fn = [] {
-    const std::string path = (ProgramFileDirectory() / kPlotModuleFileName).string();
-    TNewChartEngineFn found = nullptr;
-    if (TLibHandle lib = LoadLibrary(path))
-      found = reinterpret_cast<TNewChartEngineFn>(GetProcAddress(lib, kNewChartEngineExport));
-    if (!found) {
-      const std::string e = LastLibraryError();
-      why = "the charts need " + path + ", which cannot be loaded" + (e.empty() ? "" : ": " + e);
-    }
-    return found;
-  }();
-  if (!fn) throw std::runtime_error(why);
+  static const auto fn =
+      reinterpret_cast<TNewChartEngineFn>(ProgramModuleExport(kPlotModuleFileName, kNewChartEngineExport, why));
+  if (!fn) throw std::runtime_error("the charts need " + why);
   return fn;
 }
 

@@ -14,6 +14,7 @@
 
 #include "app/composition_root.h"
 #include "plantdb/lang_texts.h"
+#include "reports/texttable/windows/print_engine.h"
 #include "tests/reports/report_support.h"
 #include "tests/support/shared_state.h"
 #include "plantdb/text_helpers.h"
@@ -256,6 +257,35 @@ TEST_F(PreviewWnd, PrintsThePageRangeToPdf) {
   one.setOutputFileName(dir.filePath("one.pdf"));
   ASSERT_TRUE(wnd->Print(one));
   EXPECT_EQ(PdfPages(dir.filePath("one.pdf")), 2);
+}
+
+// The print button's way: a printer of the print module, named as the report's
+// set-up names it, with the report's pages and copies.
+TEST_F(PreviewWnd, ThePrintModulesPrinterPrintsThePreview) {
+  Open(SampleReport(150));
+  TPrintEngine* engine = ProgramPrintEngine();
+  ASSERT_NE(engine, nullptr);
+  QTemporaryDir dir;
+  struct TCase {
+    const char* file;
+    int first, last, copies, pages;
+  } cases[] = {{"all.pdf", 1, 0, 1, 3}, {"two.pdf", 2, 3, 1, 2}, {"copies.pdf", 3, 3, 3, 3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    wnd->Report()->FirstPage = c.first;
+    wnd->Report()->LastPage = c.last;
+    wnd->Report()->Copies = c.copies;
+    const QString path = dir.filePath(QString::fromLatin1(c.file));
+    std::string used = "unset";
+    const auto to_pdf = [&](QPrinter& printer) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(path);
+      return wnd->Print(printer);
+    };
+    ASSERT_TRUE(engine->PrintOn(wnd->Report()->PrinterName, to_pdf, used));
+    EXPECT_EQ(PdfPages(path), c.pages);
+    EXPECT_NE(used, "unset");
+  }
 }
 
 TEST_F(PreviewWnd, SampleLongReportToPdf) {

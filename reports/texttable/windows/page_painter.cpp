@@ -5,10 +5,10 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <algorithm>
 
 #include "platform/files/file_io.h"
+#include "reports/texttable/windows/print_engine.h"
 #include "plantdb/windows/terminal_font.h"
 
 namespace tarnel {
@@ -103,20 +103,23 @@ QPageSize ReportPaper(const TQRPrinter& report) {
 }  // namespace
 
 bool PrintReport(const TQRPrinter& report, QPrinter& printer) {
-  printer.setFullPage(true);
-  printer.setPageSize(ReportPaper(report));
-  printer.setPageOrientation(report.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  printer.setDocName(AnsiToQString(report.Title));
+  TPrintEngine* engine = ProgramPrintEngine();
+  if (!engine) return false;
   const int count = report.PageCount();
   const int first = std::clamp(report.FirstPage, 1, std::max(1, count));
   const int last = report.LastPage > 0 ? std::min(report.LastPage, count) : count;
-  int copies = std::max(1, report.Copies);
-  printer.setCopyCount(copies);
-  if (printer.supportsMultipleCopies()) copies = 1;
-  QPainter painter;
-  if (!painter.begin(&printer)) return false;
-  PaintPages(painter, printer, report, first, last, copies);
-  return painter.end();
+  TPrintJob job;
+  job.PaperWidthMm = report.Page.PaperWidthMm;
+  job.PaperHeightMm = report.Page.PaperHeightMm;
+  job.Landscape = report.Landscape;
+  job.Title = AnsiToQString(report.Title).toStdString();
+  job.Copies = std::max(1, report.Copies);
+  return engine->Print(printer, job, [&](QPagedPaintDevice& device, int copies) {
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    PaintPages(painter, device, report, first, last, copies);
+    return painter.end();
+  });
 }
 
 bool SaveReportPdf(const TQRPrinter& report, const std::filesystem::path& path) {

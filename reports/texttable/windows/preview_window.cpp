@@ -10,9 +10,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
@@ -24,6 +21,7 @@
 #include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
 #include "reports/texttable/windows/page_painter.h"
+#include "reports/texttable/windows/print_engine.h"
 #include "plantdb/windows/terminal_font.h"
 #include "plantdb/text_helpers.h"
 
@@ -219,7 +217,9 @@ void TPreviewWnd::UpdateButtons() {
   sbPrevPage->setEnabled(on && page > 1);
   sbNextPage->setEnabled(on && page < count);
   sbLastPage->setEnabled(on && page < count);
-  const bool printers = on && !QPrinterInfo::availablePrinterNames().isEmpty();
+  // Without the print module the buttons stay, and a click says what is missing.
+  TPrintEngine* engine = on ? ProgramPrintEngine() : nullptr;
+  const bool printers = on && (!engine || engine->PrintersAvailable());
   sbPrntSetup->setEnabled(printers);
   sbPrint->setEnabled(printers);
   sbSave->setEnabled(on);
@@ -343,27 +343,24 @@ void TPreviewWnd::resizeEvent(QResizeEvent* e) {
 
 void TPreviewWnd::sbPrintSetupClick() {
   if (!sbPrntSetup->isEnabled() || !FPrinter) return;
-  QPrinter printer(QPrinter::HighResolution);
-  if (!FPrinter->PrinterName.empty()) printer.setPrinterName(QString::fromStdString(FPrinter->PrinterName));
-  printer.setPageOrientation(FPrinter->Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  printer.setCopyCount(FPrinter->Copies);
-  QPrintDialog dialog(&printer, this);
-  dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection |
-                    QAbstractPrintDialog::PrintShowPageSize);
-  dialog.setMinMax(1, FPrinter->PageCount());
-  dialog.setFromTo(1, FPrinter->PageCount());
-  dialog.setPrintRange(QAbstractPrintDialog::AllPages);
-  if (dialog.exec() != QDialog::Accepted) return;
-  FPrinter->Copies = printer.copyCount();
-  FPrinter->PrinterName = printer.printerName().toStdString();
-  FPrinter->Landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
-  switch (dialog.printRange()) {
-    case QAbstractPrintDialog::Selection:
+  TPrintEngine* engine = PrintEngineOrMessage();
+  if (!engine) return;
+  TPrinterChoice choice;
+  choice.PrinterName = FPrinter->PrinterName;
+  choice.Landscape = FPrinter->Landscape;
+  choice.Copies = FPrinter->Copies;
+  choice.PageCount = FPrinter->PageCount();
+  if (!engine->ChoosePrinter(this, choice)) return;
+  FPrinter->Copies = choice.Copies;
+  FPrinter->PrinterName = choice.PrinterName;
+  FPrinter->Landscape = choice.Landscape;
+  switch (choice.Range) {
+    case TPrinterChoice::TRange::Selection:
       FPrinter->FirstPage = FPrinter->LastPage = Preview->PageNumber();
       break;
-    case QAbstractPrintDialog::PageRange:
-      FPrinter->FirstPage = dialog.fromPage();
-      FPrinter->LastPage = dialog.toPage();
+    case TPrinterChoice::TRange::Pages:
+      FPrinter->FirstPage = choice.FromPage;
+      FPrinter->LastPage = choice.ToPage;
       break;
     default:
       FPrinter->FirstPage = 1;
@@ -376,10 +373,20 @@ bool TPreviewWnd::Print(QPrinter& printer) { return FPrinter && PrintReport(*FPr
 
 void TPreviewWnd::sbPrintClick() {
   if (!FPrinter) return;
-  QPrinter printer(QPrinter::HighResolution);
-  if (!FPrinter->PrinterName.empty()) printer.setPrinterName(QString::fromStdString(FPrinter->PrinterName));
-  if (!Print(printer))
-    QMessageBox::critical(this, windowTitle(), tr("The report could not be printed on %1.").arg(printer.printerName()));
+  TPrintEngine* engine = PrintEngineOrMessage();
+  if (!engine) return;
+  std::string used;
+  const auto print = [this](QPrinter& printer) { return Print(printer); };
+  if (!engine->PrintOn(FPrinter->PrinterName, print, used))
+    QMessageBox::critical(this, windowTitle(),
+                          tr("The report could not be printed on %1.").arg(QString::fromStdString(used)));
+}
+
+TPrintEngine* TPreviewWnd::PrintEngineOrMessage() {
+  std::string why;
+  TPrintEngine* engine = ProgramPrintEngine(&why);
+  if (!engine) QMessageBox::critical(this, windowTitle(), QString::fromStdString(why));
+  return engine;
 }
 
 namespace {

@@ -19,6 +19,8 @@ class QToolButton;
 
 namespace tarnel {
 
+class TPrintEngine;
+
 // The page view: one page at a zoom, scrolled.
 class TQRPreview : public QAbstractScrollArea {
   Q_OBJECT
@@ -93,6 +95,8 @@ class TPreviewWnd : public QWidget {
 
  private:
   bool HandleKey(QKeyEvent* e, bool press);
+  // The print module, or nullptr after a message saying why it is missing.
+  TPrintEngine* PrintEngineOrMessage();
   std::unique_ptr<TQRPrinter> FPrinter;
   std::unique_ptr<TQRTemplate> FForm;
   std::set<int> FHeldKeys;
