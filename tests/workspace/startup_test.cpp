@@ -1,5 +1,6 @@
 // Start-up, settings, the single-instance lock, the idle save and the close.
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QMdiArea>
@@ -16,6 +17,7 @@
 #include "workspace/main_settings.h"
 #include "plantdb/windows/qt_ui_host.h"
 #include "workspace/windows/qt_translations.h"
+#include "workspace/windows/qt_tree_view.h"
 #include "tests/workspace/workspace_support.h"
 
 namespace tarnel::test {
@@ -350,6 +352,22 @@ TEST_F(WorkspaceTest, HelpThatCannotBeShownIsToldWithTheHelpFilesPath) {
       EXPECT_EQ(host_.shown[0].Text, LangText(1, 37) + Utf8ToCp1251(AppHelpFile));
     }
   }
+}
+
+// The tree window shows its own icon, and the application's icon is left as it was.
+TEST_F(WorkspaceTest, TheTreeWindowHasItsOwnIconAndLeavesTheApplicationsAsItWas) {
+  const QIcon set = MenuImage(10);
+  for (const QIcon& app_icon : {QIcon(), set}) {
+    SCOPED_TRACE(app_icon.isNull());
+    QApplication::setWindowIcon(app_icon);
+    Start();
+    EXPECT_EQ(Child()->windowIcon().pixmap(16).toImage(), RootNodeImage().pixmap(16).toImage());
+    EXPECT_EQ(QApplication::windowIcon().isNull(), app_icon.isNull());
+    EXPECT_EQ(QApplication::windowIcon().pixmap(16).toImage(), app_icon.pixmap(16).toImage());
+    main_.reset();
+    ResetProgramState();
+  }
+  QApplication::setWindowIcon(QIcon());
 }
 
 // The tree window's placement through restarts, with the frame maximized or not:

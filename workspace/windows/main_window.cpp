@@ -28,6 +28,7 @@
 #include "workspace/plant_saves.h"
 #include "workspace/program_state.h"
 #include "workspace/windows/qt_translations.h"
+#include "workspace/windows/lazy_style.h"
 #include "workspace/windows/old_data_window.h"
 #include "workspace/windows/qt_tree_view.h"
 #include "plantdb/ref_tables.h"
@@ -237,7 +238,16 @@ void TTarnelMainForm::FormDestroy() {
 }
 
 bool TTarnelMainForm::CreateTreeWindow(TTreeDialogs* dialogs) {
-  child_ = new TChild(this, mdi_, dialogs);
+  {
+    // A new sub-window draws the icon it would inherit at once, from the application
+    // when nothing else gives one; the style's standard icon is read from a file, and
+    // the first image read loads every image-format plugin, only for the icon to be
+    // replaced by the tree window's own. The application's icon stays as it was.
+    const QIcon app_icon = QApplication::windowIcon();
+    if (app_icon.isNull()) QApplication::setWindowIcon(RootNodeImage());
+    child_ = new TChild(this, mdi_, dialogs);
+    if (app_icon.isNull()) QApplication::setWindowIcon(app_icon);
+  }
   mdi_->addSubWindow(child_);
   // The tree window stays for the whole run: no close box.
   child_->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
@@ -435,6 +445,7 @@ int RunTarnel(int argc, char** argv, TInstallProgramFn install) {
   if (batch && qgetenv("QT_QPA_PLATFORM").isEmpty())
     qputenv("QT_QPA_PLATFORM", HasDisplayVariable() ? "xcb;wayland;offscreen" : "offscreen");
   QApplication app(argc, argv);
+  UseLazyStyleIcons();
   const QString platform = QGuiApplication::platformName();
   const bool headless = batch && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"));
   std::unique_ptr<TProgramWiring> wiring = install ? install(headless) : nullptr;

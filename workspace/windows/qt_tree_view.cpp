@@ -1,12 +1,11 @@
 #include "workspace/windows/qt_tree_view.h"
 
-#include <QApplication>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 
 #include "plantdb/windows/terminal_font.h"
+#include "workspace/windows/lazy_style.h"
 
 namespace tarnel {
 
@@ -164,73 +163,33 @@ std::vector<QIcon> NodeImages() {
       Painted(kPage, QColor(235, 235, 235), good),  // 11
       Painted(kPage, QColor(235, 235, 235), fair),  // 12
       Painted(kPage, QColor(235, 235, 235), bad),   // 13
-      Painted(kSquare, QColor(60, 60, 110)),        // 14 root
+      RootNodeImage(),                              // 14
   };
 }
 
-namespace {
+QIcon RootNodeImage() { return Painted(kSquare, QColor(60, 60, 110)); }
 
-// A style's standard icon taken from the style when it is first drawn or measured:
-// the style reads its image files then, so a menu's icons cost nothing at the start
-// and are read when the menu first shows.
-class TStyleIconEngine : public QIconEngine {
- public:
-  explicit TStyleIconEngine(QStyle::StandardPixmap which) : which_(which) {}
-  void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    Icon().paint(p, rect, Qt::AlignCenter, mode, state);
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return Icon().pixmap(size, mode, state);
-  }
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-    return Icon().pixmap(size, scale, mode, state);
-  }
-  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return Icon().actualSize(size, mode, state);
-  }
-  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-    return Icon().availableSizes(mode, state);
-  }
-  bool isNull() override { return Icon().isNull(); }
-  QIconEngine* clone() const override { return new TStyleIconEngine(*this); }
-
- private:
-  const QIcon& Icon() {
-    if (!taken_) {
-      icon_ = QApplication::style()->standardIcon(which_);
-      taken_ = true;
-    }
-    return icon_;
-  }
-  QStyle::StandardPixmap which_;
-  bool taken_ = false;
-  QIcon icon_;
-};
-
-QIcon StyleIcon(QStyle::StandardPixmap which) { return QIcon(new TStyleIconEngine(which)); }
-
-}  // namespace
-
+// The style icons are read from the style when the menu first shows.
 QIcon MenuImage(int index) {
   switch (index) {
     case 4:
-      return StyleIcon(QStyle::SP_DialogCloseButton);
+      return LazyStyleIcon(QStyle::SP_DialogCloseButton);
     case 7:
-      return StyleIcon(QStyle::SP_DialogHelpButton);
+      return LazyStyleIcon(QStyle::SP_DialogHelpButton);
     case 8:
-      return StyleIcon(QStyle::SP_MessageBoxInformation);
+      return LazyStyleIcon(QStyle::SP_MessageBoxInformation);
     case 9:
-      return StyleIcon(QStyle::SP_FileDialogDetailedView);
+      return LazyStyleIcon(QStyle::SP_FileDialogDetailedView);
     case 10:
       return Painted(kCross, QColor(60, 160, 70));
     case 11:
-      return StyleIcon(QStyle::SP_TrashIcon);
+      return LazyStyleIcon(QStyle::SP_TrashIcon);
     case 12:
-      return StyleIcon(QStyle::SP_FileDialogContentsView);
+      return LazyStyleIcon(QStyle::SP_FileDialogContentsView);
     case 15:
-      return StyleIcon(QStyle::SP_MessageBoxWarning);
+      return LazyStyleIcon(QStyle::SP_MessageBoxWarning);
     case 16:
-      return StyleIcon(QStyle::SP_FileDialogContentsView);
+      return LazyStyleIcon(QStyle::SP_FileDialogContentsView);
     default:
       return {};
   }

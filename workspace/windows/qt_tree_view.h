@@ -86,6 +86,8 @@ class TQtTreeView : public TTreeView {
 // The node images of the plant tree (index as the tree objects set them) and the
 // images of the menus.
 std::vector<QIcon> NodeImages();
+// Image 14 of NodeImages: the root, and the icon of the tree windows.
+QIcon RootNodeImage();
 QIcon MenuImage(int index);
 
 }  // namespace tarnel
