@@ -317,10 +317,11 @@ void TAgregat::StatesFromZamer(const TZamer& z) {
   std::string states(kMaxPoints, ' ');
   const int points = PointCount();
   for (int p = 1; p <= points; ++p) {
-    const Extended norm = GetPointNorm(p);
-    Extended r = 0;
-    for (int d = 1; d <= kDirections; ++d) r = std::max(r, Real48ToExtended(z.Section1().Value(p, d)) / norm);
-    states[static_cast<std::size_t>(p - 1)] = static_cast<char>(StateLetter(r));
+    // The highest direction over the (positive) norm: a rounded division keeps the
+    // order of what it divides, so this is the highest of the three quotients, in one.
+    Extended top = 0;
+    for (int d = 1; d <= kDirections; ++d) top = std::max(top, Real48ToExtended(z.Section1().Value(p, d)));
+    states[static_cast<std::size_t>(p - 1)] = static_cast<char>(StateLetter(top / GetPointNorm(p)));
   }
   FRec.States.Set(states);
 }

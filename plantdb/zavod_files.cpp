@@ -358,6 +358,7 @@ class TZavodLoader {
   // 3. Repairs.
   bool Repairs() {
     TTpfReader file(chunks_, dir_, kPlantFiles[3], TTpfKind::Repairs);
+    repairs_.reserve(file.Records());
     std::string_view rec;
     while (file.Next(rec)) {
       if (IsDeleted(rec)) continue;

@@ -82,6 +82,40 @@ TEST_F(AgregatTest, PassportRoundTrip) {
 
 // Start 1 January; measurements on 11 January (running half the time) and
 // 31 January; a repair on 1 February archives both; a measurement on 11 February.
+// Each point's letter comes from its highest direction against the point's norm
+// (4.5 mm/s for the four points here), at and either side of the two limits.
+TEST_F(AgregatTest, TheStateOfAPointIsItsHighestDirection) {
+  struct TPoint {
+    double Dirs[3];
+    const std::string& Letter;
+  };
+  const TPoint points[] = {
+      {{2.8125, 1.0, 0.0}, U},      // exactly 0.625 of the norm
+      {{0.0, 0.5, 2.8124999}, X},   // just below it
+      {{-1.0, -7.0, -0.5}, X},      // nothing above zero
+      {{1.0, 4.5, 4.4999999}, H},   // at the norm
+  };
+  const TPoint more[] = {
+      {{4.4999999, 0.1, 3.0}, U},   // just below the norm
+      {{0.0, 0.0, 0.0}, X},
+      {{0.0, -9.0, 9.0}, H},        // the last direction decides
+      {{2.0, 2.81251, 2.0}, U},
+  };
+  for (const auto* table : {points, more}) {
+    TZamerImage image;
+    image.Sec1 = NewZamerRec(a_->GetKey(), table == points ? "20240111" : "20240211", 100, false, false);
+    std::string expected;
+    for (int p = 1; p <= 4; ++p) {
+      for (int d = 1; d <= 3; ++d) image.Sec1.Value(p, d) = ExtendedToReal48(table[p - 1].Dirs[d - 1]);
+      expected += table[p - 1].Letter;
+    }
+    std::unique_ptr<TMeasurement> z = TZamer::Create(&view_, image, a_);
+    ASSERT_TRUE(a_->AddZamer(z));
+    a_->RecalcPointStates();
+    EXPECT_EQ(States(), expected + std::string(10, ' '));
+  }
+}
+
 TEST_F(AgregatTest, RecalculationOverMeasurementsAndARepair) {
   a_->AskRepairEndDate("20240102");  // no answer: the day before
   EXPECT_EQ(Rec(a_->Record().StartDate), "20240101");
