@@ -105,6 +105,21 @@ TFileChunks& LoadChunks() {
   return chunks;
 }
 
+// A repair the load placed, with the measurements it is linked to once they are found.
+struct TLoadedRepair {
+  TAgregat* Machine;
+  TRemont* Repair;
+  TDateValue Date;
+  TZamer* Before = nullptr;
+  TZamer* After = nullptr;
+};
+// Kept from plant to plant like the read buffer: a list grown anew for each plant
+// takes fresh pages from the system each time, which cost more than filling them.
+std::vector<TLoadedRepair>& LoadedRepairs() {
+  static std::vector<TLoadedRepair> repairs;
+  return repairs;
+}
+
 bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeletedMark; }
 
 std::string_view RecordKey(std::string_view rec) {
@@ -358,6 +373,7 @@ class TZavodLoader {
   // 3. Repairs.
   bool Repairs() {
     TTpfReader file(chunks_, dir_, kPlantFiles[3], TTpfKind::Repairs);
+    repairs_.clear();
     repairs_.reserve(file.Records());
     std::string_view rec;
     while (file.Next(rec)) {
@@ -420,6 +436,7 @@ class TZavodLoader {
       }
       repairs_[i].Repair->SetZamers(repairs_[i].Before, repairs_[i].After);
     }
+    repairs_.clear();  // the room stays for the next plant
   }
 
   // 5. Derived data.
@@ -559,14 +576,7 @@ class TZavodLoader {
   const bool old_data_;
   TFileChunks& chunks_;
   std::vector<TAgregat*> load_list_;
-  struct TLoadedRepair {
-    TAgregat* Machine;
-    TRemont* Repair;
-    TDateValue Date;
-    TZamer* Before = nullptr;
-    TZamer* After = nullptr;
-  };
-  std::vector<TLoadedRepair> repairs_;
+  std::vector<TLoadedRepair>& repairs_ = LoadedRepairs();
   int dropped_ = 0;
   std::optional<TKeyIndex> index_;
 };
