@@ -29,7 +29,7 @@ std::unique_ptr<QStyle> BaseStyle() {
 }
 
 TEST_F(LazyIconStyle, IconsDrawAsTheBaseStylesIcons) {
-  TLazyIconStyle lazy(QApplication::style()->name());
+  TLazyIconStyle lazy(BaseStyle().release());
   const std::unique_ptr<QStyle> base = BaseStyle();
   const QStyle::StandardPixmap cases[] = {QStyle::SP_ToolBarHorizontalExtensionButton,
                                           QStyle::SP_TitleBarMenuButton,
@@ -50,7 +50,7 @@ TEST_F(LazyIconStyle, IconsDrawAsTheBaseStylesIcons) {
 }
 
 TEST_F(LazyIconStyle, AnIconAskedForAWidgetThatIsGoneStillDraws) {
-  TLazyIconStyle lazy(QApplication::style()->name());
+  TLazyIconStyle lazy(BaseStyle().release());
   auto* widget = new QWidget;
   const QIcon icon = lazy.standardIcon(QStyle::SP_TitleBarMenuButton, nullptr, widget);
   delete widget;
@@ -67,6 +67,15 @@ TEST_F(LazyIconStyle, TheProgramsStyleKeepsTheBaseStyleAndItsPalette) {
   EXPECT_EQ(QApplication::palette(), palette);
   QWidget w;
   EXPECT_EQ(w.style(), lazy);
+  QApplication::setStyle(QStyleFactory::create(name));
+}
+
+TEST_F(LazyIconStyle, AStyleThatCannotBeMadeAgainByItsNameStays) {
+  const QString name = QApplication::style()->name();
+  auto* own = new QProxyStyle(BaseStyle().release());
+  QApplication::setStyle(own);
+  UseLazyStyleIcons();
+  EXPECT_EQ(QApplication::style(), own);
   QApplication::setStyle(QStyleFactory::create(name));
 }
 

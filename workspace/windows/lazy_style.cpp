@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIconEngine>
 #include <QPointer>
+#include <QStyleFactory>
 #include <QWidget>
 
 namespace tarnel {
@@ -56,13 +57,16 @@ class TLazyIconEngine : public QIconEngine {
 
 QIcon LazyStyleIcon(QStyle::StandardPixmap which) { return QIcon(new TLazyIconEngine(which, nullptr, nullptr)); }
 
-TLazyIconStyle::TLazyIconStyle(const QString& base_key) : QProxyStyle(base_key) {}
+TLazyIconStyle::TLazyIconStyle(QStyle* base) : QProxyStyle(base) {}
 
 QIcon TLazyIconStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const {
   if (option) return QProxyStyle::standardIcon(which, option, widget);
   return QIcon(new TLazyIconEngine(which, baseStyle(), widget));
 }
 
-void UseLazyStyleIcons() { QApplication::setStyle(new TLazyIconStyle(QApplication::style()->name())); }
+void UseLazyStyleIcons() {
+  if (QStyle* base = QStyleFactory::create(QApplication::style()->name()))
+    QApplication::setStyle(new TLazyIconStyle(base));
+}
 
 }  // namespace tarnel

@@ -6,7 +6,6 @@
 // items) then cost nothing at the start.
 #include <QIcon>
 #include <QProxyStyle>
-#include <QString>
 
 namespace tarnel {
 
@@ -19,12 +18,14 @@ QIcon LazyStyleIcon(QStyle::StandardPixmap which);
 // no widget if that widget is gone by then). Everything else is the base style's.
 class TLazyIconStyle : public QProxyStyle {
  public:
-  explicit TLazyIconStyle(const QString& base_key);
+  // Takes the base style over.
+  explicit TLazyIconStyle(QStyle* base);
   QIcon standardIcon(StandardPixmap which, const QStyleOption* option = nullptr,
                      const QWidget* widget = nullptr) const override;
 };
 
-// Puts a TLazyIconStyle over the style the application uses (after QApplication).
+// Puts a TLazyIconStyle over a new copy of the style the application uses (after
+// QApplication); a style that cannot be made again by its name stays as it is.
 void UseLazyStyleIcons();
 
 }  // namespace tarnel
