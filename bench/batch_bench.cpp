@@ -1,8 +1,9 @@
 // The batch mode over generated bases: every kind writes one file per measurement
 // (kind 6 one per machine unit) into a fresh output tree, side by side with two floors
-// in the same run, each over the tree the batch made (the same folders made, files of
-// the same sizes, as many folder syncs as the batch makes: one a machine unit's
-// folder, after all the files, where the batch syncs them a workshop at a time):
+// in the same run, each into a fresh tree of its own like the one the batch made (the
+// same folders made, files of the same sizes, as many folder syncs as the batch makes:
+// one a machine unit's folder, after all the files, where the batch syncs them a
+// workshop at a time). The trees are kept until the last run:
 // - the plain write: each file written with one write and one fsync;
 // - the plain replace: each file written to a temporary beside it, synced and renamed
 //   over its name, as the batch must so that a report is whole, old or absent after
@@ -193,8 +194,19 @@ void BM_BatchKind(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   TBenchProgram& program = ProgramOf(static_cast<int>(state.range(1)));
   program.Use();
-  const fs::path out = program.Out();
-  const fs::path copy = program.Out().string() + "_floor";
+  // Every run writes a fresh tree of its own, and all are removed after the last: a
+  // tree removed just before a run leaves its inodes recently freed, and ext4 without
+  // a journal steps over those one by one on every allocation, so a run after a
+  // removal pays for it and one beside a kept tree does not.
+  const fs::path runs = program.Out();
+  fs::remove_all(runs);
+  fs::create_directories(runs);
+  int run_number = 0;
+  auto fresh_tree = [&] {
+    const fs::path t = runs / std::to_string(run_number++);
+    fs::create_directories(t);  // as the output folder is made before the batch
+    return t;
+  };
   std::uintmax_t files = 0, bytes_written = 0;
   tarnel::bench::TTimes batch, plain, replace;
   // Each iteration's seconds of the batch and the two floors, for the median ratios.
@@ -204,19 +216,16 @@ void BM_BatchKind(benchmark::State& state) {
   TOutputTree tree;
   auto floor = [&](tarnel::bench::TTimes& times, int step, auto write) {
     const std::string bytes(tree.Files.Largest, 'x');
-    fs::remove_all(copy);
-    fs::create_directories(copy);  // as the output folder is made before the batch
+    const fs::path copy = fresh_tree();
     const tarnel::bench::TTimes t = TimeOf([&] { FloorWrite(tree, copy, bytes, write); });
     times += t;
     seconds[static_cast<std::size_t>(step)] = t.Seconds;
-    fs::remove_all(copy);
   };
   // Each iteration runs the batch and both floors, the first iteration the batch
   // first (the floors need its tree), then in turn each of the three first, so that a
   // disk whose syncs speed up or slow down meanwhile weighs on all alike.
   auto run_batch = [&]() -> bool {
-    fs::remove_all(out);
-    fs::create_directories(out);
+    const fs::path out = fresh_tree();
     state.ResumeTiming();
     bool written = false;
     const double user0 = UserCpuSeconds();
@@ -276,7 +285,7 @@ void BM_BatchKind(benchmark::State& state) {
   state.counters["measurements"] = program.Measurements();
   state.counters["cpu_us_per_file"] = batch.CpuSeconds * 1e6 / reports;
   state.counters["user_us_per_file"] = user * 1e6 / reports;
-  fs::remove_all(out);
+  fs::remove_all(runs);
 }
 
 // Four iterations of each order.
