@@ -234,8 +234,10 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
   }
   // The rename itself reaches the disk with the directory.
   if (TFolderSyncs* syncs = g_folder_syncs) {
-    if (std::find(syncs->folders_.begin(), syncs->folders_.end(), dir) == syncs->folders_.end())
-      syncs->folders_.push_back(dir);
+    // Mostly the folder of the file before; the spelling is compared, not the parts.
+    std::vector<std::filesystem::path>& folders = syncs->folders_;
+    const auto same = [&](const std::filesystem::path& f) { return f.native() == dir.native(); };
+    if (std::find_if(folders.rbegin(), folders.rend(), same) == folders.rend()) folders.push_back(std::move(dir));
   } else {
     SyncFolder(dir);
   }

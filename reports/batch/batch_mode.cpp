@@ -117,13 +117,19 @@ bool DeleteOldLastFiles(const std::string& dir) {
   return ok;
 }
 
+// What making a machine folder found: nothing to make it in, a folder it made (which
+// holds nothing yet), or one that was there.
+enum class TFolder { kFailed, kMade, kExisted };
+
 // Made when it exists or when it can be made with its missing parents. Mostly only
 // the machine's own folder is missing, and one mkdir makes it.
-bool MakeDirectory(const std::string& dir) {
-  if (::mkdir(dir.c_str(), 0777) == 0) return true;
+TFolder MakeDirectory(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0777) == 0) return TFolder::kMade;
+  const bool missing_parent = errno == ENOENT;
   std::error_code ec;
-  if (errno == ENOENT) fs::create_directories(dir, ec);
-  return fs::is_directory(dir, ec);
+  if (missing_parent) fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) return TFolder::kFailed;
+  return missing_parent ? TFolder::kMade : TFolder::kExisted;
 }
 
 bool WriteOne(int kind, const std::string& path, TZamer* zamer) {
@@ -172,33 +178,47 @@ bool WriteBatchReports(const std::string& output_dir, const std::string& plant_f
   // Each report is synced before it is renamed into place; the folders, which make the
   // renames last, are synced once a workshop, after the reports of all its machine
   // units: a sync of each machine's folder right after its own reports would cost the
-  // disk a commit of its own for every unit of kind 6.
+  // disk a commit of its own for every unit of kind 6. A workshop's machine folders
+  // are made before its reports: a report's sync also writes its folder's parent while
+  // that folder is new (ext4 without a journal), and a workshop folder that took one
+  // new machine folder after another would be written again for every report.
   TFolderSyncs syncs;
-  const TZeh* synced_zeh = nullptr;
-  for (const TUnit& u : units) {
-    if (u.Zeh != synced_zeh) {
-      syncs.SyncNow();
-      synced_zeh = u.Zeh;
+  std::vector<std::string> dirs;
+  std::vector<TFolder> folders;
+  for (std::size_t first = 0, end = 0; first < units.size(); first = end) {
+    for (end = first; end < units.size() && units[end].Zeh == units[first].Zeh;) ++end;
+    dirs.clear();
+    folders.clear();
+    for (std::size_t i = first; i < end; ++i) {
+      const TUnit& u = units[i];
+      TAgregat* a = u.Agregat;
+      dirs.push_back(
+          BatchMachineDir(output_dir, u.Zavod->GetName(), u.Zeh->GetName(), a->GetAgrName(), a->GetTechIndex()));
+      // A machine unit without measurements gets no folder.
+      folders.push_back(a->ZamerCount() > 0 ? MakeDirectory(dirs.back()) : TFolder::kFailed);
     }
-    TAgregat* a = u.Agregat;
-    const std::string dir =
-        BatchMachineDir(output_dir, u.Zavod->GetName(), u.Zeh->GetName(), a->GetAgrName(), a->GetTechIndex());
-    bool made = false;
-    const int count = a->ZamerCount();
-    for (int z = 0; z < count; ++z) {
-      if (!made) {
-        made = MakeDirectory(dir);
-        if (!made) {
-          result = false;
-          continue;
+    for (std::size_t i = first; i < end; ++i) {
+      TAgregat* a = units[i].Agregat;
+      const std::string& dir = dirs[i - first];
+      TFolder folder = folders[i - first];
+      const int count = a->ZamerCount();
+      for (int z = 0; z < count; ++z) {
+        if (folder == TFolder::kFailed) {
+          folder = MakeDirectory(dir);
+          if (folder == TFolder::kFailed) {
+            result = false;
+            continue;
+          }
         }
+        if (kind == 6 && z != count - 1) continue;
+        TZamer* zamer = a->GetZamer(z);
+        // A folder made here holds no old files.
+        if (kind == 6 && folder == TFolder::kExisted && !DeleteOldLastFiles(dir)) result = false;
+        if (!WriteOne(kind, dir + BatchFileName(kind, *zamer), zamer)) result = false;
       }
-      if (kind == 6 && z != count - 1) continue;
-      TZamer* zamer = a->GetZamer(z);
-      if (kind == 6 && !DeleteOldLastFiles(dir)) result = false;
-      if (!WriteOne(kind, dir + BatchFileName(kind, *zamer), zamer)) result = false;
+      if (ui) ui->Progress(++done, static_cast<int>(units.size()));
     }
-    if (ui) ui->Progress(++done, static_cast<int>(units.size()));
+    syncs.SyncNow();
   }
   return result;
 }

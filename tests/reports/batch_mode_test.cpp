@@ -288,6 +288,33 @@ TEST_F(BatchTest, KindSixKeepsOnlyTheFileOfTheNewestMeasurement) {
             "Дата замера:                            01.03.2025");
 }
 
+// Machine units whose names make one folder, in one workshop and in two workshops
+// whose names make one folder: each later unit finds the folder an earlier one made
+// and clears its file, so only the last unit's file stays.
+TEST_F(BatchTest, KindSixLeavesOneFileWhereMachineUnitsShareAFolder) {
+  LoadBase(R"(today 20250601
+plant Завод
+shop Цех
+machine 001 | type 003 | group 100 | name Насос | index Н | classes 555 | kinds KKK | elements E Двигатель
+  zamer 20250301
+    v 1 1 1
+machine 002 | type 003 | group 100 | name Насос | index Н | classes 555 | kinds KKK | elements E Двигатель
+  zamer 20250110
+    v 2 2 2
+shop a/b
+machine 003 | type 003 | group 100 | name Вентилятор | index В | classes 555 | kinds KKK | elements E Двигатель
+  zamer 20250302
+    v 1 1 1
+shop a_b
+machine 004 | type 003 | group 100 | name Вентилятор | index В | classes 555 | kinds KKK | elements E Двигатель
+  zamer 20250111
+    v 2 2 2
+)");
+  EXPECT_EQ(Run({P(), "-R:6"}), kBatchOk);
+  EXPECT_EQ(Files(), (std::set<std::string>{"Завод/Цех/Насос Н/ml20250110.txt",
+                                            "Завод/a_b/Вентилятор В/ml20250111.txt"}));
+}
+
 TEST_F(BatchTest, AMachineDirectoryThatCannotBeMadeFailsOnlyItsOwnReports) {
   LoadBase(kBase);
   WriteFile(out_ / "Северный завод" / "Насосная", "a file in the way");
