@@ -218,7 +218,8 @@ bool WriteBatchReports(const std::string& output_dir, const std::string& plant_f
       }
       if (ui) ui->Progress(++done, static_cast<int>(units.size()));
     }
-    syncs.SyncNow();
+    // A report whose folder could not be synced may yet be lost.
+    if (!syncs.SyncNow()) result = false;
   }
   return result;
 }

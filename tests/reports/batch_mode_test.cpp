@@ -315,6 +315,19 @@ machine 004 | type 003 | group 100 | name Вентилятор | index В | clas
                                             "Завод/a_b/Вентилятор В/ml20250111.txt"}));
 }
 
+// A report lasts only once its folder is synced: a folder gone before its workshop's
+// sync fails the run.
+TEST_F(BatchTest, AFolderThatCannotBeSyncedFailsTheRun) {
+  LoadBase(kBase);
+  const fs::path dir = out_ / "Северный завод/Насосная/Насос Н-3";
+  ui_.on_progress = [&] {
+    if (fs::exists(dir)) fs::rename(dir, out_ / "moved");
+  };
+  EXPECT_EQ(Run({P(), "-R:7"}), kBatchSomeFailed);
+  EXPECT_EQ(ui_.events.back(), "failure " + LangText(33, 1));
+  EXPECT_TRUE(fs::exists(out_ / "moved" / "ma20250301.txt"));
+}
+
 TEST_F(BatchTest, AMachineDirectoryThatCannotBeMadeFailsOnlyItsOwnReports) {
   LoadBase(kBase);
   WriteFile(out_ / "Северный завод" / "Насосная", "a file in the way");
