@@ -137,25 +137,56 @@ void AppendRecord(std::string& out, const Rec& r) {
   out.append(reinterpret_cast<const char*>(&r), sizeof(Rec));
 }
 
-// The machines of the plant by key; the first of a key in workshop order wins, as
-// TZavod::FindAgregat finds it.
+// A key of up to three characters packed into one number with its length, so that
+// keys compare and hash as integers.
+std::uint32_t PackedKey(std::string_view key) {
+  std::uint32_t code = static_cast<std::uint32_t>(std::min<std::size_t>(key.size(), 3));
+  for (std::size_t i = 0; i < key.size() && i < 3; ++i)
+    code |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(key[i])) << (8 * (i + 1));
+  return code;
+}
+
+// The machines of the plant by key (three characters at most, the field's width); the
+// first of a key in workshop order wins, as TZavod::FindAgregat finds it. Looked up
+// for every record, so an open table of packed keys, filled once.
 class TKeyIndex {
  public:
   explicit TKeyIndex(const std::vector<TAgregat*>& machines) {
-    for (TAgregat* a : machines) map_.emplace(a->GetKey(), a);
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * machines.size()) ++bits;
+    slots_.assign(std::size_t{1} << bits, {0, nullptr});
+    shift_ = 64 - bits;
+    for (TAgregat* a : machines) {
+      const std::uint32_t code = PackedKey(a->GetKey());
+      TSlot& slot = SlotOf(code);
+      if (!slot.Machine) slot = {code, a};
+    }
   }
   TAgregat* Find(std::string_view key) {
-    if (key != last_key_) {
-      last_key_.assign(key);
-      auto it = map_.find(last_key_);
-      last_ = it == map_.end() ? nullptr : it->second;
+    const std::uint32_t code = PackedKey(key);
+    if (code != last_code_) {
+      last_code_ = code;
+      last_ = SlotOf(code).Machine;
     }
     return last_;
   }
 
  private:
-  std::unordered_map<std::string, TAgregat*> map_;
-  std::string last_key_ = std::string(1, '\0');
+  struct TSlot {
+    std::uint32_t Code;
+    TAgregat* Machine;  // none: the slot is free
+  };
+  // The slot that holds the key, or the free one where it would go.
+  TSlot& SlotOf(std::uint32_t code) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> shift_);
+    while (slots_[at].Machine && slots_[at].Code != code) at = (at + 1) & mask;
+    return slots_[at];
+  }
+
+  std::vector<TSlot> slots_;
+  int shift_ = 60;
+  std::uint32_t last_code_ = 0xFFFFFFFFu;  // no key packs to this (its length would be 255)
   TAgregat* last_ = nullptr;
 };
 
@@ -513,10 +544,7 @@ class TZavodLoader {
   class TFoundByKey {
    public:
     T Find(const TCountedStr<3>& field, const auto& look_up) {
-      const std::string_view text = Text(field);
-      std::uint32_t code = static_cast<std::uint32_t>(text.size());
-      for (std::size_t i = 0; i < text.size(); ++i)
-        code |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[i])) << (8 * (i + 1));
+      const std::uint32_t code = PackedKey(Text(field));
       if (last_ != found_.end() && last_->first == code) return last_->second;
       last_ = found_.find(code);
       if (last_ == found_.end()) last_ = found_.emplace(code, look_up()).first;

@@ -696,6 +696,35 @@ TEST_F(ZavodFilesTest, WhatTheLoadDerivesIsWhatEachMachineGivesAlone) {
   check(old, true);
 }
 
+// Every record goes to the machine its key names, keys of one, two and three
+// characters apart, and to the first machine of a key in workshop order.
+TEST_F(ZavodFilesTest, RecordsGoToTheMachineTheirKeyNames) {
+  std::vector<std::string> keys = {"7", "07", "007", "70", "A", "a"};
+  for (int k = 100; k < 160; ++k) keys.push_back(std::to_string(k));
+  std::string d = "today 20250601\nplant Keys\n";
+  auto machine = [&](const std::string& key, int zamers) {
+    d += "machine " + key + " | type 010 | group 100 | name M" + key + " | classes 33 | elements E Motor\n";
+    for (int i = 0; i < zamers; ++i) d += "  zamer 2024" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) + "10\n    v 1 1 1\n";
+  };
+  d += "shop A\n";
+  for (std::size_t i = 0; i < keys.size(); ++i) machine(keys[i], 1 + static_cast<int>(i % 5));
+  d += "shop B\n";
+  machine("101", 0);  // a second machine of a key
+  d += "  zamer 20241120\n    v 1 1 1\n";
+  Generate(d.c_str());
+  auto z = Load("Keys");
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const TAgregat* a = z->FindAgregat(keys[i]);
+    ASSERT_NE(a, nullptr) << keys[i];
+    EXPECT_EQ(a->ZamerCount(), 1 + static_cast<int>(i % 5) + (keys[i] == "101")) << keys[i];
+  }
+  const TZeh* b = z->FindZeh("B");
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->AgregatCount(), 1);
+  EXPECT_EQ(b->GetAgregat(0)->ZamerCount(), 0);
+  EXPECT_TRUE(z->Carried().Current.empty());
+}
+
 TEST_F(ZavodFilesTest, ThePlantOfAnotherInstallationIsNeverWritten) {
   const char* description = R"(
 today 20250601
