@@ -116,6 +116,14 @@ void RunLoad(benchmark::State& state, bool cold) {
   const TBenchBase& b = Base(static_cast<int>(state.range(0)));
   TPlainReader reader(b.Files());
   TTimes read, load, cat;
+  if (!cold) {
+    // Warm means after a load of the same base in this process: the first one pays
+    // page faults the later ones do not (at 800k one iteration may be all the time
+    // allows, and it would be that first one). The plain read is warmed alike.
+    LoadBase(b).reset();
+    GlobalBase = nullptr;
+    reader.ReadAll();
+  }
   for (auto _ : state) {
     if (cold) tarnel::bench::DropFromCache(b.Files());
     std::unique_ptr<TGlobalBase> base;

@@ -247,16 +247,22 @@ void TAgregat::BuildChildren() {
 }
 
 bool TAgregat::AddZamer(std::unique_ptr<TMeasurement>& m) {
-  const bool current = !m->IsArchived();
-  TMeasurement* added = m.get();
-  if (FindDateIndex(true, m->GetDateValue()) < 0) {
+  const int index = FindDateIndex(true, m->GetDateValue());
+  if (index < 0) {
     // Refused: nothing counted and no node left behind; the caller keeps it.
-    added->DeleteNode();
+    m->DeleteNode();
     return false;
   }
+  AddZamerAt(index, std::move(m));
+  return true;
+}
+
+void TAgregat::AddZamerAt(int index, std::unique_ptr<TMeasurement> m) {
+  const bool current = !m->IsArchived();
+  InsertItem(index, std::move(m));
   FRec.AllZamerCount.Set(static_cast<std::int16_t>(FRec.AllZamerCount.Get() + 1));
   if (current) FRec.CurZamerCount.Set(static_cast<std::int16_t>(FRec.CurZamerCount.Get() + 1));
-  return TMachine::AddZamer(m);
+  Refresh();
 }
 
 void TAgregat::RemoveZamer(TMeasurement* m) {

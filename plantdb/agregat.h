@@ -125,6 +125,8 @@ class TAgregat : public TMachine {
   int GetPointState(int i) const;
 
   bool AddZamer(std::unique_ptr<TMeasurement>& m) override;
+  // The same at the index FindDateIndex gave for its date, the list unchanged since.
+  void AddZamerAt(int index, std::unique_ptr<TMeasurement> m);
   void RemoveZamer(TMeasurement* m) override;
   void AddRemont(std::unique_ptr<TRepair> r) override;
   void RemoveRemont(TRepair* r) override;

@@ -1,7 +1,9 @@
 #include "plantdb/date_key.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tarnel {
 namespace {
@@ -36,16 +38,17 @@ bool IsLeap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; 
 
 TDateValue ParseDateKey(std::string_view s) {
   if (s.size() < 8) return 0;
-  int v[3] = {0, 0, 0};
-  const int widths[3] = {4, 2, 2};
-  std::size_t at = 0;
-  for (int f = 0; f < 3; ++f)
-    for (int i = 0; i < widths[f]; ++i, ++at) {
-      if (s[at] < '0' || s[at] > '9') return 0;
-      v[f] = v[f] * 10 + (s[at] - '0');
-    }
+  // All eight bytes digits at once: each byte's high half 3 and its low half no more
+  // than 9 (a byte over 9 carries into its high half when 6 is added). A carry out of
+  // a byte happens only from one that already fails.
+  std::uint64_t w;
+  std::memcpy(&w, s.data(), 8);
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+  if (((w & kHigh) | (((w + 0x0606060606060606u) & kHigh) >> 4)) != 0x3333333333333333u) return 0;
+  const auto digit = [&](std::size_t i) { return s[i] - '0'; };
+  const int y = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+  const int m = digit(4) * 10 + digit(5), d = digit(6) * 10 + digit(7);
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const int y = v[0], m = v[1], d = v[2];
   if (y < 1 || m < 1 || m > 12 || d < 1) return 0;
   if (d > kDays[m - 1] + (m == 2 && IsLeap(y) ? 1 : 0)) return 0;
   return static_cast<TDateValue>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + kEpochOffset);

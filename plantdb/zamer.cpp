@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "plantdb/agregat.h"
 #include "plantdb/ref_tables.h"
@@ -18,59 +19,100 @@ const TZamerRec& BlankSection() {
 
 bool IsBlank(const TZamerRec& r) { return std::memcmp(&r, &BlankSection(), sizeof r) == 0; }
 
+using TRecords = TRecordPool<TZamerRec>;
+
+TZamerRec* NewRecord(const TZamerRec& r) { return TRecords::New(r); }
+
+// A section from the file's bytes, copied once into its record.
+TZamerRec* NewRecord(std::string_view bytes) {
+  if (bytes.size() < sizeof(TZamerRec)) return NewRecord(RecordFromBytes<TZamerRec>(bytes));
+  void* rec = TRecords::Raw();
+  std::memcpy(rec, bytes.data(), sizeof(TZamerRec));
+  return static_cast<TZamerRec*>(rec);
+}
+
+// The record of one section given back and forgotten.
+void Release(TZamerRec*& rec) noexcept {
+  TRecords::Delete(rec);
+  rec = nullptr;
+}
+
+// A record owned while a measurement is made, given back if that fails.
+struct TRecordHeld {
+  TZamerRec* Rec;
+  ~TRecordHeld() {
+    if (Rec) TRecords::Delete(Rec);
+  }
+  TZamerRec* Take() { return std::exchange(Rec, nullptr); }
+};
+
 }  // namespace
 
-TZamer::TZamer(TTreeView* view, TAgregat* machine) : TMeasurement(view, machine), FSec1() {}
-TZamer::TZamer(TTreeView* view, TAgregat* machine, const TZamerRec& sec1)
-    : TMeasurement(view, machine), FSec1(sec1) {}
-TZamer::TZamer(TTreeView* view, TAgregat* machine, std::string_view sec1) : TMeasurement(view, machine) {
-  if (sec1.size() >= sizeof(TZamerRec))
-    std::memcpy(static_cast<void*>(&FSec1), sec1.data(), sizeof(TZamerRec));
-  else
-    new (&FSec1) TZamerRec(RecordFromBytes<TZamerRec>(sec1));
+TZamer::TZamer(TTreeView* view, TAgregat* machine, TZamerRec* sec1) : TMeasurement(view, machine), FSec1(sec1) {}
+
+TZamer::~TZamer() {
+  if (FSec1) Release(FSec1);
+  if (FSec2) Release(FSec2);
+  if (FSec3) Release(FSec3);
 }
 
 std::unique_ptr<TZamer> TZamer::CreateNew(TTreeView* view, const TNewZamerHeader& header, TTreeNode* parent,
                                           TAgregat* machine) {
-  std::unique_ptr<TZamer> z(new TZamer(view, machine));
   const bool sec2 = header.HasSec2 != 0;
   const bool sec3 = header.HasSec3 != 0;
-  z->FSec1 = NewZamerRec(header.Key.Get(), header.Date.Get(), static_cast<std::int16_t>(header.OnPercent & 0xFFFF),
-                         sec2, sec3);
-  z->FDateValue = ParseDateKey(z->FSec1.Date.Get());
+  TRecordHeld rec{NewRecord(NewZamerRec(header.Key.Get(), header.Date.Get(),
+                                        static_cast<std::int16_t>(header.OnPercent & 0xFFFF), sec2, sec3))};
+  std::unique_ptr<TZamer> z(new TZamer(view, machine, rec.Rec));
+  rec.Take();
+  z->FDateValue = ParseDateKey(z->FSec1->Date.Get());
   z->FHasSec2 = sec2;
   z->FHasSec3 = sec3;
-  if (sec2) z->FSec2 = std::make_unique<TSection>(NewZamerSection(z->FSec1, kMarkerFoundation));
-  if (sec3) z->FSec3 = std::make_unique<TSection>(NewZamerSection(z->FSec1, kMarkerExcess));
+  if (sec2) z->FSec2 = NewRecord(NewZamerSection(*z->FSec1, kMarkerFoundation));
+  if (sec3) z->FSec3 = NewRecord(NewZamerSection(*z->FSec1, kMarkerExcess));
   z->BuildInitialNode(parent);
   return z;
 }
 
 std::unique_ptr<TZamer> TZamer::Create(TTreeView* view, const TZamerImage& image, TAgregat* machine) {
-  std::unique_ptr<TZamer> z(new TZamer(view, machine, image.Sec1));
+  TRecordHeld rec{NewRecord(image.Sec1)};
+  std::unique_ptr<TZamer> z(new TZamer(view, machine, rec.Rec));
+  rec.Take();
   // An image section is kept when announced or when it holds anything at all.
-  const bool sec2 = image.Sec1.HasFoundationSection() || !IsBlank(image.Sec2);
-  const bool sec3 = image.Sec1.HasExcessSection() || !IsBlank(image.Sec3);
-  z->TakeSections(image.Archived, ParseDateKey(image.Sec1.Date.Get()), sec2 ? &image.Sec2 : nullptr, sec3 ? &image.Sec3 : nullptr);
+  if (image.Sec1.HasFoundationSection() || !IsBlank(image.Sec2)) z->FSec2 = NewRecord(image.Sec2);
+  if (image.Sec1.HasExcessSection() || !IsBlank(image.Sec3)) z->FSec3 = NewRecord(image.Sec3);
+  z->TakeSections(image.Archived, ParseDateKey(image.Sec1.Date.Get()));
   return z;
 }
 
 std::unique_ptr<TZamer> TZamer::Create(TTreeView* view, const TZamerBytes& bytes, TAgregat* machine) {
-  std::unique_ptr<TZamer> z(new TZamer(view, machine, bytes.Sec1));
-  if (!bytes.Sec2.empty()) z->FSec2 = std::make_unique<TSection>(bytes.Sec2);
-  if (!bytes.Sec3.empty()) z->FSec3 = std::make_unique<TSection>(bytes.Sec3);
-  z->TakeSections(bytes.Archived, bytes.Date, nullptr, nullptr);
+  TRecordHeld rec{NewRecord(bytes.Sec1)};
+  std::unique_ptr<TZamer> z(new TZamer(view, machine, rec.Rec));
+  rec.Take();
+  if (!bytes.Sec2.empty()) z->FSec2 = NewRecord(bytes.Sec2);
+  if (!bytes.Sec3.empty()) z->FSec3 = NewRecord(bytes.Sec3);
+  z->TakeSections(bytes.Archived, bytes.Date);
   return z;
 }
 
-void TZamer::TakeSections(bool archived, TDateValue date, const TZamerRec* sec2, const TZamerRec* sec3) {
+char* TZamer::RecordRun(std::size_t n, std::size_t& got) { return TRecords::NewRun(n, got); }
+
+void TZamer::ReleaseRecord(char* rec) noexcept { TRecords::Delete(rec); }
+
+std::unique_ptr<TZamer> TZamer::CreateOver(TTreeView* view, TAgregat* machine, bool archived, TDateValue date,
+                                           char* sec1, char* sec2, char* sec3) {
+  std::unique_ptr<TZamer> z(new TZamer(view, machine, reinterpret_cast<TZamerRec*>(sec1)));
+  z->FSec2 = reinterpret_cast<TZamerRec*>(sec2);
+  z->FSec3 = reinterpret_cast<TZamerRec*>(sec3);
+  z->TakeSections(archived, date);
+  return z;
+}
+
+void TZamer::TakeSections(bool archived, TDateValue date) {
   FDateValue = date;
   FArchived = archived;
-  FHasExtra = FSec1.HasParams != 0;
-  FHasSec2 = FSec1.HasFoundationSection();
-  FHasSec3 = FSec1.HasExcessSection();
-  if (sec2) FSec2 = std::make_unique<TSection>(*sec2);
-  if (sec3) FSec3 = std::make_unique<TSection>(*sec3);
+  FHasExtra = FSec1->HasParams != 0;
+  FHasSec2 = FSec1->HasFoundationSection();
+  FHasSec3 = FSec1->HasExcessSection();
   UpdateImage();
 }
 
@@ -88,7 +130,7 @@ Extended TZamer::MaxRelativeLevel() const {
   Extended r = 0;
   for (int p = 1; p <= points; ++p) {
     const Extended norm = machine->GetPointNorm(p);
-    for (int d = 1; d <= kDirections; ++d) r = std::max(r, Real48ToExtended(FSec1.Value(p, d)) / norm);
+    for (int d = 1; d <= kDirections; ++d) r = std::max(r, Real48ToExtended(FSec1->Value(p, d)) / norm);
   }
   return r;
 }
@@ -101,7 +143,7 @@ int TZamer::GetState() const {
 }
 
 void TZamer::SetKey(const std::string& key) {
-  FSec1.Key.Set(key);
+  FSec1->Key.Set(key);
   if (FSec2) FSec2->Key.Set(key);
   if (FSec3) FSec3->Key.Set(key);
 }
@@ -111,7 +153,7 @@ void TZamer::SetMarker() {
                  : FHasSec2           ? kMarkerSecond
                  : FHasSec3           ? kMarkerThird
                                       : kMarkerNoMore;
-  FSec1.Marker.Set(std::string(1, m));
+  FSec1->Marker.Set(std::string(1, m));
 }
 
 void TZamer::MarkModified() const {
@@ -121,8 +163,10 @@ void TZamer::MarkModified() const {
 void TZamer::AddSection(bool second) {
   (second ? FHasSec2 : FHasSec3) = true;
   SetMarker();
-  (second ? FSec2 : FSec3) =
-      std::make_unique<TSection>(NewZamerSection(FSec1, second ? kMarkerFoundation : kMarkerExcess));
+  TZamerRec*& sec = second ? FSec2 : FSec3;
+  TZamerRec* made = NewRecord(NewZamerSection(*FSec1, second ? kMarkerFoundation : kMarkerExcess));
+  if (sec) Release(sec);
+  sec = made;
   UpdateCaption();
   MarkModified();
 }
@@ -132,8 +176,8 @@ void TZamer::AddSection3() { AddSection(false); }
 
 void TZamer::AddExtraBlock() {
   FHasExtra = true;
-  FSec1.HasParams = 1;
-  TZamerParams& p = FSec1.Params;
+  FSec1->HasParams = 1;
+  TZamerParams& p = FSec1->Params;
   for (TReal48* v : {&p.InletTemp, &p.OutletTemp, &p.OilTemp, &p.InletPressure, &p.OutletPressure, &p.Flow,
                      &p.MotorPower, &p.MotorCurrent, &p.Voltage, &p.RotorSpeed})
     *v = TReal48{};
@@ -150,16 +194,16 @@ bool TZamer::Update(TAgregat* machine, const TZamerValues& values, const TZamerV
   const int points = machine ? machine->PointCount() : 0;
   bool changed = false;
   for (int i = 0; i < points * kDirections; ++i)
-    if (!(FSec1.Values[static_cast<std::size_t>(i)] == values[static_cast<std::size_t>(i)])) changed = true;
+    if (!(FSec1->Values[static_cast<std::size_t>(i)] == values[static_cast<std::size_t>(i)])) changed = true;
   if (force || changed) {
-    FSec1.Values = values;
+    FSec1->Values = values;
     UpdateImage();
     if (machine) machine->RecalcState();
   }
-  FSec1.Comment.Set(comment.substr(0, std::min<std::size_t>(comment.size(), 22)));
+  FSec1->Comment.Set(comment.substr(0, std::min<std::size_t>(comment.size(), 22)));
   if (FHasSec2 && FSec2) FSec2->Values = values2;
   if (FHasSec3 && FSec3) FSec3->Values = values3;
-  if (FHasExtra) FSec1.Params = params;
+  if (FHasExtra) FSec1->Params = params;
   UpdateCaption();
   return true;
 }

@@ -54,6 +54,20 @@ class TZamer : public TMeasurement {
   static std::unique_ptr<TZamer> Create(TTreeView* view, const TZamerImage& image, TAgregat* machine);
   // The same straight from the file's bytes: each section copied once into place.
   static std::unique_ptr<TZamer> Create(TTreeView* view, const TZamerBytes& bytes, TAgregat* machine);
+  // The records of the files straight in place: storage for up to n records one after
+  // another in one piece (got says how many, at least one), for a reader to read a
+  // run of a file's records into at once. A measurement takes its records with
+  // CreateOver; a record that none takes is given back with ReleaseRecord.
+  static char* RecordRun(std::size_t n, std::size_t& got);
+  static void ReleaseRecord(char* rec) noexcept;
+  // A measurement over records of runs: its main one and the further sections it
+  // announces (null for those it does not), its date as the caller parsed it. The
+  // records are the measurement's once it is made.
+  static std::unique_ptr<TZamer> CreateOver(TTreeView* view, TAgregat* machine, bool archived, TDateValue date,
+                                            char* sec1, char* sec2, char* sec3);
+  ~TZamer() override;
+  TZamer(const TZamer&) = delete;
+  TZamer& operator=(const TZamer&) = delete;
 
   void UpdateImage() override;
   int GetState() const override;
@@ -62,15 +76,15 @@ class TZamer : public TMeasurement {
   bool HasSection2() const override { return FHasSec2; }
   bool HasSection3() const { return FHasSec3; }
   bool HasExtra() const { return FHasExtra; }
-  std::string GetComment() const override { return FSec1.Comment.Get(); }
-  std::string GetDate() const override { return FSec1.Date.Get(); }
+  std::string GetComment() const override { return FSec1->Comment.Get(); }
+  std::string GetDate() const override { return FSec1->Date.Get(); }
 
-  TZamerValues GetValues() const { return FSec1.Values; }
+  TZamerValues GetValues() const { return FSec1->Values; }
   TZamerValues GetValues2() const { return Section2().Values; }
   TZamerValues GetValues3() const { return Section3().Values; }
-  TZamerParams GetExtra() const { return FSec1.Params; }
+  TZamerParams GetExtra() const { return FSec1->Params; }
 
-  const TZamerRec& Section1() const { return FSec1; }
+  const TZamerRec& Section1() const { return *FSec1; }
   // Blank records while the measurement has no such section.
   const TZamerRec& Section2() const;
   const TZamerRec& Section3() const;
@@ -92,29 +106,18 @@ class TZamer : public TMeasurement {
               const TZamerParams& params, const std::string& comment, bool force);
 
  private:
-  TZamer(TTreeView* view, TAgregat* machine);
-  TZamer(TTreeView* view, TAgregat* machine, const TZamerRec& sec1);
-  TZamer(TTreeView* view, TAgregat* machine, std::string_view sec1);
-  void TakeSections(bool archived, TDateValue date, const TZamerRec* sec2, const TZamerRec* sec3);
+  TZamer(TTreeView* view, TAgregat* machine, TZamerRec* sec1);
+  void TakeSections(bool archived, TDateValue date);
   void SetMarker();
   void AddSection(bool second);
   void MarkModified() const;
 
-  // A further section, pooled like the measurements.
-  struct TSection : TZamerRec {
-    explicit TSection(const TZamerRec& r) : TZamerRec(r) {}
-    explicit TSection(std::string_view bytes) : TZamerRec(RecordFromBytes<TZamerRec>(bytes)) {}
-    static void* operator new(std::size_t n) { return PoolNew<TSection>(n); }
-    static void operator delete(void* p, std::size_t n) noexcept { PoolDelete<TSection>(p, n); }
-  };
-
-  // Written once in place (from the file's bytes straight, not built blank first);
-  // every constructor writes it.
-  union {
-    TZamerRec FSec1;
-  };
-  // Further sections only where the measurement has them: most have none.
-  std::unique_ptr<TSection> FSec2, FSec3;
+  // The sections' records, kept apart from the measurement in a pool of records
+  // packed one after another (see RecordRun), each owned by the measurement. Further
+  // sections only where the measurement has them: most have none.
+  TZamerRec* FSec1;
+  TZamerRec* FSec2 = nullptr;
+  TZamerRec* FSec3 = nullptr;
   bool FArchived = false;
   bool FHasSec2 = false;
   bool FHasSec3 = false;

@@ -163,6 +163,9 @@ TZavodDirProblem ZavodDirProblemOf(int err);
 std::string ZavodDirProblemText(TZavodDirProblem problem);
 // The files of a plant directory: the four plant files and the empty workshops.
 const std::vector<std::string>& PlantFileNames();
+// How many measurement records the load reads into place at once; tests set a few so
+// that measurements lie across the pieces, 0 puts back the usual.
+void SetLoadRunRecords(std::size_t records);
 // Finishes or drops a save of the plant directory that was interrupted, and removes
 // the staged files it left; false when the directory could not be made whole.
 bool RecoverZavodFiles(const std::filesystem::path& dir);

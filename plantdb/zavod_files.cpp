@@ -52,6 +52,12 @@ class TTpfReader {
   }
   ~TTpfReader() { chunks_.Close(); }
   const std::string& Signature() const { return signature_; }
+  // Records of the current layout are taken as they stand, so they can be read
+  // straight into their final storage (TakeInto); older ones are upgraded as taken.
+  bool Current() const { return current_; }
+  std::size_t RecordSize() const { return size_; }
+  // Up to n whole records straight into dest (the current layout only): how many.
+  std::size_t TakeInto(char* dest, std::size_t n) { return chunks_.TakeInto(dest, n, size_); }
   // How many records the file held when opened.
   std::size_t Records() const { return chunks_.Size() > 4 ? (chunks_.Size() - 4) / size_ : 0; }
   // The errno of a file that could not be opened or read to its end, 0 while it reads.
@@ -119,6 +125,10 @@ std::vector<TLoadedRepair>& LoadedRepairs() {
   static std::vector<TLoadedRepair> repairs;
   return repairs;
 }
+
+// Few large reads: a system call costs much more than the copy of a record.
+constexpr std::size_t kLoadRunRecords = 2048;
+std::size_t g_load_run_records = kLoadRunRecords;
 
 bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeletedMark; }
 
@@ -191,6 +201,8 @@ class TKeyIndex {
 };
 
 }  // namespace
+
+void SetLoadRunRecords(std::size_t records) { g_load_run_records = records ? records : kLoadRunRecords; }
 
 const std::vector<std::string>& PlantFileNames() {
   static const std::vector<std::string> names = {kPlantFiles[0], kPlantFiles[1], kPlantFiles[2], kPlantFiles[3],
@@ -371,34 +383,97 @@ class TZavodLoader {
       const std::size_t share = records / load_list_.size() + 1;
       for (TAgregat* a : load_list_) a->ReserveItems(static_cast<std::size_t>(a->ItemCount()) + share);
     }
+    if (file.Current() && file.RecordSize() == sizeof(TZamerRec))
+      ReadInPlace(file, archived, carried);
+    else
+      ReadUpgraded(file, archived, carried);
+    return !Unreadable(file.Error());
+  }
+
+  // The records of the current layout read straight into their final storage, a run
+  // of them at a time, so that each byte is copied once, by the system. A measurement
+  // takes its records where they lie; those of a deleted or carried one are given
+  // back. A measurement whose sections lie past the run waits for the next one.
+  void ReadInPlace(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
+    constexpr std::size_t kRec = sizeof(TZamerRec);
+    TRecordsHeld held;  // read, not yet taken, in file order
+    for (bool more = true; more;) {
+      std::size_t room;
+      char* run = TZamer::RecordRun(g_load_run_records, room);
+      const std::size_t got = file.TakeInto(run, room);
+      for (std::size_t k = got; k < room; ++k) TZamer::ReleaseRecord(run + k * kRec);
+      more = got == room;
+      for (std::size_t k = 0; k < got; ++k) held.List.push_back(run + k * kRec);
+      std::size_t i = 0;
+      while (i < held.List.size()) {
+        const std::size_t wanted = static_cast<std::size_t>(SectionsOf({held.List[i], kRec}).Records());
+        if (i + wanted > held.List.size()) break;  // the rest in the next run, or none at the end
+        std::string_view secs[3];
+        for (std::size_t k = 0; k < wanted; ++k) secs[k] = {held.List[i + k], kRec};
+        Place(archived, secs, &held.List[i], carried);
+        for (std::size_t k = 0; k < wanted; ++k) TZamer::ReleaseRecord(std::exchange(held.List[i + k], nullptr));
+        i += wanted;
+      }
+      held.List.erase(held.List.begin(), held.List.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  // Records read and not yet taken; those left are given back.
+  struct TRecordsHeld {
+    std::vector<char*> List;
+    ~TRecordsHeld() {
+      for (char* r : List) TZamer::ReleaseRecord(r);
+    }
+  };
+
+  // Records of an older layout, each upgraded as it is taken.
+  void ReadUpgraded(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
     std::string_view main_rec, secs[3];
     while (file.Peek(main_rec)) {
-      // The main record's marker says how many sections follow; all are taken in one
-      // piece, the main record again with them.
-      const char marker = main_rec[14] == 0 ? '\0' : main_rec[15];
-      const bool has2 = marker == kMarkerSecond || marker == kMarkerBoth;
-      const bool has3 = marker == kMarkerThird || marker == kMarkerBoth;
-      const int wanted = 1 + has2 + has3;
-      const int got = file.Take(wanted, secs);
-      if (got < wanted || IsDeleted(secs[0])) continue;
-      const TZamerBytes bytes{archived, secs[0], has2 ? secs[1] : std::string_view(),
-                              has3 ? secs[wanted - 1] : std::string_view(), ParseDateKey(DateOfRecord(secs[0]))};
-      TAgregat* machine = index_->Find(RecordKey(secs[0]));
-      // A record, upgraded or not, is exactly its section's bytes.
-      auto raw = [&] {
-        std::string r;
-        r.reserve(3 * sizeof(TZamerRec));
-        for (int i = 0; i < wanted; ++i) r.append(secs[i]);
-        return r;
-      };
-      if (!machine || machine->FindDateIndex(true, bytes.Date) < 0) {
-        carried.push_back(raw());
-        continue;
-      }
-      std::unique_ptr<TMeasurement> zamer = TZamer::Create(z_.FTreeView, bytes, machine);
-      if (!machine->AddZamer(zamer)) carried.push_back(raw());
+      const int wanted = SectionsOf(main_rec).Records();
+      if (file.Take(wanted, secs) < wanted) continue;
+      Place(archived, secs, nullptr, carried);
     }
-    return !Unreadable(file.Error());
+  }
+
+  // The further sections that follow a main record, as its marker says.
+  struct TSections {
+    bool Second, Third;
+    int Records() const { return 1 + Second + Third; }
+  };
+  static TSections SectionsOf(std::string_view main_rec) {
+    const char marker = main_rec[14] == 0 ? '\0' : main_rec[15];
+    return {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
+  }
+
+  // The measurement of a main record and the further sections it announces into its
+  // machine's list, or carried as it stands; a deleted one is dropped. Records read in
+  // place come with their storage, which the measurement takes (each set to null).
+  void Place(bool archived, const std::string_view* secs, char** records, std::vector<std::string>& carried) {
+    if (IsDeleted(secs[0])) return;
+    const TSections sections = SectionsOf(secs[0]);
+    const int wanted = sections.Records();
+    const TDateValue date = ParseDateKey(DateOfRecord(secs[0]));
+    TAgregat* machine = index_->Find(RecordKey(secs[0]));
+    const int at = machine ? machine->FindDateIndex(true, date) : -1;
+    if (at < 0) {
+      // A record, upgraded or not, is exactly its section's bytes.
+      std::string& r = carried.emplace_back();
+      r.reserve(static_cast<std::size_t>(wanted) * sizeof(TZamerRec));
+      for (int k = 0; k < wanted; ++k) r.append(secs[k]);
+      return;
+    }
+    const std::string_view sec2 = sections.Second ? secs[1] : std::string_view();
+    const std::string_view sec3 = sections.Third ? secs[wanted - 1] : std::string_view();
+    std::unique_ptr<TZamer> zamer;
+    if (records) {
+      zamer = TZamer::CreateOver(z_.FTreeView, machine, archived, date, records[0],
+                                 sections.Second ? records[1] : nullptr,
+                                 sections.Third ? records[wanted - 1] : nullptr);
+      for (int k = 0; k < wanted; ++k) records[k] = nullptr;
+    } else {
+      zamer = TZamer::Create(z_.FTreeView, TZamerBytes{archived, secs[0], sec2, sec3, date}, machine);
+    }
+    machine->AddZamerAt(at, std::move(zamer));
   }
 
   // 3. Repairs.

@@ -159,23 +159,35 @@ void TFileChunks::Refill(std::size_t n) {
   }
   end_ -= at_;
   at_ = 0;
-  while (end_ < n) {
-    const ssize_t got = ::read(fd_, data_.get() + end_, capacity_ - end_);
+  while (end_ < n && !eof_) end_ += ReadSome(data_.get() + end_, capacity_ - end_);
+}
+
+std::size_t TFileChunks::ReadSome(char* to, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, to, n);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       eof_ = true;
       if (got < 0) error_ = errno;
-      return;
+      return 0;
     }
-    end_ += static_cast<std::size_t>(got);
     read_ += static_cast<std::uint64_t>(got);
     // A file that grows while it is read stops at the same bound as one read whole.
     if (read_ >= limit_) {
       eof_ = true;
       error_ = EFBIG;
-      return;
     }
+    return static_cast<std::size_t>(got);
   }
+}
+
+std::size_t TFileChunks::TakeInto(char* dest, std::size_t count, std::size_t each) {
+  const std::size_t want = count * each;
+  std::size_t have = std::min(want, end_ - at_);
+  std::memcpy(dest, data_.get() + at_, have);
+  at_ += have;
+  while (have < want && !eof_) have += ReadSome(dest + have, want - have);
+  return have / each;
 }
 
 bool SyncFolder(const std::filesystem::path& dir) {

@@ -56,6 +56,12 @@ class TFileChunks {
     Fill(n);
     return {data_.get() + at_, std::min(n, end_ - at_)};
   }
+  // The next whole records of each bytes, up to count, straight into dest: what is
+  // held is copied, the rest read by the system into place, so that a reader of
+  // records into their final storage copies each byte once. The number of records;
+  // fewer only at the end of the file or after a read error (a trailing piece of a
+  // record then counts for nothing, as after a short Take).
+  std::size_t TakeInto(char* dest, std::size_t count, std::size_t each);
   // The errno of a failed open or read (a file growing past memory: EFBIG), 0 while
   // all is well.
   int Error() const { return error_; }
@@ -68,6 +74,9 @@ class TFileChunks {
     if (end_ - at_ < n && !eof_) Refill(n);
   }
   void Refill(std::size_t n);
+  // One read of up to n bytes into to: how many came, 0 at the end or after an error
+  // (then nothing more comes).
+  std::size_t ReadSome(char* to, std::size_t n);
 
   std::unique_ptr<char[]> data_;
   std::size_t capacity_;

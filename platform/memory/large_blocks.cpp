@@ -2,7 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -38,10 +40,16 @@ struct TObjectPool::TBlock {
 };
 
 namespace {
-constexpr std::size_t kObjectAlign = alignof(std::max_align_t);
 constexpr std::size_t RoundUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }
 
 std::atomic<int> g_keeping{0};
+
+// A freed object holds the next one; packed objects may lie unaligned.
+void* NextFree(void* p) {
+  void* next;
+  std::memcpy(&next, p, sizeof next);
+  return next;
+}
 
 // Every pool, for the trim of all of them.
 std::mutex& PoolsMutex() {
@@ -54,9 +62,9 @@ std::vector<TObjectPool*>& Pools() {
 }
 }  // namespace
 
-TObjectPool::TObjectPool(std::size_t object_size)
-    : size_(RoundUp(object_size < sizeof(void*) ? sizeof(void*) : object_size, kObjectAlign)),
-      first_(RoundUp(sizeof(TBlock), kObjectAlign)) {
+TObjectPool::TObjectPool(std::size_t object_size, std::size_t align)
+    : size_(RoundUp(object_size < sizeof(void*) ? sizeof(void*) : object_size, align)),
+      first_(RoundUp(sizeof(TBlock), std::max(align, alignof(TBlock)))) {
   std::lock_guard lock(PoolsMutex());
   Pools().push_back(this);
 }
@@ -104,25 +112,28 @@ void TObjectPool::Retire(TBlock* b) noexcept {
   UnmapLargeBlock(b, kLargeBlockAlign);
 }
 
+// A kept block or a fresh one, first among the open ones.
+TObjectPool::TBlock* TObjectPool::OpenNewBlock() {
+  void* mem;
+  if (!kept_.empty()) {
+    mem = kept_.back();
+    kept_.pop_back();
+  } else {
+    mem = MapLargeBlock(kLargeBlockAlign);
+  }
+  TBlock* b = new (mem) TBlock;
+  b->bump = first_;
+  Link(b);
+  return b;
+}
+
 void* TObjectPool::Allocate() {
   std::lock_guard lock(mutex_);
-  if (!open_) {
-    void* mem;
-    if (!kept_.empty()) {
-      mem = kept_.back();
-      kept_.pop_back();
-    } else {
-      mem = MapLargeBlock(kLargeBlockAlign);
-    }
-    TBlock* b = new (mem) TBlock;
-    b->bump = first_;
-    Link(b);
-  }
-  TBlock* b = open_;
+  TBlock* b = open_ ? open_ : OpenNewBlock();
   void* p;
   if (b->free) {
     p = b->free;
-    b->free = *static_cast<void**>(p);
+    b->free = NextFree(p);
   } else {
     p = reinterpret_cast<char*>(b) + b->bump;
     b->bump += size_;
@@ -132,11 +143,23 @@ void* TObjectPool::Allocate() {
   return p;
 }
 
+void* TObjectPool::AllocateRun(std::size_t n, std::size_t& got) {
+  std::lock_guard lock(mutex_);
+  // From the never handed-out end of a block only: those objects lie together.
+  TBlock* b = open_ && open_->bump + size_ <= kLargeBlockAlign ? open_ : OpenNewBlock();
+  got = std::max<std::size_t>(1, std::min(n, (kLargeBlockAlign - b->bump) / size_));
+  void* p = reinterpret_cast<char*>(b) + b->bump;
+  b->bump += got * size_;
+  b->live += got;
+  if (!b->free && b->bump + size_ > kLargeBlockAlign) Unlink(b);
+  return p;
+}
+
 void TObjectPool::Free(void* p) noexcept {
   if (!p) return;
   std::lock_guard lock(mutex_);
   auto* b = reinterpret_cast<TBlock*>(reinterpret_cast<std::uintptr_t>(p) & ~(kLargeBlockAlign - 1));
-  *static_cast<void**>(p) = b->free;
+  std::memcpy(p, &b->free, sizeof b->free);
   b->free = p;
   --b->live;
   if (!b->listed) Link(b);

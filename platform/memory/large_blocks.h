@@ -3,6 +3,7 @@
 // system offers them: a big buffer or a pool then costs a handful of page faults on
 // first touch rather than one per 4 KiB page.
 #include <cstddef>
+#include <new>
 #include <mutex>
 #include <vector>
 
@@ -27,13 +28,18 @@ constexpr std::size_t LargeBlockSize(std::size_t bytes) {
 // threads.
 class TObjectPool {
  public:
-  explicit TObjectPool(std::size_t object_size);
+  // Objects are aligned to align (a power of two); 1 packs them without padding.
+  explicit TObjectPool(std::size_t object_size, std::size_t align = alignof(std::max_align_t));
   ~TObjectPool();
   TObjectPool(const TObjectPool&) = delete;
   TObjectPool& operator=(const TObjectPool&) = delete;
 
   std::size_t ObjectSize() const { return size_; }
   void* Allocate();
+  // Up to n objects one after another in one piece (at least one; got says how many),
+  // each given back by Free as it goes: a reader of fixed-size records reads a run of
+  // them into place at once.
+  void* AllocateRun(std::size_t n, std::size_t& got);
   void Free(void* p) noexcept;
   // Gives the kept empty blocks back to the system.
   void Trim() noexcept;
@@ -44,6 +50,7 @@ class TObjectPool {
   void Link(TBlock* b) noexcept;
   void Unlink(TBlock* b) noexcept;
   void Retire(TBlock* b) noexcept;
+  TBlock* OpenNewBlock();
 
   std::mutex mutex_;
   std::size_t size_;
@@ -97,6 +104,47 @@ void PoolDelete(void* p, std::size_t n) noexcept {
 #endif
   ::operator delete(p, n);
 }
+
+// File records of type Rec (trivially copyable), packed one after another without
+// padding in a pool of their own, so that runs of them can be read straight from a
+// file. Under the address sanitizer each is a heap object and a run is one record.
+template <class Rec>
+struct TRecordPool {
+  static Rec* New(const Rec& r) { return ::new (Raw()) Rec(r); }
+  // Storage for one record, not yet written.
+  static void* Raw() {
+#ifndef TARNEL_POOLS_OFF
+    return Pool().Allocate();
+#else
+    return ::operator new(sizeof(Rec));
+#endif
+  }
+  // Storage for up to n records in one piece; got says how many (at least one).
+  static char* NewRun(std::size_t n, std::size_t& got) {
+#ifndef TARNEL_POOLS_OFF
+    return static_cast<char*>(Pool().AllocateRun(n, got));
+#else
+    (void)n;
+    got = 1;
+    return static_cast<char*>(::operator new(sizeof(Rec)));
+#endif
+  }
+  static void Delete(void* p) noexcept {
+#ifndef TARNEL_POOLS_OFF
+    Pool().Free(p);
+#else
+    ::operator delete(p, sizeof(Rec));
+#endif
+  }
+
+ private:
+#ifndef TARNEL_POOLS_OFF
+  static TObjectPool& Pool() {
+    static TObjectPool* pool = new TObjectPool(sizeof(Rec), 1);  // never destroyed, as the others
+    return *pool;
+  }
+#endif
+};
 
 // Arrays (a machine unit's list of children) from pools by size, in powers of two from
 // 64 bytes to 64 KiB; larger ones from the global heap. As objects, they are kept

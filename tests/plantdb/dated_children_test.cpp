@@ -21,6 +21,25 @@ TEST(DateKey, TextsAndValuesConvertBothWays) {
   EXPECT_EQ(DateToKey(38046.75), "20040229");
 }
 
+// Every day of two centuries and of the first and last years reads back as written;
+// a text with any of its eight characters no digit is no date, whatever the others.
+TEST(DateKey, EveryDayReadsBackAndEveryNonDigitFails) {
+  const std::pair<const char*, const char*> spans[] = {
+      {"00010101", "00030101"}, {"18991201", "21010301"}, {"99981201", "99991231"}};
+  for (const auto& [from, to] : spans)
+    for (TDateValue v = ParseDateKey(from); v <= ParseDateKey(to); ++v) {
+      const std::string key = DateToKey(v);
+      ASSERT_EQ(ParseDateKey(key), v) << key;
+      ASSERT_EQ(ParseDateKey(key + "XY"), v) << key;  // only the first eight count
+    }
+  for (std::size_t at = 0; at < 8; ++at)
+    for (const char c : {'\0', ' ', '/', ':', '?', 'O', '\x80', '\xB9', '\xF9', '\xFA', '\xFF'}) {
+      std::string key = "20240229";
+      key[at] = c;
+      EXPECT_EQ(ParseDateKey(key), 0) << at << " " << static_cast<int>(static_cast<unsigned char>(c));
+    }
+}
+
 class DatedChildrenTest : public MachineTest {
  protected:
   // The machine's children as "M date" / "R date", in list order.

@@ -310,6 +310,75 @@ TEST_F(ZavodFilesTest, DeletedRecordsAreSkippedWithTheirSections) {
   EXPECT_EQ(z->FindAgregat("001")->GetZamer(2)->GetDate(), "20250120");
 }
 
+// A long file, its measurements with and without further sections, some deleted, some
+// of an unknown machine or on a date already taken, spread over the pieces the loader
+// reads at once: each measurement is placed whole or carried whole, as a plain walk
+// over the file's records says, and the plant saves the same bytes.
+TEST_F(ZavodFilesTest, ALongFileLoadsAsAPlainWalkOverItsRecordsSays) {
+  std::mt19937 gen(7);
+  std::string d = "today 20250601\nplant Long\nshop S\n";
+  for (int m = 1; m <= 4; ++m) {
+    d += "machine 00" + std::to_string(m) + " | type 010 | group 100 | name M | classes 33 | elements E Motor\n";
+    for (int i = 0; i < 1400; ++i) {
+      const int day = 20000101 + 10000 * (i / 300) + 100 * (i % 300 / 25) + i % 25;  // ascending
+      d += "  zamer " + std::to_string(day) + "\n    v " + std::to_string(gen() % 9) + " 1 1\n";
+      if (gen() % 3 == 0) d += "    f 1 2 3\n";
+      if (gen() % 4 == 0) d += "    e 4 5 6\n";
+    }
+  }
+  Files files = Generate(d.c_str());
+  std::string& vb = files["vb.tpf"];
+  constexpr std::size_t kRec = sizeof(TZamerRec);
+  auto sections = [&](std::size_t at) {
+    const char marker = vb[at + 14] == 0 ? '\0' : vb[at + 15];
+    return std::size_t{1} + (marker == kMarkerSecond || marker == kMarkerBoth) +
+           (marker == kMarkerThird || marker == kMarkerBoth);
+  };
+  std::vector<std::size_t> mains;
+  for (std::size_t at = 4; at + kRec <= vb.size(); at += sections(at) * kRec) mains.push_back(at);
+  ASSERT_GT(mains.size(), 5000u);
+  // Deleted, of no machine, and on the date of the one before it (a taken date).
+  for (std::size_t i = 1; i < mains.size(); ++i) {
+    const std::size_t at = mains[i];
+    switch (gen() % 12) {
+      case 0: vb[at] = kDeletedMark; break;
+      case 1: vb.replace(at + 2, 3, "999"); break;
+      case 2:
+        if (vb.compare(at + 2, 3, vb, mains[i - 1] + 2, 3) == 0) vb.replace(at + 6, 8, vb, mains[i - 1] + 6, 8);
+        break;
+    }
+  }
+  // The end of the file cuts the last measurement short when it has sections.
+  vb.resize(vb.size() - kRec);
+  WriteFile(dir_ / "Long" / "vb.tpf", vb);
+
+  std::map<std::string, std::map<std::string, std::string>> placed;  // key, date: the records
+  std::string carried;
+  for (const std::size_t at : mains) {
+    const std::size_t n = sections(at);
+    if (at + n * kRec > vb.size()) break;
+    if (vb[at] == kDeletedMark) continue;
+    const std::string key = vb.substr(at + 2, 3), date = vb.substr(at + 6, 8), records = vb.substr(at, n * kRec);
+    if (key == "999" || !placed[key].emplace(date, records).second) carried += records;
+  }
+  for (const std::size_t run : {1, 2, 3, 7, 64, 0}) {
+    SCOPED_TRACE(run);
+    SetLoadRunRecords(run);
+    auto z = Load("Long");
+    SetLoadRunRecords(0);
+    EXPECT_EQ(z->LoadProblem(), TZavodDirProblem::None);
+    std::string expected = kCurrentSignature;
+    for (const TAgregat* a : z->GetAllAgregats())
+      for (const auto& [date, records] : placed[a->GetKey()]) expected += records;
+    expected += carried;
+    EXPECT_EQ(ZamerCount(*z), static_cast<int>(placed["001"].size() + placed["002"].size() +
+                                               placed["003"].size() + placed["004"].size()));
+    const std::string current = z->FileImages().Current;
+    ASSERT_EQ(current.size(), expected.size());
+    EXPECT_TRUE(current == expected);
+  }
+}
+
 // The marks of the following sections do not count, nor their keys, in any version.
 TEST_F(ZavodFilesTest, OnlyTheMainRecordDecidesInEveryVersion) {
   for (const char* version : {"A222", "A202", "A101"}) {

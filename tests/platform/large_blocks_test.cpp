@@ -122,16 +122,59 @@ TEST_F(ReadBufferTest, FolderSyncsTakeTheFoldersOfReplacedFiles) {
   EXPECT_EQ(std::distance(fs::directory_iterator(a), fs::directory_iterator()), 2);  // no temporary left
 }
 
-// A file that grows past memory while it is read stops there, as a whole-file read does.
+// Records taken straight into place, after pieces taken through the buffer and in runs
+// of every length: they hold the file's bytes in order, whole records only, and
+// nothing comes after a short run.
+TEST_F(ReadBufferTest, RecordsTakenIntoPlaceFollowWhatTheBufferHeld) {
+  constexpr std::size_t kCapacity = 1000, kRec = 465;
+  const std::size_t sizes[] = {0, 4, 4 + kRec, 4 + 3 * kRec, 5000, 3 * kCapacity + 17};
+  const std::size_t before[] = {0, 4, 999, 1000};
+  const std::size_t runs[] = {1, 2, 5, 64};
+  TFileChunks chunks(kCapacity);
+  unsigned seed = 1;
+  for (const std::size_t size : sizes)
+    for (const std::size_t taken : before)
+      for (const std::size_t run : runs) {
+        SCOPED_TRACE(std::to_string(size) + " " + std::to_string(taken) + " " + std::to_string(run));
+        const std::string bytes = Pattern(size, seed++);
+        ASSERT_TRUE(chunks.Open(Write("r" + std::to_string(seed) + ".tpf", bytes)));
+        const std::string head(chunks.Take(taken));
+        EXPECT_TRUE(head == bytes.substr(0, taken));
+        std::vector<char> place(run * kRec);
+        std::string rest;
+        for (std::size_t n = run; n == run;) {
+          n = chunks.TakeInto(place.data(), run, kRec);
+          ASSERT_LE(n, run);
+          rest.append(place.data(), n * kRec);
+        }
+        const std::string tail = bytes.substr(head.size());
+        EXPECT_TRUE(rest == tail.substr(0, tail.size() / kRec * kRec));
+        EXPECT_TRUE(chunks.Take(1).empty());
+        EXPECT_FALSE(chunks.Failed());
+      }
+}
+
+// A file that grows past memory while it is read stops there, as a whole-file read
+// does, taken through the buffer or straight into place.
 TEST_F(ReadBufferTest, AFileGrowingPastTheMemoryBoundFails) {
-  const fs::path p = Write("grows.tpf", Pattern(1000, 3));
-  SetMemoryReadLimit(2000);
-  TFileChunks chunks(256);
-  ASSERT_TRUE(chunks.Open(p));
-  std::ofstream(p, std::ios::binary | std::ios::app) << Pattern(1500, 4);
-  EXPECT_LT(TakeAll(chunks, 100).size(), 2500u);
-  EXPECT_EQ(chunks.Error(), EFBIG);
-  SetMemoryReadLimit(0);
+  for (const bool into_place : {false, true}) {
+    SCOPED_TRACE(into_place);
+    const fs::path p = Write("grows.tpf", Pattern(1000, 3));
+    SetMemoryReadLimit(2000);
+    TFileChunks chunks(256);
+    ASSERT_TRUE(chunks.Open(p));
+    std::ofstream(p, std::ios::binary | std::ios::app) << Pattern(1500, 4);
+    std::size_t taken = 0;
+    if (into_place) {
+      std::vector<char> place(10 * 100);
+      for (std::size_t n = 10; n == 10; taken += n * 100) n = chunks.TakeInto(place.data(), 10, 100);
+    } else {
+      taken = TakeAll(chunks, 100).size();
+    }
+    EXPECT_LT(taken, 2500u);
+    EXPECT_EQ(chunks.Error(), EFBIG);
+    SetMemoryReadLimit(0);
+  }
 }
 
 // A file that reports no size (a pipe-like special file) is still read to its end.
@@ -157,10 +200,10 @@ struct TLive {
   unsigned char tag;
 };
 
-void ExpectApartAndIntact(std::vector<TLive> live, std::size_t size) {
+void ExpectApartAndIntact(std::vector<TLive> live, std::size_t size, std::size_t align = alignof(std::max_align_t)) {
   std::sort(live.begin(), live.end(), [](const TLive& a, const TLive& b) { return a.p < b.p; });
   for (std::size_t i = 0; i < live.size(); ++i) {
-    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(live[i].p) % alignof(std::max_align_t), 0u);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(live[i].p) % align, 0u);
     if (i + 1 < live.size()) {
       ASSERT_GE(static_cast<std::size_t>(live[i + 1].p - live[i].p), size);
     }
@@ -200,6 +243,39 @@ TEST(ObjectPoolTest, LiveObjectsStayApartThroughFreesAndReuse) {
     EXPECT_NE(p, nullptr);
     pool.Free(p);
   }
+}
+
+// Packed objects handed out in runs and one by one, freed one by one in a scattered
+// order and taken again: a run lies in one piece, no wider than asked, and every live
+// object stays apart from the others with what was written into it; once all are
+// freed the blocks go back.
+TEST(ObjectPoolTest, RunsOfPackedObjectsLieTogetherAndGoBackOneByOne) {
+  TObjectPool pool(465, 1);
+  ASSERT_EQ(pool.ObjectSize(), 465u);
+  std::vector<TLive> live;
+  unsigned char tag = 0;
+  auto keep = [&](unsigned char* p) {
+    std::memset(p, ++tag, 465);
+    live.push_back({p, tag});
+  };
+  std::mt19937 gen(465);
+  for (int round = 0; round < 4; ++round) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{7}, std::size_t{2048}, std::size_t{5000}}) {
+      std::size_t got = 0;
+      auto* run = static_cast<unsigned char*>(pool.AllocateRun(n, got));
+      ASSERT_GE(got, 1u);
+      ASSERT_LE(got, n);
+      for (std::size_t k = 0; k < got; ++k) keep(run + k * 465);
+      keep(static_cast<unsigned char*>(pool.Allocate()));
+    }
+    ExpectApartAndIntact(live, 465, 1);
+    std::shuffle(live.begin(), live.end(), gen);
+    for (std::size_t i = live.size() / 2; i < live.size(); ++i) pool.Free(live[i].p);
+    live.resize(live.size() / 2);
+    ExpectApartAndIntact(live, 465, 1);
+  }
+  for (const TLive& l : live) pool.Free(l.p);
+  EXPECT_EQ(pool.KeptBlocks(), 0u);
 }
 
 // Blocks emptied while they are to be kept go to the next objects, which keep what is
