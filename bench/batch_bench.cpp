@@ -3,7 +3,7 @@
 // in the same run, each into a fresh tree of its own like the one the batch made (the
 // same folders made, files of the same sizes, as many folder syncs as the batch makes:
 // one a machine unit's folder, after all the files, where the batch syncs them a
-// workshop at a time). The trees are kept until the last run:
+// workshop at a time). The trees are kept until the program ends:
 // - the plain write: each file written with one write and one fsync;
 // - the plain replace: each file written to a temporary beside it, synced and renamed
 //   over its name, as the batch must so that a report is whole, old or absent after
@@ -194,11 +194,13 @@ void BM_BatchKind(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   TBenchProgram& program = ProgramOf(static_cast<int>(state.range(1)));
   program.Use();
-  // Every run writes a fresh tree of its own, and all are removed after the last: a
+  // Every run writes a fresh tree of its own, and the trees stay until the program
+  // ends (those of the large base, which fill the disk, until the benchmark ends): a
   // tree removed just before a run leaves its inodes recently freed, and ext4 without
   // a journal steps over those one by one on every allocation, so a run after a
-  // removal pays for it and one beside a kept tree does not.
-  const fs::path runs = program.Out();
+  // removal, here or in the benchmark before, would pay for it and the others not.
+  const bool large = state.range(1) == kLargeBase;
+  const fs::path runs = program.Out() / ("kind" + std::to_string(kind));
   fs::remove_all(runs);
   fs::create_directories(runs);
   int run_number = 0;
@@ -221,9 +223,10 @@ void BM_BatchKind(benchmark::State& state) {
     times += t;
     seconds[static_cast<std::size_t>(step)] = t.Seconds;
   };
-  // Each iteration runs the batch and both floors, the first iteration the batch
-  // first (the floors need its tree), then in turn each of the three first, so that a
-  // disk whose syncs speed up or slow down meanwhile weighs on all alike.
+  // Each iteration runs the batch and both floors, in turn each of the three first, so
+  // that a disk whose syncs speed up or slow down meanwhile weighs on all alike. One
+  // batch run untimed before them gives the floors their tree, and the timed batch
+  // runs find the base in memory as the floors find their bytes.
   auto run_batch = [&]() -> bool {
     const fs::path out = fresh_tree();
     state.ResumeTiming();
@@ -239,6 +242,11 @@ void BM_BatchKind(benchmark::State& state) {
     bytes_written = tree.Files.Bytes;
     return written;
   };
+  {
+    const fs::path out = fresh_tree();
+    WriteBatchReports(out.string() + "/", "", "", kind);
+    tree = ListTree(out);
+  }
   int round = 0;
   bool written = true;
   for (auto _ : state) {
@@ -285,7 +293,7 @@ void BM_BatchKind(benchmark::State& state) {
   state.counters["measurements"] = program.Measurements();
   state.counters["cpu_us_per_file"] = batch.CpuSeconds * 1e6 / reports;
   state.counters["user_us_per_file"] = user * 1e6 / reports;
-  fs::remove_all(runs);
+  if (large) fs::remove_all(runs);
 }
 
 // Four iterations of each order.
