@@ -98,9 +98,14 @@ char* TZamer::RecordRun(std::size_t n, std::size_t& got) { return TRecords::NewR
 
 void TZamer::ReleaseRecord(char* rec) noexcept { TRecords::Delete(rec); }
 
-std::unique_ptr<TZamer> TZamer::CreateOver(TTreeView* view, TAgregat* machine, bool archived, TDateValue date,
-                                           char* sec1, char* sec2, char* sec3) {
-  std::unique_ptr<TZamer> z(new TZamer(view, machine, reinterpret_cast<TZamerRec*>(sec1)));
+void TZamer::NewStorage(void** out, std::size_t n) { PoolNewMany<TZamer>(out, n); }
+
+void TZamer::FreeStorage(void* p) noexcept { PoolDelete<TZamer>(p, sizeof(TZamer)); }
+
+std::unique_ptr<TZamer> TZamer::CreateOver(void* storage, TTreeView* view, TAgregat* machine, bool archived,
+                                           TDateValue date, char* sec1, char* sec2, char* sec3) noexcept {
+  // Given back through the class's delete, as storage of NewStorage must be.
+  std::unique_ptr<TZamer> z(::new (storage) TZamer(view, machine, reinterpret_cast<TZamerRec*>(sec1)));
   z->FSec2 = reinterpret_cast<TZamerRec*>(sec2);
   z->FSec3 = reinterpret_cast<TZamerRec*>(sec3);
   z->TakeSections(archived, date);

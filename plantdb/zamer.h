@@ -61,10 +61,14 @@ class TZamer : public TMeasurement {
   static char* RecordRun(std::size_t n, std::size_t& got);
   static void ReleaseRecord(char* rec) noexcept;
   // A measurement over records of runs: its main one and the further sections it
-  // announces (null for those it does not), its date as the caller parsed it. The
-  // records are the measurement's once it is made.
-  static std::unique_ptr<TZamer> CreateOver(TTreeView* view, TAgregat* machine, bool archived, TDateValue date,
-                                            char* sec1, char* sec2, char* sec3);
+  // announces (null for those it does not), its date as the caller parsed it, made in
+  // storage of NewStorage. The records are the measurement's now.
+  static std::unique_ptr<TZamer> CreateOver(void* storage, TTreeView* view, TAgregat* machine, bool archived,
+                                            TDateValue date, char* sec1, char* sec2, char* sec3) noexcept;
+  // Storage for n measurements taken at once (their pool's lock once for all); what
+  // is not used goes back with FreeStorage.
+  static void NewStorage(void** out, std::size_t n);
+  static void FreeStorage(void* p) noexcept;
   ~TZamer() override;
   TZamer(const TZamer&) = delete;
   TZamer& operator=(const TZamer&) = delete;

@@ -417,6 +417,27 @@ class TZavodLoader {
       held.List.erase(held.List.begin(), held.List.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
+  // Storage for the measurements read in place, taken from their pool many at once;
+  // what is left goes back with the loader.
+  class TZamerStorage {
+   public:
+    ~TZamerStorage() {
+      while (left_ > 0) TZamer::FreeStorage(spare_[--left_]);
+    }
+    void* Take() {
+      if (left_ == 0) {
+        TZamer::NewStorage(spare_.data(), spare_.size());
+        left_ = spare_.size();
+      }
+      return spare_[--left_];
+    }
+
+   private:
+    std::array<void*, 64> spare_;
+    std::size_t left_ = 0;
+  };
+  TZamerStorage storage_;
+
   // Records read and not yet taken; those left are given back.
   struct TRecordsHeld {
     std::vector<char*> List;
@@ -466,7 +487,7 @@ class TZavodLoader {
     const std::string_view sec3 = sections.Third ? secs[wanted - 1] : std::string_view();
     std::unique_ptr<TZamer> zamer;
     if (records) {
-      zamer = TZamer::CreateOver(z_.FTreeView, machine, archived, date, records[0],
+      zamer = TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, records[0],
                                  sections.Second ? records[1] : nullptr,
                                  sections.Third ? records[wanted - 1] : nullptr);
       for (int k = 0; k < wanted; ++k) records[k] = nullptr;

@@ -129,6 +129,22 @@ TObjectPool::TBlock* TObjectPool::OpenNewBlock() {
 
 void* TObjectPool::Allocate() {
   std::lock_guard lock(mutex_);
+  return AllocateLocked();
+}
+
+void TObjectPool::AllocateMany(void** out, std::size_t n) {
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < n; ++i) {
+    try {
+      out[i] = AllocateLocked();
+    } catch (...) {
+      while (i > 0) FreeLocked(out[--i]);
+      throw;
+    }
+  }
+}
+
+void* TObjectPool::AllocateLocked() {
   TBlock* b = open_ ? open_ : OpenNewBlock();
   void* p;
   if (b->free) {
@@ -158,6 +174,10 @@ void* TObjectPool::AllocateRun(std::size_t n, std::size_t& got) {
 void TObjectPool::Free(void* p) noexcept {
   if (!p) return;
   std::lock_guard lock(mutex_);
+  FreeLocked(p);
+}
+
+void TObjectPool::FreeLocked(void* p) noexcept {
   auto* b = reinterpret_cast<TBlock*>(reinterpret_cast<std::uintptr_t>(p) & ~(kLargeBlockAlign - 1));
   std::memcpy(p, &b->free, sizeof b->free);
   b->free = p;

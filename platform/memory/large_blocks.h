@@ -36,6 +36,9 @@ class TObjectPool {
 
   std::size_t ObjectSize() const { return size_; }
   void* Allocate();
+  // n objects at once under one lock, as n calls of Allocate; none when the system
+  // refuses (std::bad_alloc).
+  void AllocateMany(void** out, std::size_t n);
   // Up to n objects one after another in one piece (at least one; got says how many),
   // each given back by Free as it goes: a reader of fixed-size records reads a run of
   // them into place at once.
@@ -51,6 +54,8 @@ class TObjectPool {
   void Unlink(TBlock* b) noexcept;
   void Retire(TBlock* b) noexcept;
   TBlock* OpenNewBlock();
+  void* AllocateLocked();
+  void FreeLocked(void* p) noexcept;
 
   std::mutex mutex_;
   std::size_t size_;
@@ -96,6 +101,23 @@ void* PoolNew(std::size_t n) {
   if (n == sizeof(T)) return PoolOf<T>().Allocate();
 #endif
   return ::operator new(n);
+}
+// Storage for n objects of T at once, each given back by PoolDelete<T> as one from
+// PoolNew<T>.
+template <class T>
+void PoolNewMany(void** out, std::size_t n) {
+#ifndef TARNEL_POOLS_OFF
+  PoolOf<T>().AllocateMany(out, n);
+#else
+  for (std::size_t i = 0; i < n; ++i) {
+    try {
+      out[i] = ::operator new(sizeof(T));
+    } catch (...) {
+      while (i > 0) ::operator delete(out[--i], sizeof(T));
+      throw;
+    }
+  }
+#endif
 }
 template <class T>
 void PoolDelete(void* p, std::size_t n) noexcept {
