@@ -397,10 +397,15 @@ class TZavodLoader {
   void ReadInPlace(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
     constexpr std::size_t kRec = sizeof(TZamerRec);
     TRecordsHeld held;  // read, not yet taken, in file order
+    std::size_t taken = 0;
     for (bool more = true; more;) {
+      // No more than the file holds, so that no room is left over at its end; one
+      // more asked after the last finds a file that grew.
+      const std::size_t left = file.Records() > taken ? file.Records() - taken : 1;
       std::size_t room;
-      char* run = TZamer::RecordRun(g_load_run_records, room);
+      char* run = TZamer::RecordRun(std::min(g_load_run_records, left), room);
       const std::size_t got = file.TakeInto(run, room);
+      taken += got;
       for (std::size_t k = got; k < room; ++k) TZamer::ReleaseRecord(run + k * kRec);
       more = got == room;
       for (std::size_t k = 0; k < got; ++k) held.List.push_back(run + k * kRec);
