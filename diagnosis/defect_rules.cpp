@@ -214,22 +214,25 @@ class TRuleRun {
       for (int i = 1; i <= s_.ShaftPointCount[sh + 1]; ++i)
         if (s_.PointCode[s_.ShaftPoints[sh + 1][i]] == 2) second.push_back(s_.ShaftPoints[sh + 1][i]);
       if (first.empty() || second.empty()) continue;
-      std::vector<int> list = first;
-      list.insert(list.end(), second.begin(), second.end());
+      // The points of both shafts, the first shaft's first.
+      auto each = [&](auto&& fn) {
+        for (int c : first) fn(c);
+        for (int c : second) fn(c);
+      };
       int a = 0, b = 0, t = 0;
-      for (int c : list) {
+      each([&](int c) {
         a += f_.OHigh[c];
         b += f_.MaxDir[c] == O;
         t += f_.TrendO[c];
-      }
+      });
       if (!(a >= 3 && t >= 8 && b >= 1)) continue;
       Extended w = a == 4 ? 1.0L : 0.8L;
       if (t < 10) w *= 0.8L;
       if (b < 2) w *= 0.8L;
-      for (int c : list) {
+      each([&](int c) {
         G(c, 8) = 1;
         Add(c, 8, O, 1.3L * w);
-      }
+      });
     }
   }
 

@@ -235,7 +235,7 @@ std::string FortyMachinesBase() {
   for (int s = 0; s < 3; ++s) {
     d += std::string("shop ") + shops[s] + "\n";
     for (int m = 0; m < (s == 0 ? 40 : 3); ++m, ++key) {
-      char k[4];
+      char k[12];
       std::snprintf(k, sizeof k, "%03d", key);
       d += std::string("machine ") + k + " | type 001 | group 100 | name " +
            (key % 2 ? std::string("Насос питательный") : "Дымосос ДН-" + std::to_string(key)) +
