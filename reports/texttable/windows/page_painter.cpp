@@ -109,8 +109,7 @@ bool PrintReport(const TQRPrinter& report, QPrinter& printer) {
   const int first = std::clamp(report.FirstPage, 1, std::max(1, count));
   const int last = report.LastPage > 0 ? std::min(report.LastPage, count) : count;
   TPrintJob job;
-  job.PaperWidthMm = report.Page.PaperWidthMm;
-  job.PaperHeightMm = report.Page.PaperHeightMm;
+  job.Paper = ReportPaper(report);
   job.Landscape = report.Landscape;
   job.Title = AnsiToQString(report.Title).toStdString();
   job.Copies = std::max(1, report.Copies);

@@ -3,6 +3,7 @@
 // printers) in the print module TarnelPrint.so, which the program opens when a preview
 // first asks for a printer, so that Qt PrintSupport is not loaded at every start. The
 // pages are painted by the caller on the printer the module sets up.
+#include <QPageSize>
 #include <functional>
 #include <string>
 
@@ -25,7 +26,7 @@ struct TPrinterChoice {
 
 // The paper and title of a print job.
 struct TPrintJob {
-  double PaperWidthMm = 0, PaperHeightMm = 0;
+  QPageSize Paper;
   bool Landscape = false;
   std::string Title;  // UTF-8
   int Copies = 1;
@@ -52,10 +53,6 @@ class TPrintEngine {
 using TPrintEngineFn = TPrintEngine* (*)();
 inline constexpr const char* kPrintEngineExport = "TarnelPrintEngine";
 inline constexpr const char* kPrintModuleFileName = "TarnelPrint.so";
-
-}  // namespace tarnel
-
-namespace tarnel {
 
 // The print module beside the running program, opened with the first call and kept for
 // the rest of the run; nullptr when it cannot be loaded, and why (when given) then says

@@ -46,7 +46,7 @@ class TQtPrintEngine : public TPrintEngine {
   bool Print(QPrinter& printer, const TPrintJob& job,
              const std::function<bool(QPagedPaintDevice&, int)>& paint) override {
     printer.setFullPage(true);
-    printer.setPageSize(QPageSize(QSizeF(job.PaperWidthMm, job.PaperHeightMm), QPageSize::Millimeter));
+    printer.setPageSize(job.Paper);
     printer.setPageOrientation(job.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(QString::fromStdString(job.Title));
     printer.setCopyCount(job.Copies);
