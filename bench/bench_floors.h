@@ -113,6 +113,14 @@ inline bool SyncDir(const std::filesystem::path& dir) {
   return ok;
 }
 
+// The middle value, or the mean of the two middle values; 0 for none.
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // The work and its floor, both summed over the iterations, as counters: each one's
 // milliseconds an iteration, and the ratios of wall and processor time.
 template <class TTimes>

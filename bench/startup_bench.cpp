@@ -32,6 +32,7 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+using tarnel::bench::Median;
 using tarnel::bench::RunInChild;
 using tarnel::bench::TChildRun;
 using tarnel::bench::TFileSet;
@@ -143,26 +144,45 @@ TChildRun StartToIdle(const fs::path& program) {
   return {at - t0, cpu, 0};
 }
 
-// The program over an empty base, in turn with the minimal Qt program.
+// The program over an empty base against the minimal Qt program, in pairs, each
+// pair in turn started the other way round. A start takes some 50 ms and shifts with
+// the machine's load from one moment to the next, so the pairs are many, and the
+// median of the pairs' own ratios stands beside the ratio of the sums.
 void BM_StartOverAnEmptyBase(benchmark::State& state) {
   const TProgramDir& dir = Dir(0);
   TTimes work, floor;
+  std::vector<double> wall_ratios, cpu_ratios;
+  bool work_first = false;
   for (auto _ : state) {
-    const TChildRun f = StartToIdle(TARNEL_QT_FLOOR);
-    const TChildRun w = StartToIdle(dir.Program());
+    TChildRun w, f;
+    if (work_first) {
+      w = StartToIdle(dir.Program());
+      f = StartToIdle(TARNEL_QT_FLOOR);
+    } else {
+      f = StartToIdle(TARNEL_QT_FLOOR);
+      w = StartToIdle(dir.Program());
+    }
+    work_first = !work_first;
     state.SetIterationTime(w.Seconds);
     work += TTimes{w.Seconds, w.CpuSeconds};
     floor += TTimes{f.Seconds, f.CpuSeconds};
+    wall_ratios.push_back(w.Seconds / f.Seconds);
+    cpu_ratios.push_back(w.CpuSeconds / f.CpuSeconds);
   }
   Ratios(state, "qt_floor", work, floor);
+  state.counters["median_x_qt_floor"] = Median(std::move(wall_ratios));
+  state.counters["median_cpu_x_qt_floor"] = Median(std::move(cpu_ratios));
+  state.counters["work_cpu_ms"] = work.CpuSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["qt_floor_cpu_ms"] = floor.CpuSeconds * 1e3 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_StartOverAnEmptyBase)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartOverAnEmptyBase)->UseManualTime()->Iterations(31)->Unit(benchmark::kMillisecond);
 
 // The program over a generated base, in turn with the plain read of its plant files
 // in a fresh process (its buffer made there too).
 void BM_StartToFirstIdle(benchmark::State& state) {
   const TProgramDir& dir = Dir(static_cast<int>(state.range(0)));
   TTimes work, read;
+  std::vector<double> wall_ratios, cpu_ratios;
   for (auto _ : state) {
     const TChildRun r = RunInChild([&] {
       TPlainReader reader(dir.Files());
@@ -172,8 +192,12 @@ void BM_StartToFirstIdle(benchmark::State& state) {
     state.SetIterationTime(w.Seconds);
     work += TTimes{w.Seconds, w.CpuSeconds};
     read += TTimes{r.Seconds, r.CpuSeconds};
+    wall_ratios.push_back(w.Seconds / r.Seconds);
+    cpu_ratios.push_back(w.CpuSeconds / r.CpuSeconds);
   }
   Ratios(state, "plain_read", work, read);
+  state.counters["median_x_plain_read"] = Median(std::move(wall_ratios));
+  state.counters["median_cpu_x_plain_read"] = Median(std::move(cpu_ratios));
   state.counters["base_MB"] = static_cast<double>(dir.Files().Bytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_StartToFirstIdle)->Arg(200000)->Arg(800000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
