@@ -3,6 +3,7 @@
 #include "platform/text/compare.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <new>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -214,46 +216,84 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-}  // namespace
+std::function<void(TReplaceStep)> g_replace_step;  // tests only
+bool g_no_replace_refused = false;                  // tests only
 
-bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
-  std::filesystem::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
-  // Only a regular file is replaced: a FIFO, a device or a directory of that name
-  // is somebody else's.
+void ReplaceStep(TReplaceStep step) {
+  if (g_replace_step) g_replace_step(step);
+}
+
+// Whether the path names something other than a regular file (a FIFO, a device or a
+// directory): that is somebody else's, and is left alone.
+bool NamesOtherThanAFile(const char* path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  return ::stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// The synced temporary renamed to its name. Where the name is free, that is all: the
+// rename that keeps a name refuses when something is there, so nothing needs looking at
+// first. Otherwise (and on a file system without that rename) the name is looked at and
+// renamed over only when it is a regular file.
+bool MoveIntoPlace(const char* tmp, const char* path) {
+  if (!g_no_replace_refused && ::renameat2(AT_FDCWD, tmp, AT_FDCWD, path, RENAME_NOREPLACE) == 0) return true;
+  if (NamesOtherThanAFile(path)) {
     errno = ENOTSUP;
     return false;
   }
-  static std::mt19937_64 rng{std::random_device{}()};
-  std::filesystem::path tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    tmp = dir / ("." + path.filename().string() + "." + std::to_string(rng() % 1000000000) + ".tmp");
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, contents) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
+  return ::rename(tmp, path) == 0;
+}
+
+}  // namespace
+
+void SetReplaceStepHook(std::function<void(TReplaceStep)> hook) { g_replace_step = std::move(hook); }
+void SetNoReplaceRenameRefused(bool refused) { g_no_replace_refused = refused; }
+
+bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
+  // The temporary beside the file: ".<name>.<random>.tmp", spelled straight from the path.
+  const std::string& whole = path.native();
+  const std::size_t name_at = whole.rfind('/') + 1;  // 0 without a folder
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::string tmp;
+  // A failure says ENOTSUP, whatever step failed, when the name is not a regular file's.
+  const auto failed = [&](bool made) {
+    int err = errno;
+    if (made) ::unlink(tmp.c_str());
+    if (err != ENOTSUP && NamesOtherThanAFile(whole.c_str())) err = ENOTSUP;
     errno = err;
     return false;
+  };
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    tmp.assign(whole, 0, name_at);
+    tmp += '.';
+    tmp.append(whole, name_at, std::string::npos);
+    tmp += '.';
+    tmp += std::to_string(rng() % 1000000000);
+    tmp += ".tmp";
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) return failed(false);
   }
+  if (fd < 0) return failed(false);
+  bool ok = WriteAll(fd, contents) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) {
+    ReplaceStep(TReplaceStep::Synced);
+    ok = MoveIntoPlace(tmp.c_str(), whole.c_str());
+  }
+  if (!ok) return failed(true);
+  ReplaceStep(TReplaceStep::Renamed);
   // The rename itself reaches the disk with the directory.
+  std::filesystem::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
   if (TFolderSyncs* syncs = g_folder_syncs) {
     // Mostly the folder of the file before; the spelling is compared, not the parts.
     std::vector<std::filesystem::path>& folders = syncs->folders_;
     const auto same = [&](const std::filesystem::path& f) { return f.native() == dir.native(); };
     if (std::find_if(folders.rbegin(), folders.rend(), same) == folders.rend()) folders.push_back(std::move(dir));
-  } else {
-    SyncFolder(dir);
+    return true;
   }
-  return true;
+  // Without its folder synced the new file might not last: not a success.
+  return SyncFolder(dir);
 }
 
 TFolderSyncs::TFolderSyncs() : outer_(g_folder_syncs) { g_folder_syncs = this; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,7 +90,16 @@ class TFileChunks {
 };
 // False (the old file as it was, no temporary left) on a failure, errno telling why;
 // a path that names something other than a regular file is left alone (ENOTSUP).
+// Outside a TFolderSyncs the folder is synced before it returns, and a folder that
+// cannot be synced is a failure too (the new file is in place, but might not last).
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
+
+// Tests: a hook called as ReplaceFile passes its steps (the temporary synced, before
+// its rename; renamed, before the folder's sync), to change the folder meanwhile; and
+// the rename that keeps an existing name refused as by a file system without it.
+enum class TReplaceStep { Synced, Renamed };
+void SetReplaceStepHook(std::function<void(TReplaceStep)> hook);
+void SetNoReplaceRenameRefused(bool refused);
 
 // Syncs a folder's entries (names made, renamed or removed in it) to the disk.
 bool SyncFolder(const std::filesystem::path& dir);

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/files/file_io.h"
+
+namespace tarnel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What stands at the name before the replacement, or appears there meanwhile.
+enum class TThere { Nothing, File, Folder, Fifo, LinkToFile, LinkToFolder };
+
+class FileReplaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tarnel_replace_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    SetReplaceStepHook(nullptr);
+    SetNoReplaceRenameRefused(false);
+    fs::remove_all(dir_);
+  }
+  static void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+  // Makes `there` at the name; a link's target lies beside it.
+  void Make(TThere there, const fs::path& name) {
+    switch (there) {
+      case TThere::Nothing: break;
+      case TThere::File: Put(name, "old"); break;
+      case TThere::Folder: fs::create_directory(name); break;
+      case TThere::Fifo: ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); break;
+      case TThere::LinkToFile:
+        Put(dir_ / "target.txt", "old");
+        fs::create_symlink("target.txt", name);
+        break;
+      case TThere::LinkToFolder:
+        fs::create_directory(dir_ / "target");
+        fs::create_symlink("target", name);
+        break;
+    }
+  }
+  // The folder's names, temporaries included.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+// A file takes its name whole whatever stood there, new or a regular file (a link to
+// one is replaced by the file, its target left as it was), and whether or not the file
+// system has the rename that keeps a name; what else stands there is left alone and
+// the replacement fails with ENOTSUP. The same when it appears while the temporary is
+// written. No temporary is left in any case.
+TEST_F(FileReplaceTest, AFileTakesItsNameOrLeavesWhatIsThereAlone) {
+  struct TCase {
+    const char* what;
+    TThere before, meanwhile;
+    bool replaced;
+  };
+  const TCase cases[] = {
+      {"a new name", TThere::Nothing, TThere::Nothing, true},
+      {"over a file", TThere::File, TThere::Nothing, true},
+      {"over a link to a file", TThere::LinkToFile, TThere::Nothing, true},
+      {"a folder", TThere::Folder, TThere::Nothing, false},
+      {"a FIFO", TThere::Fifo, TThere::Nothing, false},
+      {"a link to a folder", TThere::LinkToFolder, TThere::Nothing, false},
+      {"a file appearing meanwhile", TThere::Nothing, TThere::File, true},
+      {"a folder appearing meanwhile", TThere::Nothing, TThere::Folder, false},
+      {"a FIFO appearing meanwhile", TThere::Nothing, TThere::Fifo, false},
+  };
+  for (const bool refused : {false, true})
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (refused ? ", the rename that keeps a name refused" : ""));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      const fs::path name = dir_ / "report.txt";
+      Make(c.before, name);
+      SetNoReplaceRenameRefused(refused);
+      SetReplaceStepHook([&](TReplaceStep step) {
+        if (step == TReplaceStep::Synced) Make(c.meanwhile, name);
+      });
+      errno = 0;
+      const bool ok = ReplaceFile(name, "new contents");
+      const int err = errno;
+      SetReplaceStepHook(nullptr);
+      EXPECT_EQ(ok, c.replaced);
+      const bool link = c.before == TThere::LinkToFile || c.before == TThere::LinkToFolder;
+      std::vector<std::string> names = {"report.txt"};
+      if (link) names.push_back(c.before == TThere::LinkToFile ? "target.txt" : "target");
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(Names(), names);
+      if (c.replaced) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+        EXPECT_EQ(ReadWholeFile(name).value_or(""), "new contents");
+        if (link) {
+          EXPECT_EQ(ReadWholeFile(dir_ / "target.txt").value_or(""), "old");
+        }
+      } else {
+        EXPECT_EQ(err, ENOTSUP);
+        const TThere kept = c.before != TThere::Nothing ? c.before : c.meanwhile;
+        const fs::file_status st = fs::symlink_status(name);
+        EXPECT_EQ(st.type(), kept == TThere::Folder         ? fs::file_type::directory
+                             : kept == TThere::Fifo         ? fs::file_type::fifo
+                                                            : fs::file_type::symlink);
+      }
+    }
+}
+
+// Outside a scope of folder syncs the folder is synced before success is said: a
+// folder gone before its sync makes the replacement fail, the new file in it whole.
+TEST_F(FileReplaceTest, AFolderThatCannotBeSyncedIsNoSuccess) {
+  const fs::path folder = dir_ / "machine", moved = dir_ / "moved";
+  fs::create_directories(folder);
+  SetReplaceStepHook([&](TReplaceStep step) {
+    if (step == TReplaceStep::Renamed) fs::rename(folder, moved);
+  });
+  EXPECT_FALSE(ReplaceFile(folder / "report.txt", "new contents"));
+  SetReplaceStepHook(nullptr);
+  EXPECT_EQ(ReadWholeFile(moved / "report.txt").value_or(""), "new contents");
+  EXPECT_TRUE(ReplaceFile(moved / "report.txt", "again"));
+  EXPECT_EQ(ReadWholeFile(moved / "report.txt").value_or(""), "again");
+}
+
+}  // namespace
+}  // namespace tarnel
