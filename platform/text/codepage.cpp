@@ -1,6 +1,7 @@
 #include "platform/text/codepage.h"
 
 #include <array>
+#include <vector>
 
 namespace tarnel {
 namespace {
@@ -111,14 +112,30 @@ char32_t NextUtf8(std::string_view s, std::size_t& i) {
   return u;
 }
 
-using Reverse = std::array<std::uint8_t, 0x10000>;
+// The byte of each code point below 0x10000, the lowest byte where two give the same
+// one, '?' where none does: a block of 256 for each high byte the code page uses, and
+// one shared block of '?' for the others (a full table would be 64 KiB to fill).
+class Reverse {
+ public:
+  explicit Reverse(const char16_t (&table)[256]) : blocks_(1) {
+    blocks_[0].fill('?');
+    which_.fill(0);
+    for (int b = 255; b >= 0; --b) {
+      std::uint16_t& block = which_[table[b] >> 8];
+      if (block == 0) {
+        block = static_cast<std::uint16_t>(blocks_.size());
+        blocks_.push_back(blocks_[0]);
+      }
+      blocks_[block][table[b] & 0xFF] = static_cast<std::uint8_t>(b);
+    }
+  }
+  std::uint8_t operator[](char32_t u) const { return blocks_[which_[u >> 8]][u & 0xFF]; }
 
-Reverse MakeReverse(const char16_t (&table)[256]) {
-  Reverse r{};
-  r.fill('?');
-  for (int b = 255; b >= 0; --b) r[table[b]] = static_cast<std::uint8_t>(b);
-  return r;
-}
+ private:
+  using Block = std::array<std::uint8_t, 256>;
+  std::vector<Block> blocks_;             // the first is all '?'
+  std::array<std::uint16_t, 256> which_;  // the block of each high byte
+};
 
 std::string FromUtf8(std::string_view s, const Reverse& rev) {
   std::string out;
@@ -160,12 +177,12 @@ std::string Cp866ToUtf8(std::string_view s) {
 }
 
 std::string Utf8ToCp1251(std::string_view s) {
-  static const Reverse rev = MakeReverse(kCp1251ToUnicode);
+  static const Reverse rev(kCp1251ToUnicode);
   return FromUtf8(s, rev);
 }
 
 std::string Utf8ToCp866(std::string_view s) {
-  static const Reverse rev = MakeReverse(kCp866ToUnicode);
+  static const Reverse rev(kCp866ToUnicode);
   return FromUtf8(s, rev);
 }
 

@@ -66,6 +66,35 @@ TEST(CodePage, Utf8ThatTheCodePageCannotHoldBecomesQuestionMarks) {
   EXPECT_EQ(Utf8ToCp866("╔═╗"), "\xC9\xCD\xBB");
 }
 
+// Each code point below 0x10000 (but the surrogates) goes to the lowest byte whose
+// character it is, and to '?' where no byte's is.
+TEST(CodePage, EveryCodePointGoesToItsLowestByte) {
+  struct TCase {
+    const char* name;
+    char32_t (*to_unicode)(std::uint8_t);
+    std::string (*from_utf8)(std::string_view);
+  };
+  for (const TCase& c : {TCase{"1251", Cp1251ToUnicode, Utf8ToCp1251}, TCase{"866", Cp866ToUnicode, Utf8ToCp866}}) {
+    std::vector<int> lowest(0x10000, '?');
+    for (int b = 255; b >= 0; --b) lowest[c.to_unicode(static_cast<std::uint8_t>(b))] = b;
+    std::string utf8;
+    std::vector<char32_t> points;
+    for (char32_t u = 0; u < 0x10000; ++u)
+      if (u < 0xD800 || u >= 0xE000) {
+        AppendUtf8(utf8, u);
+        points.push_back(u);
+      }
+    const std::string got = c.from_utf8(utf8);
+    ASSERT_EQ(got.size(), points.size()) << c.name;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      if ((got[i] & 0xFF) != lowest[points[i]]) {
+        ADD_FAILURE() << c.name << ": U+" << std::hex << int(points[i]) << " gives " << int(got[i] & 0xFF)
+                      << ", not " << lowest[points[i]];
+        break;
+      }
+  }
+}
+
 TEST(CodePage, BoxDrawingOf866ShowsAsBoxDrawing) {
   EXPECT_EQ(Cp866ToUnicode(0xB3), U'│');
   EXPECT_EQ(Cp866ToUnicode(0xC4), U'─');
