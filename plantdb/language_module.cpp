@@ -1,7 +1,10 @@
 #include "plantdb/language_module.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 #include "platform/files/file_io.h"
@@ -81,15 +84,14 @@ bool BoundIsValidDisplay(std::string_view d) {
 }  // namespace
 
 bool IsRefTableFile(const std::filesystem::path& path) {
-  try {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    char sig[4];
-    f.read(sig, 4);
-    return f.gcount() == 4 && std::memcmp(sig, "A101", 4) == 0;
-  } catch (...) {
-    return false;
-  }
+  const int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) return false;
+  char sig[4];
+  ssize_t n;
+  do n = ::pread(fd, sig, sizeof sig, 0);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
+  return n == static_cast<ssize_t>(sizeof sig) && std::memcmp(sig, "A101", 4) == 0;
 }
 
 bool CheckLanguageDir(const std::filesystem::path& directory, const std::string& language_dir,

@@ -1,6 +1,7 @@
 #include "plantdb/language_module.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -92,6 +93,17 @@ TEST_F(LanguageModuleTest, RejectsIncompleteLibrariesAndLanguageDirectories) {
       {"nss.tpf empty", "Fixture.so", [](const fs::path& d) { WriteFile(d / "nss.tpf", ""); }},
       {"nss.tpf of 3 bytes", "Fixture.so", [](const fs::path& d) { WriteFile(d / "nss.tpf", "A10"); }},
       {"help file missing", "Fixture.so", [](const fs::path& d) { fs::remove(d / "help.html"); }},
+      {"gr_ob.tpf a folder", "Fixture.so",
+       [](const fs::path& d) {
+         fs::remove(d / "gr_ob.tpf");
+         fs::create_directory(d / "gr_ob.tpf");
+       }},
+      // Refused at once: nothing may wait for a writer that never comes.
+      {"nss.tpf a FIFO", "Fixture.so",
+       [](const fs::path& d) {
+         fs::remove(d / "nss.tpf");
+         ASSERT_EQ(::mkfifo((d / "nss.tpf").c_str(), 0600), 0);
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
