@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QPalette>
+#include <QPixmap>
 #include <QStyleFactory>
 #include <QWidget>
 #include <memory>
@@ -55,6 +56,26 @@ TEST_F(LazyIconStyle, AnIconAskedForAWidgetThatIsGoneStillDraws) {
   const QIcon icon = lazy.standardIcon(QStyle::SP_TitleBarMenuButton, nullptr, widget);
   delete widget;
   EXPECT_EQ(Drawn(icon, 16), Drawn(BaseStyle()->standardIcon(QStyle::SP_TitleBarMenuButton), 16));
+}
+
+// Made once, at the first use of the icon or of a copy, and drawn as made.
+TEST_F(LazyIconStyle, ALazyIconIsMadeOnceWhenFirstUsed) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::darkCyan);
+  const QIcon plain(pm);
+  int made = 0;
+  const QIcon icon = LazyIcon([&] {
+    ++made;
+    return plain;
+  });
+  const QIcon copy = icon;
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(Drawn(copy, 16), Drawn(plain, 16));
+  EXPECT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.actualSize(QSize(32, 32)), plain.actualSize(QSize(32, 32)));
+  EXPECT_EQ(Drawn(icon, 32), Drawn(plain, 32));
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(LazyIcon([] { return QIcon(); }).isNull());
 }
 
 TEST_F(LazyIconStyle, TheProgramsStyleKeepsTheBaseStyleAndItsPalette) {

@@ -5,15 +5,15 @@
 #include <QPointer>
 #include <QStyleFactory>
 #include <QWidget>
+#include <functional>
+#include <utility>
 
 namespace tarnel {
 namespace {
 
 class TLazyIconEngine : public QIconEngine {
  public:
-  // style: the style asked when the icon is first used; none: the application's.
-  TLazyIconEngine(QStyle::StandardPixmap which, const QStyle* style, const QWidget* widget)
-      : which_(which), style_(const_cast<QStyle*>(style)), widget_(const_cast<QWidget*>(widget)), from_app_(!style) {}
+  explicit TLazyIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
 
   void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     Icon().paint(p, rect, Qt::AlignCenter, mode, state);
@@ -37,31 +37,36 @@ class TLazyIconEngine : public QIconEngine {
 
  private:
   const QIcon& Icon() {
-    if (!taken_) {
-      const QStyle* style = from_app_ ? QApplication::style() : style_.data();
-      if (style) icon_ = style->standardIcon(which_, nullptr, widget_.data());
-      taken_ = true;
+    if (make_) {
+      icon_ = make_();
+      make_ = nullptr;
     }
     return icon_;
   }
 
-  QStyle::StandardPixmap which_;
-  QPointer<QStyle> style_;
-  QPointer<QWidget> widget_;
-  bool from_app_;
-  bool taken_ = false;
+  std::function<QIcon()> make_;  // empty once the icon is made
   QIcon icon_;
 };
 
 }  // namespace
 
-QIcon LazyStyleIcon(QStyle::StandardPixmap which) { return QIcon(new TLazyIconEngine(which, nullptr, nullptr)); }
+QIcon LazyIcon(std::function<QIcon()> make) { return QIcon(new TLazyIconEngine(std::move(make))); }
+
+// The application's style as it stands when the icon is first used.
+QIcon LazyStyleIcon(QStyle::StandardPixmap which) {
+  return LazyIcon([which] {
+    const QStyle* style = QApplication::style();
+    return style ? style->standardIcon(which) : QIcon();
+  });
+}
 
 TLazyIconStyle::TLazyIconStyle(QStyle* base) : QProxyStyle(base) {}
 
 QIcon TLazyIconStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const {
   if (option) return QProxyStyle::standardIcon(which, option, widget);
-  return QIcon(new TLazyIconEngine(which, baseStyle(), widget));
+  return LazyIcon([which, style = QPointer<QStyle>(baseStyle()), widget = QPointer<const QWidget>(widget)] {
+    return style ? style->standardIcon(which, nullptr, widget.data()) : QIcon();
+  });
 }
 
 void UseLazyStyleIcons() {

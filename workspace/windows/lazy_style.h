@@ -1,13 +1,18 @@
 #pragma once
-// The style's standard icons taken from the style when they are first drawn or
-// measured. A style reads its icons from image files, and the first image read loads
+// Icons made when they are first drawn or measured, the style's standard icons among
+// them. A style reads its icons from image files, and the first image read loads
 // every image-format plugin of Qt; widgets that the first window builds but does not
 // show (the menu bar's extension button, the tree window's system menu, the menus'
-// items) then cost nothing at the start.
+// items, the images of nodes not there) then cost nothing at the start.
 #include <QIcon>
 #include <QProxyStyle>
+#include <functional>
 
 namespace tarnel {
+
+// The icon that make gives, made when the icon is first drawn or measured (make runs
+// once for the icon and its copies made before then).
+QIcon LazyIcon(std::function<QIcon()> make);
 
 // The standard icon of the application's style as it stands when the icon is first
 // used.

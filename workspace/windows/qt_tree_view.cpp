@@ -146,28 +146,34 @@ QIcon Painted(TShape shape, QColor fill, QColor mark = Qt::transparent) {
 
 }  // namespace
 
+// Each painted when first drawn: a window shows only the images its nodes use.
 std::vector<QIcon> NodeImages() {
   const QColor none(190, 190, 190), good(40, 170, 60), fair(230, 190, 30), bad(210, 50, 40);
+  const auto lazy = [](TShape shape, QColor fill, QColor mark = Qt::transparent) {
+    return LazyIcon([=] { return Painted(shape, fill, mark); });
+  };
   return {
-      Painted(kSquare, QColor(90, 130, 200)),       // 0 plant
-      Painted(kGear, QColor(150, 120, 80)),         // 1 workshop
-      Painted(kDiamond, none),                      // 2 machine, no state
-      Painted(kDiamond, good),                      // 3
-      Painted(kDiamond, fair),                      // 4
-      Painted(kDiamond, bad),                       // 5
-      Painted(kDisk, none),                         // 6 measurement, no state
-      Painted(kDisk, good),                         // 7
-      Painted(kDisk, fair),                         // 8
-      Painted(kDisk, bad),                          // 9
-      Painted(kPage, QColor(235, 235, 235)),        // 10 repair, not rated
-      Painted(kPage, QColor(235, 235, 235), good),  // 11
-      Painted(kPage, QColor(235, 235, 235), fair),  // 12
-      Painted(kPage, QColor(235, 235, 235), bad),   // 13
-      RootNodeImage(),                              // 14
+      lazy(kSquare, QColor(90, 130, 200)),       // 0 plant
+      lazy(kGear, QColor(150, 120, 80)),         // 1 workshop
+      lazy(kDiamond, none),                      // 2 machine, no state
+      lazy(kDiamond, good),                      // 3
+      lazy(kDiamond, fair),                      // 4
+      lazy(kDiamond, bad),                       // 5
+      lazy(kDisk, none),                         // 6 measurement, no state
+      lazy(kDisk, good),                         // 7
+      lazy(kDisk, fair),                         // 8
+      lazy(kDisk, bad),                          // 9
+      lazy(kPage, QColor(235, 235, 235)),        // 10 repair, not rated
+      lazy(kPage, QColor(235, 235, 235), good),  // 11
+      lazy(kPage, QColor(235, 235, 235), fair),  // 12
+      lazy(kPage, QColor(235, 235, 235), bad),   // 13
+      RootNodeImage(),                           // 14
   };
 }
 
-QIcon RootNodeImage() { return Painted(kSquare, QColor(60, 60, 110)); }
+QIcon RootNodeImage() {
+  return LazyIcon([] { return Painted(kSquare, QColor(60, 60, 110)); });
+}
 
 // The style icons are read from the style when the menu first shows.
 QIcon MenuImage(int index) {
@@ -181,7 +187,7 @@ QIcon MenuImage(int index) {
     case 9:
       return LazyStyleIcon(QStyle::SP_FileDialogDetailedView);
     case 10:
-      return Painted(kCross, QColor(60, 160, 70));
+      return LazyIcon([] { return Painted(kCross, QColor(60, 160, 70)); });
     case 11:
       return LazyStyleIcon(QStyle::SP_TrashIcon);
     case 12:
