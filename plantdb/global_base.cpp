@@ -59,9 +59,11 @@ void TGlobalBase::LoadZavods() {
       }
       continue;
     }
-    // A save cut short is settled before the files are checked.
-    RecoverZavodFiles(it->path());
-    TZavodDirCheck check = CheckZavodDir(it->path(), true);
+    // A save cut short is settled before the files are checked. The directory is
+    // listed once, as the recovery leaves it, for the check and the load.
+    TZavodDirFiles files;
+    RecoverZavodFiles(it->path(), &files);
+    TZavodDirCheck check = CheckZavodDir(files, true);
     bool ignored = false;
     while (check.Flags & kZavodDirReadError) {
       // Named with what keeps it from being read, once: skipped, it is not named again.
@@ -72,20 +74,22 @@ void TGlobalBase::LoadZavods() {
         ignored = true;
         break;
       }
-      check = CheckZavodDir(it->path(), true);
+      // Looked at anew: the answer may have come after the directory was mended.
+      files.List();
+      check = CheckZavodDir(files, true);
     }
     if (ignored) {
       FPassedOver.push_back(*name);
       continue;
     }
-    if (check.Flags == 0 && HoldsPlantFiles(it->path())) {
+    if (check.Flags == 0 && HoldsPlantFiles(files)) {
       damaged.emplace_back(*name, check.Problem);
       FPassedOver.push_back(*name);
     }
     if (check.Flags != kZavodDirIsPlant) continue;
     auto zavod = std::make_unique<TZavod>(*name, FTreeView);
     zavod->SetDir(it->path());
-    if (!zavod->LoadSettled()) {
+    if (!zavod->LoadSettled(&files)) {
       damaged.emplace_back(*name, zavod->LoadProblem());
       FPassedOver.push_back(*name);
       continue;

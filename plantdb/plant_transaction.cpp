@@ -79,11 +79,9 @@ std::optional<std::vector<TRecordEntry>> ParseRecord(const std::string& text, co
 }
 
 // Staged files of known names and the temporaries of interrupted file replacements.
-std::vector<fs::path> StaleStaged(const fs::path& dir, const std::vector<std::string>& known) {
+std::vector<fs::path> StaleStaged(const TDirNames& dir, const std::vector<std::string>& known) {
   std::vector<fs::path> stale;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string f = it->path().filename().string();
+  for (const std::string& f : dir.Names()) {
     if (f.size() < 6 || f[0] != '.') continue;
     std::string_view body(f);
     body.remove_prefix(1);
@@ -98,7 +96,7 @@ std::vector<fs::path> StaleStaged(const fs::path& dir, const std::vector<std::st
           body.substr(dot + 1).find_first_not_of("0123456789") == std::string_view::npos)
         ours = KnownName(body.substr(0, dot), known).has_value();
     }
-    if (ours) stale.push_back(it->path());
+    if (ours) stale.push_back(dir.Dir() / f);
   }
   return stale;
 }
@@ -207,12 +205,19 @@ bool CommitFileTransaction(const fs::path& dir, const std::vector<TTransactionFi
   return FinishCommitted(ops, dir, entries);
 }
 
-bool RecoverFileTransaction(const fs::path& dir, const std::vector<std::string>& known) {
+bool RecoverFileTransaction(const fs::path& dir, const std::vector<std::string>& known, TDirNames* names) {
   TPlantFileOps& ops = PlantFileOps();
+  TDirNames own;
+  TDirNames& listing = names ? *names : own;
+  listing = TDirNames(dir);
+  // Listed first: the names show whether there is a record at all.
+  const bool listed = listing.List();
   const fs::path record = dir / kCommitRecordName;
   std::error_code ec;
   bool ok = true;
-  if (fs::exists(fs::symlink_status(record, ec))) {
+  if ((!listed || listing.Holds(kCommitRecordName)) && fs::exists(fs::symlink_status(record, ec))) {
+    // Whatever happens now, the names listed are those of before.
+    listing = TDirNames(dir);
     const auto text = ReadWholeFile(record);
     if (!text) return false;  // left alone until it can be read
     const auto entries = ParseRecord(*text, known);
@@ -222,15 +227,23 @@ bool RecoverFileTransaction(const fs::path& dir, const std::vector<std::string>&
       // Torn while it was written: the save never committed.
       ok = ops.RemoveFile(record);
     }
+    // Listed again after the renames of a committed save, so the names are those that stay.
+    listing.List();
   }
-  const std::vector<fs::path> stale = StaleStaged(dir, known);
-  if (!stale.empty()) ok = RemoveAll(ops, stale) && ops.SyncDir(dir) && ok;
+  const std::vector<fs::path> stale = StaleStaged(listing, known);
+  if (!stale.empty()) {
+    ok = RemoveAll(ops, stale) && ops.SyncDir(dir) && ok;
+    listing.List();
+  }
   return ok;
 }
 
 bool HasTransactionLeftovers(const fs::path& dir, const std::vector<std::string>& known) {
   std::error_code ec;
-  return fs::exists(fs::symlink_status(dir / kCommitRecordName, ec)) || !StaleStaged(dir, known).empty();
+  if (fs::exists(fs::symlink_status(dir / kCommitRecordName, ec))) return true;
+  TDirNames names(dir);
+  names.List();
+  return !StaleStaged(names, known).empty();
 }
 
 // --- moving a directory's files ------------------------------------------------------

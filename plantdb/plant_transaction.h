@@ -15,6 +15,8 @@
 
 namespace tarnel {
 
+class TDirNames;
+
 // The file system of a save, replaceable by tests (failure and crash injection).
 class TPlantFileOps {
  public:
@@ -61,8 +63,11 @@ bool CommitFileTransaction(const std::filesystem::path& dir, const std::vector<T
 
 // Finishes or drops an interrupted save and removes stale staged files; only files
 // of the known names are ever touched. False when the directory could not be made
-// whole (it is then tried again next time).
-bool RecoverFileTransaction(const std::filesystem::path& dir, const std::vector<std::string>& known);
+// whole (it is then tried again next time). Given names, it leaves there the
+// directory's entries as the recovery left them (not listed when it failed), for the
+// look-ups that follow.
+bool RecoverFileTransaction(const std::filesystem::path& dir, const std::vector<std::string>& known,
+                            TDirNames* names = nullptr);
 
 // True when the directory holds a commit record or a staged file of a known name.
 bool HasTransactionLeftovers(const std::filesystem::path& dir, const std::vector<std::string>& known);

@@ -1,5 +1,7 @@
 #pragma once
 // A plant: one directory of the data directory, its workshops and their machines.
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -9,12 +11,41 @@
 
 #include "plantdb/plant_transaction.h"
 #include "plantdb/tree_object.h"
+#include "platform/files/file_io.h"
 
 namespace tarnel {
 
 class TZeh;
 class TAgregat;
 class TRemont;
+
+// A plant directory as one look at it found it: its entries, listed once after its
+// interrupted save was settled, and the four plant files as the check that passed
+// opened them, their signature read. The recovery, the check and the load that
+// follows then list the directory once and open each file once; files no load took
+// are closed with it.
+class TZavodDirFiles : public TDirNames {
+ public:
+  using TDirNames::TDirNames;
+  ~TZavodDirFiles() { CloseFiles(); }
+  TZavodDirFiles(const TZavodDirFiles&) = delete;
+  TZavodDirFiles& operator=(const TZavodDirFiles&) = delete;
+  // Plant file i (in the check's order) as the check opened it: the descriptor, from
+  // now on the caller's, standing after the signature, and the file's size; -1 when
+  // none is held.
+  int TakeFile(int i, std::uint64_t& size);
+  // The signature of the files held.
+  const std::string& Signature() const { return signature_; }
+  // Held by the check: the file's descriptor (now this one's) and size, the signature.
+  void Hold(int i, int fd, std::uint64_t size);
+  void HoldSignature(std::string signature) { signature_ = std::move(signature); }
+  void CloseFiles();
+
+ private:
+  std::array<int, 4> fds_{-1, -1, -1, -1};
+  std::array<std::uint64_t, 4> sizes_{};
+  std::string signature_;
+};
 
 // What keeps a plant directory from being used, besides files failing their check.
 enum class TZavodDirProblem { None, Access, NotRegular, TooLarge, NameNotUsable };
@@ -51,8 +82,10 @@ class TZavod : public TTreeObject {
   // DeleteFiles is true when the plant's files are gone.
   virtual bool Load();
   // Load for a directory whose interrupted save was just settled (the start-up scan
-  // settles it before checking the files): the directory is not scanned again.
-  bool LoadSettled();
+  // settles it before checking the files): the directory is not scanned again. Given
+  // the look at the directory that settled and checked it, its files are read as that
+  // look found them.
+  bool LoadSettled(TZavodDirFiles* dir = nullptr);
   virtual bool DeleteFiles();
   virtual bool Save();
   // What a save writes.
@@ -102,6 +135,7 @@ class TZavod : public TTreeObject {
   // False when a plant file of the base could not be read whole (the plant is then
   // not to be used); the old-data plant takes such a file as empty.
   bool LoadFrom(const std::filesystem::path& dir, bool old_data);
+  bool LoadFrom(TZavodDirFiles& dir, bool old_data);
 
   TCarriedRecords FCarried;
   std::string FSignature = "A222";
@@ -157,6 +191,9 @@ struct TZavodDirCheck {
 // The check of a directory by its path. for_writing: the files must open for reading
 // and writing, as the base opens them; the old-data window only reads.
 TZavodDirCheck CheckZavodDir(const std::filesystem::path& dir, bool for_writing);
+// The same over a look at the directory (its names as listed); a check that passes
+// leaves the four files open there for the load.
+TZavodDirCheck CheckZavodDir(TZavodDirFiles& dir, bool for_writing);
 // The problem of a failed read or open by its errno.
 TZavodDirProblem ZavodDirProblemOf(int err);
 // The language's words for a problem, empty for none.
@@ -167,10 +204,12 @@ const std::vector<std::string>& PlantFileNames();
 // that measurements lie across the pieces, 0 puts back the usual.
 void SetLoadRunRecords(std::size_t records);
 // Finishes or drops a save of the plant directory that was interrupted, and removes
-// the staged files it left; false when the directory could not be made whole.
-bool RecoverZavodFiles(const std::filesystem::path& dir);
+// the staged files it left; false when the directory could not be made whole. Given
+// names, it lists the directory there as it leaves it.
+bool RecoverZavodFiles(const std::filesystem::path& dir, TDirNames* names = nullptr);
 std::uint8_t CheckZavodFiles(const std::string& base_dir, const std::string& name);
 // True when the directory holds one of the four plant files, whatever their state.
 bool HoldsPlantFiles(const std::filesystem::path& dir);
+bool HoldsPlantFiles(const TDirNames& dir);
 
 }  // namespace tarnel

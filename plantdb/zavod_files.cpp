@@ -2,6 +2,7 @@
 // tree, saving, creating, renaming and deleting it, and the read-only plant of
 // another installation.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,14 +38,28 @@ constexpr const char* kEmptyShopsFile = "empshops.dat";
 
 std::string DataDir() { return GlobalBase ? GlobalBase->GetDataDir() : ProgramDir; }
 
+// The place of a plant file in kPlantFiles, -1 for another name.
+int PlantFileIndex(std::string_view name) {
+  for (int i = 0; i < 4; ++i)
+    if (name == kPlantFiles[i]) return i;
+  return -1;
+}
+
 // The records of one plant file, upgraded to the "A222" layout as they are taken,
 // read through the caller's chunks.
 class TTpfReader {
  public:
-  TTpfReader(TFileChunks& chunks, const fs::path& dir, const char* name, TTpfKind kind)
+  TTpfReader(TFileChunks& chunks, TZavodDirFiles& dir, const char* name, TTpfKind kind)
       : chunks_(chunks), kind_(kind) {
-    if (chunks.Open(FindFileNoCase(dir, name))) {
-      const std::string_view sig = chunks.Take(4);
+    std::uint64_t held_size = 0;
+    if (const int fd = dir.TakeFile(PlantFileIndex(name), held_size); fd >= 0) {
+      // As the check opened it, its signature read.
+      if (chunks.Open(fd, held_size)) signature_ = dir.Signature();
+    } else if (chunks.Open(FindFileNoCase(dir, name))) {
+      // Measurements are read straight into place after the signature: read alone,
+      // the signature does not bring the first records into the buffer.
+      const bool in_place = kind == TTpfKind::Measurements || kind == TTpfKind::Archive;
+      const std::string_view sig = in_place ? chunks.TakeHead(4) : chunks.Take(4);
       if (sig.size() == 4) signature_ = sig;
     }
     size_ = TpfRecSize(signature_, kind);
@@ -210,7 +225,32 @@ const std::vector<std::string>& PlantFileNames() {
   return names;
 }
 
-bool RecoverZavodFiles(const fs::path& dir) { return RecoverFileTransaction(dir, PlantFileNames()); }
+bool RecoverZavodFiles(const fs::path& dir, TDirNames* names) {
+  return RecoverFileTransaction(dir, PlantFileNames(), names);
+}
+
+int TZavodDirFiles::TakeFile(int i, std::uint64_t& size) {
+  if (i < 0 || i >= 4) return -1;
+  const int fd = fds_[static_cast<std::size_t>(i)];
+  fds_[static_cast<std::size_t>(i)] = -1;
+  size = sizes_[static_cast<std::size_t>(i)];
+  return fd;
+}
+
+void TZavodDirFiles::Hold(int i, int fd, std::uint64_t size) {
+  int& held = fds_[static_cast<std::size_t>(i)];
+  if (held >= 0) ::close(held);
+  held = fd;
+  sizes_[static_cast<std::size_t>(i)] = size;
+}
+
+void TZavodDirFiles::CloseFiles() {
+  for (int& fd : fds_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  signature_.clear();
+}
 
 bool TCarriedRecords::UsesKey(std::string_view key) const {
   for (const auto* list : {&Machines, &Current, &Archive, &Repairs})
@@ -254,47 +294,64 @@ std::string ZavodDirProblemText(TZavodDirProblem problem) {
 }
 
 TZavodDirCheck CheckZavodDir(const fs::path& dir, bool for_writing) {
+  TZavodDirFiles files(dir);
+  return CheckZavodDir(files, for_writing);
+}
+
+TZavodDirCheck CheckZavodDir(TZavodDirFiles& dir, bool for_writing) {
+  dir.CloseFiles();
   TZavodDirCheck check;
-  std::error_code ec;
   // A directory that cannot be searched or listed is unreadable, whatever it holds.
-  if (const int err = PlantFileOps().DirAccess(dir); err == EACCES || err == EPERM) {
+  if (const int err = PlantFileOps().DirAccess(dir.Dir()); err == EACCES || err == EPERM) {
     check.Flags = kZavodDirReadError;
     check.Problem = TZavodDirProblem::Access;
     return check;
   }
+  // Only a plant that passes keeps its files open for the load.
+  const auto fail = [&](TZavodDirCheck result) {
+    dir.CloseFiles();
+    return result;
+  };
   bool read_error = false;
   std::string signature;
   for (int i = 0; i < 4; ++i) {
-    const fs::path path = FindFileNoCase(dir, kPlantFiles[i]);
-    if (!fs::exists(fs::symlink_status(path, ec))) return {};
+    const std::optional<fs::path> path = dir.Entry(kPlantFiles[i]);
+    if (!path) return fail({});
     // Opened for reading and writing in the base: a read-only plant file counts as
     // unreadable. Only a regular file is opened; anything else fails the check.
-    const int fd = OpenRegularFile(path, for_writing ? O_RDWR : O_RDONLY);
+    struct stat st {};
+    const int fd = OpenRegularFile(*path, for_writing ? O_RDWR : O_RDONLY, &st);
     if (fd < 0) {
       // A link to nothing is a missing file.
-      if (errno == ENOENT) return {};
+      if (errno == ENOENT) return fail({});
       const TZavodDirProblem problem = ZavodDirProblemOf(errno);
-      if (problem == TZavodDirProblem::NotRegular) return {0, problem};
+      if (problem == TZavodDirProblem::NotRegular) return fail({0, problem});
       read_error = true;
       if (check.Problem == TZavodDirProblem::None) check.Problem = problem;
       continue;
     }
+    dir.Hold(i, fd, static_cast<std::uint64_t>(st.st_size));
     char sig[4];
     ssize_t n;
     do n = ::read(fd, sig, 4);
     while (n < 0 && errno == EINTR);
-    ::close(fd);
-    if (n != 4) return {};
+    if (n != 4) return fail({});
     const std::string s(sig, 4);
     if (i == 0) {
-      if (!IsKnownSignature(s)) return {};
+      if (!IsKnownSignature(s)) return fail({});
       signature = s;
     } else if (s != signature) {
-      return {};
+      return fail({});
     }
   }
-  check.Flags = read_error ? kZavodDirReadError : kZavodDirIsPlant;
-  if (!read_error) check.Problem = TZavodDirProblem::None;
+  if (read_error) {
+    dir.CloseFiles();
+    check.Flags = kZavodDirReadError;
+    return check;
+  }
+  dir.HoldSignature(std::move(signature));
+  check.Flags = kZavodDirIsPlant;
+  check.Problem = TZavodDirProblem::None;
   return check;
 }
 
@@ -302,11 +359,11 @@ std::uint8_t CheckZavodFiles(const std::string& base_dir, const std::string& nam
   return CheckZavodDir(ZavodDirPath(base_dir, name), true).Flags;
 }
 
-bool HoldsPlantFiles(const fs::path& dir) {
-  for (const char* f : kPlantFiles) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(FindFileNoCase(dir, f), ec))) return true;
-  }
+bool HoldsPlantFiles(const fs::path& dir) { return HoldsPlantFiles(TDirNames(dir)); }
+
+bool HoldsPlantFiles(const TDirNames& dir) {
+  for (const char* f : kPlantFiles)
+    if (dir.Entry(f)) return true;
   return false;
 }
 
@@ -319,8 +376,9 @@ bool TZavod::Load() {
   return LoadSettled();
 }
 
-bool TZavod::LoadSettled() {
+bool TZavod::LoadSettled(TZavodDirFiles* dir) {
   try {
+    if (dir) return LoadFrom(*dir, false);
     return LoadFrom(Dir(), false);
   } catch (const std::bad_alloc&) {
     FLoadProblem = TZavodDirProblem::TooLarge;
@@ -331,7 +389,7 @@ bool TZavod::LoadSettled() {
 // The steps of a plant's load, over the plant's own records and the reader's state.
 class TZavodLoader {
  public:
-  TZavodLoader(TZavod& zavod, const fs::path& dir, bool old_data)
+  TZavodLoader(TZavod& zavod, TZavodDirFiles& dir, bool old_data)
       : z_(zavod), dir_(dir), old_data_(old_data), chunks_(LoadChunks()) {}
 
   // 1. Machine units.
@@ -592,13 +650,11 @@ class TZavodLoader {
   // 6. Workshops without machines; one that cannot be opened is passed over, but one
   // that is no file or too large to read is a damaged plant.
   bool EmptyWorkshops() {
-    const fs::path shops = FindFileNoCase(dir_, kEmptyShopsFile);
-    auto text = ReadWholeFile(shops);
+    const std::optional<fs::path> shops = dir_.Entry(kEmptyShopsFile);
+    if (!shops) return true;
+    auto text = ReadWholeFile(*shops);
     const int shops_err = text ? 0 : errno;
-    std::error_code shops_ec;
-    if ((shops_err == ENOTSUP || shops_err == EFBIG || shops_err == ENOMEM) &&
-        fs::exists(fs::symlink_status(shops, shops_ec)) && Unreadable(shops_err))
-      return false;
+    if ((shops_err == ENOTSUP || shops_err == EFBIG || shops_err == ENOMEM) && Unreadable(shops_err)) return false;
     if (!text) return true;
     std::size_t from = 0;
     while (from < text->size()) {
@@ -701,7 +757,7 @@ class TZavodLoader {
   }
 
   TZavod& z_;
-  const fs::path& dir_;
+  TZavodDirFiles& dir_;
   const bool old_data_;
   TFileChunks& chunks_;
   std::vector<TAgregat*> load_list_;
@@ -711,6 +767,11 @@ class TZavodLoader {
 };
 
 bool TZavod::LoadFrom(const fs::path& dir, bool old_data) {
+  TZavodDirFiles files(dir);
+  return LoadFrom(files, old_data);
+}
+
+bool TZavod::LoadFrom(TZavodDirFiles& dir, bool old_data) {
   TZavodLoader load(*this, dir, old_data);
   if (!load.Machines() || !load.Measurements(true) || !load.Measurements(false) || !load.Repairs()) return false;
   load.LinkRepairs();

@@ -2,6 +2,7 @@
 
 #include "platform/text/compare.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -27,9 +28,13 @@ std::size_t g_read_limit = 0;  // 0: the machine's memory
 
 std::size_t MemoryReadLimit() {
   if (g_read_limit) return g_read_limit;
-  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page <= 0) return std::size_t{1} << 34;
-  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
+  // Asked once: each question is a system call, and every file read asks.
+  static const std::size_t machine = [] {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return std::size_t{1} << 34;
+    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
+  }();
+  return machine;
 }
 
 void SetMemoryReadLimit(std::size_t bytes) { g_read_limit = bytes; }
@@ -46,7 +51,8 @@ int OpenRegularFile(const std::filesystem::path& path, int flags, struct stat* s
     errno = ENOTSUP;
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The status flags are the caller's (F_SETFL takes only those from them).
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
@@ -120,20 +126,27 @@ TFileChunks::~TFileChunks() { Close(); }
 bool TFileChunks::Open(const std::filesystem::path& path) {
   Close();
   struct stat st {};
-  fd_ = OpenRegularFile(path, O_RDONLY, &st);
-  limit_ = MemoryReadLimit();
-  if (fd_ >= 0 && static_cast<std::uint64_t>(st.st_size) >= limit_) {
-    // Read whole, it would not fit: refused as ReadWholeFile refuses it.
-    ::close(fd_);
-    fd_ = -1;
-    errno = EFBIG;
-  }
-  if (fd_ < 0) {
+  const int fd = OpenRegularFile(path, O_RDONLY, &st);
+  if (fd < 0) {
     error_ = errno;
     return false;
   }
+  return Open(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+bool TFileChunks::Open(int fd, std::uint64_t size) {
+  Close();
+  fd_ = fd;
+  limit_ = MemoryReadLimit();
+  if (size >= limit_) {
+    // Read whole, it would not fit: refused as ReadWholeFile refuses it.
+    ::close(fd_);
+    fd_ = -1;
+    error_ = errno = EFBIG;
+    return false;
+  }
   eof_ = false;
-  size_ = static_cast<std::uint64_t>(st.st_size);
+  size_ = size;
   return true;
 }
 
@@ -181,6 +194,14 @@ std::size_t TFileChunks::ReadSome(char* to, std::size_t n) {
     }
     return static_cast<std::size_t>(got);
   }
+}
+
+std::string_view TFileChunks::TakeHead(std::size_t n) {
+  if (at_ == end_ && n <= capacity_) {
+    at_ = end_ = 0;
+    while (end_ < n && !eof_) end_ += ReadSome(data_.get() + end_, n - end_);
+  }
+  return Take(n);
 }
 
 std::size_t TFileChunks::TakeInto(char* dest, std::size_t count, std::size_t each) {
@@ -318,6 +339,68 @@ std::filesystem::path FindFileNoCase(const std::filesystem::path& dir, std::stri
     if (CompareTextAscii(it->path().filename().string(), name) == 0) return it->path();
   }
   return plain;
+}
+
+bool TDirNames::List() {
+  names_.clear();
+  types_.clear();
+  listed_ = false;
+  DIR* d = ::opendir(dir_.c_str());
+  if (!d) return false;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) break;
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    names_.emplace_back(name);
+    types_.push_back(e->d_type);
+  }
+  listed_ = errno == 0;
+  ::closedir(d);
+  if (!listed_) {
+    names_.clear();
+    types_.clear();
+  }
+  return listed_;
+}
+
+namespace {
+
+// The listed name FindFileNoCase takes for the name: the exact one when the system
+// finds it, else the first equal up to letter case; none when there is none.
+const std::string* NameNoCase(const std::filesystem::path& dir, const std::vector<std::string>& names,
+                              const std::vector<unsigned char>& types, std::string_view name) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] != name) continue;
+    // A link counts only when what it names is there.
+    if (types[i] != DT_LNK && types[i] != DT_UNKNOWN) return &names[i];
+    std::error_code ec;
+    if (std::filesystem::exists(dir / names[i], ec)) return &names[i];
+    break;
+  }
+  for (const std::string& n : names)
+    if (CompareTextAscii(n, name) == 0) return &n;
+  return nullptr;
+}
+
+}  // namespace
+
+std::filesystem::path FindFileNoCase(const TDirNames& dir, std::string_view name) {
+  if (!dir.listed_) return FindFileNoCase(dir.dir_, name);
+  const std::string* found = NameNoCase(dir.dir_, dir.names_, dir.types_, name);
+  return dir.dir_ / (found ? *found : std::string(name));
+}
+
+std::optional<std::filesystem::path> TDirNames::Entry(std::string_view name) const {
+  if (!listed_) {
+    std::filesystem::path path = FindFileNoCase(dir_, name);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return path;
+    return std::nullopt;
+  }
+  if (const std::string* found = NameNoCase(dir_, names_, types_, name)) return dir_ / *found;
+  return std::nullopt;
 }
 
 }  // namespace tarnel

@@ -44,6 +44,10 @@ class TFileChunks {
   // Starts on a file (the previous one closed); false, errno telling why, when it
   // cannot be opened, is no regular file (ENOTSUP) or is larger than memory (EFBIG).
   bool Open(const std::filesystem::path& path);
+  // Starts on a regular file already open (the descriptor is the reader's from now on)
+  // of the size it had when opened, from where the descriptor stands; refused as Open
+  // refuses a file larger than memory.
+  bool Open(int fd, std::uint64_t size);
   void Close() noexcept;
   // The next n bytes of the file, in one piece, held until the next call; fewer only
   // at the end of the file or after a read error (then nothing more comes).
@@ -52,6 +56,10 @@ class TFileChunks {
     at_ += v.size();
     return v;
   }
+  // The next n bytes as Take gives them, read on their own when none are held: for a
+  // head before records that TakeInto reads straight into place, which would otherwise
+  // be copied twice.
+  std::string_view TakeHead(std::size_t n);
   // The next n bytes as Take gives them, without taking them.
   std::string_view Peek(std::size_t n) {
     Fill(n);
@@ -126,5 +134,39 @@ class TFolderSyncs {
 // The file of dir whose name equals the given one up to ASCII letter case (data may
 // come from Windows installations); the plain join when there is none.
 std::filesystem::path FindFileNoCase(const std::filesystem::path& dir, std::string_view name);
+
+// The entries of a directory listed once, in the order the system gives them, so that
+// many look-ups of the same moment cost no further system calls. Not listed (or not
+// listed whole), it answers by asking the file system each time, as the plain
+// functions do; listed, it answers as they would for a directory that can be searched.
+class TDirNames {
+ public:
+  // Of dir, not listed yet.
+  explicit TDirNames(std::filesystem::path dir = {}) : dir_(std::move(dir)) {}
+  // Lists the directory anew; false when it cannot be read whole.
+  bool List();
+  bool Listed() const { return listed_; }
+  const std::filesystem::path& Dir() const { return dir_; }
+  // The names listed, in order.
+  const std::vector<std::string>& Names() const { return names_; }
+  // Whether an entry of exactly that name was listed (a link counts, even one to
+  // nothing).
+  bool Holds(std::string_view name) const {
+    return std::find(names_.begin(), names_.end(), name) != names_.end();
+  }
+  // The path FindFileNoCase gives for the name, when it names an entry (a link
+  // counts, even one to nothing).
+  std::optional<std::filesystem::path> Entry(std::string_view name) const;
+
+ private:
+  friend std::filesystem::path FindFileNoCase(const TDirNames& dir, std::string_view name);
+
+  std::filesystem::path dir_;
+  std::vector<std::string> names_;
+  std::vector<unsigned char> types_;  // dirent's d_type of each name
+  bool listed_ = false;
+};
+// FindFileNoCase over the names listed.
+std::filesystem::path FindFileNoCase(const TDirNames& dir, std::string_view name);
 
 }  // namespace tarnel

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -1109,6 +1110,119 @@ TEST_F(ZavodFilesTest, AnUnreadableDirectoryIsNamedWithItsCause) {
   // Asked about once, its cause with its name; skipped, it is not named again.
   ASSERT_EQ(host_.shown.size(), 1u);
   EXPECT_EQ(host_.shown[0].Text, "cannot read \"Keeps\" (access)?");
+}
+
+// A save that brings a file into being (the workshops without machines), cut at any
+// step: the base loads what the recovery leaves, as a load of the settled directory
+// from scratch reads it.
+TEST_F(ZavodFilesTest, AStartAfterASaveCutAtAnyStepReadsTheFilesTheRecoveryLeft) {
+  Generate(kWorks);
+  const fs::path plant = dir_ / "Works";
+  {
+    auto z = Load("Works");
+    z->RemoveZeh(z->FindZeh("Empty"));
+    ASSERT_TRUE(z->Save());
+  }
+  ASSERT_FALSE(fs::exists(plant / "empshops.dat"));
+  const Tree start = ReadTree(dir_);
+  std::set<bool> spare_seen;
+  for (int crash_at = 0;; ++crash_at) {
+    WriteTree(dir_, start);
+    auto z = Load("Works");
+    ASSERT_TRUE(z->NewZeh("Spare"));
+    z->RemoveZeh(z->FindZeh("Pumps"));
+    TCrashingOps ops(crash_at);
+    SetPlantFileOps(&ops);
+    const bool saved = z->Save();
+    SetPlantFileOps(nullptr);
+    z.reset();
+    base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+    GlobalBase = base_.get();
+    base_->LoadZavods();
+    ASSERT_EQ(base_->ZavodCount(), 1) << crash_at;
+    EXPECT_FALSE(HasTransactionLeftovers(plant, PlantFileNames())) << crash_at;
+    const TZavod& loaded = *base_->GetZavod(0);
+    const bool spare = loaded.FindZeh("Spare") != nullptr;
+    EXPECT_EQ(spare, fs::exists(plant / "empshops.dat")) << crash_at;
+    spare_seen.insert(spare);
+    const TZavodFileImages got = loaded.FileImages(), plain = Load("Works")->FileImages();
+    EXPECT_TRUE(got.Machines == plain.Machines && got.Current == plain.Current && got.Archive == plain.Archive &&
+                got.Repairs == plain.Repairs && got.EmptyShops == plain.EmptyShops)
+        << crash_at;
+    if (!ops.Crashed()) {
+      ASSERT_TRUE(saved);
+      break;
+    }
+  }
+  EXPECT_EQ(spare_seen, (std::set<bool>{false, true}));
+}
+
+// A plant copied from Windows with its files' names in other letter cases loads from
+// them, and is saved back under them.
+TEST_F(ZavodFilesTest, APlantWhoseFileNamesDifferInCaseLoadsAndSavesUnderThem) {
+  const Files files = Generate(kWorks);
+  const TZavodFileImages plain = [&] {
+    auto z = Load("Works");
+    return z->FileImages();
+  }();
+  const fs::path plant = dir_ / "Works";
+  const std::map<std::string, std::string> cased = {{"p01.tpf", "P01.TPF"},
+                                                    {"vb.tpf", "Vb.Tpf"},
+                                                    {"arch_vb.tpf", "ARCH_VB.tpf"},
+                                                    {"empshops.dat", "EmpShops.DAT"}};
+  for (const auto& [name, other] : cased) fs::rename(plant / name, plant / other);
+  const Tree before = ReadTree(dir_);
+  base_->LoadZavods();
+  ASSERT_EQ(base_->ZavodCount(), 1);
+  const TZavod& z = *base_->GetZavod(0);
+  EXPECT_EQ(z.GetAllAgregats().size(), 3u);
+  EXPECT_NE(z.FindZeh("Empty"), nullptr);
+  const TZavodFileImages got = z.FileImages();
+  EXPECT_TRUE(got.Machines == plain.Machines && got.Current == plain.Current && got.Archive == plain.Archive &&
+              got.Repairs == plain.Repairs && got.EmptyShops == plain.EmptyShops);
+  ASSERT_TRUE(base_->SaveAll(true));
+  EXPECT_EQ(ReadTree(dir_), before);
+}
+
+// Asked about a plant it cannot read, the user mends it and answers to try again: the
+// directory is looked at anew, with the file put back meanwhile.
+TEST_F(ZavodFilesTest, AnAnswerToTryAgainLooksAtTheDirectoryAnew) {
+  SetLangText(1, 52, "cannot read ");
+  SetLangText(1, 53, "?");
+  Generate(kWorks);
+  const fs::path plant = dir_ / "Works";
+  fs::rename(plant / "remont.tpf", dir_ / "remont.tpf");
+  class TLockedOps : public TPlantFileOps {
+   public:
+    int DirAccess(const fs::path& dir) override { return dir == locked ? EACCES : TPlantFileOps::DirAccess(dir); }
+    fs::path locked;
+  } locked;
+  locked.locked = plant;
+  class TMendingHost : public TScriptedHost {
+   public:
+    std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons, std::int32_t help,
+                            std::int32_t x) override {
+      TScriptedHost::MessageDlg(text, kind, buttons, help, x);
+      if (mend) mend();
+      mend = nullptr;
+      return mrRetry;
+    }
+    std::function<void()> mend;
+  } host;
+  host.mend = [&] {
+    locked.locked.clear();
+    fs::rename(dir_ / "remont.tpf", plant / "remont.tpf");
+  };
+  ProgramHosts().Ui = &host;
+  SetPlantFileOps(&locked);
+  base_->LoadZavods();
+  SetPlantFileOps(nullptr);
+  ProgramHosts().Ui = &host_;
+  ASSERT_EQ(host.shown.size(), 1u);
+  EXPECT_EQ(host.shown[0].Text, "cannot read \"Works\"?");
+  ASSERT_EQ(base_->ZavodCount(), 1);
+  EXPECT_EQ(base_->GetZavod(0)->GetAllAgregats().size(), 3u);
+  EXPECT_TRUE(base_->PassedOverZavods().empty());
 }
 
 // The old-data window only reads: a plant on read-only media will do for it, while

@@ -1,10 +1,12 @@
 #include "platform/memory/large_blocks.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -152,6 +155,132 @@ TEST_F(ReadBufferTest, RecordsTakenIntoPlaceFollowWhatTheBufferHeld) {
         EXPECT_TRUE(chunks.Take(1).empty());
         EXPECT_FALSE(chunks.Failed());
       }
+}
+
+// A head read alone, at the start or after bytes already held, then records straight
+// into place: the same bytes in order as the plain walk gives them.
+TEST_F(ReadBufferTest, AHeadReadAloneIsFollowedByTheRecordsInPlace) {
+  constexpr std::size_t kCapacity = 1000, kRec = 465;
+  const std::size_t sizes[] = {0, 2, 4, 4 + kRec, 5000, 3 * kCapacity + 17};
+  TFileChunks chunks(kCapacity);
+  unsigned seed = 100;
+  for (const std::size_t size : sizes)
+    for (const std::size_t before : {0, 1}) {
+      SCOPED_TRACE(std::to_string(size) + " " + std::to_string(before));
+      const std::string bytes = Pattern(size, seed++);
+      ASSERT_TRUE(chunks.Open(Write("h" + std::to_string(seed) + ".tpf", bytes)));
+      std::string head(chunks.Take(before));
+      head += chunks.TakeHead(4 - before);
+      EXPECT_TRUE(head == bytes.substr(0, 4));
+      std::vector<char> place(3 * kRec);
+      std::string rest;
+      for (std::size_t n = 3; n == 3;) {
+        n = chunks.TakeInto(place.data(), 3, kRec);
+        rest.append(place.data(), n * kRec);
+      }
+      const std::string tail = bytes.substr(head.size());
+      EXPECT_TRUE(rest == tail.substr(0, tail.size() / kRec * kRec));
+      EXPECT_FALSE(chunks.Failed());
+    }
+}
+
+// A file handed over open goes on from where its descriptor stands, with the size it
+// was opened with; one larger than memory is refused and its descriptor closed.
+TEST_F(ReadBufferTest, AFileHandedOverOpenGoesOnWhereItStands) {
+  const std::string bytes = Pattern(3000, 7);
+  const fs::path p = Write("open.tpf", bytes);
+  TFileChunks chunks(256);
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  char sig[4];
+  ASSERT_EQ(::read(fd, sig, 4), 4);
+  ASSERT_TRUE(chunks.Open(fd, bytes.size()));
+  EXPECT_EQ(chunks.Size(), bytes.size());
+  EXPECT_TRUE(TakeAll(chunks, 100) == bytes.substr(4));
+  chunks.Close();
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);  // closed with the reader
+
+  fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  SetMemoryReadLimit(2000);
+  EXPECT_FALSE(chunks.Open(fd, bytes.size()));
+  SetMemoryReadLimit(0);
+  EXPECT_EQ(chunks.Error(), EFBIG);
+  EXPECT_TRUE(chunks.Take(4).empty());
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+}
+
+// A directory listed once answers every look-up as the file system does when asked
+// each time: the exact name when it is there, else the first equal up to letter case,
+// a link only when it leads somewhere, and an entry even for a link to nothing.
+TEST_F(ReadBufferTest, AListedDirectoryFindsWhatTheFileSystemFinds) {
+  enum TKind { File, Folder, Fifo, LinkToFile, LinkToNothing };
+  // Every spelling of the name in letter cases, the name itself as kind, the others as others.
+  const auto EveryCaseOf = [](const std::string& name, TKind kind, TKind others) {
+    std::vector<std::pair<std::string, TKind>> entries;
+    std::vector<std::size_t> letters;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (std::isalpha(static_cast<unsigned char>(name[i]))) letters.push_back(i);
+    for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+      std::string spelt = name;
+      for (std::size_t b = 0; b < letters.size(); ++b)
+        if (mask & (1u << b)) spelt[letters[b]] = static_cast<char>(std::toupper(static_cast<unsigned char>(spelt[letters[b]])));
+      entries.emplace_back(spelt, mask == 0 ? kind : others);
+    }
+    return entries;
+  };
+  struct TCase {
+    const char* What;
+    std::vector<std::pair<std::string, TKind>> Entries;
+  } cases[] = {
+      {"empty", {}},
+      {"exact", {{"p01.tpf", File}}},
+      {"other case", {{"P01.TPF", File}}},
+      {"two other cases", {{"P01.tpf", File}, {"p01.TPF", File}, {"VB.TPF", File}}},
+      {"exact link to nothing beside another case", {{"p01.tpf", LinkToNothing}, {"P01.TPF", File}}},
+      // The system's order decides which comes first; among all of them, mostly not the link.
+      {"exact link to nothing beside every other case", EveryCaseOf("p01.tpf", LinkToNothing, File)},
+      {"link to nothing alone", {{"p01.tpf", LinkToNothing}}},
+      {"link to a file", {{"p01.tpf", LinkToFile}, {"vb.tpf", LinkToFile}}},
+      {"folder and FIFO", {{"p01.tpf", Folder}, {"Vb.Tpf", Fifo}}},
+      {"near names", {{"p01.tpf.bak", File}, {"xp01.tpf", File}, {".p01.tpf.new", File}, {"p01.tp", File}}},
+  };
+  const std::vector<std::string> asked = {"p01.tpf", "vb.tpf", "empshops.dat"};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path d = dir_ / "case";
+    fs::remove_all(d);
+    fs::create_directories(d);
+    Write("target", "x");
+    for (const auto& [name, kind] : c.Entries) {
+      const fs::path p = d / name;
+      if (kind == File) Write("case/" + name, "A222");
+      if (kind == Folder) fs::create_directory(p);
+      if (kind == Fifo) {
+        ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+      }
+      if (kind == LinkToFile) fs::create_symlink(dir_ / "target", p);
+      if (kind == LinkToNothing) fs::create_symlink(dir_ / "nothing", p);
+    }
+    TDirNames listed(d), unlisted(d);
+    ASSERT_TRUE(listed.List());
+    EXPECT_EQ(listed.Names().size(), c.Entries.size());
+    for (const std::string& name : asked) {
+      const fs::path found = FindFileNoCase(d, name);
+      std::error_code ec;
+      const bool there = fs::exists(fs::symlink_status(found, ec));
+      for (const TDirNames* names : {&listed, &unlisted}) {
+        SCOPED_TRACE(name + (names->Listed() ? " listed" : " not listed"));
+        EXPECT_EQ(FindFileNoCase(*names, name), found);
+        EXPECT_EQ(names->Entry(name), there ? std::optional<fs::path>(found) : std::nullopt);
+      }
+    }
+  }
+  // A directory that cannot be listed answers as the plain look-up does.
+  TDirNames missing(dir_ / "missing");
+  EXPECT_FALSE(missing.List());
+  EXPECT_EQ(FindFileNoCase(missing, "p01.tpf"), dir_ / "missing" / "p01.tpf");
+  EXPECT_FALSE(missing.Entry("p01.tpf"));
 }
 
 // A file that grows past memory while it is read stops there, as a whole-file read
