@@ -216,7 +216,9 @@ std::size_t TFileChunks::TakeInto(char* dest, std::size_t count, std::size_t eac
 bool SyncFolder(const std::filesystem::path& dir) {
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return false;
-  const bool ok = ::fsync(dfd) == 0;
+  // A file system that does not sync folders at all (EINVAL, a shared folder of a
+  // virtual machine say) has nothing more to wait for.
+  const bool ok = ::fsync(dfd) == 0 || errno == EINVAL;
   ::close(dfd);
   return ok;
 }

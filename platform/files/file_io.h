@@ -109,7 +109,8 @@ enum class TReplaceStep { Synced, Renamed };
 void SetReplaceStepHook(std::function<void(TReplaceStep)> hook);
 void SetNoReplaceRenameRefused(bool refused);
 
-// Syncs a folder's entries (names made, renamed or removed in it) to the disk.
+// Syncs a folder's entries (names made, renamed or removed in it) to the disk; true
+// also where the file system does not sync folders.
 bool SyncFolder(const std::filesystem::path& dir);
 
 // While one lives on this thread, ReplaceFile leaves the sync of each replaced file's

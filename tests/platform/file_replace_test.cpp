@@ -123,6 +123,7 @@ TEST_F(FileReplaceTest, AFileTakesItsNameOrLeavesWhatIsThereAlone) {
 
 // Outside a scope of folder syncs the folder is synced before success is said: a
 // folder gone before its sync makes the replacement fail, the new file in it whole.
+// A file system without folder syncs is no failure.
 TEST_F(FileReplaceTest, AFolderThatCannotBeSyncedIsNoSuccess) {
   const fs::path folder = dir_ / "machine", moved = dir_ / "moved";
   fs::create_directories(folder);
@@ -134,6 +135,9 @@ TEST_F(FileReplaceTest, AFolderThatCannotBeSyncedIsNoSuccess) {
   EXPECT_EQ(ReadWholeFile(moved / "report.txt").value_or(""), "new contents");
   EXPECT_TRUE(ReplaceFile(moved / "report.txt", "again"));
   EXPECT_EQ(ReadWholeFile(moved / "report.txt").value_or(""), "again");
+  // A folder of a file system that does not sync folders (EINVAL) has nothing to wait for.
+  EXPECT_TRUE(SyncFolder("/proc"));
+  EXPECT_FALSE(SyncFolder(folder));
 }
 
 }  // namespace
