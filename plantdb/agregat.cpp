@@ -262,7 +262,8 @@ void TAgregat::AddZamerAt(int index, std::unique_ptr<TMeasurement> m) {
   InsertItem(index, std::move(m));
   FRec.AllZamerCount.Set(static_cast<std::int16_t>(FRec.AllZamerCount.Get() + 1));
   if (current) FRec.CurZamerCount.Set(static_cast<std::int16_t>(FRec.CurZamerCount.Get() + 1));
-  Refresh();
+  // A machine still loading has nothing to recalculate, nor a node to show it on.
+  if (FLoaded || FNodeBuilt) Refresh();
 }
 
 void TAgregat::RemoveZamer(TMeasurement* m) {

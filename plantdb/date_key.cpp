@@ -1,5 +1,6 @@
 #include "plantdb/date_key.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +10,7 @@ namespace tarnel {
 namespace {
 
 // Days from 1 January 1970 in the proleptic Gregorian calendar.
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+constexpr long long DaysFromCivil(long long y, unsigned m, unsigned d) {
   y -= m <= 2;
   const long long era = (y >= 0 ? y : y - 399) / 400;
   const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -32,7 +33,28 @@ void CivilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
 
 constexpr long long kEpochOffset = 25569;  // 1 January 1970 as a date value
 
-bool IsLeap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+constexpr bool IsLeap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// The date value of each month's first day and the month's length, for the years that
+// dates of the files fall in, made from the civil computation: the load parses a date
+// for every record.
+constexpr int kTableFirstYear = 1900, kTableYears = 200;
+struct TMonthStart {
+  std::int32_t FirstDay;
+  std::int32_t Length;
+};
+constexpr auto kMonthStarts = [] {
+  std::array<TMonthStart, kTableYears * 12> table{};
+  for (int y = 0; y < kTableYears; ++y)
+    for (int m = 0; m < 12; ++m) {
+      const int year = kTableFirstYear + y;
+      table[static_cast<std::size_t>(y * 12 + m)] = {
+          static_cast<std::int32_t>(DaysFromCivil(year, static_cast<unsigned>(m + 1), 1) + kEpochOffset),
+          kMonthDays[m] + (m == 1 && IsLeap(year) ? 1 : 0)};
+    }
+  return table;
+}();
 
 }  // namespace
 
@@ -45,12 +67,17 @@ TDateValue ParseDateKey(std::string_view s) {
   std::memcpy(&w, s.data(), 8);
   constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
   if (((w & kHigh) | (((w + 0x0606060606060606u) & kHigh) >> 4)) != 0x3333333333333333u) return 0;
-  const auto digit = [&](std::size_t i) { return s[i] - '0'; };
-  const int y = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
-  const int m = digit(4) * 10 + digit(5), d = digit(6) * 10 + digit(7);
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  // The digits in pairs: each pair's byte the first digit times ten plus the second.
+  std::uint64_t v = w - 0x3030303030303030u;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  const int y = static_cast<int>(v & 0xFF) * 100 + static_cast<int>((v >> 16) & 0xFF);
+  const int m = static_cast<int>((v >> 32) & 0xFF), d = static_cast<int>(v >> 48);
   if (y < 1 || m < 1 || m > 12 || d < 1) return 0;
-  if (d > kDays[m - 1] + (m == 2 && IsLeap(y) ? 1 : 0)) return 0;
+  if (const unsigned row = static_cast<unsigned>(y - kTableFirstYear); row < kTableYears) {
+    const TMonthStart& month = kMonthStarts[row * 12 + static_cast<unsigned>(m - 1)];
+    return d > month.Length ? 0 : static_cast<TDateValue>(month.FirstDay + d - 1);
+  }
+  if (d > kMonthDays[m - 1] + (m == 2 && IsLeap(y) ? 1 : 0)) return 0;
   return static_cast<TDateValue>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + kEpochOffset);
 }
 

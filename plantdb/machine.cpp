@@ -121,9 +121,7 @@ TMeasurement* TMachine::FindZamerAtDate(TDateValue date) const {
   return found;
 }
 
-int TMachine::FindDateIndex(bool is_measurement, TDateValue date) const {
-  // Children mostly arrive in date order (the loader).
-  if (FDates.empty() || FDates.back() < date) return static_cast<int>(FDates.size());
+int TMachine::FindDateIndexAmong(bool is_measurement, TDateValue date) const {
   const auto i = static_cast<std::size_t>(IndexOfDate(date));
   if (i == FItems.size()) return static_cast<int>(i);
   if (FDates[i] > date) return static_cast<int>(i);
@@ -141,7 +139,7 @@ int TMachine::IndexOfDate(TDateValue date) const {
   return static_cast<int>(std::lower_bound(FDates.begin(), FDates.end(), date) - FDates.begin());
 }
 
-void TMachine::InsertItem(int index, std::unique_ptr<TDatedClass> item) {
+void TMachine::InsertItemAmong(int index, std::unique_ptr<TDatedClass> item) {
   FDates.insert(FDates.begin() + index, item->GetDateValue());
   try {
     FItems.insert(FItems.begin() + index, std::move(item));

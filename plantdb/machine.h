@@ -127,7 +127,12 @@ class TMachine : public TTreeObject {
   // The last measurement dated on or before the date; none when all are later.
   TMeasurement* FindZamerAtDate(TDateValue date) const;
   // Insertion index of a new child, -1 when the date already holds one of its kind.
-  virtual int FindDateIndex(bool is_measurement, TDateValue date) const;
+  // Children mostly arrive in date order (the loader): a date after every child's is
+  // answered here.
+  int FindDateIndex(bool is_measurement, TDateValue date) const {
+    if (FDates.empty() || FDates.back() < date) return static_cast<int>(FDates.size());
+    return FindDateIndexAmong(is_measurement, date);
+  }
   // The index of the first child not dated before the date (ItemCount when none).
   int IndexOfDate(TDateValue date) const;
   // Inserts by date; a refused date leaves the measurement with the caller (false).
@@ -163,10 +168,29 @@ class TMachine : public TTreeObject {
   void CreateNewNode(TTreeNode* parent);
   // Takes the child out of the list; null when it is not there.
   std::unique_ptr<TDatedClass> TakeItem(const TDatedClass* item);
-  void InsertItem(int index, std::unique_ptr<TDatedClass> item);
+  void InsertItem(int index, std::unique_ptr<TDatedClass> item) {
+    if (static_cast<std::size_t>(index) == FItems.size())
+      AppendItem(std::move(item));
+    else
+      InsertItemAmong(index, std::move(item));
+  }
   // Takes the child out, destroys it with its node, refreshes, marks the plant.
   void RemoveItem(const TDatedClass* item);
 
+ private:
+  int FindDateIndexAmong(bool is_measurement, TDateValue date) const;
+  void AppendItem(std::unique_ptr<TDatedClass> item) {
+    FDates.push_back(item->GetDateValue());
+    try {
+      FItems.push_back(std::move(item));
+    } catch (...) {
+      FDates.pop_back();
+      throw;
+    }
+  }
+  void InsertItemAmong(int index, std::unique_ptr<TDatedClass> item);
+
+ protected:
   // Ascending by date; the lists come from pools, as their children do.
   std::vector<std::unique_ptr<TDatedClass>, TPoolAllocator<std::unique_ptr<TDatedClass>>> FItems;
   // The children's dates side by side, so that a search by date reads one array rather

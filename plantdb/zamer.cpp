@@ -112,13 +112,12 @@ std::unique_ptr<TZamer> TZamer::CreateOver(void* storage, TTreeView* view, TAgre
   return z;
 }
 
+// A measurement made from its records has no node yet, so no image to set.
 void TZamer::TakeSections(bool archived, TDateValue date) {
   FDateValue = date;
   FArchived = archived;
-  FHasExtra = FSec1->HasParams != 0;
   FHasSec2 = FSec1->HasFoundationSection();
   FHasSec3 = FSec1->HasExcessSection();
-  UpdateImage();
 }
 
 const TZamerRec& TZamer::Section2() const { return FSec2 ? *FSec2 : BlankSection(); }
@@ -180,7 +179,6 @@ void TZamer::AddSection2() { AddSection(true); }
 void TZamer::AddSection3() { AddSection(false); }
 
 void TZamer::AddExtraBlock() {
-  FHasExtra = true;
   FSec1->HasParams = 1;
   TZamerParams& p = FSec1->Params;
   for (TReal48* v : {&p.InletTemp, &p.OutletTemp, &p.OilTemp, &p.InletPressure, &p.OutletPressure, &p.Flow,
@@ -208,7 +206,7 @@ bool TZamer::Update(TAgregat* machine, const TZamerValues& values, const TZamerV
   FSec1->Comment.Set(comment.substr(0, std::min<std::size_t>(comment.size(), 22)));
   if (FHasSec2 && FSec2) FSec2->Values = values2;
   if (FHasSec3 && FSec3) FSec3->Values = values3;
-  if (FHasExtra) FSec1->Params = params;
+  if (HasExtra()) FSec1->Params = params;
   UpdateCaption();
   return true;
 }

@@ -79,7 +79,7 @@ class TZamer : public TMeasurement {
   void SetArchived(bool archived) override { FArchived = archived; }
   bool HasSection2() const override { return FHasSec2; }
   bool HasSection3() const { return FHasSec3; }
-  bool HasExtra() const { return FHasExtra; }
+  bool HasExtra() const { return FSec1->HasParams != 0; }
   std::string GetComment() const override { return FSec1->Comment.Get(); }
   std::string GetDate() const override { return FSec1->Date.Get(); }
 
@@ -125,7 +125,6 @@ class TZamer : public TMeasurement {
   bool FArchived = false;
   bool FHasSec2 = false;
   bool FHasSec3 = false;
-  bool FHasExtra = false;
 };
 
 }  // namespace tarnel

@@ -448,37 +448,90 @@ class TZavodLoader {
     return !Unreadable(file.Error());
   }
 
+  // The further sections that follow a main record, as its marker says.
+  struct TSections {
+    bool Second, Third;
+    int Records() const { return 1 + Second + Third; }
+  };
+  static TSections SectionsOf(std::string_view main_rec) {
+    const char marker = main_rec[14] == 0 ? '\0' : main_rec[15];
+    return {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
+  }
+
   // The records of the current layout read straight into their final storage, a run
   // of them at a time, so that each byte is copied once, by the system. A measurement
   // takes its records where they lie; those of a deleted or carried one are given
-  // back. A measurement whose sections lie past the run waits for the next one.
+  // back. A measurement cut by a run's end waits with what it has for the next run.
   void ReadInPlace(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
     constexpr std::size_t kRec = sizeof(TZamerRec);
-    TRecordsHeld held;  // read, not yet taken, in file order
+    TRunLeft left;
+    TMeasurementRecords waiting;  // the records so far of the measurement a run cut
     std::size_t taken = 0;
     for (bool more = true; more;) {
       // No more than the file holds, so that no room is left over at its end; one
       // more asked after the last finds a file that grew.
-      const std::size_t left = file.Records() > taken ? file.Records() - taken : 1;
+      const std::size_t rest = file.Records() > taken ? file.Records() - taken : 1;
       std::size_t room;
-      char* run = TZamer::RecordRun(std::min(g_load_run_records, left), room);
+      char* run = TZamer::RecordRun(std::min(g_load_run_records, rest), room);
+      left = {run, 0, room};
       const std::size_t got = file.TakeInto(run, room);
       taken += got;
-      for (std::size_t k = got; k < room; ++k) TZamer::ReleaseRecord(run + k * kRec);
+      left.GiveBackFrom(got);
       more = got == room;
-      for (std::size_t k = 0; k < got; ++k) held.List.push_back(run + k * kRec);
       std::size_t i = 0;
-      while (i < held.List.size()) {
-        const std::size_t wanted = static_cast<std::size_t>(SectionsOf({held.List[i], kRec}).Records());
-        if (i + wanted > held.List.size()) break;  // the rest in the next run, or none at the end
-        std::string_view secs[3];
-        for (std::size_t k = 0; k < wanted; ++k) secs[k] = {held.List[i + k], kRec};
-        Place(archived, secs, &held.List[i], carried);
-        for (std::size_t k = 0; k < wanted; ++k) TZamer::ReleaseRecord(std::exchange(held.List[i + k], nullptr));
-        i += wanted;
+      if (waiting.Count > 0) {
+        const TSections sections = SectionsOf({waiting.Rec[0], kRec});
+        const std::size_t wanted = static_cast<std::size_t>(sections.Records());
+        while (waiting.Count < wanted && i < got) waiting.Rec[waiting.Count++] = run + kRec * i++;
+        left.Next = i;
+        if (waiting.Count < wanted) continue;  // the rest in the next run, or none at the end
+        PlaceRecords(archived, sections, waiting, carried);
+        waiting.GiveBack();
       }
-      held.List.erase(held.List.begin(), held.List.begin() + static_cast<std::ptrdiff_t>(i));
+      while (i < got) {
+        char* rec = run + kRec * i;
+        const TSections sections = SectionsOf({rec, kRec});
+        const std::size_t wanted = static_cast<std::size_t>(sections.Records());
+        if (i + wanted > got) {
+          while (i < got) waiting.Rec[waiting.Count++] = run + kRec * i++;
+          left.Next = i;
+          break;
+        }
+        i += wanted;
+        left.Next = i;
+        TMeasurementRecords records;
+        for (; records.Count < wanted; ++records.Count) records.Rec[records.Count] = rec + kRec * records.Count;
+        PlaceRecords(archived, sections, records, carried);
+      }
     }
+  }
+  // The records of one measurement read in place; those it does not take are given
+  // back.
+  struct TMeasurementRecords {
+    char* Rec[3] = {};
+    std::size_t Count = 0;
+    ~TMeasurementRecords() { GiveBack(); }
+    void GiveBack() noexcept {
+      for (std::size_t k = 0; k < Count; ++k)
+        if (Rec[k]) TZamer::ReleaseRecord(Rec[k]);
+      Count = 0;
+    }
+  };
+  // The part of a run not yet handed on; given back when the load ends or fails.
+  struct TRunLeft {
+    char* Run = nullptr;
+    std::size_t Next = 0, End = 0;
+    ~TRunLeft() { GiveBackFrom(Next); }
+    void GiveBackFrom(std::size_t from) noexcept {
+      for (std::size_t k = from; k < End; ++k) TZamer::ReleaseRecord(Run + k * sizeof(TZamerRec));
+      End = std::min(End, from);
+    }
+  };
+  void PlaceRecords(bool archived, TSections sections, TMeasurementRecords& records,
+                    std::vector<std::string>& carried) {
+    std::string_view secs[3];
+    for (std::size_t k = 0; k < records.Count; ++k) secs[k] = {records.Rec[k], sizeof(TZamerRec)};
+    Place(archived, sections, secs, records.Rec, carried);
   }
   // Storage for the measurements read in place, taken from their pool many at once;
   // what is left goes back with the loader.
@@ -501,40 +554,22 @@ class TZavodLoader {
   };
   TZamerStorage storage_;
 
-  // Records read and not yet taken; those left are given back.
-  struct TRecordsHeld {
-    std::vector<char*> List;
-    ~TRecordsHeld() {
-      for (char* r : List) TZamer::ReleaseRecord(r);
-    }
-  };
-
   // Records of an older layout, each upgraded as it is taken.
   void ReadUpgraded(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
     std::string_view main_rec, secs[3];
     while (file.Peek(main_rec)) {
       const int wanted = SectionsOf(main_rec).Records();
       if (file.Take(wanted, secs) < wanted) continue;
-      Place(archived, secs, nullptr, carried);
+      Place(archived, SectionsOf(secs[0]), secs, nullptr, carried);
     }
-  }
-
-  // The further sections that follow a main record, as its marker says.
-  struct TSections {
-    bool Second, Third;
-    int Records() const { return 1 + Second + Third; }
-  };
-  static TSections SectionsOf(std::string_view main_rec) {
-    const char marker = main_rec[14] == 0 ? '\0' : main_rec[15];
-    return {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
   }
 
   // The measurement of a main record and the further sections it announces into its
   // machine's list, or carried as it stands; a deleted one is dropped. Records read in
   // place come with their storage, which the measurement takes (each set to null).
-  void Place(bool archived, const std::string_view* secs, char** records, std::vector<std::string>& carried) {
+  void Place(bool archived, TSections sections, const std::string_view* secs, char** records,
+             std::vector<std::string>& carried) {
     if (IsDeleted(secs[0])) return;
-    const TSections sections = SectionsOf(secs[0]);
     const int wanted = sections.Records();
     const TDateValue date = ParseDateKey(DateOfRecord(secs[0]));
     TAgregat* machine = index_->Find(RecordKey(secs[0]));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "tests/support/plant_tree_support.h"
 
 namespace tarnel::test {
@@ -38,6 +41,31 @@ TEST(DateKey, EveryDayReadsBackAndEveryNonDigitFails) {
       key[at] = c;
       EXPECT_EQ(ParseDateKey(key), 0) << at << " " << static_cast<int>(static_cast<unsigned char>(c));
     }
+}
+
+// The day after each month's last, and months 0 and 13, are no dates, in the years the
+// load reads most and at the ends of the range alike.
+TEST(DateKey, NoDayPastTheMonthsEnd) {
+  char text[40];
+  for (int y : {1, 2, 1899, 1900, 1901, 1999, 2000, 2023, 2024, 2098, 2099, 2100, 2101, 9999}) {
+    for (int m = 1; m <= 12; ++m) {
+      std::snprintf(text, sizeof text, "%04d%02d01", m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1);
+      // The month's last day, as the civil computation back from the next month's first.
+      const std::string last = y == 9999 && m == 12 ? "99991231" : DateToKey(ParseDateKey(text) - 1);
+      const int day = std::stoi(last.substr(6));
+      std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, day);
+      ASSERT_EQ(last, text);
+      EXPECT_NE(ParseDateKey(text), 0) << text;
+      std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, day + 1);
+      EXPECT_EQ(ParseDateKey(text), 0) << text;
+      std::snprintf(text, sizeof text, "%04d%02d00", y, m);
+      EXPECT_EQ(ParseDateKey(text), 0) << text;
+    }
+    for (const char* month : {"00", "13", "99"}) {
+      std::snprintf(text, sizeof text, "%04d%s01", y, month);
+      EXPECT_EQ(ParseDateKey(text), 0) << text;
+    }
+  }
 }
 
 class DatedChildrenTest : public MachineTest {
