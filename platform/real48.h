@@ -33,28 +33,33 @@ inline TExtendedBits BitsOf(Extended x) {
   b.SignExp = raw[8] | (raw[9] << 8);
   return b;
 }
-inline Extended FromBits(TExtendedBits bits) {
-  unsigned char raw[sizeof(Extended)] = {};
-  std::memcpy(raw, &bits.Mantissa, 8);
-  raw[8] = static_cast<unsigned char>(bits.SignExp & 0xFF);
-  raw[9] = static_cast<unsigned char>((bits.SignExp >> 8) & 0xFF);
-  Extended v;
-  std::memcpy(&v, raw, sizeof v);
-  return v;
-}
+
+// 2^(e - 168) for each exponent byte e: the scale of a 40-bit significand taken as an
+// integer. Every one of them is a double.
+inline constexpr auto kReal48Scale = [] {
+  std::array<double, 256> scale{};
+  double p = 1;
+  for (int i = 0; i < 168; ++i) p /= 2;
+  for (double& s : scale) {
+    s = p;
+    p *= 2;
+  }
+  return scale;
+}();
 
 // Inline: the rating of repairs and the states of machines decode dozens a record.
+// The significand as an integer, converted and scaled by a power of two: both steps
+// are exact, and neither goes through a value pieced together in memory, which the
+// processor could only read back once the pieces were written out.
 inline Extended Real48ToExtended(const TReal48& r) {
   static_assert(std::numeric_limits<Extended>::digits == 64, "x87 80-bit Extended expected");
   if (r.b[0] == 0) return 0.0L;
-  std::uint64_t frac = 0;
-  std::memcpy(&frac, &r.b[1], 5);  // bytes 1..5, little-endian as the x87 host is
-  const unsigned negative = (frac >> 39) & 1;
-  frac &= (std::uint64_t{1} << 39) - 1;
-  // The 80-bit value built directly: the 40 significant bits with the leading one
-  // explicit at the top, the exponent rebased from 129 to 16383.
-  return FromBits(
-      {((std::uint64_t{1} << 39) | frac) << 24, (negative << 15) | static_cast<unsigned>(r.b[0] - 129 + 16383)});
+  std::uint32_t low;
+  std::memcpy(&low, &r.b[1], 4);  // bytes 1..4, little-endian as the x87 host is
+  const std::int64_t significand =
+      static_cast<std::int64_t>(low | (std::uint64_t{r.b[5] & 0x7Fu} << 32) | (std::uint64_t{1} << 39));
+  const Extended magnitude = static_cast<Extended>(significand) * kReal48Scale[r.b[0]];
+  return (r.b[5] & 0x80) ? -magnitude : magnitude;
 }
 // Rounds to the nearest 6-byte real, halves to even. Magnitudes below the smallest
 // normal value round to zero or to it, whichever is nearer; magnitudes beyond the
