@@ -463,7 +463,7 @@ class TZavodLoader {
   // takes its records where they lie; those of a deleted or carried one are given
   // back. A measurement cut by a run's end waits with what it has for the next run.
   void ReadInPlace(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
-    constexpr std::size_t kRec = sizeof(TZamerRec);
+    constexpr std::size_t kRec = sizeof(TZamerRec), kRecordsAhead = 8;
     TRunLeft left;
     TMeasurementRecords waiting;  // the records so far of the measurement a run cut
     std::size_t taken = 0;
@@ -490,6 +490,9 @@ class TZavodLoader {
       }
       while (i < got) {
         char* rec = run + kRec * i;
+        // The head of a record some way on asked for now: the system wrote the run long
+        // enough ago for it to have left the nearer caches.
+        __builtin_prefetch(run + kRec * std::min(i + kRecordsAhead, got - 1));
         const TSections sections = SectionsOf({rec, kRec});
         const std::size_t wanted = static_cast<std::size_t>(sections.Records());
         if (i + wanted > got) {

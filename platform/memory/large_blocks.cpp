@@ -184,10 +184,16 @@ void TObjectPool::FreeLocked(void* p) noexcept {
   --b->live;
   if (!b->listed) Link(b);
   // An empty block goes back or is kept, unless it is the only one with room, which
-  // stays open.
-  if (b->live == 0 && (b->prev || b->next)) {
-    Unlink(b);
-    Retire(b);
+  // stays open and hands its objects out afresh from its start: in order, rather than
+  // down a chain of freed ones, each of which would have to be read first.
+  if (b->live == 0) {
+    if (b->prev || b->next) {
+      Unlink(b);
+      Retire(b);
+    } else {
+      b->free = nullptr;
+      b->bump = first_;
+    }
   }
 }
 

@@ -451,6 +451,21 @@ TEST(ObjectPoolTest, EmptiedBlocksAreKeptOnlyWhenAskedAndUntilTrimmed) {
   EXPECT_EQ(pool.KeptBlocks(), 0u);
 }
 
+// The block left open when its last object goes hands its objects out again from its
+// start, one after another, whatever order they were given back in.
+TEST(ObjectPoolTest, AnEmptiedOpenBlockStartsAfresh) {
+  for (const std::size_t align : {std::size_t{1}, alignof(std::max_align_t)}) {
+    TObjectPool pool(96, align);
+    std::vector<void*> first(1000);
+    for (void*& p : first) p = pool.Allocate();
+    std::vector<void*> scattered = first;
+    std::shuffle(scattered.begin(), scattered.end(), std::mt19937(96));
+    for (void* p : scattered) pool.Free(p);
+    for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(pool.Allocate(), first[i]) << i;
+    for (void* p : first) pool.Free(p);
+  }
+}
+
 // Threads taking and giving back objects of one pool at once.
 TEST(ObjectPoolTest, ThreadsShareOnePool) {
   TObjectPool pool(64);
