@@ -285,6 +285,10 @@ void TAgregat::AddRemont(std::unique_ptr<TRepair> r) {
     r->DeleteNode();
     throw TDateTakenError();
   }
+  AddRemontAt(index, std::move(r));
+}
+
+void TAgregat::AddRemontAt(int index, std::unique_ptr<TRepair> r) {
   const TDateValue date = r->GetDateValue();
   InsertItem(index, std::move(r));
   if (FLoaded) {

@@ -129,6 +129,8 @@ class TAgregat : public TMachine {
   void AddZamerAt(int index, std::unique_ptr<TMeasurement> m);
   void RemoveZamer(TMeasurement* m) override;
   void AddRemont(std::unique_ptr<TRepair> r) override;
+  // The same at the index FindDateIndex gave for its date, the list unchanged since.
+  void AddRemontAt(int index, std::unique_ptr<TRepair> r);
   void RemoveRemont(TRepair* r) override;
   void Refresh() override { RecalcState(); }
   void BuildChildren() override;

@@ -473,7 +473,7 @@ class TZavodLoader {
       const std::size_t rest = file.Records() > taken ? file.Records() - taken : 1;
       std::size_t room;
       char* run = TZamer::RecordRun(std::min(g_load_run_records, rest), room);
-      left = {run, 0, room};
+      left.Start(run, room);
       const std::size_t got = file.TakeInto(run, room);
       taken += got;
       left.GiveBackFrom(got);
@@ -513,6 +513,9 @@ class TZavodLoader {
   struct TMeasurementRecords {
     char* Rec[3] = {};
     std::size_t Count = 0;
+    TMeasurementRecords() = default;
+    TMeasurementRecords(const TMeasurementRecords&) = delete;
+    TMeasurementRecords& operator=(const TMeasurementRecords&) = delete;
     ~TMeasurementRecords() { GiveBack(); }
     void GiveBack() noexcept {
       for (std::size_t k = 0; k < Count; ++k)
@@ -524,7 +527,16 @@ class TZavodLoader {
   struct TRunLeft {
     char* Run = nullptr;
     std::size_t Next = 0, End = 0;
+    TRunLeft() = default;
+    TRunLeft(const TRunLeft&) = delete;
+    TRunLeft& operator=(const TRunLeft&) = delete;
     ~TRunLeft() { GiveBackFrom(Next); }
+    // A new run, the last one handed on whole.
+    void Start(char* run, std::size_t records) noexcept {
+      Run = run;
+      Next = 0;
+      End = records;
+    }
     void GiveBackFrom(std::size_t from) noexcept {
       for (std::size_t k = from; k < End; ++k) TZamer::ReleaseRecord(Run + k * sizeof(TZamerRec));
       End = std::min(End, from);
@@ -609,13 +621,14 @@ class TZavodLoader {
       TAgregat* machine = index_->Find(RecordKey(rec));
       const TRemontRec r = RecordFromBytes<TRemontRec>(rec);
       const TDateValue date = ParseDateKey(r.Date.Get());
-      if (!machine || machine->FindDateIndex(false, date) < 0) {
+      const int at = machine ? machine->FindDateIndex(false, date) : -1;
+      if (at < 0) {
         z_.FCarried.Repairs.emplace_back(rec);
         continue;
       }
       std::unique_ptr<TRemont> repair = TRemont::Create(z_.FTreeView, r, machine, date);
       repairs_.push_back({machine, repair.get(), repair->GetDateValue()});
-      machine->AddRemont(std::move(repair));
+      machine->AddRemontAt(at, std::move(repair));
     }
     return !Unreadable(file.Error());
   }
