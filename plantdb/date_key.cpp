@@ -36,15 +36,12 @@ constexpr long long kEpochOffset = 25569;  // 1 January 1970 as a date value
 constexpr bool IsLeap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-// The date value of each month's first day and the month's length, for the years that
-// dates of the files fall in, made from the civil computation: the load parses a date
-// for every record.
-constexpr int kTableFirstYear = 1900, kTableYears = 200;
-struct TMonthStart {
-  std::int32_t FirstDay;
-  std::int32_t Length;
-};
-constexpr auto kMonthStarts = [] {
+}  // namespace
+
+namespace date_key_detail {
+
+// Made at compile time: a date may be parsed while other statics are made.
+constinit const std::array<TMonthStart, kTableYears * 12> kMonthStarts = [] {
   std::array<TMonthStart, kTableYears * 12> table{};
   for (int y = 0; y < kTableYears; ++y)
     for (int m = 0; m < 12; ++m) {
@@ -56,30 +53,12 @@ constexpr auto kMonthStarts = [] {
   return table;
 }();
 
-}  // namespace
-
-TDateValue ParseDateKey(std::string_view s) {
-  if (s.size() < 8) return 0;
-  // All eight bytes digits at once: each byte's high half 3 and its low half no more
-  // than 9 (a byte over 9 carries into its high half when 6 is added). A carry out of
-  // a byte happens only from one that already fails.
-  std::uint64_t w;
-  std::memcpy(&w, s.data(), 8);
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-  if (((w & kHigh) | (((w + 0x0606060606060606u) & kHigh) >> 4)) != 0x3333333333333333u) return 0;
-  // The digits in pairs: each pair's byte the first digit times ten plus the second.
-  std::uint64_t v = w - 0x3030303030303030u;
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
-  const int y = static_cast<int>(v & 0xFF) * 100 + static_cast<int>((v >> 16) & 0xFF);
-  const int m = static_cast<int>((v >> 32) & 0xFF), d = static_cast<int>(v >> 48);
-  if (y < 1 || m < 1 || m > 12 || d < 1) return 0;
-  if (const unsigned row = static_cast<unsigned>(y - kTableFirstYear); row < kTableYears) {
-    const TMonthStart& month = kMonthStarts[row * 12 + static_cast<unsigned>(m - 1)];
-    return d > month.Length ? 0 : static_cast<TDateValue>(month.FirstDay + d - 1);
-  }
+TDateValue DateOutsideTable(int y, int m, int d) {
   if (d > kMonthDays[m - 1] + (m == 2 && IsLeap(y) ? 1 : 0)) return 0;
   return static_cast<TDateValue>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + kEpochOffset);
 }
+
+}  // namespace date_key_detail
 
 std::string DateToKey(TDateValue value) {
   long long y;
