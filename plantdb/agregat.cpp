@@ -257,15 +257,6 @@ bool TAgregat::AddZamer(std::unique_ptr<TMeasurement>& m) {
   return true;
 }
 
-void TAgregat::AddZamerAt(int index, std::unique_ptr<TMeasurement> m) {
-  const bool current = !m->IsArchived();
-  InsertItem(index, std::move(m));
-  FRec.AllZamerCount.Set(static_cast<std::int16_t>(FRec.AllZamerCount.Get() + 1));
-  if (current) FRec.CurZamerCount.Set(static_cast<std::int16_t>(FRec.CurZamerCount.Get() + 1));
-  // A machine still loading has nothing to recalculate, nor a node to show it on.
-  if (FLoaded || FNodeBuilt) Refresh();
-}
-
 void TAgregat::RemoveZamer(TMeasurement* m) {
   if (IndexOfZamer(m) < 0) return;
   if (!m->IsArchived()) FRec.CurZamerCount.Set(static_cast<std::int16_t>(FRec.CurZamerCount.Get() - 1));

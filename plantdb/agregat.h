@@ -126,7 +126,15 @@ class TAgregat : public TMachine {
 
   bool AddZamer(std::unique_ptr<TMeasurement>& m) override;
   // The same at the index FindDateIndex gave for its date, the list unchanged since.
-  void AddZamerAt(int index, std::unique_ptr<TMeasurement> m);
+  // Inline: the load adds every measurement so.
+  void AddZamerAt(int index, std::unique_ptr<TMeasurement> m) {
+    const bool current = !m->IsArchived();
+    InsertItem(index, std::move(m));
+    FRec.AllZamerCount.Set(static_cast<std::int16_t>(FRec.AllZamerCount.Get() + 1));
+    if (current) FRec.CurZamerCount.Set(static_cast<std::int16_t>(FRec.CurZamerCount.Get() + 1));
+    // A machine still loading has nothing to recalculate, nor a node to show it on.
+    if (FLoaded || FNodeBuilt) Refresh();
+  }
   void RemoveZamer(TMeasurement* m) override;
   void AddRemont(std::unique_ptr<TRepair> r) override;
   // The same at the index FindDateIndex gave for its date, the list unchanged since.

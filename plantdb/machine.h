@@ -1,6 +1,7 @@
 #pragma once
 // A machine unit's base with its measurements and repairs in one date-ordered list,
 // and the base of those dated children.
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -180,13 +181,11 @@ class TMachine : public TTreeObject {
  private:
   int FindDateIndexAmong(bool is_measurement, TDateValue date) const;
   void AppendItem(std::unique_ptr<TDatedClass> item) {
+    // Room in both lists first, so that neither grows alone.
+    if (FItems.size() == FItems.capacity() || FDates.size() == FDates.capacity())
+      ReserveItems(std::max<std::size_t>(8, 2 * FItems.size()));
     FDates.push_back(item->GetDateValue());
-    try {
-      FItems.push_back(std::move(item));
-    } catch (...) {
-      FDates.pop_back();
-      throw;
-    }
+    FItems.push_back(std::move(item));
   }
   void InsertItemAmong(int index, std::unique_ptr<TDatedClass> item);
 

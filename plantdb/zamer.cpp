@@ -48,8 +48,6 @@ struct TRecordHeld {
 
 }  // namespace
 
-TZamer::TZamer(TTreeView* view, TAgregat* machine, TZamerRec* sec1) : TMeasurement(view, machine), FSec1(sec1) {}
-
 TZamer::~TZamer() {
   if (FSec1) Release(FSec1);
   if (FSec2) Release(FSec2);
@@ -102,23 +100,6 @@ void TZamer::NewStorage(void** out, std::size_t n) { PoolNewMany<TZamer>(out, n)
 
 void TZamer::FreeStorage(void* p) noexcept { PoolDelete<TZamer>(p, sizeof(TZamer)); }
 
-std::unique_ptr<TZamer> TZamer::CreateOver(void* storage, TTreeView* view, TAgregat* machine, bool archived,
-                                           TDateValue date, char* sec1, char* sec2, char* sec3) noexcept {
-  // Given back through the class's delete, as storage of NewStorage must be.
-  std::unique_ptr<TZamer> z(::new (storage) TZamer(view, machine, reinterpret_cast<TZamerRec*>(sec1)));
-  z->FSec2 = reinterpret_cast<TZamerRec*>(sec2);
-  z->FSec3 = reinterpret_cast<TZamerRec*>(sec3);
-  z->TakeSections(archived, date);
-  return z;
-}
-
-// A measurement made from its records has no node yet, so no image to set.
-void TZamer::TakeSections(bool archived, TDateValue date) {
-  FDateValue = date;
-  FArchived = archived;
-  FHasSec2 = FSec1->HasFoundationSection();
-  FHasSec3 = FSec1->HasExcessSection();
-}
 
 const TZamerRec& TZamer::Section2() const { return FSec2 ? *FSec2 : BlankSection(); }
 const TZamerRec& TZamer::Section3() const { return FSec3 ? *FSec3 : BlankSection(); }

@@ -2,6 +2,7 @@
 // A vibration measurement: one to three record sections and the archived flag.
 #include <array>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -63,8 +64,16 @@ class TZamer : public TMeasurement {
   // A measurement over records of runs: its main one and the further sections it
   // announces (null for those it does not), its date as the caller parsed it, made in
   // storage of NewStorage. The records are the measurement's now.
-  static std::unique_ptr<TZamer> CreateOver(void* storage, TTreeView* view, TAgregat* machine, bool archived,
-                                            TDateValue date, char* sec1, char* sec2, char* sec3) noexcept;
+  // Inline: the load makes every measurement so.
+  static std::unique_ptr<TZamer> CreateOver(void* storage, TTreeView* view, TMachine* machine, bool archived,
+                                            TDateValue date, char* sec1, char* sec2, char* sec3) noexcept {
+    // Given back through the class's delete, as storage of NewStorage must be.
+    std::unique_ptr<TZamer> z(::new (storage) TZamer(view, machine, reinterpret_cast<TZamerRec*>(sec1)));
+    z->FSec2 = reinterpret_cast<TZamerRec*>(sec2);
+    z->FSec3 = reinterpret_cast<TZamerRec*>(sec3);
+    z->TakeSections(archived, date);
+    return z;
+  }
   // Storage for n measurements taken at once (their pool's lock once for all); what
   // is not used goes back with FreeStorage.
   static void NewStorage(void** out, std::size_t n);
@@ -110,8 +119,15 @@ class TZamer : public TMeasurement {
               const TZamerParams& params, const std::string& comment, bool force);
 
  private:
-  TZamer(TTreeView* view, TAgregat* machine, TZamerRec* sec1);
-  void TakeSections(bool archived, TDateValue date);
+  TZamer(TTreeView* view, TMachine* machine, TZamerRec* sec1) noexcept
+      : TMeasurement(view, machine), FSec1(sec1) {}
+  // A measurement made from its records has no node yet, so no image to set.
+  void TakeSections(bool archived, TDateValue date) noexcept {
+    FDateValue = date;
+    FArchived = archived;
+    FHasSec2 = FSec1->HasFoundationSection();
+    FHasSec3 = FSec1->HasExcessSection();
+  }
   void SetMarker();
   void AddSection(bool second);
   void MarkModified() const;
