@@ -160,6 +160,8 @@ class TMachine : public TTreeObject {
     FDates.reserve(n);
   }
   TDatedClass* GetItem(int i) const { return FItems[static_cast<std::size_t>(i)].get(); }
+  // The date of child i, without a look at the child.
+  TDateValue GetItemDate(int i) const { return FDates[static_cast<std::size_t>(i)]; }
   // The dated children lose their nodes (a machine detached from its workshop).
   void ForgetChildNodes();
 

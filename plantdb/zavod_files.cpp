@@ -126,13 +126,15 @@ TFileChunks& LoadChunks() {
   return chunks;
 }
 
-// A repair the load placed, with the measurements it is linked to once they are found.
+// A repair the load placed, with the children on either side of the place it took and
+// their dates (none where there was none, or once ruled out as its links).
 struct TLoadedRepair {
   TAgregat* Machine;
   TRemont* Repair;
   TDateValue Date;
-  TZamer* Before = nullptr;
-  TZamer* After = nullptr;
+  TDatedClass* Ahead = nullptr;
+  TDatedClass* Behind = nullptr;
+  TDateValue AheadDate = 0, BehindDate = 0;
 };
 // Kept from plant to plant like the read buffer: a list grown anew for each plant
 // takes fresh pages from the system each time, which cost more than filling them.
@@ -626,8 +628,18 @@ class TZavodLoader {
         z_.FCarried.Repairs.emplace_back(rec);
         continue;
       }
+      TLoadedRepair placed{machine, nullptr, date};
+      if (at > 0) {
+        placed.Ahead = machine->GetItem(at - 1);
+        placed.AheadDate = machine->GetItemDate(at - 1);
+      }
+      if (at < machine->ItemCount()) {
+        placed.Behind = machine->GetItem(at);
+        placed.BehindDate = machine->GetItemDate(at);
+      }
       std::unique_ptr<TRemont> repair = TRemont::Create(z_.FTreeView, r, machine, date);
-      repairs_.push_back({machine, repair.get(), repair->GetDateValue()});
+      placed.Repair = repair.get();
+      repairs_.push_back(placed);
       machine->AddRemontAt(at, std::move(repair));
     }
     return !Unreadable(file.Error());
@@ -636,46 +648,46 @@ class TZavodLoader {
   // 4. Each repair linked to the measurements on either side of it.
   // A machine's children are in date order, a repair before a measurement of its own
   // date: the measurement before a repair can only be the child just ahead of it, the
-  // one after it the child just behind it. Only the repairs' neighbours are looked at.
-  // The neighbours are found first and rated after, the values of the ones a few
-  // repairs ahead asked for meanwhile: the rating of one repair is a long chain of
-  // sums, which would leave the reads of the next ones waiting behind it.
+  // one after it the child just behind it. Those are the children on either side of
+  // the place the repair took, unless a repair placed later came between: its date
+  // then lies between theirs and this one's, so the date checks against the
+  // neighbouring repairs rule the link out, as they would for the repair itself.
+  // The links are checked first and rated after, the children and values of the ones
+  // a few repairs ahead asked for meanwhile: the rating of one repair is a long chain
+  // of sums, which would leave the reads of the next ones waiting behind it.
   void LinkRepairs() {
     std::sort(repairs_.begin(), repairs_.end(), [](const TLoadedRepair& x, const TLoadedRepair& y) {
       return x.Machine != y.Machine ? std::less<>()(x.Machine, y.Machine) : x.Date < y.Date;
     });
     for (std::size_t i = 0; i < repairs_.size(); ++i) {
-      TAgregat* a = repairs_[i].Machine;
-      const TDateValue date = repairs_[i].Date;
-      const TDateValue prev = i > 0 && repairs_[i - 1].Machine == a ? repairs_[i - 1].Date : kBeforeEveryDate;
+      TLoadedRepair& r = repairs_[i];
+      const TDateValue date = r.Date;
+      const TDateValue prev = i > 0 && repairs_[i - 1].Machine == r.Machine ? repairs_[i - 1].Date : kBeforeEveryDate;
       const TDateValue next =
-          i + 1 < repairs_.size() && repairs_[i + 1].Machine == a ? repairs_[i + 1].Date : kAfterEveryDate;
-      const int at = a->IndexOfDate(date);  // the repair stands before every other child of its date
-      // Every child here was made by this load, so the kind tells the class.
-      auto zamer_at = [&](int k) {
-        TDatedClass* c = k >= 0 && k < a->ItemCount() ? a->GetItem(k) : nullptr;
-        return c && c->IsMeasurement() ? static_cast<TZamer*>(c) : nullptr;
-      };
-      TZamer* before = zamer_at(at - 1);
-      TZamer* after = zamer_at(at + 1);
-      if (before) {
-        const TDateValue d = before->GetDateValue();
-        if (!((old_data_ ? prev < d : prev <= d) && d < date)) before = nullptr;
-      }
-      if (after) {
-        const TDateValue d = after->GetDateValue();
-        if (!(date <= d && d < next)) after = nullptr;
-      }
-      repairs_[i].Before = before;
-      repairs_[i].After = after;
+          i + 1 < repairs_.size() && repairs_[i + 1].Machine == r.Machine ? repairs_[i + 1].Date : kAfterEveryDate;
+      const TDateValue ahead = r.AheadDate, behind = r.BehindDate;
+      if (r.Ahead && !((old_data_ ? prev < ahead : prev <= ahead) && ahead < date)) r.Ahead = nullptr;
+      if (r.Behind && !(date <= behind && behind < next)) r.Behind = nullptr;
     }
+    // Every child here was made by this load, so the kind tells the class.
+    const auto measurement = [](TDatedClass* c) { return c && c->IsMeasurement() ? static_cast<TZamer*>(c) : nullptr; };
     constexpr std::size_t kAhead = 6;
     for (std::size_t i = 0; i < repairs_.size(); ++i) {
-      if (i + kAhead < repairs_.size() && repairs_[i + kAhead].Before && repairs_[i + kAhead].After) {
-        AskValues(*repairs_[i + kAhead].Before);
-        AskValues(*repairs_[i + kAhead].After);
+      if (i + 2 * kAhead < repairs_.size()) {
+        const TLoadedRepair& later = repairs_[i + 2 * kAhead];
+        __builtin_prefetch(later.Repair, 1);
+        if (later.Ahead) __builtin_prefetch(later.Ahead);
+        if (later.Behind) __builtin_prefetch(later.Behind);
       }
-      repairs_[i].Repair->SetZamers(repairs_[i].Before, repairs_[i].After);
+      if (i + kAhead < repairs_.size()) {
+        const TZamer* before = measurement(repairs_[i + kAhead].Ahead);
+        const TZamer* after = measurement(repairs_[i + kAhead].Behind);
+        if (before && after) {
+          AskValues(*before);
+          AskValues(*after);
+        }
+      }
+      repairs_[i].Repair->SetZamers(measurement(repairs_[i].Ahead), measurement(repairs_[i].Behind));
     }
     repairs_.clear();  // the room stays for the next plant
   }
