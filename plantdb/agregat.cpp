@@ -279,6 +279,16 @@ void TAgregat::AddRemont(std::unique_ptr<TRepair> r) {
   AddRemontAt(index, std::move(r));
 }
 
+void TAgregat::AddRemontsAt(const int* at, std::unique_ptr<TRemont>* repairs, std::size_t n) {
+  if (FLoaded) {
+    // Each archives the measurements before it, as one added alone does.
+    for (std::size_t k = 0; k < n; ++k) AddRemontAt(at[k] + static_cast<int>(k), std::move(repairs[k]));
+    return;
+  }
+  InsertItemsAt(at, repairs, n);
+  RecalcState();
+}
+
 void TAgregat::AddRemontAt(int index, std::unique_ptr<TRepair> r) {
   const TDateValue date = r->GetDateValue();
   InsertItem(index, std::move(r));

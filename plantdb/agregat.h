@@ -139,6 +139,9 @@ class TAgregat : public TMachine {
   void AddRemont(std::unique_ptr<TRepair> r) override;
   // The same at the index FindDateIndex gave for its date, the list unchanged since.
   void AddRemontAt(int index, std::unique_ptr<TRepair> r);
+  // Repairs of ascending dates at once, each at the index FindDateIndex gave for it
+  // with the list unchanged since (the loader's, a machine's repairs in date order).
+  void AddRemontsAt(const int* at, std::unique_ptr<TRemont>* repairs, std::size_t n);
   void RemoveRemont(TRepair* r) override;
   void Refresh() override { RecalcState(); }
   void BuildChildren() override;

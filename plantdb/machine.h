@@ -179,6 +179,27 @@ class TMachine : public TTreeObject {
   }
   // Takes the child out, destroys it with its node, refreshes, marks the plant.
   void RemoveItem(const TDatedClass* item);
+  // Children put in at once, each at the index FindDateIndex gave for it with the list
+  // as it was (the indices ascending, equal ones in the order given): one pass over the
+  // list's tail instead of one per child.
+  template <class T>
+  void InsertItemsAt(const int* at, std::unique_ptr<T>* items, std::size_t n) {
+    const std::size_t old = FItems.size();
+    ReserveItems(old + n);  // all that can fail, before anything moves
+    FItems.resize(old + n);
+    FDates.resize(old + n);
+    std::size_t end = old;  // [0, end) not moved yet
+    for (std::size_t k = n; k-- > 0;) {
+      const auto from = static_cast<std::size_t>(at[k]);
+      for (std::size_t i = end; i-- > from;) {
+        FItems[i + k + 1] = std::move(FItems[i]);
+        FDates[i + k + 1] = FDates[i];
+      }
+      FDates[from + k] = items[k]->GetDateValue();
+      FItems[from + k] = std::move(items[k]);
+      end = from;
+    }
+  }
 
  private:
   int FindDateIndexAmong(bool is_measurement, TDateValue date) const;

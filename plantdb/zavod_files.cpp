@@ -617,12 +617,16 @@ class TZavodLoader {
     TTpfReader file(chunks_, dir_, kPlantFiles[3], TTpfKind::Repairs);
     repairs_.clear();
     repairs_.reserve(file.Records());
+    TRepairRun run;
     std::string_view rec;
     while (file.Next(rec)) {
       if (IsDeleted(rec)) continue;
       TAgregat* machine = index_->Find(RecordKey(rec));
       const TRemontRec r = RecordFromBytes<TRemontRec>(rec);
       const TDateValue date = ParseDateKey(r.Date.Get());
+      // A machine's repairs mostly follow each other in date order: those go in at once.
+      if (run.Count > 0 && (machine != run.Machine || !(run.Last < date) || run.Count == run.Repairs.size()))
+        run.Place();
       const int at = machine ? machine->FindDateIndex(false, date) : -1;
       if (at < 0) {
         z_.FCarried.Repairs.emplace_back(rec);
@@ -640,10 +644,32 @@ class TZavodLoader {
       std::unique_ptr<TRemont> repair = TRemont::Create(z_.FTreeView, r, machine, date);
       placed.Repair = repair.get();
       repairs_.push_back(placed);
-      machine->AddRemontAt(at, std::move(repair));
+      run.Add(machine, at, std::move(repair), date);
     }
+    run.Place();
     return !Unreadable(file.Error());
   }
+  // Repairs of one machine in ascending date order, read and not yet in its list, each
+  // with the index its date check found in the list without them. A repair whose date
+  // does not follow the last one's puts the run in first, so no two of a run share a
+  // date and every index still holds when they go in.
+  struct TRepairRun {
+    TAgregat* Machine = nullptr;
+    TDateValue Last = 0;
+    std::size_t Count = 0;
+    std::array<int, 16> At{};
+    std::array<std::unique_ptr<TRemont>, 16> Repairs;
+    void Add(TAgregat* machine, int at, std::unique_ptr<TRemont> repair, TDateValue date) {
+      Machine = machine;
+      Last = date;
+      At[Count] = at;
+      Repairs[Count++] = std::move(repair);
+    }
+    void Place() {
+      if (Count > 0) Machine->AddRemontsAt(At.data(), Repairs.data(), Count);
+      Count = 0;
+    }
+  };
 
   // 4. Each repair linked to the measurements on either side of it.
   // A machine's children are in date order, a repair before a measurement of its own

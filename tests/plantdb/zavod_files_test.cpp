@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -709,6 +711,48 @@ TEST_F(ZavodFilesTest, RepairsAreLinkedToTheMeasurementsAroundThem) {
     TIZavod old(dir_ / "Links", &view_);
     old.Load();
     check(old, true);
+  }
+}
+
+// A machine's repairs that follow each other in date order go into its list together,
+// others one by one: whatever the order of the repair records, the load builds the same
+// plant, with the same children in the same places, linked and rated alike.
+TEST_F(ZavodFilesTest, TheOrderOfTheRepairRecordsChangesNothingLoaded) {
+  std::string d = "today 20250601\nplant Order\nshop S\n";
+  auto day = [](int n) { return std::string(n < 10 ? "2024010" : "202401") + std::to_string(n); };
+  for (int m = 1; m <= 3; ++m) {
+    d += "machine 00" + std::to_string(m) + " | type 010 | group 100 | name M | classes 33 | elements E Motor\n";
+    for (int n = 1; n <= 27; n += 2) d += "  zamer " + day(n) + "\n    v " + std::to_string(n % 7 + m) + " 1 1\n";
+    for (int n : {1, 2, 6, 7, 8, 20, 28}) d += "  remont " + day(n) + "\n";
+  }
+  Generate(d.c_str());
+  const fs::path repairs = ZavodDirPath(dir_.string(), "Order") / "remont.tpf";
+  const std::string original = *ReadWholeFile(repairs);
+  const TZavodFileImages expected = Load("Order")->FileImages();
+  constexpr std::size_t kRec = sizeof(TRemontRec);
+  std::vector<std::string> records;
+  for (std::size_t at = 4; at + kRec <= original.size(); at += kRec) records.push_back(original.substr(at, kRec));
+  ASSERT_EQ(records.size(), 21u);
+  std::mt19937 gen(21);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 0)
+      std::reverse(records.begin(), records.end());
+    else
+      std::shuffle(records.begin(), records.end(), gen);
+    std::string file = original.substr(0, 4);
+    for (const std::string& r : records) file += r;
+    {
+      std::ofstream out(repairs, std::ios::binary | std::ios::trunc);
+      out << file;
+    }
+    const auto z = Load("Order");
+    const TZavodFileImages got = z->FileImages();
+    EXPECT_EQ(got.Repairs, expected.Repairs);
+    EXPECT_EQ(got.Machines, expected.Machines);
+    EXPECT_EQ(got.Current, expected.Current);
+    EXPECT_EQ(got.Archive, expected.Archive);
+    EXPECT_TRUE(z->Carried().Repairs.empty());
   }
 }
 
