@@ -438,7 +438,9 @@ class TZavodLoader {
       if (archived) {
         std::error_code ec;
         const std::uintmax_t current = fs::file_size(FindFileNoCase(dir_, kPlantFiles[1]), ec);
-        if (!ec && current > 4) records += (current - 4) / TpfRecSize(z_.FSignature, TTpfKind::Measurements);
+        // One too large to be read is refused after this file: no room is made for it.
+        if (!ec && current > 4 && current < MemoryReadLimit())
+          records += (current - 4) / TpfRecSize(z_.FSignature, TTpfKind::Measurements);
       }
       const std::size_t share = records / load_list_.size() + 1;
       for (TAgregat* a : load_list_) a->ReserveItems(static_cast<std::size_t>(a->ItemCount()) + share);
