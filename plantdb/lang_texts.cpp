@@ -65,11 +65,11 @@ const std::string& LangText(int group, int index) {
 void SetLangText(int group, int index, std::string_view text) {
   Table& t = TheTable();
   const std::size_t cap = static_cast<std::size_t>(LangTextCapacity(group, index));
-  const std::string cut(text.substr(0, std::min(text.size(), cap)));
+  const std::string_view cut = text.substr(0, std::min(text.size(), cap));
   if (group == 33 && index >= 4 && index < 4 + kBatchHelpLines) {
-    t.batch_help[index - 4] = cut;
+    t.batch_help[index - 4].assign(cut);
   } else if (group >= 0 && group < kLangGroups && index >= 0 && index < kCounts[group]) {
-    t.cells[group][index] = cut;
+    t.cells[group][index].assign(cut);
   }
 }
 

@@ -49,7 +49,8 @@ struct TCountedBuf {
     b[0] = static_cast<unsigned char>(n);
     std::memcpy(b + 1, s.data(), n);
   }
-  std::string Text() const { return std::string(reinterpret_cast<const char*>(b + 1), b[0]); }
+  std::string_view View() const { return {reinterpret_cast<const char*>(b + 1), b[0]}; }
+  std::string Text() const { return std::string(View()); }
 };
 
 template <class Fn>
@@ -169,7 +170,7 @@ bool LoadLanguage(const std::filesystem::path& directory, const std::string& fil
       for (int i = 0; i < n; ++i) {
         TCountedBuf text;
         get_string(g, i, text.b);
-        SetLangText(g, i, text.Text());
+        SetLangText(g, i, text.View());
       }
     }
   } catch (...) {

@@ -138,12 +138,20 @@ class Reverse {
 };
 
 std::string FromUtf8(std::string_view s, const Reverse& rev) {
-  std::string out;
-  out.reserve(s.size());
+  // Written in place: each character gives one byte and takes at least one.
+  std::string out(s.size(), '\0');
+  char* p = out.data();
   for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<std::uint8_t>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      *p++ = static_cast<char>(rev[b]);
+      continue;
+    }
     const char32_t u = NextUtf8(s, i);
-    out += static_cast<char>(u < 0x10000 ? rev[u] : '?');
+    *p++ = static_cast<char>(u < 0x10000 ? rev[u] : '?');
   }
+  out.resize(static_cast<std::size_t>(p - out.data()));
   return out;
 }
 
