@@ -331,9 +331,11 @@ void TAgregat::StatesFromZamer(const TZamer& z) {
   for (int p = 1; p <= points; ++p) {
     // The highest direction over the (positive) norm: a rounded division keeps the
     // order of what it divides, so this is the highest of the three quotients, in one.
-    Extended top = 0;
-    for (int d = 1; d <= kDirections; ++d) top = std::max(top, Real48ToExtended(z.Section1().Value(p, d)));
-    states[static_cast<std::size_t>(p - 1)] = static_cast<char>(StateLetter(top / GetPointNorm(p)));
+    // Each value is exact as a double too, so the highest is found without the x87.
+    double top = 0;
+    for (int d = 1; d <= kDirections; ++d) top = std::max(top, Real48ToDouble(z.Section1().Value(p, d)));
+    states[static_cast<std::size_t>(p - 1)] =
+        static_cast<char>(StateLetter(static_cast<Extended>(top) / GetPointNorm(p)));
   }
   FRec.States.Set(states);
 }

@@ -139,6 +139,8 @@ int TMachine::IndexOfDate(TDateValue date) const {
   return static_cast<int>(std::lower_bound(FDates.begin(), FDates.end(), date) - FDates.begin());
 }
 
+void TMachine::GrowItems() { ReserveItems(std::max<std::size_t>(8, 2 * FItems.size())); }
+
 void TMachine::InsertItemAmong(int index, std::unique_ptr<TDatedClass> item) {
   FDates.insert(FDates.begin() + index, item->GetDateValue());
   try {

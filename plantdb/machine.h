@@ -50,15 +50,16 @@ class TDatedClass : public TTreeObject {
 
  protected:
   TDatedClass(TTreeView* view, TMachine* machine, bool is_measurement)
-      : TTreeObject(view), FMachine(machine), FIsMeasurement(is_measurement) {}
+      : TTreeObject(view), FIsMeasurement(is_measurement), FMachine(machine) {}
   // The second construction step of a new child: its node under the machine's node.
   void BuildInitialNode(TTreeNode* parent) { BuildNode(parent); }
 
+ private:
+  bool FIsMeasurement;  // first: in the padding after the base's flags
+
+ protected:
   TMachine* FMachine;
   TDateValue FDateValue = 0;
-
- private:
-  bool FIsMeasurement;
 };
 
 class TMeasurement : public TDatedClass {
@@ -162,6 +163,10 @@ class TMachine : public TTreeObject {
   TDatedClass* GetItem(int i) const { return FItems[static_cast<std::size_t>(i)].get(); }
   // The date of child i, without a look at the child.
   TDateValue GetItemDate(int i) const { return FDates[static_cast<std::size_t>(i)]; }
+  // The last entry of the list asked into the cache.
+  void AskLastItem() const {
+    if (!FItems.empty()) __builtin_prefetch(&FItems.back());
+  }
   // The dated children lose their nodes (a machine detached from its workshop).
   void ForgetChildNodes();
 
@@ -171,11 +176,13 @@ class TMachine : public TTreeObject {
   void CreateNewNode(TTreeNode* parent);
   // Takes the child out of the list; null when it is not there.
   std::unique_ptr<TDatedClass> TakeItem(const TDatedClass* item);
-  void InsertItem(int index, std::unique_ptr<TDatedClass> item) {
-    if (static_cast<std::size_t>(index) == FItems.size())
-      AppendItem(std::move(item));
-    else
-      InsertItemAmong(index, std::move(item));
+  // Inline into the load's loop, which adds every measurement so.
+  [[gnu::always_inline]] void InsertItem(int index, std::unique_ptr<TDatedClass> item) {
+    if (static_cast<std::size_t>(index) != FItems.size()) return InsertItemAmong(index, std::move(item));
+    // Room in both lists first, so that neither grows alone.
+    if (FItems.size() == FItems.capacity() || FDates.size() == FDates.capacity()) GrowItems();
+    FDates.push_back(item->GetDateValue());
+    FItems.push_back(std::move(item));
   }
   // Takes the child out, destroys it with its node, refreshes, marks the plant.
   void RemoveItem(const TDatedClass* item);
@@ -203,13 +210,7 @@ class TMachine : public TTreeObject {
 
  private:
   int FindDateIndexAmong(bool is_measurement, TDateValue date) const;
-  void AppendItem(std::unique_ptr<TDatedClass> item) {
-    // Room in both lists first, so that neither grows alone.
-    if (FItems.size() == FItems.capacity() || FDates.size() == FDates.capacity())
-      ReserveItems(std::max<std::size_t>(8, 2 * FItems.size()));
-    FDates.push_back(item->GetDateValue());
-    FItems.push_back(std::move(item));
-  }
+  void GrowItems();
   void InsertItemAmong(int index, std::unique_ptr<TDatedClass> item);
 
  protected:

@@ -1,6 +1,7 @@
 #include "plantdb/text_helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -200,7 +201,8 @@ std::string DMYToDateStr(std::uint8_t day, std::uint8_t month, std::uint8_t year
   return buf;
 }
 
-Extended NormClassLimit(char k) {
+namespace {
+Extended ComputeNormClassLimit(char k) {
   Extended v;
   switch (k) {
     case '1': v = 0.7L; break;
@@ -215,6 +217,17 @@ Extended NormClassLimit(char k) {
     default: v = 7.1L; break;
   }
   return RoundToReal48(v);
+}
+}  // namespace
+
+Extended NormClassLimit(char k) {
+  // Asked for every point of every machine's state: each class's limit rounded once.
+  static const auto limits = [] {
+    std::array<Extended, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = ComputeNormClassLimit(static_cast<char>(c));
+    return t;
+  }();
+  return limits[static_cast<unsigned char>(k)];
 }
 
 std::int32_t WorstStateMark(std::string_view oem, std::int32_t n) {

@@ -40,10 +40,12 @@ class TTreeObject : public TNodeObject {
   // selected (a rename).
   void RebuildNode();
 
-  bool FChildrenBuilt = false;
-  bool FNodeBuilt = false;
+  // The flags last, so that a derived class's first small members share their padding
+  // (a base measurement takes 80 bytes rather than 88: a base holds a great many).
   TTreeView* FTreeView = nullptr;
   TTreeNode* FNode = nullptr;
+  bool FChildrenBuilt = false;
+  bool FNodeBuilt = false;
 };
 
 // The markers behind the group nodes of measurements and of repairs under a machine.

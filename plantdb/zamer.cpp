@@ -96,8 +96,6 @@ char* TZamer::RecordRun(std::size_t n, std::size_t& got) { return TRecords::NewR
 
 void TZamer::ReleaseRecord(char* rec) noexcept { TRecords::Delete(rec); }
 
-void TZamer::NewStorage(void** out, std::size_t n) { PoolNewMany<TZamer>(out, n); }
-
 void TZamer::FreeStorage(void* p) noexcept { PoolDelete<TZamer>(p, sizeof(TZamer)); }
 
 

@@ -42,7 +42,7 @@ struct TZamerBytes {
 // The 252-byte value block of a section: 14 points by 3 directions.
 using TZamerValues = std::array<TReal48, kMaxPoints * kDirections>;
 
-class TZamer : public TMeasurement {
+class TZamer final : public TMeasurement {
  public:
   // A base holds a great many; they live in a pool.
   static void* operator new(std::size_t n) { return PoolNew<TZamer>(n); }
@@ -74,9 +74,12 @@ class TZamer : public TMeasurement {
     z->TakeSections(archived, date);
     return z;
   }
-  // Storage for n measurements taken at once (their pool's lock once for all); what
-  // is not used goes back with FreeStorage.
-  static void NewStorage(void** out, std::size_t n);
+  // Storage for up to n measurements one after another, stride bytes apart (got says
+  // how many, at least one), taken at once from their pool; each that is not used goes
+  // back with FreeStorage.
+  static char* StorageRun(std::size_t n, std::size_t& got, std::size_t& stride) {
+    return PoolNewRun<TZamer>(n, got, stride);
+  }
   static void FreeStorage(void* p) noexcept;
   ~TZamer() override;
   TZamer(const TZamer&) = delete;
@@ -132,15 +135,16 @@ class TZamer : public TMeasurement {
   void AddSection(bool second);
   void MarkModified() const;
 
+  // The flags first, in the padding of the base's last members.
+  bool FArchived = false;
+  bool FHasSec2 = false;
+  bool FHasSec3 = false;
   // The sections' records, kept apart from the measurement in a pool of records
   // packed one after another (see RecordRun), each owned by the measurement. Further
   // sections only where the measurement has them: most have none.
   TZamerRec* FSec1;
   TZamerRec* FSec2 = nullptr;
   TZamerRec* FSec3 = nullptr;
-  bool FArchived = false;
-  bool FHasSec2 = false;
-  bool FHasSec3 = false;
 };
 
 }  // namespace tarnel

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include "plantdb/agregat.h"
 #include "platform/files/file_io.h"
@@ -189,11 +191,15 @@ class TKeyIndex {
       if (!slot.Machine) slot = {code, a};
     }
   }
-  TAgregat* Find(std::string_view key) {
-    const std::uint32_t code = PackedKey(key);
-    if (code != last_code_) {
-      last_code_ = code;
-      last_ = SlotOf(code).Machine;
+  // The machine a record's key names. A machine's records mostly follow each other, so
+  // the answer for the last record's four key bytes (the length and three characters)
+  // is kept: the same bytes are the same key.
+  TAgregat* FindOfRecord(const char* rec) {
+    std::uint32_t raw;
+    std::memcpy(&raw, rec + 1, 4);
+    if (raw != last_raw_) {
+      last_raw_ = raw;
+      last_ = SlotOf(PackedKey(RecordKey({rec, 5}))).Machine;
     }
     return last_;
   }
@@ -213,7 +219,7 @@ class TKeyIndex {
 
   std::vector<TSlot> slots_;
   int shift_ = 60;
-  std::uint32_t last_code_ = 0xFFFFFFFFu;  // no key packs to this (its length would be 255)
+  std::uint64_t last_raw_ = std::uint64_t{1} << 32;  // no four bytes read as this
   TAgregat* last_ = nullptr;
 };
 
@@ -506,6 +512,7 @@ class TZavodLoader {
         }
         i += wanted;
         left.Next = i;
+        if (wanted == 1 && PlaceInPlace(archived, rec)) continue;
         TMeasurementRecords records;
         for (; records.Count < wanted; ++records.Count) records.Rec[records.Count] = rec + kRec * records.Count;
         PlaceRecords(archived, sections, records, carried);
@@ -546,6 +553,20 @@ class TZavodLoader {
       End = std::min(End, from);
     }
   };
+  // Most measurements are one record of a machine of the plant whose date no
+  // measurement has yet: Place for just those, without its general road. False, with
+  // nothing done, for any other record.
+  [[gnu::always_inline]] bool PlaceInPlace(bool archived, char* rec) {
+    if (rec[0] == kDeletedMark) return false;
+    TAgregat* machine = index_->FindOfRecord(rec);
+    if (!machine) return false;
+    const TDateValue date = ParseDateKey(DateOfRecord({rec, sizeof(TZamerRec)}));
+    const int at = machine->FindDateIndex(true, date);
+    if (at < 0) return false;
+    machine->AddZamerAt(at, TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, rec, nullptr,
+                                               nullptr));
+    return true;
+  }
   void PlaceRecords(bool archived, TSections sections, TMeasurementRecords& records,
                     std::vector<std::string>& carried) {
     std::string_view secs[3];
@@ -557,19 +578,17 @@ class TZavodLoader {
   class TZamerStorage {
    public:
     ~TZamerStorage() {
-      while (left_ > 0) TZamer::FreeStorage(spare_[--left_]);
+      for (; left_ > 0; --left_, next_ += stride_) TZamer::FreeStorage(next_);
     }
     void* Take() {
-      if (left_ == 0) {
-        TZamer::NewStorage(spare_.data(), spare_.size());
-        left_ = spare_.size();
-      }
-      return spare_[--left_];
+      if (left_ == 0) next_ = TZamer::StorageRun(256, left_, stride_);
+      --left_;
+      return std::exchange(next_, next_ + stride_);
     }
 
    private:
-    std::array<void*, 64> spare_;
-    std::size_t left_ = 0;
+    char* next_ = nullptr;
+    std::size_t left_ = 0, stride_ = 0;
   };
   TZamerStorage storage_;
 
@@ -591,7 +610,7 @@ class TZavodLoader {
     if (IsDeleted(secs[0])) return;
     const int wanted = sections.Records();
     const TDateValue date = ParseDateKey(DateOfRecord(secs[0]));
-    TAgregat* machine = index_->Find(RecordKey(secs[0]));
+    TAgregat* machine = index_->FindOfRecord(secs[0].data());
     const int at = machine ? machine->FindDateIndex(true, date) : -1;
     if (at < 0) {
       // A record, upgraded or not, is exactly its section's bytes.
@@ -623,9 +642,9 @@ class TZavodLoader {
     std::string_view rec;
     while (file.Next(rec)) {
       if (IsDeleted(rec)) continue;
-      TAgregat* machine = index_->Find(RecordKey(rec));
+      TAgregat* machine = index_->FindOfRecord(rec.data());
       const TRemontRec r = RecordFromBytes<TRemontRec>(rec);
-      const TDateValue date = ParseDateKey(r.Date.Get());
+      const TDateValue date = ParseDateKey(DateOfRecord(rec));
       // A machine's repairs mostly follow each other in date order: those go in at once.
       if (run.Count > 0 && (machine != run.Machine || !(run.Last < date) || run.Count == run.Repairs.size()))
         run.Place();
@@ -680,9 +699,9 @@ class TZavodLoader {
   // the place the repair took, unless a repair placed later came between: its date
   // then lies between theirs and this one's, so the date checks against the
   // neighbouring repairs rule the link out, as they would for the repair itself.
-  // The links are checked first and rated after, the children and values of the ones
-  // a few repairs ahead asked for meanwhile: the rating of one repair is a long chain
-  // of sums, which would leave the reads of the next ones waiting behind it.
+  // The links are checked first and rated after, the children and values asked for
+  // ahead: the rating of one repair is a long chain of sums, which would leave the
+  // reads of the next ones waiting behind it.
   void LinkRepairs() {
     std::sort(repairs_.begin(), repairs_.end(), [](const TLoadedRepair& x, const TLoadedRepair& y) {
       return x.Machine != y.Machine ? std::less<>()(x.Machine, y.Machine) : x.Date < y.Date;
@@ -699,35 +718,54 @@ class TZavodLoader {
     }
     // Every child here was made by this load, so the kind tells the class.
     const auto measurement = [](TDatedClass* c) { return c && c->IsMeasurement() ? static_cast<TZamer*>(c) : nullptr; };
-    constexpr std::size_t kAhead = 6;
-    for (std::size_t i = 0; i < repairs_.size(); ++i) {
-      if (i + 2 * kAhead < repairs_.size()) {
-        const TLoadedRepair& later = repairs_[i + 2 * kAhead];
-        __builtin_prefetch(later.Repair, 1);
-        if (later.Ahead) __builtin_prefetch(later.Ahead);
-        if (later.Behind) __builtin_prefetch(later.Behind);
+    // A block of repairs at a time, each step asked for the whole block before the
+    // next: the repairs and the children on either side, then those children's values.
+    // The block's lines stay in the nearer caches until the ratings read them.
+    constexpr std::size_t kBlock = 128;
+    for (std::size_t from = 0; from < repairs_.size(); from += kBlock) {
+      const std::size_t to = std::min(repairs_.size(), from + kBlock);
+      for (std::size_t i = from; i < to; ++i) {
+        const TLoadedRepair& r = repairs_[i];
+        __builtin_prefetch(r.Repair, 1);
+        if (r.Ahead) __builtin_prefetch(r.Ahead);
+        if (r.Behind) __builtin_prefetch(r.Behind);
       }
-      if (i + kAhead < repairs_.size()) {
-        const TZamer* before = measurement(repairs_[i + kAhead].Ahead);
-        const TZamer* after = measurement(repairs_[i + kAhead].Behind);
+      for (std::size_t i = from; i < to; ++i) {
+        const TZamer* before = measurement(repairs_[i].Ahead);
+        const TZamer* after = measurement(repairs_[i].Behind);
         if (before && after) {
           AskValues(*before);
           AskValues(*after);
         }
       }
-      repairs_[i].Repair->SetZamers(measurement(repairs_[i].Ahead), measurement(repairs_[i].Behind));
+      for (std::size_t i = from; i < to; ++i)
+        repairs_[i].Repair->SetZamers(measurement(repairs_[i].Ahead), measurement(repairs_[i].Behind));
     }
     repairs_.clear();  // the room stays for the next plant
   }
 
   // 5. Derived data.
-  // The states come from each machine's newest measurement, whose values are asked for
-  // a few machines ahead: they were written long before and are no longer in cache.
+  // The states come from each machine's newest measurement. Its values were written
+  // long before and are no longer in cache, nor is what leads to them: the last entry
+  // of the machine's list, then the measurement. Each step is asked for every machine
+  // of the plant before the next, so that the reads wait for memory together rather
+  // than one after another.
   void DerivedData() {
     const bool states_only = !old_data_ && z_.FSignature != "A101";
-    constexpr std::size_t kAhead = 4;
+    if (states_only) {
+      for (const TAgregat* a : load_list_) a->AskLastItem();
+      newest_.clear();
+      newest_.reserve(load_list_.size());
+      for (const TAgregat* a : load_list_) {
+        const int n = a->ItemCount();
+        const TDatedClass* c = n > 0 ? a->GetItem(n - 1) : nullptr;
+        __builtin_prefetch(c);
+        newest_.push_back(c);
+      }
+      for (const TDatedClass* c : newest_)
+        if (c && c->IsMeasurement()) AskValues(*static_cast<const TZamer*>(c));
+    }
     for (std::size_t i = 0; i < load_list_.size(); ++i) {
-      if (states_only && i + kAhead < load_list_.size()) AskNewestValues(*load_list_[i + kAhead]);
       TAgregat* a = load_list_[i];
       a->SetLoaded(true);
       if (old_data_) continue;
@@ -832,11 +870,6 @@ class TZavodLoader {
     for (std::size_t b = 0; b < kBytes; b += 64) __builtin_prefetch(values + b);
     __builtin_prefetch(values + kBytes - 1);
   }
-  static void AskNewestValues(const TAgregat& a) {
-    const int n = a.ItemCount();
-    const TDatedClass* c = n > 0 ? a.GetItem(n - 1) : nullptr;
-    if (c && c->IsMeasurement()) AskValues(*static_cast<const TZamer*>(c));
-  }
 
   // A plant of the base read in part would be saved in part: a file that cannot be
   // read whole sets the plant aside.
@@ -852,6 +885,7 @@ class TZavodLoader {
   const bool old_data_;
   TFileChunks& chunks_;
   std::vector<TAgregat*> load_list_;
+  std::vector<const TDatedClass*> newest_;  // each machine's last child, for DerivedData
   std::vector<TLoadedRepair>& repairs_ = LoadedRepairs();
   int dropped_ = 0;
   std::optional<TKeyIndex> index_;

@@ -51,14 +51,23 @@ inline constexpr auto kReal48Scale = [] {
 // The significand as an integer, converted and scaled by a power of two: both steps
 // are exact, and neither goes through a value pieced together in memory, which the
 // processor could only read back once the pieces were written out.
+// The 40-bit significand of a nonzero value, its leading bit set, as an integer.
+inline std::int64_t Real48Significand(const TReal48& r) {
+  std::uint32_t low;
+  std::memcpy(&low, &r.b[1], 4);  // bytes 1..4, little-endian as the x87 host is
+  return static_cast<std::int64_t>(low | (std::uint64_t{r.b[5] & 0x7Fu} << 32) | (std::uint64_t{1} << 39));
+}
 inline Extended Real48ToExtended(const TReal48& r) {
   static_assert(std::numeric_limits<Extended>::digits == 64, "x87 80-bit Extended expected");
   if (r.b[0] == 0) return 0.0L;
-  std::uint32_t low;
-  std::memcpy(&low, &r.b[1], 4);  // bytes 1..4, little-endian as the x87 host is
-  const std::int64_t significand =
-      static_cast<std::int64_t>(low | (std::uint64_t{r.b[5] & 0x7Fu} << 32) | (std::uint64_t{1} << 39));
-  const Extended magnitude = static_cast<Extended>(significand) * kReal48Scale[r.b[0]];
+  const Extended magnitude = static_cast<Extended>(Real48Significand(r)) * kReal48Scale[r.b[0]];
+  return (r.b[5] & 0x80) ? -magnitude : magnitude;
+}
+// The same value as a double, as exact: 40 significant bits and exponents of 2^-128 to
+// 2^127 are a double's. Values compared without x87 arithmetic, where no more is done.
+inline double Real48ToDouble(const TReal48& r) {
+  if (r.b[0] == 0) return 0.0;
+  const double magnitude = static_cast<double>(Real48Significand(r)) * kReal48Scale[r.b[0]];
   return (r.b[5] & 0x80) ? -magnitude : magnitude;
 }
 // Rounds to the nearest 6-byte real, halves to even. Magnitudes below the smallest

@@ -102,21 +102,19 @@ void* PoolNew(std::size_t n) {
 #endif
   return ::operator new(n);
 }
-// Storage for n objects of T at once, each given back by PoolDelete<T> as one from
-// PoolNew<T>.
+// Storage for up to n objects of T one after another, stride bytes apart (at least
+// one; got says how many), each given back by PoolDelete<T> as one from PoolNew<T>:
+// a loader making many takes them in order without a call for each.
 template <class T>
-void PoolNewMany(void** out, std::size_t n) {
+char* PoolNewRun(std::size_t n, std::size_t& got, std::size_t& stride) {
 #ifndef TARNEL_POOLS_OFF
-  PoolOf<T>().AllocateMany(out, n);
+  stride = PoolOf<T>().ObjectSize();
+  return static_cast<char*>(PoolOf<T>().AllocateRun(n, got));
 #else
-  for (std::size_t i = 0; i < n; ++i) {
-    try {
-      out[i] = ::operator new(sizeof(T));
-    } catch (...) {
-      while (i > 0) ::operator delete(out[--i], sizeof(T));
-      throw;
-    }
-  }
+  (void)n;
+  got = 1;
+  stride = sizeof(T);
+  return static_cast<char*>(::operator new(sizeof(T)));
 #endif
 }
 template <class T>

@@ -124,6 +124,7 @@ TEST(Real48, DirectFormsAgreeWithTheArithmetic) {
       expected = std::ldexp((frac >> 39) ? -m : m, r.b[0] - 129 - 39);
     }
     ASSERT_EQ(Real48ToExtended(r), expected) << i;
+    ASSERT_EQ(static_cast<long double>(Real48ToDouble(r)), expected) << i;
     ASSERT_EQ(ExtendedToReal48(Real48ToExtended(r)) == r, r.b[0] != 0 || r == TReal48{}) << i;
   }
   std::uniform_int_distribution<int> exp(-140, 140);
