@@ -1,6 +1,8 @@
 #include "plantdb/remont.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "plantdb/agregat.h"
 #include "platform/number_format.h"
@@ -116,9 +118,15 @@ void TRemont::SetZamers(TZamer* before, TZamer* after) {
   // A ratio whose percent needs four digits (exactly 10) is stored as the largest
   // three-digit value, never cut to a smaller one.
   const std::int32_t whole = q > 10 ? 999 : std::min(DelphiRound32(q * 100), 999);
-  const std::string percent = IntToStrWidth(whole, 3);
   const std::uint8_t letter = rmax >= 1 ? kStateBad : rmax >= 0.625L ? kStateAcceptable : kStateGood;
-  FRec.Quality.Set((std::string(1, static_cast<char>(letter)) + percent).substr(0, 4));
+  // The letter, then the percent right-aligned in three places (IntToStrWidth), cut to
+  // the field's four: spelled in place, as the load rates every repair.
+  char digits[16];
+  const std::size_t len = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
+  char text[4] = {static_cast<char>(letter), ' ', ' ', ' '};
+  const std::size_t pad = len < 3 ? 3 - len : 0;
+  std::memcpy(text + 1 + pad, digits, std::min<std::size_t>(len, 3 - pad));
+  FRec.Quality.Set(std::string_view(text, 4));
   if (FNodeBuilt && FNode) SetNodeImage(FNode, kRemontImage + GetQualityState());
 }
 

@@ -583,6 +583,9 @@ class TZavodLoader {
     void* Take() {
       if (left_ == 0) next_ = TZamer::StorageRun(256, left_, stride_);
       --left_;
+      // The storage a few measurements on asked for writing now: it was last written
+      // by the base before, long ago. (A prefetch past the run's end does no harm.)
+      __builtin_prefetch(next_ + 8 * stride_, 1);
       return std::exchange(next_, next_ + stride_);
     }
 
@@ -751,7 +754,8 @@ class TZavodLoader {
   // of the plant before the next, so that the reads wait for memory together rather
   // than one after another.
   void DerivedData() {
-    const bool states_only = !old_data_ && z_.FSignature != "A101";
+    const bool oldest = z_.FSignature == "A101";
+    const bool states_only = !old_data_ && !oldest;
     if (states_only) {
       for (const TAgregat* a : load_list_) a->AskLastItem();
       newest_.clear();
@@ -769,7 +773,7 @@ class TZavodLoader {
       TAgregat* a = load_list_[i];
       a->SetLoaded(true);
       if (old_data_) continue;
-      if (z_.FSignature == "A101")
+      if (oldest)
         a->Refresh();
       else
         a->RecalcPointStates();
