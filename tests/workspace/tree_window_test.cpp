@@ -80,6 +80,22 @@ TEST_F(TreeWindowTest, EachNodeKindOffersItsItemSetWithTheMissingWindowsDisabled
   EXPECT_EQ(HelpContextOf(Child()->Popup()), 7);
 }
 
+TEST_F(TreeWindowTest, APopupFirstAskedForAfterSeveralSelectionsShowsTheLastOne) {
+  TAgregat* a = MakeMachine("Works", {"20240101", "20240301"}, {"20240201"});
+  // The slots are made at the first ask; until then a selection only notes its set.
+  Select(a->GetZamer(0));
+  Select(a->GetZeh());
+  Select(a);
+  EXPECT_EQ(PopupItems(Child()->Popup()),
+            (std::vector<std::string>{T(3, 22), T(3, 23), "-", T(3, 24, " *"), T(3, 25), T(3, 55), T(3, 54),
+                                      T(3, 56), T(3, 26), "-", T(3, 28), "-", T(3, 27)}));
+  EXPECT_EQ(Child()->Popup()->actions().size(), 26);
+  // Once made, the slots follow each selection at once.
+  Select(a->GetZamer(0));
+  EXPECT_EQ(PopupItems(Child()->Popup()),
+            (std::vector<std::string>{T(3, 29, " *"), T(3, 30), T(3, 31), "-", T(3, 32), T(3, 33), T(3, 34, " (off)")}));
+}
+
 TEST_F(TreeWindowTest, InstalledWindowsAndWritersEnableTheirItemsUnderTheNodeRules) {
   ProgramHosts().MachineDialogs = &machine_dialogs_;
   WorkspaceWindows().ShowRepair = [](TRemont&, bool) {};

@@ -173,14 +173,8 @@ TChild::TChild(TWorkspaceFrame* main, QWidget* parent, TTreeDialogs* dialogs)
     dialogs_ = own_dialogs_.get();
   }
   popup_ = new QMenu(this);
-  for (int i = 0; i < kPopupSlots; ++i) {
-    QAction* a = popup_->addAction(QString());
-    a->setObjectName(QStringLiteral("tvm%1").arg(i + 1, 2, 10, QLatin1Char('0')));
-    a->setVisible(false);
-    connect(a, &QAction::triggered, this, [this, i] { Run(slot_items_[static_cast<std::size_t>(i)]); });
-    slots_.push_back(a);
-  }
   slot_items_.assign(kPopupSlots, nullptr);
+  shown_.resize(kPopupSlots);
   SetCaptions();
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
     if (!Closing) UpdateTreeMenu(NodeOf(current));
@@ -330,33 +324,61 @@ void TChild::RunItem(TItemSetKind kind, const std::string& name) { Run(menus_.It
 
 // --- the popup --------------------------------------------------------------------
 
+QMenu* TChild::Popup() {
+  MakePopupSlots();
+  return popup_;
+}
+
+void TChild::MakePopupSlots() {
+  if (!slots_.empty()) return;
+  for (int i = 0; i < kPopupSlots; ++i) {
+    QAction* a = popup_->addAction(QString());
+    a->setObjectName(QStringLiteral("tvm%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+    a->setVisible(false);
+    connect(a, &QAction::triggered, this, [this, i] { Run(slot_items_[static_cast<std::size_t>(i)]); });
+    slots_.push_back(a);
+  }
+  if (menu_updated_)
+    for (int i = 0; i < kPopupSlots; ++i) ShowSlot(i);
+}
+
 void TChild::UpdateTreeMenu(TTreeNode* node) {
   TNodeObject* data = node && tree_->topLevelItemCount() > 0 ? node->Data() : nullptr;
   const TItemSet* set = menus_.UpdateFor(data);
   if (!set) return;
   popup_help_ = set->HelpContext;
   SetHelpContext(popup_, set->HelpContext);
+  menu_updated_ = true;
   for (int i = 0; i < kPopupSlots; ++i) {
-    QAction* a = slots_[static_cast<std::size_t>(i)];
-    QFont f = a->font();
-    f.setBold(false);
+    const TMenuItem* item = i < static_cast<int>(set->Items.size()) ? &set->Items[static_cast<std::size_t>(i)] : nullptr;
+    slot_items_[static_cast<std::size_t>(i)] = item;
+    TSlotShown& s = shown_[static_cast<std::size_t>(i)];
+    s.Item = item;
+    s.Offered = item && ItemOffered(*item);
+    s.Caption = item ? item->Caption() : std::string();
+    if (!slots_.empty()) ShowSlot(i);
+  }
+}
+
+void TChild::ShowSlot(int i) {
+  const TSlotShown& s = shown_[static_cast<std::size_t>(i)];
+  QAction* a = slots_[static_cast<std::size_t>(i)];
+  QFont f = a->font();
+  f.setBold(false);
+  a->setFont(f);
+  if (s.Item) {
+    const TMenuItem& item = *s.Item;
+    a->setSeparator(item.Separator());
+    a->setText(AnsiToQString(s.Caption));
+    a->setEnabled(s.Offered);
+    a->setData(item.Tag);
+    a->setIcon(MenuImage(item.Image));
+    a->setVisible(item.Visible);
+    f.setBold(item.Default);
     a->setFont(f);
-    if (i < static_cast<int>(set->Items.size())) {
-      const TMenuItem& item = set->Items[static_cast<std::size_t>(i)];
-      slot_items_[static_cast<std::size_t>(i)] = &item;
-      a->setSeparator(item.Separator());
-      a->setText(AnsiToQString(item.Caption()));
-      a->setEnabled(ItemOffered(item));
-      a->setData(item.Tag);
-      a->setIcon(MenuImage(item.Image));
-      a->setVisible(item.Visible);
-      f.setBold(item.Default);
-      a->setFont(f);
-    } else {
-      slot_items_[static_cast<std::size_t>(i)] = nullptr;
-      a->setSeparator(false);
-      a->setVisible(false);
-    }
+  } else {
+    a->setSeparator(false);
+    a->setVisible(false);
   }
 }
 
@@ -367,6 +389,7 @@ void TChild::UpdateAfter(bool update) {
 void TChild::TreeContextMenu(const QPoint& global) {
   if (Closing) return;
   // The old-data window's cut list may have changed since the node was selected.
+  MakePopupSlots();
   UpdateTreeMenu(SelectedNode());
   popup_->exec(global);
 }

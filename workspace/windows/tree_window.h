@@ -63,7 +63,8 @@ class TChild : public QMdiSubWindow {
   TGlobalBase* Base() const { return base_.get(); }
   TPlantTree* Tree() const { return tree_; }
   TQtTreeView* View() const { return view_.get(); }
-  QMenu* Popup() const { return popup_; }
+  // The popup, its item slots made at the first call.
+  QMenu* Popup();
   const TItemSet& ItemSet(TItemSetKind kind) const { return menus_.Set(kind); }
   TItemSet& ItemSet(TItemSetKind kind) { return menus_.Set(kind); }
 
@@ -150,9 +151,21 @@ class TChild : public QMdiSubWindow {
   std::unique_ptr<TTreeDialogs> own_dialogs_;
   TTreeDialogs* dialogs_;
   TTreeMenus menus_;
+  // What a slot of the popup shows, kept by each menu update: the slots themselves are
+  // made only when the popup is first shown or asked for, and then show the last one.
+  struct TSlotShown {
+    const TMenuItem* Item = nullptr;
+    bool Offered = false;
+    std::string Caption;
+  };
+  void MakePopupSlots();
+  void ShowSlot(int i);
+
   QMenu* popup_;
   std::vector<QAction*> slots_;
   std::vector<const TMenuItem*> slot_items_;
+  std::vector<TSlotShown> shown_;
+  bool menu_updated_ = false;
   std::int32_t popup_help_ = 0;
   int detached_ = 0;
 };
