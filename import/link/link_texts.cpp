@@ -5,12 +5,14 @@
 
 #include "platform/files/inifile.h"
 #include "platform/text/codepage.h"
+#include "platform/text/codepage_tables.h"
 #include "platform/text/shortstring.h"
 
 namespace tarnel {
 
 namespace linklang {
-#define LINK_TEXT(section, key, text) std::string key = Utf8ToCp1251(text);
+// The built-in texts' 1251 bytes are made by the compiler, not converted before main.
+#define LINK_TEXT(section, key, text) std::string key{Cp1251Literal(text).View()};
 #include "import/link/link_texts.def"
 #undef LINK_TEXT
 }  // namespace linklang

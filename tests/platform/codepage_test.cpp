@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text/codepage_tables.h"
+
 #include "tests/platform/test_data.h"
 
 namespace tarnel {
@@ -64,6 +66,25 @@ TEST(CodePage, Utf8ThatTheCodePageCannotHoldBecomesQuestionMarks) {
   EXPECT_EQ(Utf8ToCp1251("a\xFFz"), "a?z");             // malformed byte
   EXPECT_EQ(Utf8ToCp1251("a\xD0"), "a?");               // cut sequence
   EXPECT_EQ(Utf8ToCp866("╔═╗"), "\xC9\xCD\xBB");
+}
+
+// Texts built into the program are converted by the compiler to the same bytes.
+TEST(CodePage, TheCompilersConversionGivesTheRunTimeBytes) {
+  static_assert(Cp1251Literal("Цех №2").View() == "\xD6\xE5\xF5 \xB9\x32");
+  constexpr auto kEuro = Cp1251Literal("a\xE2\x82\xACz");
+  constexpr auto kCjk = Cp1251Literal("a\xE4\xB8\xADz");
+  constexpr auto kMalformed = Cp1251Literal("a\xFFz");
+  constexpr auto kCut = Cp1251Literal("a\xD0");
+  constexpr auto kMixed = Cp1251Literal("Замер 01.03.2024 \xC2\xA0\xE2\x84\x96 \xF0\x9F\x98\x80 ёЁ");
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {kEuro.View(), "a\xE2\x82\xACz"},
+      {kCjk.View(), "a\xE4\xB8\xADz"},
+      {kMalformed.View(), "a\xFFz"},
+      {kCut.View(), "a\xD0"},
+      {kMixed.View(), "Замер 01.03.2024 \xC2\xA0\xE2\x84\x96 \xF0\x9F\x98\x80 ёЁ"},
+  };
+  for (const auto& [built, utf8] : cases) EXPECT_EQ(std::string(built), Utf8ToCp1251(utf8)) << utf8;
+  EXPECT_EQ(std::string(kMixed.View()).back(), '\xA8');
 }
 
 // Each code point below 0x10000 (but the surrogates) goes to the lowest byte whose

@@ -56,6 +56,11 @@ TEST_F(LinkTexts, BuiltInTextsByteForByte) {
   EXPECT_EQ(LinkTextTable().size(), 161u);
 }
 
+// As the program starts, before any reset or file: the texts the compiler converted.
+TEST(LinkTextsAtStart, EachBuiltInTextIsTheCodePageFormOfItsTableText) {
+  for (const TLinkTextDef& d : LinkTextTable()) EXPECT_EQ(*d.text, W(d.builtin_utf8)) << d.key;
+}
+
 TEST_F(LinkTexts, FileReplacesEveryKeyInItsSection) {
   std::ofstream f(dir_ / "link.lng", std::ios::binary);
   std::set<std::string> sections;
