@@ -71,7 +71,12 @@ class TZamer final : public TMeasurement {
     std::unique_ptr<TZamer> z(::new (storage) TZamer(view, machine, reinterpret_cast<TZamerRec*>(sec1)));
     z->FSec2 = reinterpret_cast<TZamerRec*>(sec2);
     z->FSec3 = reinterpret_cast<TZamerRec*>(sec3);
-    z->TakeSections(archived, date);
+    // The sections given are those the main record announces: its marker is not read
+    // again.
+    z->FDateValue = date;
+    z->FArchived = archived;
+    z->FHasSec2 = sec2 != nullptr;
+    z->FHasSec3 = sec3 != nullptr;
     return z;
   }
   // Storage for up to n measurements one after another, stride bytes apart (got says

@@ -463,9 +463,17 @@ class TZavodLoader {
     bool Second, Third;
     int Records() const { return 1 + Second + Third; }
   };
+  // By the marker's character, looked up for every record.
+  static constexpr auto kSectionsOfMarker = [] {
+    std::array<TSections, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) {
+      const char marker = static_cast<char>(c);
+      t[c] = {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
+    }
+    return t;
+  }();
   static TSections SectionsOf(std::string_view main_rec) {
-    const char marker = main_rec[14] == 0 ? '\0' : main_rec[15];
-    return {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
+    return kSectionsOfMarker[main_rec[14] == 0 ? 0 : static_cast<unsigned char>(main_rec[15])];
   }
 
   // The records of the current layout read straight into their final storage, a run
@@ -502,7 +510,7 @@ class TZavodLoader {
         char* rec = run + kRec * i;
         // The head of a record some way on asked for now: the system wrote the run long
         // enough ago for it to have left the nearer caches.
-        __builtin_prefetch(run + kRec * std::min(i + kRecordsAhead, got - 1));
+        __builtin_prefetch(rec + kRec * kRecordsAhead);  // past the run's end it does no harm
         const TSections sections = SectionsOf({rec, kRec});
         const std::size_t wanted = static_cast<std::size_t>(sections.Records());
         if (i + wanted > got) {
