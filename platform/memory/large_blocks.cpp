@@ -132,18 +132,6 @@ void* TObjectPool::Allocate() {
   return AllocateLocked();
 }
 
-void TObjectPool::AllocateMany(void** out, std::size_t n) {
-  std::lock_guard lock(mutex_);
-  for (std::size_t i = 0; i < n; ++i) {
-    try {
-      out[i] = AllocateLocked();
-    } catch (...) {
-      while (i > 0) FreeLocked(out[--i]);
-      throw;
-    }
-  }
-}
-
 void* TObjectPool::AllocateLocked() {
   TBlock* b = open_ ? open_ : OpenNewBlock();
   void* p;

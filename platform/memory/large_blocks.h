@@ -36,9 +36,6 @@ class TObjectPool {
 
   std::size_t ObjectSize() const { return size_; }
   void* Allocate();
-  // n objects at once under one lock, as n calls of Allocate; none when the system
-  // refuses (std::bad_alloc).
-  void AllocateMany(void** out, std::size_t n);
   // Up to n objects one after another in one piece (at least one; got says how many),
   // each given back by Free as it goes: a reader of fixed-size records reads a run of
   // them into place at once.

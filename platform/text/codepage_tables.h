@@ -107,12 +107,6 @@ inline constexpr Reverse kToCp866{kCp866ToUnicode};
 constexpr std::size_t FromUtf8(std::string_view s, const Reverse& rev, char* out) {
   char* p = out;
   for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    if (b < 0x80) {
-      ++i;
-      *p++ = static_cast<char>(rev[b]);
-      continue;
-    }
     const char32_t u = NextUtf8(s, i);
     *p++ = static_cast<char>(u < 0x10000 ? rev[u] : '?');
   }

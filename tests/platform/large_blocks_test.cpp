@@ -374,7 +374,7 @@ TEST(ObjectPoolTest, LiveObjectsStayApartThroughFreesAndReuse) {
   }
 }
 
-// Packed objects handed out in runs, one by one and many at once, freed one by one
+// Packed objects handed out in runs and one by one, freed one by one
 // in a scattered order and taken again: a run lies in one piece, no wider than asked,
 // and every live object stays apart from the others with what was written into it;
 // once all are freed the blocks go back.
@@ -396,9 +396,6 @@ TEST(ObjectPoolTest, RunsOfPackedObjectsLieTogetherAndGoBackOneByOne) {
       ASSERT_LE(got, n);
       for (std::size_t k = 0; k < got; ++k) keep(run + k * 465);
       keep(static_cast<unsigned char*>(pool.Allocate()));
-      void* many[5];
-      pool.AllocateMany(many, 5);
-      for (void* p : many) keep(static_cast<unsigned char*>(p));
     }
     ExpectApartAndIntact(live, 465, 1);
     std::shuffle(live.begin(), live.end(), gen);
