@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "platform/files/file_io.h"
@@ -121,19 +121,22 @@ std::string TableBytes(const std::vector<Rec>& recs) {
   return out;
 }
 
-// The records of one table, each a full record not marked deleted.
+// The records of one table, each a full record not marked deleted; the small file is
+// read whole in one go, without a stream.
 template <class Rec>
 std::vector<Rec> ReadTable(const std::filesystem::path& dir, const char* name) {
-  const std::filesystem::path path = FindFileNoCase(dir, name);
-  std::ifstream in(path, std::ios::binary);  // read-only: the program never writes them
-  if (!in) throw TRefTableError(std::string(name) + " cannot be opened");
-  char sig[4];
-  if (!in.read(sig, 4) || std::memcmp(sig, kRefTableSignature, 4) != 0)
+  const std::optional<std::string> data = ReadWholeFile(FindFileNoCase(dir, name));
+  if (!data) throw TRefTableError(std::string(name) + " cannot be opened");
+  if (data->size() < 4 || std::memcmp(data->data(), kRefTableSignature, 4) != 0)
     throw TRefTableError(std::string(name) + " has no reference table signature");
   std::vector<Rec> recs;
-  Rec r;
-  while (in.read(reinterpret_cast<char*>(&r), sizeof(Rec))) {
-    if (reinterpret_cast<const std::uint8_t*>(&r)[0] == static_cast<std::uint8_t>('*')) continue;
+  const std::size_t count = (data->size() - 4) / sizeof(Rec);  // a cut record at the end is no record
+  recs.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* at = data->data() + 4 + i * sizeof(Rec);
+    if (static_cast<std::uint8_t>(at[0]) == static_cast<std::uint8_t>('*')) continue;
+    Rec r;
+    std::memcpy(static_cast<void*>(&r), at, sizeof(Rec));
     recs.push_back(r);
   }
   if (recs.empty()) throw TRefTableError(std::string(name) + " holds no record");
