@@ -157,6 +157,7 @@ TTarnelMainForm::TTarnelMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TTarnelMainForm::~TTarnelMainForm() {
+  start_ini_.reset();
   FreeSplash();
   delete idle_;
   idle_ = nullptr;
@@ -166,7 +167,8 @@ TTarnelMainForm::~TTarnelMainForm() {
 
 void TTarnelMainForm::FormCreate() {
   EnableWindow(false);
-  const TIniFile ini(IniPath(), TIniRead::Once);
+  start_ini_ = std::make_unique<const TIniFile>(IniPath(), TIniRead::Once);
+  const TIniFile& ini = *start_ini_;
   const TWindowPlacement p = ReadPlacement(ini, kMainSection);
   if (p.Valid()) setGeometry(p.Left, p.Top, p.Width, p.Height);
   normal_geometry_ = geometry();
@@ -251,11 +253,12 @@ bool TTarnelMainForm::CreateTreeWindow(TTreeDialogs* dialogs) {
   mdi_->addSubWindow(child_);
   // The tree window stays for the whole run: no close box.
   child_->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
-  if (!child_->LoadBase()) return false;
+  if (!start_ini_) start_ini_ = std::make_unique<const TIniFile>(IniPath(), TIniRead::Once);
+  const std::unique_ptr<const TIniFile> ini = std::move(start_ini_);
+  if (!child_->LoadBase(*ini)) return false;
   child_->show();
   // Without a saved placement the tree takes the left part of the frame.
-  if (!ReadPlacement(TIniFile(IniPath(), TIniRead::Once), kChildSection).Valid())
-    child_->setGeometry(0, 0, 360, std::max(300, mdi_->height()));
+  if (!ReadPlacement(*ini, kChildSection).Valid()) child_->setGeometry(0, 0, 360, std::max(300, mdi_->height()));
   idle_ = new TIdleHook([this] { AppIdle(); }, this);
   return true;
 }

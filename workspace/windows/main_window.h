@@ -96,6 +96,8 @@ class TTarnelMainForm : public QMainWindow, public TWorkspaceFrame {
   QSplashScreen* splash_ = nullptr;
   TIdleHook* idle_ = nullptr;
   TLockFile lock_;
+  // Tarnel.ini as the start read it, kept until the tree window is placed.
+  std::unique_ptr<const TIniFile> start_ini_;
   bool language_loaded_ = false;
   bool menus_enabled_ = false;
   bool in_idle_ = false;

@@ -188,15 +188,14 @@ void TChild::SetCaptions() {
   SetHelpContext(this, 3);
 }
 
-bool TChild::LoadBase() {
+bool TChild::LoadBase(const TIniFile& settings) {
   TBusyCursor busy;
   {
-    const TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName, TIniRead::Once);
-    const TWindowPlacement p = ReadPlacement(ini, kChildSection);
+    const TWindowPlacement p = ReadPlacement(settings, kChildSection);
     if (p.Valid()) setGeometry(p.Left, p.Top, p.Width, p.Height);
     if (p.Maximized) setWindowState(Qt::WindowMaximized);
     // Without it the height is the one for the frame's normal size.
-    const int frame = ini.ReadInteger(kChildSection, kFrameHeightKey, 0);
+    const int frame = settings.ReadInteger(kChildSection, kFrameHeightKey, 0);
     if (p.Valid() && frame > 0 && main_) main_->SetChildrenFrameHeight(frame);
   }
   view_->SetHotTrack(InWebStyle);

@@ -52,9 +52,10 @@ class TChild : public QMdiSubWindow {
   TChild(TWorkspaceFrame* main, QWidget* parent, TTreeDialogs* dialogs = nullptr);
   ~TChild() override;
 
-  // The start-up part: the plant base with its reference tables and plants. False
-  // after the message when the reference tables cannot be used.
-  bool LoadBase();
+  // The start-up part: the placement from the settings the start read, the plant base
+  // with its reference tables and plants. False after the message when the reference
+  // tables cannot be used.
+  bool LoadBase(const TIniFile& settings);
   // The base, the group markers and every node go (the main window's close).
   void FreeBase();
   // Placement into section Child of Tarnel.ini.
