@@ -5,7 +5,11 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QSplashScreen>
+#include <QWindow>
 
 #include "workspace/batch_hook.h"
 #include "platform/help.h"
@@ -142,6 +146,46 @@ TEST_F(WorkspaceTest, ASecondCopyIsRefusedAndLeavesTheFirstCopysLockAndSettings)
   TLockFile probe;
   EXPECT_FALSE(probe.Acquire(dir_ / "Tarnel.dat"));
   Started = true;
+}
+
+// The splash on the screen: its name and the start text drawn on its background, pixel
+// for pixel as a painter draws them on a picture of its size, in the middle of the screen.
+TEST_F(WorkspaceTest, TheSplashShowsItsNameAndTextOnItsBackground) {
+  main_ = std::make_unique<TTarnelMainForm>();
+  ASSERT_TRUE(Started);
+  QSplashScreen* splash = main_->Splash();
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(RunIdleUntil([splash] { return splash->windowHandle() && splash->windowHandle()->isExposed(); }));
+  QCoreApplication::processEvents();
+  QPixmap want(360, 120);
+  want.fill(QColor(60, 60, 110));
+  {
+    QPainter p(&want);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPointSize(20);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 10, 360, 60), Qt::AlignCenter, QStringLiteral("Tarnel"));
+    f.setPointSize(10);
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(QRect(0, 70, 360, 40), Qt::AlignCenter, AnsiToQString(LangText(31, 6)));
+  }
+  const QRect placed(splash->screen()->geometry().center() - QRect(0, 0, 360, 120).center(), QSize(360, 120));
+  EXPECT_EQ(splash->frameGeometry(), placed);
+  const QImage shown =
+      splash->screen()->grabWindow(splash->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), want.size());
+  const QImage drawn = want.toImage().convertToFormat(QImage::Format_RGB32);
+  int differing = 0, lettered = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) {
+      differing += shown.pixel(x, y) != drawn.pixel(x, y);
+      lettered += drawn.pixel(x, y) != drawn.pixel(0, 0);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(lettered, 200);  // both lines are there to compare
 }
 
 TEST_F(WorkspaceTest, AStartWithoutItsLanguageLibraryEndsWithoutWritingSettings) {

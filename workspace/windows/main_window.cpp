@@ -60,22 +60,38 @@ QAction* Switch(QMenu* menu, std::function<void(bool)> on_toggle) {
   return a;
 }
 
-QPixmap SplashPixmap(const QString& text) {
-  QPixmap pm(360, 120);
-  pm.fill(QColor(60, 60, 110));
-  QPainter p(&pm);
-  p.setPen(Qt::white);
-  QFont f = p.font();
-  f.setPointSize(20);
-  f.setBold(true);
-  p.setFont(f);
-  p.drawText(QRect(0, 10, 360, 60), Qt::AlignCenter, QStringLiteral("Tarnel"));
-  f.setPointSize(10);
-  f.setBold(false);
-  p.setFont(f);
-  p.drawText(QRect(0, 70, 360, 40), Qt::AlignCenter, text);
-  return pm;
-}
+// The splash draws its picture straight into its window instead of a pixmap of its
+// own: the pixmap would be one more 170 KB image filled, copied and freed during the
+// start. It is placed as QSplashScreen places a pixmap of its size.
+class TSplash final : public QSplashScreen {
+ public:
+  explicit TSplash(QString text) : text_(std::move(text)) {
+    const QRect r(0, 0, 360, 120);
+    resize(r.size());
+    move(screen()->geometry().center() - r.center());
+  }
+
+ protected:
+  void drawContents(QPainter* p) override {
+    // As a painter starts on an image: text direction from the text itself, the
+    // application's font.
+    p->setLayoutDirection(Qt::LayoutDirectionAuto);
+    p->fillRect(rect(), QColor(60, 60, 110));
+    p->setPen(Qt::white);
+    QFont f;
+    f.setPointSize(20);
+    f.setBold(true);
+    p->setFont(f);
+    p->drawText(QRect(0, 10, 360, 60), Qt::AlignCenter, QStringLiteral("Tarnel"));
+    f.setPointSize(10);
+    f.setBold(false);
+    p->setFont(f);
+    p->drawText(QRect(0, 70, 360, 40), Qt::AlignCenter, text_);
+  }
+
+ private:
+  QString text_;
+};
 
 }  // namespace
 
@@ -183,7 +199,7 @@ void TTarnelMainForm::FormCreate() {
     LangMessageDlg(LangText(1, 54), mtError, mbOK | mbHelp, 32);
     return;
   }
-  splash_ = new QSplashScreen(SplashPixmap(Txt(31, 6)));
+  splash_ = new TSplash(Txt(31, 6));
   splash_->show();
   QCoreApplication::processEvents();
 
