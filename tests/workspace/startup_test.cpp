@@ -148,6 +148,34 @@ TEST_F(WorkspaceTest, ASecondCopyIsRefusedAndLeavesTheFirstCopysLockAndSettings)
   Started = true;
 }
 
+// The splash's picture as a painter draws it on a pixmap of 360 by 120 pixels.
+QPixmap SplashPicture() {
+  QPixmap want(360, 120);
+  want.fill(QColor(60, 60, 110));
+  QPainter p(&want);
+  p.setPen(Qt::white);
+  QFont f = p.font();
+  f.setPointSize(20);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, 10, 360, 60), Qt::AlignCenter, QStringLiteral("Tarnel"));
+  f.setPointSize(10);
+  f.setBold(false);
+  p.setFont(f);
+  p.drawText(QRect(0, 70, 360, 40), Qt::AlignCenter, AnsiToQString(LangText(31, 6)));
+  return want;
+}
+
+// The number of pixels in which two pictures differ, every pixel when their sizes differ.
+int DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  int differing = 0;
+  for (int row = 0; row < x.height(); ++row)
+    for (int col = 0; col < x.width(); ++col) differing += x.pixel(col, row) != y.pixel(col, row);
+  return differing;
+}
+
 // The splash on the screen: its name and the start text drawn on its background, pixel
 // for pixel as a painter draws them on a picture of its size, in the middle of the screen.
 TEST_F(WorkspaceTest, TheSplashShowsItsNameAndTextOnItsBackground) {
@@ -157,35 +185,25 @@ TEST_F(WorkspaceTest, TheSplashShowsItsNameAndTextOnItsBackground) {
   ASSERT_NE(splash, nullptr);
   ASSERT_TRUE(RunIdleUntil([splash] { return splash->windowHandle() && splash->windowHandle()->isExposed(); }));
   QCoreApplication::processEvents();
-  QPixmap want(360, 120);
-  want.fill(QColor(60, 60, 110));
-  {
-    QPainter p(&want);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPointSize(20);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 10, 360, 60), Qt::AlignCenter, QStringLiteral("Tarnel"));
-    f.setPointSize(10);
-    f.setBold(false);
-    p.setFont(f);
-    p.drawText(QRect(0, 70, 360, 40), Qt::AlignCenter, AnsiToQString(LangText(31, 6)));
-  }
+  const QPixmap want = SplashPicture();
   const QRect placed(splash->screen()->geometry().center() - QRect(0, 0, 360, 120).center(), QSize(360, 120));
   EXPECT_EQ(splash->frameGeometry(), placed);
-  const QImage shown =
-      splash->screen()->grabWindow(splash->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(shown.size(), want.size());
-  const QImage drawn = want.toImage().convertToFormat(QImage::Format_RGB32);
-  int differing = 0, lettered = 0;
-  for (int y = 0; y < drawn.height(); ++y)
-    for (int x = 0; x < drawn.width(); ++x) {
-      differing += shown.pixel(x, y) != drawn.pixel(x, y);
-      lettered += drawn.pixel(x, y) != drawn.pixel(0, 0);
-    }
-  EXPECT_EQ(differing, 0);
-  EXPECT_GT(lettered, 200);  // both lines are there to compare
+  const QImage drawn = want.toImage();
+  EXPECT_EQ(DifferingPixels(splash->screen()->grabWindow(splash->winId()).toImage(), drawn), 0);
+  QImage background(drawn.size(), drawn.format());
+  background.fill(drawn.pixel(0, 0));
+  EXPECT_GT(DifferingPixels(drawn, background), 200);  // both lines are there to compare
+
+  // On a device of twice the pixels the picture of 360 by 120 pixels shows scaled up,
+  // as a splash of that picture shows it.
+  QSplashScreen of_picture(want);
+  QPixmap scaled(720, 240), scaled_want(720, 240);
+  scaled.setDevicePixelRatio(2);
+  scaled_want.setDevicePixelRatio(2);
+  splash->render(&scaled);
+  of_picture.render(&scaled_want);
+  EXPECT_EQ(DifferingPixels(scaled.toImage(), scaled_want.toImage()), 0);
+  EXPECT_GT(DifferingPixels(scaled.toImage(), background.scaled(720, 240)), 200);
 }
 
 TEST_F(WorkspaceTest, AStartWithoutItsLanguageLibraryEndsWithoutWritingSettings) {

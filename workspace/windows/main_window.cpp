@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPushButton>
 #include <QSplashScreen>
@@ -60,6 +61,22 @@ QAction* Switch(QMenu* menu, std::function<void(bool)> on_toggle) {
   return a;
 }
 
+// The splash's picture, 360 by 120, on a painter as it starts on an image: text
+// direction from the text itself, the application's font.
+void DrawSplash(QPainter& p, const QString& text) {
+  p.fillRect(QRect(0, 0, 360, 120), QColor(60, 60, 110));
+  p.setPen(Qt::white);
+  QFont f;
+  f.setPointSize(20);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, 10, 360, 60), Qt::AlignCenter, QStringLiteral("Tarnel"));
+  f.setPointSize(10);
+  f.setBold(false);
+  p.setFont(f);
+  p.drawText(QRect(0, 70, 360, 40), Qt::AlignCenter, text);
+}
+
 // The splash draws its picture straight into its window instead of a pixmap of its
 // own: the pixmap would be one more 170 KB image filled, copied and freed during the
 // start. It is placed as QSplashScreen places a pixmap of its size.
@@ -73,20 +90,18 @@ class TSplash final : public QSplashScreen {
 
  protected:
   void drawContents(QPainter* p) override {
-    // As a painter starts on an image: text direction from the text itself, the
-    // application's font.
+    if (p->paintEngine()->paintDevice()->devicePixelRatio() != 1) {
+      // A scaled screen shows the picture of 360 by 120 pixels scaled up, as ever.
+      QPixmap pm(360, 120);
+      {
+        QPainter on_pixmap(&pm);
+        DrawSplash(on_pixmap, text_);
+      }
+      p->drawPixmap(QPoint(), pm);
+      return;
+    }
     p->setLayoutDirection(Qt::LayoutDirectionAuto);
-    p->fillRect(rect(), QColor(60, 60, 110));
-    p->setPen(Qt::white);
-    QFont f;
-    f.setPointSize(20);
-    f.setBold(true);
-    p->setFont(f);
-    p->drawText(QRect(0, 10, 360, 60), Qt::AlignCenter, QStringLiteral("Tarnel"));
-    f.setPointSize(10);
-    f.setBold(false);
-    p->setFont(f);
-    p->drawText(QRect(0, 70, 360, 40), Qt::AlignCenter, text_);
+    DrawSplash(*p, text_);
   }
 
  private:
