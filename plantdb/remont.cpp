@@ -93,6 +93,75 @@ void TRemont::ClearQuality() {
   if (FNodeBuilt && FNode) SetNodeImage(FNode, kRemontImage);
 }
 
+namespace {
+
+// Every partial sum through RoundToReal48, its range checks and all.
+TRepairSums RepairSumsChecked(const TReal48* after, const TReal48* before, const Extended* norms, int points) {
+  TRepairSums s;
+  for (int p = 0; p < points; ++p) {
+    const Extended n = norms[p];
+    for (int d = 0; d < kDirections; ++d) {
+      const auto i = static_cast<std::size_t>(p * kDirections + d);
+      const Extended a = Real48ToExtended(after[i]) / n;
+      const Extended b = Real48ToExtended(before[i]) / n;
+      s.Highest = std::max(s.Highest, a);
+      s.After = RoundToReal48(s.After + a);
+      s.Before = RoundToReal48(s.Before + b);
+    }
+  }
+  return s;
+}
+
+// The scale of a 6-byte real's integer significand by its exponent byte, and 0 for the
+// byte 0: the value of a nonnegative one is the product, zero included, without a test.
+constexpr auto kScaleOrZero = [] {
+  auto scale = kReal48Scale;
+  scale[0] = 0;
+  return scale;
+}();
+
+}  // namespace
+
+TRepairSums RepairSums(const TReal48* after, const TReal48* before, const Extended* norms, int points) {
+  // The load rates every repair, and RoundToReal48's range checks are most of the
+  // work. Most ratings need none of them: with no value negative, a sum never falls,
+  // so it stays below 2^126 when it ends there; and it stays 0 or at least 2^-127 when
+  // every nonzero value over its norm is that large, which its exponent byte tells
+  // (the value is at least 2^(e - 129), the norm below 2^(k + 1) for its binary
+  // exponent k). Those sums are the same operations on the same values as with the
+  // checks; any other rating is made again with them.
+  Extended highest_norm = 0;
+  for (int p = 0; p < points; ++p) {
+    if (!(norms[p] > 0 && norms[p] < 0x1p100L)) return RepairSumsChecked(after, before, norms, points);
+    highest_norm = std::max(highest_norm, norms[p]);
+  }
+  const int k = static_cast<int>(BitsOf(highest_norm).SignExp & 0x7FFF) - 16383;
+  TRepairSums s;
+  // The lowest nonzero exponent byte less one (255 while there is none), and the sign
+  // bits, of zeros too: a negative zero only sends the rating the checked road.
+  unsigned lowest = 255, signs = 0;
+  const auto look = [&](const TReal48& v) {
+    lowest = std::min(lowest, static_cast<unsigned>(static_cast<std::uint8_t>(v.b[0] - 1)));
+    signs |= v.b[5];
+  };
+  for (int p = 0; p < points; ++p) {
+    const Extended n = norms[p];
+    for (int d = 0; d < kDirections; ++d) {
+      const auto i = static_cast<std::size_t>(p * kDirections + d);
+      look(after[i]);
+      look(before[i]);
+      const Extended a = static_cast<Extended>(Real48Significand(after[i])) * kScaleOrZero[after[i].b[0]] / n;
+      const Extended b = static_cast<Extended>(Real48Significand(before[i])) * kScaleOrZero[before[i].b[0]] / n;
+      s.Highest = std::max(s.Highest, a);
+      s.After = RoundToReal48InRange(s.After + a);
+      s.Before = RoundToReal48InRange(s.Before + b);
+    }
+  }
+  if ((signs & 0x80) || static_cast<int>(lowest) + 1 < k + 3 || !(s.After < 0x1p126L) || !(s.Before < 0x1p126L))
+    return RepairSumsChecked(after, before, norms, points);
+  return s;
+}
+
 void TRemont::SetZamers(TZamer* before, TZamer* after) {
   FZamerBefore = before;
   FZamerAfter = after;
@@ -102,17 +171,11 @@ void TRemont::SetZamers(TZamer* before, TZamer* after) {
   }
   const auto* machine = static_cast<const TAgregat*>(FMachine);
   const int points = machine ? machine->PointCount() : 0;
-  Extended rmax = 0, sum_after = 0, sum_before = 0;
-  for (int p = 1; p <= points; ++p) {
-    const Extended n = machine->GetPointNorm(p);
-    for (int d = 1; d <= kDirections; ++d) {
-      const Extended a = Real48ToExtended(after->Section1().Value(p, d)) / n;
-      const Extended b = Real48ToExtended(before->Section1().Value(p, d)) / n;
-      rmax = std::max(rmax, a);
-      sum_after = RoundToReal48(sum_after + a);
-      sum_before = RoundToReal48(sum_before + b);
-    }
-  }
+  Extended norms[kMaxPoints];
+  for (int p = 1; p <= points; ++p) norms[p - 1] = machine->GetPointNorm(p);
+  const TRepairSums sums = RepairSums(after->Section1().Values.data(), before->Section1().Values.data(), norms, points);
+  const Extended rmax = sums.Highest, sum_after = sums.After;
+  Extended sum_before = sums.Before;
   if (sum_before == 0) sum_before = RoundToReal48(0.001L);
   const Extended q = sum_after / sum_before;
   // A ratio whose percent needs four digits (exactly 10) is stored as the largest

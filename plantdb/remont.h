@@ -13,6 +13,15 @@ namespace tarnel {
 class TAgregat;
 class TZamer;
 
+// What a repair is rated by, from the measurements before and after it: the after
+// one's highest value over its point's norm, and each one's values over their points'
+// norms summed, every partial sum rounded to a 6-byte real. The values are a record's,
+// three directions a point, for the given points and their norms.
+struct TRepairSums {
+  Extended Highest = 0, After = 0, Before = 0;
+};
+TRepairSums RepairSums(const TReal48* after, const TReal48* before, const Extended* norms, int points);
+
 class TRemont : public TRepair {
  public:
   static void* operator new(std::size_t n) { return PoolNew<TRemont>(n); }

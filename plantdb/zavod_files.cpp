@@ -733,6 +733,8 @@ class TZavodLoader {
     // next: the repairs and the children on either side, then those children's values.
     // The block's lines stay in the nearer caches until the ratings read them.
     constexpr std::size_t kBlock = 128;
+    const TAgregat* rated_machine = nullptr;
+    std::size_t rated_values = 0;
     for (std::size_t from = 0; from < repairs_.size(); from += kBlock) {
       const std::size_t to = std::min(repairs_.size(), from + kBlock);
       for (std::size_t i = from; i < to; ++i) {
@@ -745,8 +747,13 @@ class TZavodLoader {
         const TZamer* before = measurement(repairs_[i].Ahead);
         const TZamer* after = measurement(repairs_[i].Behind);
         if (before && after) {
-          AskValues(*before);
-          AskValues(*after);
+          // Only the values of the machine's points are rated: the lines that hold them.
+          if (repairs_[i].Machine != rated_machine) {
+            rated_machine = repairs_[i].Machine;
+            rated_values = static_cast<std::size_t>(kDirections * rated_machine->PointCount());
+          }
+          AskValues(*before, rated_values);
+          AskValues(*after, rated_values);
         }
       }
       for (std::size_t i = from; i < to; ++i)
@@ -875,12 +882,16 @@ class TZavodLoader {
   TFoundByKey<bool> groups_;
   TLookup<TZeh*> zeh_;
 
-  // The measured values of a measurement into the cache, for a computation soon after.
-  static void AskValues(const TZamer& z) {
+  // The first n measured values of a measurement into the cache (all by default), for a
+  // computation soon after. Inline at once: left a function of its own, it does nothing
+  // the compiler counts as an effect, and its calls are dropped.
+  [[gnu::always_inline]] static void AskValues(const TZamer& z, std::size_t n = kMaxPoints * kDirections) {
+    if (n == 0) return;
     const char* values = reinterpret_cast<const char*>(z.Section1().Values.data());
     constexpr std::size_t kBytes = sizeof(z.Section1().Values);
-    for (std::size_t b = 0; b < kBytes; b += 64) __builtin_prefetch(values + b);
-    __builtin_prefetch(values + kBytes - 1);
+    const std::size_t bytes = std::min(n * sizeof(TReal48), kBytes);
+    for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(values + b);
+    __builtin_prefetch(values + bytes - 1);
   }
 
   // A plant of the base read in part would be saved in part: a file that cannot be

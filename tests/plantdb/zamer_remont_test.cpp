@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <stdexcept>
 
 #include "plantdb/forecast.h"
+#include "plantdb/remont.h"
+#include "plantdb/text_helpers.h"
 #include "tests/support/plant_tree_support.h"
 
 namespace tarnel::test {
@@ -162,6 +167,59 @@ TEST_F(ZamerRemontTest, RepairQualityFromTheMeasurementsAround) {
   }
   rep->SetZamers(tenth, fine);
   EXPECT_EQ(rep->GetQualityPercent(), 400);
+}
+
+// The rating's sums against the plain loop, every partial sum through RoundToReal48,
+// bit for bit: ordinary values, zeros of either sign, values too small or too large for
+// the quick road, negative ones, and norms of every class and beyond.
+TEST(RepairSumsTest, AreThePlainLoopsBitForBit) {
+  const auto plain = [](const TReal48* after, const TReal48* before, const Extended* norms, int points) {
+    TRepairSums s;
+    for (int p = 0; p < points; ++p)
+      for (int d = 0; d < kDirections; ++d) {
+        const auto i = static_cast<std::size_t>(p * kDirections + d);
+        const Extended a = Real48ToExtended(after[i]) / norms[p];
+        const Extended b = Real48ToExtended(before[i]) / norms[p];
+        s.Highest = std::max(s.Highest, a);
+        s.After = RoundToReal48(s.After + a);
+        s.Before = RoundToReal48(s.Before + b);
+      }
+    return s;
+  };
+  const auto same = [](Extended x, Extended y) { return std::memcmp(&x, &y, 10) == 0; };
+  std::mt19937_64 g(20241216);
+  const auto below = [&](unsigned n) { return static_cast<unsigned>(g() % n); };
+  // Exponent bytes by kind of case: measured levels, everything, tiny, huge.
+  const auto exponent = [&](int kind) -> std::uint8_t {
+    switch (kind) {
+      case 0: return static_cast<std::uint8_t>(below(8) == 0 ? 0 : 118 + below(20));
+      case 1: return static_cast<std::uint8_t>(below(256));
+      case 2: return static_cast<std::uint8_t>(below(4) == 0 ? 0 : 1 + below(8));
+      default: return static_cast<std::uint8_t>(below(4) == 0 ? 0 : 236 + below(20));
+    }
+  };
+  const char classes[] = "1234578906 x";
+  for (int round = 0; round < 20000; ++round) {
+    const int points = static_cast<int>(below(kMaxPoints + 1));
+    const int kind = static_cast<int>(below(4));
+    const bool signs = below(8) == 0;
+    TZamerValues after{}, before{};
+    for (TZamerValues* values : {&after, &before})
+      for (TReal48& v : *values) {
+        for (auto& byte : v.b) byte = static_cast<std::uint8_t>(g());
+        v.b[0] = exponent(kind);
+        if (!signs && v.b[0] != 0) v.b[5] &= 0x7F;
+      }
+    Extended norms[kMaxPoints];
+    for (Extended& n : norms) {
+      n = NormClassLimit(classes[below(sizeof classes - 1)]);
+      if (below(50) == 0) n = std::ldexp(1.0L, static_cast<int>(below(80)) - 40) * 1.3L;
+    }
+    const TRepairSums want = plain(after.data(), before.data(), norms, points);
+    const TRepairSums got = RepairSums(after.data(), before.data(), norms, points);
+    ASSERT_TRUE(same(got.Highest, want.Highest) && same(got.After, want.After) && same(got.Before, want.Before))
+        << "round " << round << ": " << got.After << " " << want.After << ", " << got.Before << " " << want.Before;
+  }
 }
 
 TEST_F(ZamerRemontTest, RepairLinesAndService) {
