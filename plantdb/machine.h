@@ -198,10 +198,12 @@ class TMachine : public TTreeObject {
     std::size_t end = old;  // [0, end) not moved yet
     for (std::size_t k = n; k-- > 0;) {
       const auto from = static_cast<std::size_t>(at[k]);
-      for (std::size_t i = end; i-- > from;) {
-        FItems[i + k + 1] = std::move(FItems[i]);
-        FDates[i + k + 1] = FDates[i];
-      }
+      // Each goes k + 1 places on, to a place the resize made or a move before emptied:
+      // a swap moves it there.
+      std::copy_backward(FDates.begin() + static_cast<std::ptrdiff_t>(from),
+                         FDates.begin() + static_cast<std::ptrdiff_t>(end),
+                         FDates.begin() + static_cast<std::ptrdiff_t>(end + k + 1));
+      for (std::size_t i = end; i-- > from;) FItems[i + k + 1].swap(FItems[i]);
       FDates[from + k] = items[k]->GetDateValue();
       FItems[from + k] = std::move(items[k]);
       end = from;

@@ -156,9 +156,10 @@ std::string_view RecordKey(std::string_view rec) {
   return rec.substr(2, len);
 }
 
-// The date text of a measurement or repair record (counted string of 8 at 5).
-std::string_view DateOfRecord(std::string_view rec) {
-  return rec.substr(6, std::min<std::size_t>(static_cast<std::uint8_t>(rec[5]), 8));
+// The date text of a measurement or repair record (counted string of 8 at 5); every
+// record read is longer than that.
+std::string_view DateOfRecord(const char* rec) {
+  return {rec + 6, std::min<std::size_t>(static_cast<std::uint8_t>(rec[5]), 8)};
 }
 
 template <class Rec>
@@ -461,14 +462,17 @@ class TZavodLoader {
   // The further sections that follow a main record, as its marker says.
   struct TSections {
     bool Second, Third;
-    int Records() const { return 1 + Second + Third; }
+    std::uint8_t Count;  // the records in all
+    int Records() const { return Count; }
   };
   // By the marker's character, looked up for every record.
   static constexpr auto kSectionsOfMarker = [] {
     std::array<TSections, 256> t{};
     for (std::size_t c = 0; c < t.size(); ++c) {
       const char marker = static_cast<char>(c);
-      t[c] = {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
+      const bool second = marker == kMarkerSecond || marker == kMarkerBoth;
+      const bool third = marker == kMarkerThird || marker == kMarkerBoth;
+      t[c] = {second, third, static_cast<std::uint8_t>(1 + second + third)};
     }
     return t;
   }();
@@ -568,7 +572,7 @@ class TZavodLoader {
     if (rec[0] == kDeletedMark) return false;
     TAgregat* machine = index_->FindOfRecord(rec);
     if (!machine) return false;
-    const TDateValue date = ParseDateKey(DateOfRecord({rec, sizeof(TZamerRec)}));
+    const TDateValue date = ParseDateKey(DateOfRecord(rec));
     const int at = machine->FindDateIndex(true, date);
     if (at < 0) return false;
     machine->AddZamerAt(at, TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, rec, nullptr,
@@ -620,7 +624,7 @@ class TZavodLoader {
              std::vector<std::string>& carried) {
     if (IsDeleted(secs[0])) return;
     const int wanted = sections.Records();
-    const TDateValue date = ParseDateKey(DateOfRecord(secs[0]));
+    const TDateValue date = ParseDateKey(DateOfRecord(secs[0].data()));
     TAgregat* machine = index_->FindOfRecord(secs[0].data());
     const int at = machine ? machine->FindDateIndex(true, date) : -1;
     if (at < 0) {
@@ -655,7 +659,7 @@ class TZavodLoader {
       if (IsDeleted(rec)) continue;
       TAgregat* machine = index_->FindOfRecord(rec.data());
       const TRemontRec r = RecordFromBytes<TRemontRec>(rec);
-      const TDateValue date = ParseDateKey(DateOfRecord(rec));
+      const TDateValue date = ParseDateKey(DateOfRecord(rec.data()));
       // A machine's repairs mostly follow each other in date order: those go in at once.
       if (run.Count > 0 && (machine != run.Machine || !(run.Last < date) || run.Count == run.Repairs.size()))
         run.Place();
@@ -714,9 +718,13 @@ class TZavodLoader {
   // ahead: the rating of one repair is a long chain of sums, which would leave the
   // reads of the next ones waiting behind it.
   void LinkRepairs() {
-    std::sort(repairs_.begin(), repairs_.end(), [](const TLoadedRepair& x, const TLoadedRepair& y) {
+    const auto by_machine_and_date = [](const TLoadedRepair& x, const TLoadedRepair& y) {
       return x.Machine != y.Machine ? std::less<>()(x.Machine, y.Machine) : x.Date < y.Date;
-    });
+    };
+    // No two are equal (a machine's date holds one repair), so the order is the one
+    // sorted order; a file of each machine's repairs in date order mostly gives it.
+    if (!std::is_sorted(repairs_.begin(), repairs_.end(), by_machine_and_date))
+      std::sort(repairs_.begin(), repairs_.end(), by_machine_and_date);
     for (std::size_t i = 0; i < repairs_.size(); ++i) {
       TLoadedRepair& r = repairs_[i];
       const TDateValue date = r.Date;
@@ -756,8 +764,16 @@ class TZavodLoader {
           AskValues(*after, rated_values);
         }
       }
-      for (std::size_t i = from; i < to; ++i)
-        repairs_[i].Repair->SetZamers(measurement(repairs_[i].Ahead), measurement(repairs_[i].Behind));
+      for (std::size_t i = from; i < to; ++i) {
+        TLoadedRepair& r = repairs_[i];
+        if (i + 1 < to && repairs_[i + 1].Machine == r.Machine) {
+          TLoadedRepair& next = repairs_[++i];
+          TRemont::SetZamersOfTwo(*r.Repair, measurement(r.Ahead), measurement(r.Behind), *next.Repair,
+                                  measurement(next.Ahead), measurement(next.Behind));
+        } else {
+          r.Repair->SetZamers(measurement(r.Ahead), measurement(r.Behind));
+        }
+      }
     }
     repairs_.clear();  // the room stays for the next plant
   }
