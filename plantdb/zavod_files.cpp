@@ -515,8 +515,7 @@ class TZavodLoader {
         // The head of a record some way on asked for now: the system wrote the run long
         // enough ago for it to have left the nearer caches.
         __builtin_prefetch(rec + kRec * kRecordsAhead);  // past the run's end it does no harm
-        const TSections sections = SectionsOf({rec, kRec});
-        const std::size_t wanted = static_cast<std::size_t>(sections.Records());
+        const std::size_t wanted = SectionsOf({rec, kRec}).Count;
         if (i + wanted > got) {
           while (i < got) waiting.Rec[waiting.Count++] = run + kRec * i++;
           left.Next = i;
@@ -527,7 +526,7 @@ class TZavodLoader {
         if (wanted == 1 && PlaceInPlace(archived, rec)) continue;
         TMeasurementRecords records;
         for (; records.Count < wanted; ++records.Count) records.Rec[records.Count] = rec + kRec * records.Count;
-        PlaceRecords(archived, sections, records, carried);
+        PlaceRecords(archived, SectionsOf({rec, kRec}), records, carried);
       }
     }
   }
