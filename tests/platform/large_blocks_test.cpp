@@ -355,6 +355,16 @@ TMapping MappingOf(const void* p) {
   return m;
 }
 
+// Huge-page faults the system could not serve and served with small pages instead.
+long HugePageFallbacks() {
+  std::ifstream f("/proc/vmstat");
+  std::string key;
+  long n = 0;
+  while (f >> key >> n)
+    if (key == "thp_fault_fallback") return n;
+  return 0;
+}
+
 std::string TransparentHugePages() {
   std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
   std::string s;
@@ -371,6 +381,7 @@ TEST(HeapOnHugePageTest, TheNextSmallBlocksLieOnOneHugePage) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     int code = 0;
+    const long fallbacks = HugePageFallbacks();
     if (!PlaceHeapOnHugePage()) ::_exit(77);
     if (PlaceHeapOnHugePage()) code |= 1;
     std::vector<char*> blocks;
@@ -382,7 +393,11 @@ TEST(HeapOnHugePageTest, TheNextSmallBlocksLieOnOneHugePage) {
     // The first blocks may reuse what the heap freed before; what it grows by lies on the page.
     const TMapping last = MappingOf(blocks.back());
     if (!last.found || !last.huge_flag) code |= 2;
-    if (last.anon_huge_kb != static_cast<long>(kLargeBlockAlign / 1024)) code |= 4;
+    if (last.anon_huge_kb != static_cast<long>(kLargeBlockAlign / 1024)) {
+      // Memory too scattered for a huge page just then is the system's answer, not a fault.
+      if (HugePageFallbacks() > fallbacks) ::_exit(78);
+      code |= 4;
+    }
     const auto page = reinterpret_cast<std::uintptr_t>(blocks.back()) & ~(kLargeBlockAlign - 1);
     for (char* b : blocks)
       if (reinterpret_cast<std::uintptr_t>(b) >= page + kLargeBlockAlign) code |= 8;
@@ -398,6 +413,7 @@ TEST(HeapOnHugePageTest, TheNextSmallBlocksLieOnOneHugePage) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this heap cannot be laid out so (another allocator)";
+  if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the system had no huge page to give just then";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a second call acted, 2: the blocks are not in the marked mapping, "
                                        "4: the page is not one huge page, 8: the heap grew past the page";
 }
