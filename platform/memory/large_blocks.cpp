@@ -34,9 +34,11 @@ void UnmapLargeBlock(void* block, std::size_t bytes) noexcept {
   if (block) ::munmap(block, LargeBlockSize(bytes == 0 ? 1 : bytes));
 }
 
+#if defined(__GLIBC__) && !defined(TARNEL_POOLS_OFF)
 namespace {
 void* g_set_aside = nullptr;  // the heap below the huge page, held for the whole run
 }
+#endif
 
 bool PlaceHeapOnHugePage() noexcept {
 #if defined(__GLIBC__) && !defined(TARNEL_POOLS_OFF)
