@@ -37,7 +37,6 @@ class TPort {
   void Close();
   bool IsOpen() const { return open_count_ > 0; }
   bool Connected() const { return connected_; }
-  std::int32_t OpenCount() const { return open_count_; }
 
   virtual void Connect(TPortError& error) = 0;
   virtual void Disconnect() = 0;

@@ -52,7 +52,6 @@ void TChart::SetAxisDateValues(TChartAxis a, bool dates, std::function<QString(d
 std::vector<TChart::TTickLabel> TChart::AxisTickLabels(TChartAxis a) const { return d_->AxisTickLabels(a); }
 
 void TChart::SetTitle(const QString& text) { d_->SetTitle(text); }
-QString TChart::Title() const { return d_->Title(); }
 void TChart::SetTitleStyle(const TChartTitleStyle& style) { d_->SetTitleStyle(style); }
 bool TChart::TitleHit(const QPoint& pos) const { return d_->TitleHit(pos); }
 

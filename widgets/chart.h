@@ -85,7 +85,6 @@ class TChart : public QWidget {
 
   // Title over the plot; an empty text still takes one line.
   void SetTitle(const QString& text);
-  QString Title() const;
   void SetTitleStyle(const TChartTitleStyle& style);
   bool TitleHit(const QPoint& pos) const;
 

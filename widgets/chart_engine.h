@@ -39,7 +39,6 @@ class TChartEngine {
   virtual std::vector<TChart::TTickLabel> AxisTickLabels(TChartAxis axis) const = 0;
 
   virtual void SetTitle(const QString& text) = 0;
-  virtual QString Title() const = 0;
   virtual void SetTitleStyle(const TChartTitleStyle& style) = 0;
   virtual bool TitleHit(const QPoint& pos) const = 0;
 

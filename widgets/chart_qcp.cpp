@@ -215,12 +215,7 @@ class TQcpChartEngine final : public TChartEngine {
     return out;
   }
 
-  void SetTitle(const QString& text) override {
-    titleText = text;
-    title->setText(text.isEmpty() ? QStringLiteral(" ") : text);
-  }
-
-  QString Title() const override { return titleText; }
+  void SetTitle(const QString& text) override { title->setText(text.isEmpty() ? QStringLiteral(" ") : text); }
 
   void SetTitleStyle(const TChartTitleStyle& style) override {
     title->style = style;
@@ -304,7 +299,6 @@ class TQcpChartEngine final : public TChartEngine {
   TChart& owner_;
   QCustomPlot* plot = nullptr;  // a child of the chart, which deletes it
   TTitleElement* title = nullptr;
-  QString titleText;
   std::vector<QCPGraph*> series;
   bool autoAxis[2] = {true, true};
   bool dateAxis[2] = {false, false};

@@ -35,8 +35,8 @@ void TFundDiagGr::AssignData(std::vector<Extended> s1, std::vector<Extended> s2,
     auto* lamp = new TPFPoint(parentWidget());
     lamp->SetPointState(s.first);
     lamp->SetFundState(s.second);
-    lamp->Lower()->SetColor(psGud, gud_);
-    lamp->Upper()->SetColor(psGud, gud_);
+    lamp->Lower()->SetColor(psGud, kLampGud);
+    lamp->Upper()->SetColor(psGud, kLampGud);
     lamp->Lower()->SetColor(psBad, data_.BadColor);
     lamp->Upper()->SetColor(psBad, data_.BadColor);
     lamp->Lower()->SetColor(psNorm, data_.NormColor);
@@ -88,24 +88,6 @@ void TFundDiagGr::SetDefectStr(const std::string& s) {
 
 void TFundDiagGr::SetRazv(const std::string& s) {
   if (s != data_.Razv) data_.Razv = s.substr(0, 255);
-}
-
-void TFundDiagGr::SetBadColor(TColor c) {
-  data_.BadColor = c;
-  for (TPFPoint* l : lamps_) l->Upper()->SetColor(psBad, c), l->Lower()->SetColor(psBad, c);
-  update();
-}
-
-void TFundDiagGr::SetNormColor(TColor c) {
-  data_.NormColor = c;
-  for (TPFPoint* l : lamps_) l->Upper()->SetColor(psNorm, c), l->Lower()->SetColor(psNorm, c);
-  update();
-}
-
-void TFundDiagGr::SetGudColor(TColor c) {
-  gud_ = c;
-  for (TPFPoint* l : lamps_) l->Upper()->SetColor(psGud, c), l->Lower()->SetColor(psGud, c);
-  update();
 }
 
 void TFundDiagGr::PlaceLamps() {

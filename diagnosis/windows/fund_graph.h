@@ -46,10 +46,6 @@ class TFundDiagGr : public QWidget {
   const std::vector<Extended>& Series1() const { return data_.Series1; }
   const std::vector<Extended>& Series2() const { return data_.Series2; }
 
-  void SetBadColor(TColor c);
-  void SetNormColor(TColor c);
-  void SetGudColor(TColor c);
-
   // The graph's input as drawn now.
   TFundGraphData Data() const;
 
@@ -64,7 +60,6 @@ class TFundDiagGr : public QWidget {
 
   std::vector<TPFPoint*> lamps_;
   int current_ = 0;
-  TColor gud_ = kLampGud;
   std::string defect_str_;
   TFundGraphData data_;
 };

@@ -3,8 +3,10 @@
 // one kind of connection and checks the trailing checksum of every reply. Results:
 // 1 success, 0 failure without a code (time-out, short read, refused write), -64
 // checksum mismatch, -69 stopped, -71 no USB reply, -61 port not available, -82
-// parallel-port driver not active, -83 USB driver not ready. Every wait polls the
-// tick count, lets the event loop run and sleeps about 1 ms between polls.
+// parallel-port driver not active, -83 USB driver not ready. Every wait is bounded by
+// the tick count and lets the event loop run between its steps: the serial and
+// Ethernet ports block until input comes for at most a few milliseconds at a time,
+// the others sleep about 1 ms between polls.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -113,7 +115,6 @@ class TUsbLinkPort final : public TLinkPort {
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
   void SetDeviceInfo(const TLinkDeviceInfo& info) override;
-  std::int32_t ProtocolVersion() const { return version_; }
 
  private:
   bool Unpadded() const;

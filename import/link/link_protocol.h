@@ -63,7 +63,6 @@ struct TLinkCommand {
   std::uint16_t NumberHigh() const { return GetLe16(&b[6]); }
   std::uint16_t NumberLow() const { return GetLe16(&b[8]); }
   std::uint16_t BlockIndex() const { return GetLe16(&b[10]); }
-  bool HasPrefix() const { return b[0] == 'Z' && b[1] == 'Q' && b[2] == '#'; }
 };
 
 // "ZQ#", the fields, and the checksum of bytes 0-11. The argument order, low word

@@ -82,8 +82,6 @@ std::vector<TLinkNode*> TLinkTree::Nodes() const {
   return out;
 }
 
-int TLinkTree::Count() const { return static_cast<int>(Nodes().size()); }
-
 bool TLinkTree::Select(TLinkNode* node) {
   if (node && node->Kind() == 5) return false;
   selected_ = node;

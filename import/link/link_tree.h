@@ -43,8 +43,6 @@ class TLinkTree {
   TLinkNode* AddNode(TLinkNode* parent, const TLinkListEntry& entry, std::int32_t device_type);
   // Every node in tree order (the root first).
   std::vector<TLinkNode*> Nodes() const;
-  // The node count below the root and the root.
-  int Count() const;
 
   TLinkNode* Selected() const { return selected_; }
   // A route (kind 5) cannot be selected; false then.

@@ -29,7 +29,6 @@ class TZLForm : public QMdiSubWindow, public TImportList {
   ~TZLForm() override;
 
   TImportListBox* IZLB;
-  TImportCollector* ImportForm() const { return import_form_.get(); }
 
   // TImportList
   int LineCount() const override;

@@ -37,8 +37,6 @@ class T_InterfaceSetupDlg final : public QDialog {
   void SetParams(const TSetupValues& v);
   TSetupValues GetParams() const;
   void PortGroupClick();
-  // Every page change is refused.
-  bool PageControlChanging() const { return false; }
 
   QButtonGroup* PortGroup() const { return port_; }
   QButtonGroup* SpeedGroup() const { return speed_; }

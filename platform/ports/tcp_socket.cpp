@@ -109,21 +109,6 @@ bool TTcpClient::Send(const void* data, int count, std::uint32_t timeout_ms) {
   return true;
 }
 
-int TTcpClient::Pending() {
-  if (fd_ < 0) return -1;
-  int n = 0;
-  if (ioctl(fd_, FIONREAD, &n) != 0) return -1;
-  if (n > 0) return n;
-  pollfd pf{fd_, POLLIN, 0};
-  if (::poll(&pf, 1, 0) > 0 && (pf.revents & (POLLIN | POLLHUP | POLLERR))) {
-    // Readable with nothing queued: the peer closed or the connection failed.
-    char c;
-    const ssize_t r = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return -1;
-  }
-  return 0;
-}
-
 int TTcpClient::Queued() {
   int n = 0;
   return fd_ >= 0 && ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;

@@ -1,5 +1,5 @@
 #pragma once
-// The TCP client of the Ethernet link (TClientSocket in the original): a
+// The TCP client of the Ethernet link: a
 // non-blocking IPv4 socket, a connect bounded by a time-out, sends that wait for
 // room with poll, and reads of what has arrived.
 #include <cstdint>
@@ -25,9 +25,6 @@ class TTcpClient {
   // Sends all bytes, waiting at most timeout_ms for room; false on an error, a
   // closed peer or the time-out.
   bool Send(const void* data, int count, std::uint32_t timeout_ms);
-  // Bytes that can be read now; -1 when the connection failed or was closed by the
-  // peer with nothing left to read.
-  int Pending();
   // Bytes queued for reading (no check of the connection); -1 on an error.
   int Queued();
   // Reads what has arrived, at most count bytes, without waiting; -1 on an error.

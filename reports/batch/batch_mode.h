@@ -78,7 +78,6 @@ std::string BatchMachineDir(const std::string& output_dir, const std::string& pl
 std::string BatchFileName(int kind, const TZamer& zamer);
 
 // The measured-values file of kinds 6 and 7.
-std::vector<std::string> ZamerValuesTextLines(const TZamer& zamer);
 bool TextZamerValuesReport(const std::string& path, TZamer* zamer);
 
 }  // namespace tarnel

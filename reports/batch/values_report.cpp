@@ -43,12 +43,6 @@ void PutZamerValuesText(const TZamer& zamer, TOut& out) {
 
 }  // namespace
 
-std::vector<std::string> ZamerValuesTextLines(const TZamer& zamer) {
-  TTextLineList out;
-  PutZamerValuesText(zamer, out);
-  return out.Take();
-}
-
 bool TextZamerValuesReport(const std::string& path, TZamer* zamer) {
   if (!zamer) return false;
   // One buffer for report after report: its memory is kept between them.

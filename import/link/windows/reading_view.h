@@ -60,13 +60,11 @@ class TReadingView : public TReadingWidgets {
   void SetTexts(const TMainFormTexts& t);
   // The state (the caption too) and the tree into the widgets.
   void Show(const TReadingState& s, const TLinkTree& tree);
-  // True while Show runs: the widgets' own signals are the model's doing then.
-  bool Refreshing() const { return refreshing_; }
 
  private:
   QDialog* dlg_;
   TLinkTreeView tree_view_;
-  bool refreshing_ = false;
+  bool refreshing_ = false;  // while Show runs: the widgets' signals are the model's doing then
 };
 
 }  // namespace tarnel
