@@ -64,7 +64,7 @@ double CeilTimeAfter(const TTesterPhase& ph, double limit);
 bool FillTesterWorkbook(TXlsxWorkbook& book, const TTesterChoice& c, bool from_template = false);
 
 // The template of a data kind beside the host program: the ".xlsx" form of the
-// names the original used; empty when there is none. `note` says why a binary
+// template's name; empty when there is none. `note` says why a binary
 // ".xls" template found there is not used.
 std::filesystem::path TesterTemplate(const std::filesystem::path& host_dir, int kind, std::string* note);
 // The whole report into a new workbook of a unique name in `dir`: 1 and its name,

@@ -63,11 +63,11 @@ class TZamer final : public TMeasurement {
   static void ReleaseRecord(char* rec) noexcept;
   // A measurement over records of runs: its main one and the further sections it
   // announces (null for those it does not), its date as the caller parsed it, made in
-  // storage of NewStorage. The records are the measurement's now.
+  // storage of StorageRun. The records are the measurement's now.
   // Inline: the load makes every measurement so.
   static std::unique_ptr<TZamer> CreateOver(void* storage, TTreeView* view, TMachine* machine, bool archived,
                                             TDateValue date, char* sec1, char* sec2, char* sec3) noexcept {
-    // Given back through the class's delete, as storage of NewStorage must be.
+    // Given back through the class's delete, as storage of StorageRun must be.
     std::unique_ptr<TZamer> z(::new (storage) TZamer(view, machine, reinterpret_cast<TZamerRec*>(sec1)));
     z->FSec2 = reinterpret_cast<TZamerRec*>(sec2);
     z->FSec3 = reinterpret_cast<TZamerRec*>(sec3);

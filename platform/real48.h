@@ -72,8 +72,7 @@ inline double Real48ToDouble(const TReal48& r) {
 }
 // Rounds to the nearest 6-byte real, halves to even. Magnitudes below the smallest
 // normal value round to zero or to it, whichever is nearer; magnitudes beyond the
-// largest, infinities included, saturate to the largest (the original raised an
-// overflow there); NaN becomes zero.
+// largest, infinities included, saturate to the largest; NaN becomes zero.
 TReal48 ExtendedToReal48(Extended x);
 
 // The value rounded to what a 6-byte real can hold: the form in which computations

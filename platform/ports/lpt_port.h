@@ -1,5 +1,5 @@
 #pragma once
-// Register access to a parallel port (DLPortIO in the original): the data register
+// Register access to a parallel port: the data register
 // at offset 0, status at 1, control at 2 and the extended control register at 0x402
 // of the port's base address. On Linux the registers are reached through ppdev
 // (/dev/parportN for LPT(N+1)); bit 5 of the control register, the data direction,

@@ -1,5 +1,5 @@
 #pragma once
-// The serial-port component of the link (Async32 TComm in the original): open a
+// The serial-port component of the link: open a
 // device with line settings, non-blocking reads and writes, queue sizes and purges.
 // Real ports go through libserialport. libserialport only opens devices it finds in
 // sysfs, so a device it does not know (a pseudo-terminal) is driven with termios.

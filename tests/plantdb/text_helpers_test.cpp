@@ -102,7 +102,7 @@ TEST_F(TextHelpers, DateArithmetic) {
 }
 
 TEST_F(TextHelpers, DaysAgreeWithStepping) {
-  // Stepping one day at a time, as the original did, gives the same counts.
+  // Stepping one day at a time gives the same counts.
   std::string d = "19960101";
   for (int i = 1; i <= 3000; ++i) {
     d = DateStrAddDays(d, 1);
