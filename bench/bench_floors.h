@@ -2,16 +2,22 @@
 // The floors under reading and writing a set of files, the plainest way of doing the
 // same work: the files read with one open and one read of each file's size into one
 // buffer kept for all of them (and cat of the same files to /dev/null beside it);
-// files written with one write and one fsync each into a fresh tree, with as many
-// directory syncs as the work makes. A cold-cache run first drops the files' pages
-// from the page cache (posix_fadvise, so that other processes' cached files stay).
+// a first read in a fresh process that does nothing else (bench/read_floor.cpp), into
+// one buffer or holding every file; files written with one write and one fsync each
+// into a fresh tree, with as many directory syncs as the work makes. A cold-cache run
+// first drops the files' pages from the page cache (posix_fadvise, so that other
+// processes' cached files stay).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -67,6 +73,57 @@ class TPlainReader {
   const TFileSet& files_;
   std::unique_ptr<char[]> buffer_;
 };
+
+// A first read of the files by the read_floor program at reader, spawned fresh: hold
+// keeps every file in a buffer of its own, else one buffer takes each in turn.
+struct TFreshRead {
+  double Seconds = 0;       // the reader's own, from its start to its last read
+  double WholeSeconds = 0;  // from the spawn to the exit
+  double CpuSeconds = 0;    // the whole process's, user and system
+  double MaxRssMb = 0;
+};
+inline TFreshRead ReadInFreshProcess(const char* reader, const TFileSet& files, bool hold) {
+  std::vector<std::string> args = {reader, hold ? "hold" : "plain"};
+  for (std::size_t i = 0; i < files.Paths.size(); ++i) {
+    args.push_back(std::to_string(files.Sizes[i]));
+    args.push_back(files.Paths[i].string());
+  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("no pipe");
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fds[1]);
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_MONOTONIC, &t0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, reader, &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(fds[1]);
+  char line[64] = {};
+  std::size_t got = 0;
+  for (ssize_t n; rc == 0 && got < sizeof line - 1 && (n = ::read(fds[0], line + got, sizeof line - 1 - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  ::close(fds[0]);
+  int status = 0;
+  rusage u{};
+  const bool waited = rc == 0 && ::wait4(pid, &status, 0, &u) == pid;
+  clock_gettime(CLOCK_MONOTONIC, &t1);
+  TFreshRead r;
+  std::size_t bytes = 0;
+  if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(line, "%lf %zu", &r.Seconds, &bytes) != 2 || bytes != files.Bytes)
+    throw std::runtime_error("the fresh read failed");
+  r.WholeSeconds = static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e9;
+  r.CpuSeconds = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                 static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  r.MaxRssMb = static_cast<double>(u.ru_maxrss) / 1024.0;
+  return r;
+}
 
 // cat of every file to /dev/null, as one process.
 inline void CatToNull(const TFileSet& files) {

@@ -2,7 +2,8 @@
 // (2,000 machine units in 4 plants), side by side with what the same files cost
 // plainly, in the same run: the load against one open and one read of each file into
 // one kept buffer (and cat of the files to /dev/null), warm and cold cache apart; the
-// first load of a process in a fresh child against the plain read in another; the save
+// first load of a process in a fresh child against a fresh process that only reads the
+// files, into one buffer and holding them all; the save
 // against a plain write of the same bytes with the same syncs. The floors' own times
 // are printed. The bases are generated into a temporary folder at start, or kept in
 // and reused from the folder named by TARNEL_BENCH_BASES. Peak memory is the
@@ -30,6 +31,7 @@
 namespace fs = std::filesystem;
 using namespace tarnel;
 using tarnel::bench::MaxRssMb;
+using tarnel::bench::ReadInFreshProcess;
 using tarnel::bench::RunInChild;
 using tarnel::bench::TFileSet;
 using tarnel::bench::TimeOf;
@@ -146,30 +148,33 @@ void RunLoad(benchmark::State& state, bool cold) {
 }
 
 // First, before any other benchmark has warmed this process's heap: each iteration
-// loads the base once in a fresh child, and reads its files plainly once in another
-// (its buffer made there too).
+// loads the base once in a fresh child, and reads its files once in a fresh process
+// that does nothing else, into one buffer (plain_read) and holding every file
+// (read_and_hold: the same fresh memory as the base's bytes).
 void BM_FirstLoadOfAProcess(benchmark::State& state) {
   const TBenchBase& b = Base(static_cast<int>(state.range(0)));
-  TTimes load, read;
-  double peak = 0;
+  TTimes load, read, hold;
+  double peak = 0, hold_peak = 0;
   for (auto _ : state) {
     const auto l = RunInChild([&] {
       auto base = LoadBase(b);
       benchmark::DoNotOptimize(base->ZavodCount());
     });
-    const auto r = RunInChild([&] {
-      TPlainReader reader(b.Files());
-      benchmark::DoNotOptimize(reader.ReadAll());
-    });
+    const auto r = ReadInFreshProcess(TARNEL_READ_FLOOR, b.Files(), false);
+    const auto h = ReadInFreshProcess(TARNEL_READ_FLOOR, b.Files(), true);
     state.SetIterationTime(l.Seconds);
     load += TTimes{l.Seconds, l.CpuSeconds};
     read += TTimes{r.Seconds, r.CpuSeconds};
+    hold += TTimes{h.Seconds, h.CpuSeconds};
     peak = std::max(peak, l.MaxRssMb);
+    hold_peak = std::max(hold_peak, h.MaxRssMb);
   }
   Counters(state, b);
   Ratios(state, "plain_read", load, read);
+  Ratios(state, "read_and_hold", load, hold);
   state.counters["max_rss_MB"] = peak;
   state.counters["peak_x_base"] = peak / Mb(b.Bytes());
+  state.counters["read_and_hold_rss_MB"] = hold_peak;
 }
 BENCHMARK(BM_FirstLoadOfAProcess)->Apply(Sizes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -2,8 +2,8 @@
 // loop waits with the main window shown (a preloaded hook reports that moment and ends
 // the process). Over an empty base against a minimal Qt Widgets program that opens a
 // main window, hooked the same way; over generated bases of 200,000 and 800,000
-// measurements (2,000 machine units in 4 plants) against one open and one read of each
-// plant file in a fresh process. Each program directory is made in a temporary folder
+// measurements (2,000 machine units in 4 plants) against a fresh process that only
+// reads each plant file once. Each program directory is made in a temporary folder
 // with the built program, its Russian language library and its plot and print modules.
 // QT_QPA_PLATFORM is offscreen unless set.
 #include <benchmark/benchmark.h>
@@ -33,10 +33,10 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using tarnel::bench::Median;
+using tarnel::bench::ReadInFreshProcess;
 using tarnel::bench::RunInChild;
 using tarnel::bench::TChildRun;
 using tarnel::bench::TFileSet;
-using tarnel::bench::TPlainReader;
 using tarnel::bench::Ratios;
 using tarnel::bench::TTimes;
 
@@ -177,25 +177,26 @@ void BM_StartOverAnEmptyBase(benchmark::State& state) {
 }
 BENCHMARK(BM_StartOverAnEmptyBase)->UseManualTime()->Iterations(31)->Unit(benchmark::kMillisecond);
 
-// The program over a generated base, in turn with the plain read of its plant files
-// in a fresh process (its buffer made there too).
+// The program over a generated base, in turn with a fresh process that only reads its
+// plant files, from its spawn to its exit: into one buffer (plain_read) and holding
+// every file (read_and_hold).
 void BM_StartToFirstIdle(benchmark::State& state) {
   const TProgramDir& dir = Dir(static_cast<int>(state.range(0)));
-  TTimes work, read;
+  TTimes work, read, hold;
   std::vector<double> wall_ratios, cpu_ratios;
   for (auto _ : state) {
-    const TChildRun r = RunInChild([&] {
-      TPlainReader reader(dir.Files());
-      benchmark::DoNotOptimize(reader.ReadAll());
-    });
+    const auto r = ReadInFreshProcess(TARNEL_READ_FLOOR, dir.Files(), false);
+    const auto h = ReadInFreshProcess(TARNEL_READ_FLOOR, dir.Files(), true);
     const TChildRun w = StartToIdle(dir.Program());
     state.SetIterationTime(w.Seconds);
     work += TTimes{w.Seconds, w.CpuSeconds};
-    read += TTimes{r.Seconds, r.CpuSeconds};
-    wall_ratios.push_back(w.Seconds / r.Seconds);
+    read += TTimes{r.WholeSeconds, r.CpuSeconds};
+    hold += TTimes{h.WholeSeconds, h.CpuSeconds};
+    wall_ratios.push_back(w.Seconds / r.WholeSeconds);
     cpu_ratios.push_back(w.CpuSeconds / r.CpuSeconds);
   }
   Ratios(state, "plain_read", work, read);
+  Ratios(state, "read_and_hold", work, hold);
   state.counters["median_x_plain_read"] = Median(std::move(wall_ratios));
   state.counters["median_cpu_x_plain_read"] = Median(std::move(cpu_ratios));
   state.counters["base_MB"] = static_cast<double>(dir.Files().Bytes) / (1024.0 * 1024.0);
