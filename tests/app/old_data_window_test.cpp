@@ -63,7 +63,7 @@ class OldDataWindowTest : public TProgramTest {
   void SetUp() override {
     TProgramTest::SetUp();
     // The other installation: a copy of one sample plant outside the program directory.
-    other_ = dir_.parent_path() / (dir_.filename().string() + "_other");
+    other_ = dir_.Path().parent_path() / (dir_.Path().filename().string() + "_other");
     fs::remove_all(other_);
     fs::create_directories(other_);
     for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))

@@ -10,6 +10,7 @@
 #include "import/belvar_import.h"
 #include "platform/files/file_io.h"
 #include "platform/text/codepage.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -27,8 +28,7 @@ struct Row {
 class BelvarFile {
  public:
   explicit BelvarFile(const std::vector<Row>& rows, const char* table = "belvar_readings") {
-    path_ = fs::temp_directory_path() / ("tarnel_belvar_" + std::to_string(::getpid()) + "_" + std::to_string(n_++) + ".sqlite");
-    fs::remove(path_);
+    path_ = dir_ / "belvar.sqlite";
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
     const std::string create = std::string("CREATE TABLE ") + table +
@@ -50,12 +50,11 @@ class BelvarFile {
     sqlite3_finalize(st);
     sqlite3_close(db);
   }
-  ~BelvarFile() { fs::remove(path_); }
   std::string Path() const { return path_.string(); }
 
  private:
+  tarnel::test::TTempDir dir_{"tarnel_belvar"};
   fs::path path_;
-  static inline int n_ = 0;
 };
 
 std::vector<TImportRecord> ReadAll(const BelvarFile& f, TBelvarResult* result = nullptr) {

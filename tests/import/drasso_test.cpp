@@ -15,6 +15,7 @@
 #include "tests/support/shared_state.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -33,9 +34,6 @@ class Messages : public TUiHost {
 class DrassoQuenbyImport : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tarnel_drasso_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     old_dir_ = ProgramDir;
     ProgramDir = dir_.string();
     SetLangText(1, 33, "no library");
@@ -45,7 +43,6 @@ class DrassoQuenbyImport : public ::testing::Test {
     ResetSharedState();
     ProgramDir = old_dir_;
     ::unsetenv("TARNEL_DRASSO_SCRIPT");
-    fs::remove_all(dir_);
   }
   void InstallLibrary() { fs::copy_file(TARNEL_DRASSO_SIM, dir_ / "DrassoQuenbyLink.so"); }
   // One line per measurement: address, date and the 42 values (the rest absent).
@@ -61,7 +58,7 @@ class DrassoQuenbyImport : public ::testing::Test {
     for (const std::string& v : values) s << ' ' << v;
     return s.str() + "\n";
   }
-  fs::path dir_;
+  tarnel::test::TTempDir dir_{"tarnel_drasso"};
   std::string old_dir_;
   Messages host_;
 };

@@ -12,6 +12,7 @@
 #include "import/link_importers.h"
 #include "import/link_run.h"
 #include "tests/support/msm_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -21,21 +22,17 @@ namespace fs = std::filesystem;
 class ImportersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("importers_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     LinkImportForm = &collector_;
   }
   void TearDown() override {
     LinkImportForm = nullptr;
-    fs::remove_all(dir_);
   }
   fs::path Write(const TBytes& b, const std::string& name = "m.msm") {
     const fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     return p;
   }
-  fs::path dir_;
+  tarnel::test::TTempDir dir_{"importers"};
   TImportCollector collector_;
 };
 

@@ -8,7 +8,7 @@
 #include "platform/files/file_io.h"
 #include "platform/files/inifile.h"
 #include "import/link/link_engine.h"
-#include "tests/import/link/link_rig.h"
+#include "tests/support/link_rig.h"
 #include "import/link/link_util.h"
 #include "tests/support/msm_fixtures.h"
 #include "platform/program_hosts.h"
@@ -81,10 +81,7 @@ class TScriptWindow final : public TReadingWindow {
 }  // namespace
 
 TReadingRig::TReadingRig() {
-  static std::atomic<int> n{0};
-  dir = std::filesystem::temp_directory_path() / ("reading_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  dir = temp_.Path();
   ini = dir / "LINK.INI";
   work = dir / "temp";
   LinkStopFlag = false;
@@ -99,7 +96,6 @@ TReadingRig::~TReadingRig() {
   pty_.reset();
   tcp_.reset();
   LinkStopFlag = false;
-  std::filesystem::remove_all(dir);
 }
 
 void TReadingRig::FillInstrument() {

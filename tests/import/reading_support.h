@@ -12,6 +12,7 @@
 #include "import/link_run.h"
 #include "import/link/link_ui.h"
 #include "import/reading_session.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 
@@ -48,6 +49,8 @@ class TScriptedReading final : public TReadingHost {
 void ReadEverything(TImportMainModel& m);
 
 class TReadingRig {
+  TTempDir temp_{"reading"};  // first, so that it goes last
+
  public:
   TReadingRig();
   ~TReadingRig();

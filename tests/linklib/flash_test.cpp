@@ -15,7 +15,8 @@
 #include <fstream>
 
 #include "linklib/link.h"
-#include "tests/linklib/route_fixture.h"
+#include "tests/support/route_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -67,14 +68,10 @@ class FlashTest : public ::testing::Test {
     App();
     lib = Bind();
     ASSERT_TRUE(lib.RunLinkFlash && lib.SetLinkPriborTypes);
-    dir = fs::temp_directory_path() / ("libflash_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "work");
     g_imported.clear();
     sim.inst.device.device_type = 120;
   }
-  void TearDown() override { fs::remove_all(dir); }
   void Start() {
     ASSERT_TRUE(sim.Start(TWire::Pty));
     sim.WriteSettings(dir / "LINK.INI", 1);
@@ -99,7 +96,7 @@ class FlashTest : public ::testing::Test {
   }
 
   TLib lib;
-  fs::path dir;
+  tarnel::test::TTempDir dir{"libflash"};
   char settings[LINK_SETTINGS_PATH_SIZE] = {};
   TRouteInstrument sim;
 };

@@ -9,7 +9,8 @@
 #include <sstream>
 
 #include "import/link/link_protocol.h"
-#include "tests/linklib/route_fixture.h"
+#include "tests/support/route_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;
@@ -64,13 +65,9 @@ std::string ReadText(const fs::path& p) {
 class HostTest : public ::testing::TestWithParam<TWire> {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("linkhost_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "run");
     ini = (dir / "LINK.INI").string();
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   void StartInstrument(int repeat_count = 2) {
     ASSERT_TRUE(sim.Start(GetParam()));
@@ -84,7 +81,7 @@ class HostTest : public ::testing::TestWithParam<TWire> {
   }
 
   TRouteInstrument sim;
-  fs::path dir;
+  tarnel::test::TTempDir dir{"linkhost"};
   std::string ini;
 };
 

@@ -20,7 +20,8 @@
 #include "import/link/link_trace.h"
 #include "import/link/link_util.h"
 #include "platform/log/trace_log.h"
-#include "tests/linklib/route_fixture.h"
+#include "tests/support/route_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;
@@ -28,13 +29,6 @@ using namespace tarnel::linklib;
 using namespace tarnel::test;
 
 namespace {
-
-fs::path TempDir(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("linklib_" + std::to_string(::getpid()) + "_" + name);
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
 
 void WriteIni(const fs::path& p, const std::string& text) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
@@ -44,7 +38,7 @@ void WriteIni(const fs::path& p, const std::string& text) {
 }  // namespace
 
 TEST(LibSettings, LoadTakesTheLibrarysDefaultsAndRanges) {
-  const fs::path d = TempDir("load");
+  const TTempDir d("linklib_load");
   const std::string host = ProgramDirSlash();
   struct TCase {
     const char* text;
@@ -71,7 +65,6 @@ TEST(LibSettings, LoadTakesTheLibrarysDefaultsAndRanges) {
     EXPECT_EQ(linklib::LinkParams.TimeOut, 5000u);
     EXPECT_EQ(linklib::LinkParams.IniPath, (d / "LINK.INI").string());
   }
-  fs::remove_all(d);
 }
 
 TEST(LibSettings, RateTableHasAutomaticSearchAtIndexZero) {
@@ -86,7 +79,7 @@ TEST(LibSettings, RateTableHasAutomaticSearchAtIndexZero) {
 }
 
 TEST(LibSettings, SetupValuesReadWithTheirOwnDefaultsAndWriteBack) {
-  const fs::path d = TempDir("setup");
+  const TTempDir d("linklib_setup");
   WriteIni(d / "LINK.INI", "[Main]\r\nBaudRate=7\r\nComPort=0\r\nStatus=9\r\n");
   TIniFile ini(d / "LINK.INI");
   TSetupValues v = ReadSetupValues(ini);
@@ -104,7 +97,6 @@ TEST(LibSettings, SetupValuesReadWithTheirOwnDefaultsAndWriteBack) {
   // A file that cannot be written is reported, never taken as stored.
   TIniFile bad(d / "missing" / "LINK.INI");
   EXPECT_FALSE(WriteSetupValues(bad, v));
-  fs::remove_all(d);
 }
 
 TEST(LibRoute, FileNamesAndNameBlock) {
@@ -141,13 +133,11 @@ namespace {
 class LibLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     LinkStopFlag = false;
   }
   void TearDown() override {
     while (LinkObj()) DestroyLinkObj();
     SetTraceSink(nullptr);
-    fs::remove_all(dir);
   }
   // Starts the instrument and holds the link object on its settings.
   void Start(int repeat_count = 2) {
@@ -159,7 +149,7 @@ class LibLinkTest : public ::testing::Test {
   std::FILE* Open(const char* name) { return std::fopen((dir / name).c_str(), "w+b"); }
 
   TRouteInstrument sim;
-  fs::path dir;
+  TTempDir dir{"linklib"};
 };
 
 }  // namespace
@@ -466,7 +456,7 @@ TEST_F(LibLinkTest, ListStopsAtItsCapacityAndSaysSo) {
 }
 
 TEST(LibTrace, TheTraceLogFileTakesTheLinesWithTheirTimeTagBesideTheSink) {
-  const fs::path d = TempDir("trace_file");
+  const TTempDir d("linklib_trace_file");
   std::vector<std::string> sunk;
   ASSERT_TRUE(PointTraceLog(d));
   EXPECT_TRUE(TraceLogExists());
@@ -495,13 +485,13 @@ TEST(LibTrace, TheTraceLogFileTakesTheLinesWithTheirTimeTagBesideTheSink) {
   EXPECT_EQ(sunk, std::vector<std::string>{lines[2]});
   std::ifstream f(d / TraceLogFileName());
   EXPECT_EQ(std::count(std::istreambuf_iterator<char>(f), {}, '\n'), 3);
-  fs::remove_all(d);
 }
 
 TEST(LibTrace, AFolderWithoutRoomForTheLogLeavesNoTrace) {
-  const fs::path d = TempDir("trace_absent");
+  const TTempDir d("linklib_trace_absent");
   fs::create_directories(d / TraceLogFileName());  // the log's name taken by a folder
-  ASSERT_TRUE(PointTraceLog(TempDir("trace_before")));
+  const TTempDir before("linklib_trace_before");
+  ASSERT_TRUE(PointTraceLog(before));
   EXPECT_FALSE(PointTraceLog(d));
   EXPECT_FALSE(TraceLogExists());
   EXPECT_TRUE(TraceLogPath().empty());
@@ -509,6 +499,4 @@ TEST(LibTrace, AFolderWithoutRoomForTheLogLeavesNoTrace) {
   EXPECT_TRUE(fs::is_directory(d / TraceLogFileName()));
   EXPECT_FALSE(PointTraceLog(d / "missing"));
   EXPECT_FALSE(fs::exists(d / "missing"));
-  fs::remove_all(d);
-  fs::remove_all(fs::temp_directory_path() / ("linklib_" + std::to_string(::getpid()) + "_trace_before"));
 }

@@ -28,9 +28,10 @@
 #include "import/link/link_util.h"
 #include "platform/log/trace_log.h"
 #include "platform/program_hosts.h"
-#include "tests/linklib/route_fixture.h"
+#include "tests/support/route_rig.h"
 #include "linklib/windows/tester_report_window.h"
 #include "platform/text/codepage.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -87,9 +88,6 @@ std::int32_t RecordImport(const char* file, std::int32_t type) {
 class ReadingWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("libreading_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "work");
     ini = (dir / "LINK.INI").string();
     g_imports.clear();
@@ -100,7 +98,6 @@ class ReadingWindowTest : public ::testing::Test {
     if (answer > 0) CloseReadingWindow(answer);
     SetTraceSink(nullptr);
     ProgramHosts().LinkUi = nullptr;
-    fs::remove_all(dir);
   }
   // Device `type` with measurements of kind 22 numbered 40, 31 and 32.
   void FillInstrument(std::int32_t type) {
@@ -137,7 +134,7 @@ class ReadingWindowTest : public ::testing::Test {
     w.BtnLoad->click();
   }
 
-  fs::path dir;
+  tarnel::test::TTempDir dir{"libreading"};
   std::string ini;
   TRouteInstrument sim;
   TScriptUi ui;

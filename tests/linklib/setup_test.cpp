@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "linklib/link.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -68,15 +69,13 @@ class LinkSetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    dir = fs::temp_directory_path() / ("linksetup_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
     ini = dir / "LINK.INI";
     std::snprintf(path, sizeof path, "%s", ini.c_str());
     setup = SetupExport();
     ASSERT_NE(setup, nullptr) << dlerror();
   }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir, ini;
+  tarnel::test::TTempDir dir{"linksetup"};
+  fs::path ini;
   char path[LINK_SETTINGS_PATH_SIZE] = {};
   TLinkSetup setup = nullptr;
 };

@@ -22,13 +22,14 @@
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
 #include "platform/program_hosts.h"
-#include "tests/linklib/route_fixture.h"
+#include "tests/support/route_rig.h"
 #include "tools/instrument/tester_files.h"
 #include "linklib/windows/tester_report_window.h"
 #include "tests/linklib/workbook_reading.h"
 #include "platform/text/codepage.h"
 #include "platform/xlsx/xlsx_workbook.h"
 #include "platform/xlsx/zip_package.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;
@@ -79,8 +80,6 @@ class TesterForm : public ::testing::Test {
  public:
   void SetUp() override {
     App();
-    dir_ = fs::temp_directory_path() / ("tester_form_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "reports");
     std::string error;
     ASSERT_TRUE(instrument::LoadDescription(TARNEL_TESTER_INI, rig_->inst, &error)) << error;
@@ -100,7 +99,7 @@ class TesterForm : public ::testing::Test {
 
     ProgramHosts().LinkUi = &ui_;
     TTesterSheetHost host;
-    host.TemplatesFolder = [this] { return dir_; };
+    host.TemplatesFolder = [this] { return dir_.Path(); };
     host.ReportsFolder = [this] { return dir_ / "reports"; };
     host.CanOpen = [this] { return can_open_; };
     host.Open = [this](const fs::path& f) {
@@ -116,7 +115,6 @@ class TesterForm : public ::testing::Test {
     ProgramHosts().LinkUi = nullptr;
     DestroyLinkObj();
     rig_.reset();
-    fs::remove_all(dir_);
   }
 
   // Downloads a node from the instrument into the work folder, as the reading
@@ -168,7 +166,7 @@ class TesterForm : public ::testing::Test {
     return r;
   }
 
-  fs::path dir_;
+  tarnel::test::TTempDir dir_{"tester_form"};
   std::unique_ptr<test::TRouteInstrument> rig_ = std::make_unique<test::TRouteInstrument>();
   TLinkTree tree_;
   TRecordingUi ui_;
@@ -436,7 +434,7 @@ TEST_F(TesterForm, OpenTesterReportShowsTheWindowModally) {
 TEST_F(TesterForm, WithoutADisplayTheDesktopHostLaunchesNothing) {
   // The desktop's own answers, only the folders are the test's.
   TTesterSheetHost host;
-  host.TemplatesFolder = [this] { return dir_; };
+  host.TemplatesFolder = [this] { return dir_.Path(); };
   host.ReportsFolder = [this] { return dir_ / "reports"; };
   SetTesterSheetHost(host);
   auto form = Form();

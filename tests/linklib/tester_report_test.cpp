@@ -15,6 +15,7 @@
 #include "tests/linklib/workbook_reading.h"
 #include "platform/xlsx/xlsx_workbook.h"
 #include "platform/xlsx/zip_package.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;
@@ -113,7 +114,8 @@ TEST(TesterFile, DamagedOrOversizedFilesAreRefused) {
     EXPECT_FALSE(why.empty()) << c.what;
   }
   // A parsed file is deleted, a refused one stays.
-  const fs::path f = fs::temp_directory_path() / ("tester_" + std::to_string(::getpid()) + ".msm");
+  const tarnel::test::TTempDir dir("tester");
+  const fs::path f = dir / "tester.msm";
   std::ofstream(f, std::ios::binary) << TesterFile({Ramp(10, 1)}, 0);
   TTesterSet s;
   EXPECT_TRUE(ParseTesterFile(f, s, nullptr));
@@ -121,7 +123,6 @@ TEST(TesterFile, DamagedOrOversizedFilesAreRefused) {
   std::ofstream(f, std::ios::binary) << std::string(10, 'x');
   EXPECT_FALSE(ParseTesterFile(f, s, nullptr));
   EXPECT_TRUE(fs::exists(f));
-  fs::remove(f);
 }
 
 TEST(TesterReport, PlaceholdersOfBothKinds) {
@@ -161,9 +162,8 @@ std::string TemplateWithPlaceholders(const std::vector<std::string>& names) {
 }  // namespace
 
 TEST(TesterReport, WorkbookFromTemplateAndWithout) {
-  const fs::path host = fs::temp_directory_path() / ("tester_host_" + std::to_string(::getpid()));
+  const tarnel::test::TTempDir host("tester_host");
   const fs::path out = host / "reports";
-  fs::remove_all(host);
   fs::create_directories(out);
   const TTesterSet one = Parsed(TesterFile({Ramp(451, 1), Ramp(451, -1), Ramp(201, 1)}, 86400 * 2));
   const TTesterSet two = Parsed(TesterFile({Ramp(300, 2), Ramp(300, -2), Ramp(300, 2)}, 86400 * 5));
@@ -227,7 +227,6 @@ TEST(TesterReport, WorkbookFromTemplateAndWithout) {
   EXPECT_EQ(WriteTesterReport(host, out, {27, &one, nullptr, {true, true, true}}, nullptr, &message), 0);
   EXPECT_FALSE(message.empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), before);
-  fs::remove_all(host);
 }
 
 namespace {
@@ -293,9 +292,7 @@ std::vector<TChartSeen> ProtocolCharts(const std::string& package) {
 }  // namespace
 
 TEST(TesterReport, ChartsOfTheCheckedPhasesBelowTheTemplate) {
-  const fs::path host = fs::temp_directory_path() / ("tester_charts_" + std::to_string(::getpid()));
-  fs::remove_all(host);
-  fs::create_directories(host);
+  const tarnel::test::TTempDir host("tester_charts");
   // Return voltage, 1 kV over 120 s and 2 kV over 90 s, no value near 0.
   auto set_of = [](int n, int step) {
     TTesterSet s = Parsed(TesterFile({Ramp(n, step), Ramp(n, step), Ramp(n, step)}, 10));
@@ -361,5 +358,4 @@ TEST(TesterReport, ChartsOfTheCheckedPhasesBelowTheTemplate) {
   EXPECT_EQ(charts[0].title, "Фаза В");
   EXPECT_EQ(charts[0].ranges, std::vector<std::string>{"'Данные'!$G$1:$G$91"});
   EXPECT_EQ(charts[0].names, std::vector<std::string>{"2 кВ"});
-  fs::remove_all(host);
 }

@@ -14,6 +14,7 @@
 #include "platform/program_hosts.h"
 #include "tests/support/shared_state.h"
 #include "plantdb/ui_host.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel {
 namespace {
@@ -59,9 +60,6 @@ class TScriptedHost : public TUiHost {
 class LanguageModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tarnel_lang_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "Fixture");
     fs::copy_file(TARNEL_FIXTURE_LANG, dir_ / "Fixture.so");
     fs::copy_file(TARNEL_FIXTURE_LANG_INCOMPLETE, dir_ / "Incomplete.so");
@@ -73,9 +71,8 @@ class LanguageModuleTest : public ::testing::Test {
     ReleaseLanguageModule();
     ResetSharedState();
     LanguageName.clear();
-    fs::remove_all(dir_);
   }
-  fs::path dir_;
+  tarnel::test::TTempDir dir_{"tarnel_lang"};
   TScriptedHost host_;
 };
 

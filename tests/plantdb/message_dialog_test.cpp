@@ -19,6 +19,7 @@
 #include "platform/program_hosts.h"
 #include "plantdb/windows/qt_ui_host.h"
 #include "plantdb/ui_host.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel {
 namespace {
@@ -32,7 +33,7 @@ class MessageDialogQt : public ::testing::Test {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tarnel"));
     ResetLangTexts();
     ResetMessageButtonWidths();
-    help_file_ = fs::temp_directory_path() / ("tarnel_help_" + std::to_string(::getpid()) + ".html");
+    help_file_ = help_dir_ / "help.html";
     std::ofstream(help_file_) << "<html></html>";
     AppHelpFile = help_file_.string();
     ProgramHosts().Help = [this](const std::string& url) {
@@ -47,7 +48,6 @@ class MessageDialogQt : public ::testing::Test {
     SetHelpClock(nullptr);
     ResetHelpRequests();
     AppHelpFile.clear();
-    fs::remove(help_file_);
     ProgramHosts().Ui = nullptr;
   }
   // Runs f on the modal dialog once it is shown.
@@ -66,6 +66,7 @@ class MessageDialogQt : public ::testing::Test {
   char name_[8] = "test";
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> app_;
+  tarnel::test::TTempDir help_dir_{"tarnel_help"};
   fs::path help_file_;
   std::vector<std::string> opened_;
   std::int64_t now_ = 100000;

@@ -7,6 +7,7 @@
 #include "tests/support/plant_tree_support.h"
 #include "tools/reftables/reftables_source.h"
 #include "platform/text/codepage.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -56,11 +57,9 @@ TEST(NssArray, CountsAreReadOneWay) {
 class RefTablesFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = FreshTestDir("tarnel_ref_");
     WriteSmallTables(dir_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  tarnel::test::TTempDir dir_{"tarnel_ref"};
 };
 
 TEST_F(RefTablesFileTest, LoadsSortsAndLooksUp) {
@@ -393,7 +392,7 @@ TEST(ReferenceSource, BadSchemesAreReported) {
 }
 
 TEST(ReferenceSource, ReadingReportsTheLineOfEveryBadRecord) {
-  const auto dir = FreshTestDir("tarnel_refsrc_");
+  const tarnel::test::TTempDir dir("tarnel_refsrc");
   auto write = [&](const char* name, const std::string& text) { std::ofstream(dir / name) << text; };
   write("groups.txt",
         "# comment\n100 | Насосные агрегаты | 180 | 0.3 | 0.1 | 0.6\n"
@@ -412,7 +411,6 @@ TEST(ReferenceSource, ReadingReportsTheLineOfEveryBadRecord) {
   ASSERT_EQ(t.Groups.size(), 1u);
   EXPECT_EQ(Cp866ToUtf8(t.Groups[0].Name.Get()), "Насосные агрегаты");
   EXPECT_EQ(t.Types.size(), 1u);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tools/plantgen/plantgen.h"
 #include "platform/program_hosts.h"
 #include "tests/support/shared_state.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -93,7 +94,6 @@ machine 007 | type 001 | group 100 | name Element | classes 4455 | elements E Mo
 class ZavodFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = FreshTestDir("tarnel_files_");
     saved_language_dir_ = LanguageDir;
     LanguageDir = std::string(TARNEL_REFTABLES_DIR) + "/russian";
     ResetLangTexts();
@@ -114,7 +114,6 @@ class ZavodFilesTest : public ::testing::Test {
     ResetSharedState();
     LanguageDir = saved_language_dir_;
     KeepTreeSorted = true;
-    fs::remove_all(dir_);
   }
 
   static Files ReadDir(const fs::path& dir) {
@@ -140,7 +139,7 @@ class ZavodFilesTest : public ::testing::Test {
     return n;
   }
 
-  fs::path dir_;
+  tarnel::test::TTempDir dir_{"tarnel_files"};
   std::string saved_language_dir_;
   TFakeView view_;
   TScriptedHost host_;
@@ -647,7 +646,7 @@ TEST_F(ZavodFilesTest, CreateRenameAndDelete) {
   EXPECT_FALSE(z->Rename(Utf8ToCp1251("Завод")));  // its present name
   EXPECT_EQ(z->GetName(), Utf8ToCp1251("Завод"));
   EXPECT_TRUE(fs::exists(made / "p01.tpf"));
-  EXPECT_FALSE(fs::exists(dir_.parent_path() / "escape"));
+  EXPECT_FALSE(fs::exists(dir_.Path().parent_path() / "escape"));
   EXPECT_EQ(CheckZavodFiles(dir_.string(), "Works"), kZavodDirIsPlant);
 
   ASSERT_TRUE(z->Rename("  Plant B "));
@@ -852,7 +851,7 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
     v 1 1 1
   remont 20240501
 )";
-  const fs::path elsewhere = FreshTestDir("tarnel_other_");
+  const tarnel::test::TTempDir elsewhere("tarnel_other");
   const Files files = Generate(description, "A202", elsewhere);
   TIZavod old(elsewhere / "Other", &view_);
   old.Load();
@@ -873,7 +872,6 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
   base_->LoadZavods();
   EXPECT_FALSE(IsOutsideBase(dir_ / "Other"));
   EXPECT_TRUE(IsOutsideBase(elsewhere / "Other"));
-  fs::remove_all(elsewhere);
 }
 
 // A name longer than its field would be cut in every report ("Электродвигател"):

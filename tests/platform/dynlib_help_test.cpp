@@ -8,42 +8,32 @@
 #include "platform/dynlib.h"
 #include "platform/help.h"
 #include "platform/program_hosts.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() : path_(fs::temp_directory_path() / ("tarnel_dl_" + std::to_string(::getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempDir = tarnel::test::TTempDir;
 
 TEST(DynLib, AWindowsLibraryNameFindsTheSharedObject) {
   TempDir d;
-  std::ofstream(d.path() / "Kept.dll") << "x";
-  EXPECT_EQ(LibraryFilePath(d.path() / "Russian.dll"), d.path() / "Russian.so");
-  EXPECT_EQ(LibraryFilePath(d.path() / "Russian.DLL"), d.path() / "Russian.so");
-  EXPECT_EQ(LibraryFilePath(d.path() / "Kept.dll"), d.path() / "Kept.dll");
-  EXPECT_EQ(LibraryFilePath(d.path() / "Russian.so"), d.path() / "Russian.so");
-  EXPECT_EQ(LibraryFilePath(d.path() / "dll"), d.path() / "dll");
+  std::ofstream(d.Path() / "Kept.dll") << "x";
+  EXPECT_EQ(LibraryFilePath(d.Path() / "Russian.dll"), d.Path() / "Russian.so");
+  EXPECT_EQ(LibraryFilePath(d.Path() / "Russian.DLL"), d.Path() / "Russian.so");
+  EXPECT_EQ(LibraryFilePath(d.Path() / "Kept.dll"), d.Path() / "Kept.dll");
+  EXPECT_EQ(LibraryFilePath(d.Path() / "Russian.so"), d.Path() / "Russian.so");
+  EXPECT_EQ(LibraryFilePath(d.Path() / "dll"), d.Path() / "dll");
 
-  fs::copy_file(TARNEL_FIXTURE_LANG, d.path() / "Lang.so");
-  TLibHandle lib = LoadLibrary(d.path() / "Lang.dll");
+  fs::copy_file(TARNEL_FIXTURE_LANG, d.Path() / "Lang.so");
+  TLibHandle lib = LoadLibrary(d.Path() / "Lang.dll");
   ASSERT_NE(lib, nullptr);
   EXPECT_NE(GetProcAddress(lib, "GetString"), nullptr);
   EXPECT_EQ(GetProcAddress(lib, "NoSuchExport"), nullptr);
   FreeLibrary(lib);
-  EXPECT_EQ(LoadLibrary(d.path() / "Absent.dll"), nullptr);
-  EXPECT_EQ(LoadLibrary(d.path() / "Kept.dll"), nullptr);  // not a library
+  EXPECT_EQ(LoadLibrary(d.Path() / "Absent.dll"), nullptr);
+  EXPECT_EQ(LoadLibrary(d.Path() / "Kept.dll"), nullptr);  // not a library
   FreeLibrary(nullptr);
 }
 
@@ -59,8 +49,8 @@ TEST(Help, UrlOfAHelpContextIsTheFileWithItsAnchor) {
 class HelpRequests : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ofstream(dir_.path() / "Tarnel.html") << "<html></html>";
-    file_ = dir_.path() / "Tarnel.html";
+    std::ofstream(dir_.Path() / "Tarnel.html") << "<html></html>";
+    file_ = dir_.Path() / "Tarnel.html";
     ProgramHosts().Help = [this](const std::string& url) {
       opened_.push_back(url);
       return true;
@@ -96,9 +86,9 @@ TEST_F(HelpRequests, ARepeatWithinTwoSecondsIsDropped) {
 
 TEST_F(HelpRequests, WithoutAHelpFileOrViewerNothingOpens) {
   EXPECT_FALSE(HelpIsReady(""));
-  EXPECT_FALSE(ShowHelpContext(dir_.path() / "absent.html", 3));
+  EXPECT_FALSE(ShowHelpContext(dir_.Path() / "absent.html", 3));
   EXPECT_FALSE(ShowHelpContents(""));
-  EXPECT_FALSE(ShowHelpContents(dir_.path()));  // a directory is no help file
+  EXPECT_FALSE(ShowHelpContents(dir_.Path()));  // a directory is no help file
   ProgramHosts().Help = nullptr;
   now_ += 5000;
   EXPECT_FALSE(ShowHelpContext(file_, 3));

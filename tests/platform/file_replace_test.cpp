@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/file_io.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel {
 namespace {
@@ -22,15 +23,10 @@ enum class TThere { Nothing, File, Folder, Fifo, LinkToFile, LinkToFolder };
 class FileReplaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tarnel_replace_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
   }
   void TearDown() override {
     SetReplaceStepHook(nullptr);
     SetNoReplaceRenameRefused(false);
-    fs::remove_all(dir_);
   }
   static void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
   // Makes `there` at the name; a link's target lies beside it.
@@ -58,7 +54,7 @@ class FileReplaceTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  tarnel::test::TTempDir dir_{"tarnel_replace"};
 };
 
 // A file takes its name whole whatever stood there, new or a regular file (a link to

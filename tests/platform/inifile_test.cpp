@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/file_io.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel {
 namespace {
@@ -21,12 +22,8 @@ namespace fs = std::filesystem;
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tarnel_ini_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     path_ = dir_ / "Tarnel.ini";
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
   std::string Contents() { return ReadWholeFile(path_).value_or("<missing>"); }
   ino_t Inode() {
@@ -34,7 +31,8 @@ class IniFileTest : public ::testing::Test {
     return ::stat(path_.c_str(), &st) == 0 ? st.st_ino : 0;
   }
 
-  fs::path dir_, path_;
+  tarnel::test::TTempDir dir_{"tarnel_ini"};
+  fs::path path_;
 };
 
 TEST_F(IniFileTest, ReadsTrickyFilesAsWindowsDoes) {

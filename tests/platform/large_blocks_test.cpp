@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/files/file_io.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel {
 namespace {
@@ -40,18 +41,14 @@ std::string Pattern(std::size_t size, unsigned seed) {
 class ReadBufferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tarnel_readbuf_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
   fs::path Write(const std::string& name, const std::string& bytes) {
     const fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
 
-  fs::path dir_;
+  tarnel::test::TTempDir dir_{"tarnel_readbuf"};
 };
 
 // The bytes of a file taken n at a time through the chunks, joined again.

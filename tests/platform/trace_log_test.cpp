@@ -10,18 +10,12 @@
 
 #include "platform/files/program_dir.h"
 #include "platform/log/trace_log.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;
 
 namespace {
-
-fs::path TempDir(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("tracelog_" + std::to_string(::getpid()) + "_" + name);
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
 
 std::vector<std::string> Lines(const fs::path& p) {
   std::ifstream f(p);
@@ -35,7 +29,7 @@ const std::regex kStamp(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)");
 }  // namespace
 
 TEST(TraceLog, PointingWritesTheStampThenEachLineAtOnce) {
-  const fs::path d = TempDir("point");
+  const tarnel::test::TTempDir d("tracelog_point");
   TTraceLog log;
   ASSERT_TRUE(log.PointAt(d));
   EXPECT_TRUE(log.IsOpen());
@@ -53,11 +47,10 @@ TEST(TraceLog, PointingWritesTheStampThenEachLineAtOnce) {
   EXPECT_FALSE(log.IsOpen());
   log.Write("after close");
   EXPECT_EQ(Lines(d / TraceLogFileName()).size(), 3u);
-  fs::remove_all(d);
 }
 
 TEST(TraceLog, PointingAgainMovesTheLogAndKeepsEarlierRuns) {
-  const fs::path a = TempDir("again_a"), b = TempDir("again_b");
+  const tarnel::test::TTempDir a("tracelog_again_a"), b("tracelog_again_b");
   TTraceLog log;
   ASSERT_TRUE(log.PointAt(a));
   log.Write("in a");
@@ -74,12 +67,10 @@ TEST(TraceLog, PointingAgainMovesTheLogAndKeepsEarlierRuns) {
   ASSERT_EQ(lb.size(), 2u);
   EXPECT_EQ(lb[1], "in b");
   log.Close();
-  fs::remove_all(a);
-  fs::remove_all(b);
 }
 
 TEST(TraceLog, AFolderWhereTheFileCannotBeOpenedLeavesTheLogAbsent) {
-  const fs::path d = TempDir("absent");
+  const tarnel::test::TTempDir d("tracelog_absent");
   // Each case leaves an open log pointed elsewhere closed, and makes no file.
   const fs::path missing = d / "missing";
   const fs::path file = d / "plain_file";
@@ -97,5 +88,4 @@ TEST(TraceLog, AFolderWhereTheFileCannotBeOpenedLeavesTheLogAbsent) {
   EXPECT_FALSE(fs::exists(missing));
   EXPECT_TRUE(fs::is_directory(blocked / TraceLogFileName()));
   EXPECT_TRUE(fs::is_regular_file(file));
-  fs::remove_all(d);
 }

@@ -19,6 +19,7 @@
 #include "tools/plantgen/plantgen.h"
 #include "plantdb/text_helpers.h"
 #include "platform/text/codepage.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -28,7 +29,6 @@ namespace fs = std::filesystem;
 class BatchProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = FreshTestDir("tarnel_batchrun_");
     prog_ = dir_ / "program";
     out_ = dir_ / "out";
     fs::create_directories(prog_);
@@ -69,7 +69,8 @@ class BatchProgramTest : public ::testing::Test {
   std::vector<std::string> Lines(const fs::path& rel) const { return ReportFileLines(out_ / rel); }
   std::string P() const { return "-P:" + out_.string(); }
 
-  fs::path dir_, prog_, out_;
+  tarnel::test::TTempDir dir_{"tarnel_batchrun"};
+  fs::path prog_, out_;
   std::string out_text_, err_text_;
 };
 

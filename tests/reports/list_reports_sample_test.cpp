@@ -29,6 +29,7 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -38,7 +39,6 @@ namespace fs = std::filesystem;
 class SampleBaseReports : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = FreshTestDir("tarnel_sample_");
     const fs::path program = TARNEL_PROGRAM_DIR;
     fs::create_symlink(program / "Russian.so", dir_ / "Russian.so");
     fs::copy(program / "Russian", dir_ / "Russian", fs::copy_options::recursive);
@@ -71,7 +71,7 @@ class SampleBaseReports : public ::testing::Test {
   }
   TZeh* Workshop() const { return Machine("Насос питательный")->GetZeh(); }
 
-  fs::path dir_;
+  tarnel::test::TTempDir dir_{"tarnel_sample"};
   TFakeView view_;
   TRecordingHost host_;
   std::unique_ptr<TGlobalBase> base_;

@@ -23,6 +23,7 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 
@@ -58,7 +59,6 @@ class ReportBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    dir_ = FreshTestDir("tarnel_rep_");
     const fs::path program = TARNEL_PROGRAM_DIR;
     fs::create_symlink(program / "Russian.so", dir_ / "Russian.so");
     fs::create_directories(dir_ / "Russian");
@@ -102,7 +102,7 @@ class ReportBaseTest : public ::testing::Test {
     return nullptr;
   }
 
-  std::filesystem::path dir_;
+  tarnel::test::TTempDir dir_{"tarnel_rep"};
   TFakeView view_;
   TRecordingHost host_;
   std::unique_ptr<TGlobalBase> base_;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/reports/report_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel {
 namespace {
@@ -30,7 +31,8 @@ TQRPrinter SamplePrinter() {
 
 TEST(ReportPages, ReportFileRoundTripsEveryPage) {
   const TQRPrinter p = SamplePrinter();
-  const auto path = std::filesystem::temp_directory_path() / "tarnel_report_pages_test.qrp";
+  const tarnel::test::TTempDir dir("tarnel_report_pages");
+  const auto path = dir / "pages.qrp";
   ASSERT_TRUE(p.SaveToFile(path));
   const auto back = TQRPrinter::LoadFromFile(path);
   std::filesystem::remove(path);
@@ -92,7 +94,8 @@ TEST(ReportPages, TextExportLaysRunsOnTheColumnGrid) {
 
 TEST(ReportPages, SavingIntoAMissingDirectoryFails) {
   const TQRPrinter p = SamplePrinter();
-  const auto dir = std::filesystem::temp_directory_path() / "tarnel_no_such_dir_x" / "r.qrp";
+  const tarnel::test::TTempDir temp("tarnel_report_pages");
+  const auto dir = temp / "no_such_dir" / "r.qrp";
   EXPECT_FALSE(p.SaveToFile(dir));
   EXPECT_FALSE(p.ExportToTextFile(dir));
 }

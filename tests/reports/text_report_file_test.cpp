@@ -12,6 +12,7 @@
 #include "platform/files/file_io.h"
 #include "tests/reports/report_base_support.h"
 #include "plantdb/text_helpers.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(TextReportFile, WritesCrLfLinesAndReportsFailures) {
-  const fs::path dir = FreshTestDir("tarnel_txt_");
+  const tarnel::test::TTempDir dir("tarnel_txt");
   // A path longer than a counted string is not cut.
   const fs::path deep = dir / std::string(200, 'a') / std::string(200, 'b');
   fs::create_directories(deep);
@@ -37,13 +38,12 @@ TEST(TextReportFile, WritesCrLfLinesAndReportsFailures) {
   if (fs::exists("/dev/full")) {
     EXPECT_FALSE(WriteTextReportFile("/dev/full", {"x"}));
   }
-  fs::remove_all(dir);
 }
 
 // A report is replaced whole or not at all: a write that runs out of room keeps the
 // old report and leaves no fragment, and what is not a regular file is never opened.
 TEST(TextReportFile, AFailedWriteKeepsTheOldReportAndLeavesNothingBehind) {
-  const fs::path dir = FreshTestDir("tarnel_txt_");
+  const tarnel::test::TTempDir dir("tarnel_txt");
   const fs::path report = dir / "report.txt";
   ASSERT_TRUE(WriteTextReportText(report.string(), "old\r\n"));
   {
@@ -70,7 +70,6 @@ TEST(TextReportFile, AFailedWriteKeepsTheOldReportAndLeavesNothingBehind) {
   EXPECT_FALSE(WriteTextReportText(fifo.string(), "x"));  // would block for a reader
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
-  fs::remove_all(dir);
 }
 
 // The buffer's padding and centring match PadRight and CenterInWidth, and one buffer
@@ -94,10 +93,9 @@ TEST(TextReportFile, BufferPadsAndCentresAsTheLineHelpers) {
   }
   EXPECT_EQ(b.Text(), expected);
 
-  const fs::path dir = FreshTestDir("tarnel_txt_");
+  const tarnel::test::TTempDir dir("tarnel_txt");
   ASSERT_TRUE(WriteTextReportText((dir / "b.txt").string(), b.Text()));
   EXPECT_EQ(*ReadWholeFile(dir / "b.txt"), expected);
-  fs::remove_all(dir);
 }
 
 TEST(TextReportFile, WindowsCodePageTextsAreConvertedAsTheyAreAdded) {

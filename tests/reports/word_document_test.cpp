@@ -13,6 +13,7 @@
 #include "reports/word/word_session.h"
 #include "platform/xlsx/xlsx_workbook.h"
 #include "platform/xlsx/zip_package.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel {
 namespace {
@@ -256,9 +257,7 @@ TEST_F(DocxPackage, CodePage866SymbolsAndParagraphSpacing) {
 TEST(DocxFile, IsWrittenWholeOrNotAtAll) {
   TWordDocument doc;
   TWordBuilder(doc).TypeText("x");
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarnel-docx-test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const tarnel::test::TTempDir dir("tarnel_docx");
   EXPECT_TRUE(SaveDocx(doc, dir / "a.docx"));
   EXPECT_TRUE(std::filesystem::file_size(dir / "a.docx") > 0);
   EXPECT_FALSE(SaveDocx(doc, dir / "missing" / "b.docx"));
@@ -266,7 +265,6 @@ TEST(DocxFile, IsWrittenWholeOrNotAtAll) {
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 1u);  // no temporary file left
-  std::filesystem::remove_all(dir);
 }
 
 // A zip directory is a claim: an entry that says it is far larger than its archive
@@ -286,7 +284,8 @@ TEST(ZipPackageReading, AnEntryClaimingMoreThanItsArchiveCanHoldIsRefused) {
     std::string why;
     EXPECT_FALSE(ZipEntry(bad, "xl/workbook.xml", &why)) << claim;
     EXPECT_NE(why.find("claims"), std::string::npos) << why;
-    const fs::path file = fs::temp_directory_path() / ("tarnel_zip_" + std::to_string(::getpid()) + ".xlsx");
+    const tarnel::test::TTempDir dir("tarnel_zip");
+    const fs::path file = dir / "bad.xlsx";
     { std::ofstream(file, std::ios::binary) << bad; }
     TXlsxWorkbook book;
     std::string error;

@@ -18,6 +18,7 @@
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/tpf_records.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 
@@ -112,8 +113,6 @@ class TLevelGen {
 class TBaseFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("tarnel_diag_" + std::to_string(::getpid()) + "_" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_ / "lang");
     LanguageDir = "lang";
     TNssRec type;
@@ -138,12 +137,11 @@ class TBaseFixture : public ::testing::Test {
   void TearDown() override {
     base_.reset();
     GlobalBase = nullptr;
-    std::filesystem::remove_all(dir_);
   }
   void Write(const char* name, const std::string& bytes) {
     std::ofstream(dir_ / "lang" / name, std::ios::binary) << bytes;
   }
-  std::filesystem::path dir_;
+  tarnel::test::TTempDir dir_{"tarnel_diag"};
   std::unique_ptr<TGlobalBase> base_;
 };
 

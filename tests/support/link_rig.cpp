@@ -1,4 +1,4 @@
-#include "tests/import/link/link_rig.h"
+#include "tests/support/link_rig.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -49,10 +49,7 @@ void FillInstrument(TInstrument& inst) {
 }
 
 TLinkRig::TLinkRig() {
-  static std::atomic<int> n{0};
-  dir = std::filesystem::temp_directory_path() / ("link_rig_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  dir = temp_.Path();
   work = dir / "work";
   ini = dir / "LINK.INI";
   LinkStopFlag = false;
@@ -66,7 +63,6 @@ TLinkRig::~TLinkRig() {
   SetLptFactory({});
   SetZQUSBLibraryPath("");
   LinkStopFlag = false;
-  std::filesystem::remove_all(dir);
 }
 
 bool TLinkRig::Start(TPortKind kind) {

@@ -7,6 +7,7 @@
 
 #include "tools/instrument/instrument.h"
 #include "import/link/link_engine.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 
@@ -21,6 +22,8 @@ std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed);
 std::vector<std::uint8_t> FileBytes(const std::filesystem::path& p);
 
 class TLinkRig {
+  TTempDir temp_{"link_rig"};  // first, so that it goes last
+
  public:
   TLinkRig();
   ~TLinkRig();

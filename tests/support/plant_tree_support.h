@@ -27,6 +27,7 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 
@@ -244,16 +245,6 @@ inline void WriteSmallTables(const std::filesystem::path& lang_dir) {
             }));
 }
 
-// A fresh directory named for the running test.
-inline std::filesystem::path FreshTestDir(const std::string& prefix) {
-  const auto dir =
-      std::filesystem::temp_directory_path() /
-      (prefix + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 // A machine passport of the small tables' type 001 (or 002: two points, one element).
 inline TPassportData SamplePassport(const std::string& name, const std::string& tech, const std::string& type = "001") {
   TPassportData d;
@@ -278,7 +269,6 @@ inline TPassportData SamplePassport(const std::string& name, const std::string& 
 class PlantTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = FreshTestDir("tarnel_tree_");
     LanguageDir = "lang";
     WriteSmallTables(dir_ / "lang");
     ResetLangTexts();
@@ -302,7 +292,6 @@ class PlantTreeTest : public ::testing::Test {
     GlobalBase = nullptr;
     ResetSharedState();
     KeepTreeSorted = true;
-    std::filesystem::remove_all(dir_);
   }
 
   // A plant with its node under the root node, children built.
@@ -327,7 +316,7 @@ class PlantTreeTest : public ::testing::Test {
     return zeh->GetAgregat(zeh->AgregatCount() - 1);
   }
 
-  std::filesystem::path dir_;
+  TTempDir dir_{"tarnel_tree"};
   TFakeView view_;
   TScriptedHost host_;
   TScriptedDialogs dialogs_;

@@ -14,14 +14,12 @@ namespace tarnel::test {
 
 namespace fs = std::filesystem;
 
-fs::path SampleProgramDir(const std::string& prefix) {
-  const fs::path dir = FreshTestDir(prefix);
+void FillSampleProgramDir(const fs::path& dir) {
   const fs::path built = TARNEL_PROGRAM_DIR;
   fs::create_symlink(built / "Russian.so", dir / "Russian.so");
   fs::copy(built / "Russian", dir / "Russian", fs::copy_options::recursive);
   for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
     if (e.is_directory()) fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
-  return dir;
 }
 
 void StartProgram(std::unique_ptr<TProgramWiring>& services, std::unique_ptr<TTarnelMainForm>& main, int width,
@@ -45,7 +43,7 @@ std::string MessageText(const TMessageForm& m) {
 
 void TProgramTest::SetUp() {
   if (!qApp) app_ = std::make_unique<QApplication>(argc_, argv_);
-  dir_ = SampleProgramDir(prefix_);
+  FillSampleProgramDir(dir_);
   ProgramDir = dir_.string();
   if (in_program_dir_) {
     old_cwd_ = fs::current_path();
@@ -64,8 +62,6 @@ void TProgramTest::TearDown() {
   ResetProgramState();
   ResetSharedState();
   if (in_program_dir_) fs::current_path(old_cwd_);
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
 }
 
 }  // namespace tarnel::test

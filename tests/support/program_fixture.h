@@ -14,11 +14,12 @@
 #include "plantdb/windows/message_dialog.h"
 #include "tests/support/plant_tree_support.h"
 #include "workspace/program_state.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 
-// A program directory as after a user's first start, in a fresh temporary folder.
-std::filesystem::path SampleProgramDir(const std::string& prefix);
+// Lays a program directory out in dir as after a user's first start.
+void FillSampleProgramDir(const std::filesystem::path& dir);
 
 // What RunTarnel does before its message loop, optionally at a window size.
 void StartProgram(std::unique_ptr<TProgramWiring>& services, std::unique_ptr<TTarnelMainForm>& main,
@@ -33,7 +34,7 @@ class TProgramTest : public ::testing::Test {
   // is the program's while the test runs (LINK.INI and the work folder are taken
   // from there).
   explicit TProgramTest(std::string prefix, bool in_program_dir = false)
-      : prefix_(std::move(prefix)), in_program_dir_(in_program_dir) {}
+      : dir_(prefix), in_program_dir_(in_program_dir) {}
   void SetUp() override;
   void TearDown() override;
   void Start(int width = 0, int height = 0) { StartProgram(services_, main_, width, height); }
@@ -42,12 +43,11 @@ class TProgramTest : public ::testing::Test {
   char arg0_[8] = "tarnel";
   char* argv_[2] = {arg0_, nullptr};
   std::unique_ptr<QApplication> app_;
-  std::filesystem::path dir_;
+  TTempDir dir_;
   std::unique_ptr<TProgramWiring> services_;
   std::unique_ptr<TTarnelMainForm> main_;
 
  private:
-  std::string prefix_;
   bool in_program_dir_;
   std::filesystem::path old_cwd_;
 };

@@ -1,4 +1,4 @@
-#include "tests/linklib/route_fixture.h"
+#include "tests/support/route_rig.h"
 
 #include <unistd.h>
 

@@ -12,6 +12,7 @@
 #include "plantdb/language_module.h"
 #include "workspace/machine_passport.h"
 #include "tests/support/plant_tree_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -190,7 +191,7 @@ TEST_F(PassportLogicTest, TypeWithoutShaftHidesItAndNeverWritesIt) {
 }
 
 TEST_F(PassportLogicTest, TemporarySectionIsWrittenWithItsKeysAndReadBack) {
-  const auto dir = FreshTestDir("tarnel_tmpsec_");
+  const tarnel::test::TTempDir dir("tarnel_tmpsec");
   TIniFile ini(dir / "Tarnel.ini");
   TPassportData d = Data();
   d.AgrName = "Fan 7              ";
@@ -218,11 +219,10 @@ TEST_F(PassportLogicTest, TemporarySectionIsWrittenWithItsKeysAndReadBack) {
   // Power 55: s9 = 4; reinforced: class 3 on group 1's points.
   EXPECT_EQ(n.Points[0].NormClass, 3);
   EXPECT_EQ(n.Points[0].Kind, 0);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(PassportLogicTest, KeptShaftAndFoundationOutsideTheirChoicesReadAsTheDefault) {
-  const auto dir = FreshTestDir("tarnel_tmpsec_");
+  const tarnel::test::TTempDir dir("tarnel_tmpsec");
   TIniFile ini(dir / "Tarnel.ini");
   TPassportData shaftless = Data();
   shaftless.Shaft = 0;
@@ -235,7 +235,6 @@ TEST_F(PassportLogicTest, KeptShaftAndFoundationOutsideTheirChoicesReadAsTheDefa
   // A type without shaft direction keeps 0 whatever the file says.
   ASSERT_TRUE(ini.WriteString(kTemporarySection, "DirectionOfShaft", "2"));
   EXPECT_EQ(NewMachinePassport(Type("013"), Group(), tables_, "004", "Shop", &ini).Shaft, 0);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(PassportLogicTest, NewPassportWithoutPreviousValuesAndWithAnEmptySection) {
@@ -254,7 +253,7 @@ TEST_F(PassportLogicTest, NewPassportWithoutPreviousValuesAndWithAnEmptySection)
   EXPECT_EQ(n.Elements[1].Code, 'E');  // code X is unknown
   EXPECT_EQ(NewMachinePassport(Type("012"), Group(), tables_, "004", "Shop", nullptr).Shaft, 255);
 
-  const auto dir = FreshTestDir("tarnel_tmpsec_");
+  const tarnel::test::TTempDir dir("tarnel_tmpsec");
   const TIniFile empty(dir / "Tarnel.ini");
   n = NewMachinePassport(Type("012"), Group(), tables_, "004", "Shop", &empty);
   EXPECT_EQ(n.AgrName, "");
@@ -456,7 +455,7 @@ TEST(ClearingInputTest, OkRules) {
 
 TEST(LanguageChoiceTest, ListsTheLanguageLibrariesOnlyAndWritesTheFileName) {
   namespace fs = std::filesystem;
-  const fs::path dir = FreshTestDir("tarnel_langs_");
+  const tarnel::test::TTempDir dir("tarnel_langs");
   const fs::path program(TARNEL_PROGRAM_DIR);
   for (const char* f : {"Russian.so", "English.so", "Russian", "English"}) fs::create_symlink(program / f, dir / f);
   fs::create_symlink(TARNEL_FIXTURE_LANG_INCOMPLETE, dir / "Other.dll");
@@ -474,7 +473,6 @@ TEST(LanguageChoiceTest, ListsTheLanguageLibrariesOnlyAndWritesTheFileName) {
   EXPECT_EQ(TIniFile(dir / "Tarnel.ini").ReadString("Main", "Language", ""), "English.so");
   EXPECT_FALSE(WriteLanguageChoice(dir / "missing" / "Tarnel.ini", "English.so"));
   EXPECT_TRUE(FindLanguageLibraries(dir / "missing").empty());
-  fs::remove_all(dir);
 }
 
 }  // namespace

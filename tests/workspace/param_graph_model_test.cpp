@@ -8,6 +8,7 @@
 #include "diagnosis/param_codes.h"
 #include "tests/workspace/param_graph_support.h"
 #include "workspace/param_graph_model.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -86,11 +87,9 @@ class GraphView : public ParamGraphTest {
         i.Sec1.Params.OutletPressure = ExtendedToReal48(0.001 * k * k);
         i.Sec1.Params.MotorPower = ExtendedToReal48(100);
       });
-    tmp_ = FreshTestDir("tarnel_graphs_");
   }
   void TearDown() override {
     LangShortDateFormat.clear();
-    std::filesystem::remove_all(tmp_);
     ParamGraphTest::TearDown();
   }
   std::unique_ptr<TParamGraphModel> Open(int mode) {
@@ -110,7 +109,7 @@ class GraphView : public ParamGraphTest {
   }
 
   TFakeGraphHost graph_host_;
-  std::filesystem::path tmp_;
+  tarnel::test::TTempDir tmp_{"tarnel_graphs"};
 };
 
 TEST_F(GraphView, OpeningInEachMode) {

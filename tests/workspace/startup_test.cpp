@@ -23,13 +23,13 @@
 #include "workspace/windows/qt_translations.h"
 #include "workspace/windows/qt_tree_view.h"
 #include "tests/workspace/workspace_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
 
 TEST(MainSettings, BooleanTextsReadAsTheFormStorageReadsThem) {
-  const fs::path dir = fs::temp_directory_path() / ("tarnel_ini_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const tarnel::test::TTempDir dir("tarnel_ini");
   TIniFile ini(dir / "Tarnel.ini");
   struct TCase {
     const char* text;
@@ -42,12 +42,10 @@ TEST(MainSettings, BooleanTextsReadAsTheFormStorageReadsThem) {
     ASSERT_TRUE(ini.WriteString("Main", "Key", c.text));
     EXPECT_EQ(ReadIniBoolText(ini, "Main", "Key", c.def), c.expected) << c.text;
   }
-  fs::remove_all(dir);
 }
 
 TEST(LockFile, ASecondHolderIsRefusedAndALeftoverFileIsTakenOver) {
-  const fs::path dir = fs::temp_directory_path() / ("tarnel_lock_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const tarnel::test::TTempDir dir("tarnel_lock");
   const fs::path path = dir / kLockFileName;
   ASSERT_TRUE(ReplaceFile(path, ""));  // left by a crashed run
   {
@@ -65,7 +63,6 @@ TEST(LockFile, ASecondHolderIsRefusedAndALeftoverFileIsTakenOver) {
     EXPECT_FALSE(locked_out.Acquire(path));  // a read-only directory
   }
   fs::permissions(dir, fs::perms::owner_all);
-  fs::remove_all(dir);
 }
 
 TEST_F(WorkspaceTest, StartWithoutIniTakesTheDefaultsAndWritesTheSixSwitchesAtTheEnd) {

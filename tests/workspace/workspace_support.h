@@ -26,6 +26,7 @@
 #include "plantdb/windows/terminal_font.h"
 #include "workspace/windows/tree_dialogs.h"
 #include "workspace/windows/tree_window.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 
@@ -103,7 +104,6 @@ class WorkspaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!qApp) app_ = std::make_unique<QApplication>(argc_, argv_);
-    dir_ = FreshTestDir("tarnel_ws_");
     fs::create_symlink(fs::path(TARNEL_PROGRAM_DIR) / "Russian.so", dir_ / "Russian.so");
     fs::create_directories(dir_ / "Russian");
     fs::copy_file(fs::path(TARNEL_PROGRAM_DIR) / "Russian" / "Tarnel.html", dir_ / "Russian" / "Tarnel.html");
@@ -219,7 +219,7 @@ class WorkspaceTest : public ::testing::Test {
   char* argv_[2] = {arg0_, nullptr};
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<TProgramWiring> services_;
-  fs::path dir_;
+  tarnel::test::TTempDir dir_{"tarnel_ws"};
   std::vector<std::pair<std::string, std::string>> saved_env_;
   bool own_documents_ = false;
   TScriptedHost host_;

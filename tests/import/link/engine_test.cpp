@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/files/file_io.h"
-#include "tests/import/link/link_rig.h"
+#include "tests/support/link_rig.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
 #include "platform/ports/lpt_port.h"

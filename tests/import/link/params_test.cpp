@@ -8,6 +8,7 @@
 #include "platform/files/inifile.h"
 #include "platform/files/program_dir.h"
 #include "import/link/link_params.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel {
 namespace {
@@ -15,18 +16,15 @@ namespace {
 class LinkIni : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("link_ini_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
     ini_ = (dir_ / "LINK.INI").string();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void Write(const std::string& text) { std::ofstream(ini_, std::ios::binary) << text; }
   TLinkParams Load() {
     TLinkParams p;
     LoadLinkParams(ini_, p);
     return p;
   }
-  std::filesystem::path dir_;
+  tarnel::test::TTempDir dir_{"link_ini"};
   std::string ini_;
 };
 

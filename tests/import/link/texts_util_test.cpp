@@ -11,6 +11,7 @@
 #include "import/link/link_texts.h"
 #include "import/link/link_util.h"
 #include "platform/text/codepage.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel {
 namespace {
@@ -21,14 +22,11 @@ class LinkTexts : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLinkTexts();
-    dir_ = std::filesystem::temp_directory_path() / ("link_texts_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
     ResetLinkTexts();
-    std::filesystem::remove_all(dir_);
   }
-  std::filesystem::path dir_;
+  tarnel::test::TTempDir dir_{"link_texts"};
 };
 
 TEST_F(LinkTexts, BuiltInTextsByteForByte) {
@@ -154,14 +152,14 @@ TEST(LinkUtil, DecodeLinkSeconds) {
 }
 
 TEST(LinkUtil, FoldersAndFiles) {
-  const auto base = std::filesystem::temp_directory_path() / ("link_dirs_" + std::to_string(::getpid()));
+  const tarnel::test::TTempDir temp("link_dirs");
+  const std::filesystem::path base = temp.Path();
   EXPECT_TRUE(ForceLinkDir(base / "a" / "b" / "c"));
   EXPECT_TRUE(ForceLinkDir(base / "a"));
   EXPECT_FALSE(LinkFileExists(base / "a"));
   std::ofstream(base / "f").put('x');
   EXPECT_TRUE(LinkFileExists(base / "f"));
   EXPECT_FALSE(ForceLinkDir(base / "f" / "sub"));  // a file is in the way
-  std::filesystem::remove_all(base);
   EXPECT_EQ(LinkIniPath("x.ini"), "x.ini");
   EXPECT_EQ(std::filesystem::path(LinkIniPath("")).filename(), "LINK.INI");
   char buf[8] = "keep";

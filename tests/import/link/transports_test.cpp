@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/files/file_io.h"
-#include "tests/import/link/link_rig.h"
+#include "tests/support/link_rig.h"
 #include "import/link/link_util.h"
 #include "platform/text/codepage.h"
 
