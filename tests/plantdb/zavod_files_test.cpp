@@ -614,6 +614,32 @@ TEST_F(ZavodFilesTest, SaveAllGoesOnAfterAFailingPlant) {
   }
 }
 
+// At the program's end a base whose plants are all saved is left to the process's end,
+// its objects whole and its nodes gone; one with a plant unsaved is destroyed as at any
+// close, its files as they were.
+TEST_F(ZavodFilesTest, TheProgramsEndLeavesOnlyAWhollySavedBaseUndestroyed) {
+  const Files files = Generate(kWorks);
+  for (const bool unsaved : {true, false}) {
+    base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+    GlobalBase = base_.get();
+    base_->LoadZavods();
+    ASSERT_EQ(base_->ZavodCount(), 1);
+    ASSERT_GT(view_.TopCount(), 0);
+    TZavod* works = base_->GetZavod(0);
+    works->SetModified(unsaved);
+    EXPECT_EQ(TGlobalBase::EndWithProgram(std::move(base_)), !unsaved);
+    EXPECT_EQ(GlobalBase, nullptr);
+    EXPECT_EQ(view_.TopCount(), 0);
+    // Left whole, the plant is still there to read (the address sanitizer would see a
+    // destroyed one).
+    if (!unsaved) {
+      EXPECT_EQ(works->GetName(), "Works");
+      EXPECT_FALSE(works->GetAllAgregats().empty());
+    }
+    EXPECT_EQ(ReadDir(dir_ / "Works"), files);
+  }
+}
+
 TEST_F(ZavodFilesTest, WorkshopsWithoutMachinesGoToTheirOwnFile) {
   Generate(kWorks);
   auto z = Load("Works");

@@ -193,7 +193,7 @@ TTarnelMainForm::~TTarnelMainForm() {
   delete idle_;
   idle_ = nullptr;
   FormDestroy();
-  if (child_) child_->FreeBase();
+  if (child_) child_->FreeBase(true);
 }
 
 void TTarnelMainForm::FormCreate() {
@@ -367,7 +367,7 @@ void TTarnelMainForm::closeEvent(QCloseEvent* e) {
   {
     TBusyCursor busy;
     EnableWindow(false);
-    if (child_) child_->FreeBase();
+    if (child_) child_->FreeBase(true);
   }
   if (tray_) tray_->hide();
   e->accept();
