@@ -418,7 +418,7 @@ class TFailingOps : public TPlantFileOps {
   bool ReplaceFile(const fs::path& p, std::string_view c) override {
     return !Hit(p, replaces, fail_replace_at) && TPlantFileOps::ReplaceFile(p, c);
   }
-  bool WriteFile(const fs::path& p, std::string_view c) override {
+  bool WriteFile(const fs::path& p, const TFileContents& c) override {
     return !Hit(p, writes, fail_write_at) && TPlantFileOps::WriteFile(p, c);
   }
   bool RenameFile(const fs::path& f, const fs::path& t) override {
@@ -436,9 +436,12 @@ class TCrashingOps : public TPlantFileOps {
   explicit TCrashingOps(int crash_at) : crash_at_(crash_at) {}
   bool Crashed() const { return crashed_; }
   bool ReplaceFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::ReplaceFile(p, c); }
-  bool WriteFile(const fs::path& p, std::string_view c) override {
+  bool WriteFile(const fs::path& p, const TFileContents& c) override {
     if (Go()) return TPlantFileOps::WriteFile(p, c);
-    if (ops_ == crash_at_ + 1) tarnel::test::WriteFile(p, std::string(c.substr(0, c.size() / 2)));
+    if (ops_ == crash_at_ + 1) {
+      const std::string bytes = c.Bytes();
+      tarnel::test::WriteFile(p, bytes.substr(0, bytes.size() / 2));
+    }
     return false;
   }
   bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
@@ -571,6 +574,23 @@ TEST_F(ZavodFilesTest, AProcessKilledDuringItsSavesLeavesTheWholeOldOrTheWholeNe
   EXPECT_GT(olds, 0);
   EXPECT_GT(news, 0);
   std::printf("%d runs ended old, %d new\n", olds, news);
+}
+
+// Contents made in pieces reach the file whole and in order, pieces of record size
+// across the writer's buffer and pieces larger than it alike.
+TEST_F(ZavodFilesTest, ContentsMadeInPiecesAreWrittenAsMade) {
+  const TFileContents contents([](TFileSink& out) {
+    out.Append("A222");
+    for (int i = 0; i < 3000; ++i) out.Append(std::string(465, static_cast<char>('a' + i % 26)));
+    out.Append(std::string(700000, 'z'));
+    out.Append("");
+    out.Append("end");
+  });
+  const std::string bytes = contents.Bytes();
+  ASSERT_EQ(bytes.size(), 4 + 3000 * 465 + 700000 + 3u);
+  const fs::path file = dir_ / "pieces";
+  ASSERT_TRUE(PlantFileOps().WriteFile(file, contents));
+  EXPECT_EQ(*ReadWholeFile(file), bytes);
 }
 
 TEST_F(ZavodFilesTest, ATornOrForeignCommitRecordIsDroppedAndNamesOnlyThePlantsFiles) {
