@@ -37,6 +37,11 @@ namespace {
 
 constexpr const char* kPlantFiles[4] = {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf"};
 constexpr const char* kEmptyShopsFile = "empshops.dat";
+// Sizes no plant's files come near (999 machine units with decades of measurements),
+// which a load can still afford; a larger file is no plant's.
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kPlantFileBounds[4] = {64 * kMiB, 512 * kMiB, 512 * kMiB, 256 * kMiB};
+constexpr std::uint64_t kEmptyShopsBound = 4 * kMiB;
 
 std::string DataDir() { return GlobalBase ? GlobalBase->GetDataDir() : ProgramDir; }
 
@@ -340,6 +345,7 @@ TZavodDirCheck CheckZavodDir(TZavodDirFiles& dir, bool for_writing) {
       continue;
     }
     dir.Hold(i, fd, static_cast<std::uint64_t>(st.st_size));
+    if (static_cast<std::uint64_t>(st.st_size) > kPlantFileBounds[i]) return fail({0, TZavodDirProblem::TooLarge});
     char sig[4];
     ssize_t n;
     do n = ::read(fd, sig, 4);
@@ -357,6 +363,11 @@ TZavodDirCheck CheckZavodDir(TZavodDirFiles& dir, bool for_writing) {
     dir.CloseFiles();
     check.Flags = kZavodDirReadError;
     return check;
+  }
+  if (const std::optional<fs::path> shops = dir.Entry(kEmptyShopsFile)) {
+    struct stat st {};
+    if (::stat(shops->c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kEmptyShopsBound)
+      return fail({0, TZavodDirProblem::TooLarge});
   }
   dir.HoldSignature(std::move(signature));
   check.Flags = kZavodDirIsPlant;

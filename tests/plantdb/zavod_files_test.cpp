@@ -1096,6 +1096,16 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
       SetMemoryReadLimit(1 << 19);
     }
   }
+  // Each plant file at a sparse gigabyte, its signature kept: no plant's file comes
+  // near, and none is read.
+  std::set<std::string> big;
+  for (const char* file : {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf", "empshops.dat"}) {
+    const std::string name = std::string("Big ") + file;
+    const fs::path path = plant(name) / file;
+    std::ofstream(path, std::ios::app).close();
+    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0) << file;
+    big.insert(name);
+  }
   // A name Windows-1251 cannot hold beside the one it would be taken for.
   plant("Plant ?");
   fs::rename(plant("Star"), dir_ / "Plant \u2605");
@@ -1110,13 +1120,16 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
   for (int i = 0; i < base_->ZavodCount(); ++i) loaded.insert(base_->GetZavod(i)->GetName());
   EXPECT_EQ(loaded, (std::set<std::string>{"Good", "Plant ?", cp1251}));
   const std::vector<std::string> passed = base_->PassedOverZavods();
-  EXPECT_EQ(std::set<std::string>(passed.begin(), passed.end()),
-            (std::set<std::string>{"Fifo", "ShopsFifo", "Device", "Huge", "Plant ?"}));
+  std::set<std::string> set_aside = {"Fifo", "ShopsFifo", "Device", "Huge", "Plant ?"};
+  set_aside.insert(big.begin(), big.end());
+  EXPECT_EQ(std::set<std::string>(passed.begin(), passed.end()), set_aside);
   ASSERT_EQ(host_.shown.size(), 1u);
   const std::string& text = host_.shown[0].Text;
   for (const char* named : {"\"Fifo\" (not a file)", "\"ShopsFifo\" (not a file)", "\"Device\" (not a file)",
                             "\"Huge\" (too large)", "\"Plant ?\" (name)"})
     EXPECT_NE(text.find(named), std::string::npos) << named << " in " << text;
+  for (const std::string& name : big)
+    EXPECT_NE(text.find("\"" + name + "\" (too large)"), std::string::npos) << name << " in " << text;
   // Each plant is its own directory: saving all writes each back where it came from.
   ASSERT_TRUE(base_->SaveAll(true));
   EXPECT_EQ(ReadTree(dir_), before);
