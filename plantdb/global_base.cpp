@@ -42,12 +42,14 @@ void TGlobalBase::LoadZavods() {
   FPassedOver.clear();
   // Each directory passed over, with what kept it out when that is not a check failure.
   std::vector<std::pair<std::string, TZavodDirProblem>> damaged;
-  // A rename cut short is settled before any directory is looked at.
+  // A rename cut short is settled before any directory is looked at, then what a new
+  // plant or a delete cut short left aside.
   RecoverDirectoryMove(FDataDir, PlantFileNames());
+  SettleAsideDirs(FDataDir, PlantFileNames());
   std::error_code ec;
   for (std::filesystem::directory_iterator it(FDataDir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code dec;
-    if (!it->is_directory(dec)) continue;
+    if (!it->is_directory(dec) || IsAsideDirName(it->path().filename().string())) continue;
     const std::string shown = ZavodNameFromDir(it->path());
     if (shown == "." || shown == "..") continue;
     const std::optional<std::string> name = ZavodNameOfDir(it->path());

@@ -292,25 +292,37 @@ bool TZavod::Save() {
 std::unique_ptr<TZavod> TZavod::CreateNew(const std::string& name, TTreeNode* parent, TTreeView* view) {
   if (IsBadPlantName(name)) return nullptr;
   const std::string data_dir = DataDir();
-  const fs::path dir = ZavodDirPath(data_dir, name);
+  const fs::path dir = ZavodDirPath(data_dir, name), base = dir.parent_path();
+  if (!RecoverDirectoryMove(base, PlantFileNames())) return nullptr;
   std::error_code ec;
-  const bool made = fs::create_directory(dir, ec);
-  if (!made && !fs::is_directory(dir, ec)) return nullptr;
-  if (CheckZavodFiles(data_dir, name) != 0) return nullptr;
-  // The files of a damaged plant are never written over: the user is told where.
-  if (HoldsPlantFiles(dir)) {
-    LangMessageDlg(LangText(1, 42) + "\"" + Utf8ToCp1251(dir.string()) + "\"", mtError, mbOK | mbHelp, 39);
-    return nullptr;
-  }
-  std::vector<fs::path> written;
-  for (const char* f : kPlantFiles) {
-    const fs::path path = FindFileNoCase(dir, f);
-    if (!PlantFileOps().ReplaceFile(path, kCurrentSignature)) {
-      for (const fs::path& p : written) PlantFileOps().RemoveFile(p);
-      if (made) fs::remove(dir, ec);
+  if (fs::exists(fs::symlink_status(dir, ec))) {
+    // An existing directory is taken over only when it is no plant and holds no plant
+    // files: those of a damaged plant are never written over, the user is told where.
+    if (!fs::is_directory(dir, ec) || CheckZavodFiles(data_dir, name) != 0) return nullptr;
+    if (HoldsPlantFiles(dir)) {
+      LangMessageDlg(LangText(1, 42) + "\"" + Utf8ToCp1251(dir.string()) + "\"", mtError, mbOK | mbHelp, 39);
       return nullptr;
     }
-    written.push_back(path);
+  }
+  // Built aside and moved into place in one step: a failure or a crash at any point
+  // leaves the whole new plant or nothing under its name.
+  const std::string aside = FreeAsideDirName(base, dir.filename().string());
+  TPlantFileOps& ops = PlantFileOps();
+  std::vector<std::string> files;
+  bool built = ops.MakeDir(base / aside);
+  for (const char* f : kPlantFiles) {
+    built = built && ops.WriteFile(base / aside / f, kCurrentSignature);
+    files.push_back(f);
+  }
+  built = built && ops.SyncDir(base / aside) && ops.SyncDir(base);
+  bool placed = built && CommitDirectoryMove(base, aside, dir.filename().string(), files, PlantFileNames());
+  // A move into a directory of the user's files that failed after its record is settled
+  // now, one way or the other: it may have gone through.
+  if (built && !placed)
+    placed = RecoverDirectoryMove(base, PlantFileNames()) && CheckZavodDir(dir, true).Flags == kZavodDirIsPlant;
+  if (!placed) {
+    SettleAsideDir(base, aside, PlantFileNames());
+    return nullptr;
   }
   auto zavod = std::make_unique<TZavod>(name, view);
   zavod->SetDir(dir);
@@ -347,15 +359,15 @@ bool TZavod::Rename(const std::string& new_name_in) {
 }
 
 bool TZavod::DeleteFiles() {
-  const fs::path dir = Dir();
-  bool gone = true;
-  for (const char* f : kPlantFiles) gone = PlantFileOps().RemoveFile(FindFileNoCase(dir, f)) && gone;
-  gone = PlantFileOps().RemoveFile(FindFileNoCase(dir, kEmptyShopsFile)) && gone;
-  PlantFileOps().RemoveFile(dir / kCommitRecordName);
-  RecoverZavodFiles(dir);
-  std::error_code ec;
-  fs::remove(dir, ec);  // only when empty
-  return gone;
+  const fs::path dir = Dir(), base = dir.parent_path();
+  if (!RecoverDirectoryMove(base, PlantFileNames())) return false;
+  // Out of its name in one step, then emptied: a failure or a crash at any point leaves
+  // the whole plant or none of it, and nothing that keeps its name from a new plant.
+  const std::string aside = FreeAsideDirName(base, dir.filename().string());
+  if (!PlantFileOps().RenameDir(dir, base / aside)) return false;
+  PlantFileOps().SyncDir(base);  // gone either way; what is left goes at the next start
+  SettleAsideDir(base, aside, PlantFileNames());
+  return true;
 }
 
 // --- the plant of another installation -----------------------------------------------

@@ -117,6 +117,12 @@ class ZavodFilesTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
+  // The directories a new plant or a delete left aside.
+  std::size_t AsideDirs() const {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) n += IsAsideDirName(e.path().filename().string());
+    return n;
+  }
   static Files ReadDir(const fs::path& dir) {
     Files files;
     for (const auto& e : fs::directory_iterator(dir))
@@ -445,6 +451,7 @@ class TCrashingOps : public TPlantFileOps {
   bool RemoveFile(const fs::path& p) override { return Go() && TPlantFileOps::RemoveFile(p); }
   bool SyncDir(const fs::path& d) override { return Go() && TPlantFileOps::SyncDir(d); }
   bool RenameDir(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameDir(f, t); }
+  bool MakeDir(const fs::path& d) override { return Go() && TPlantFileOps::MakeDir(d); }
   int Operations() const { return ops_; }
 
  private:
@@ -657,15 +664,19 @@ TEST_F(ZavodFilesTest, CreateRenameAndDelete) {
   EXPECT_TRUE(fs::exists(dir_ / "Plant B" / "empshops.dat"));
   EXPECT_FALSE(z->Modified());
 
+  // A file that cannot be removed stays aside: the plant is gone from its name at once,
+  // and the next start clears what is left.
   TFailingOps ops;
   ops.fail_remove_at = 1;
   SetPlantFileOps(&ops);
-  EXPECT_FALSE(base_->RemoveZavod(z));  // vb.tpf stays: the plant stays in the base
-  EXPECT_EQ(base_->ZavodCount(), 1);
-  SetPlantFileOps(nullptr);
   EXPECT_TRUE(base_->RemoveZavod(z));
+  SetPlantFileOps(nullptr);
   EXPECT_EQ(base_->ZavodCount(), 0);
   EXPECT_FALSE(fs::exists(dir_ / "Plant B"));
+  EXPECT_EQ(AsideDirs(), 1u);
+  base_->LoadZavods();
+  EXPECT_EQ(AsideDirs(), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // Works
 }
 
 // Measurements and repairs on random dates, some shared, the repairs in random order:
@@ -1030,6 +1041,144 @@ TEST_F(ZavodFilesTest, ARenameCutAtAnyStepLeavesThePlantWholeUnderOneName) {
     }
     EXPECT_EQ(outcomes, (std::set<std::string>{"Renamed", "Works"})) << layout.What;
   }
+}
+
+// A file system whose n-th operation of any kind fails, and only that one.
+class TFailOnceOps : public TPlantFileOps {
+ public:
+  explicit TFailOnceOps(int fail_at) : fail_at_(fail_at) {}
+  bool Failed() const { return ops_ > fail_at_; }
+  bool ReplaceFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::ReplaceFile(p, c); }
+  bool WriteFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::WriteFile(p, c); }
+  bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
+  bool RemoveFile(const fs::path& p) override { return Go() && TPlantFileOps::RemoveFile(p); }
+  bool SyncDir(const fs::path& d) override { return Go() && TPlantFileOps::SyncDir(d); }
+  bool RenameDir(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameDir(f, t); }
+  bool MakeDir(const fs::path& d) override { return Go() && TPlantFileOps::MakeDir(d); }
+
+ private:
+  bool Go() { return ops_++ != fail_at_; }
+  int fail_at_, ops_ = 0;
+};
+
+// A delete and a new plant, each cut by a crash at every operation (and the start
+// after it cut again at every one of its own) or failing at every operation alone: the
+// start after finds the whole plant or none of it, nothing set aside, and the name free
+// for a new plant when the plant is gone; a directory's own files stay where they were.
+class PlantStepsTest : public ZavodFilesTest {
+ protected:
+  enum class TStep { Delete, New };
+  enum class TOutcome { Whole, None };
+
+  // The plant named Works after a start, or none of it; a mix fails the test.
+  TOutcome Settled(const Files& whole, const std::string& at) {
+    base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+    GlobalBase = base_.get();
+    base_->LoadZavods();
+    EXPECT_EQ(AsideDirs(), 0u) << at;
+    EXPECT_TRUE(base_->PassedOverZavods().empty()) << at;
+    EXPECT_FALSE(fs::exists(dir_ / kMoveRecordName)) << at;
+    if (notes_) {
+      EXPECT_EQ(ReadWholeFile(dir_ / "Works" / "notes.txt").value_or(""), "mine") << at;
+    }
+    const Files now = PlantFilesIn(dir_ / "Works");
+    int named = 0;
+    for (int i = 0; i < base_->ZavodCount(); ++i) named += base_->GetZavod(i)->GetName() == "Works";
+    if (named > 0) {
+      EXPECT_EQ(named, 1) << at;
+      EXPECT_EQ(now, whole) << at;
+      return TOutcome::Whole;
+    }
+    EXPECT_TRUE(now.empty()) << at;
+    // Nothing left keeps the name from a new plant.
+    EXPECT_TRUE(base_->NewZavod(base_->GetRootNode(), "Works")) << at;
+    EXPECT_EQ(PlantFilesIn(dir_ / "Works").size(), 4u) << at;
+    return TOutcome::None;
+  }
+
+  // The step on a fresh copy of the start state through ops; its result.
+  bool Run(TStep step, const Tree& start, TPlantFileOps& ops) {
+    WriteTree(dir_, start);
+    base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+    GlobalBase = base_.get();
+    base_->LoadZavods();
+    base_->BuildNode(nullptr);
+    SetPlantFileOps(&ops);
+    const bool done = step == TStep::Delete ? base_->RemoveZavod(base_->GetZavod(0))
+                                            : base_->NewZavod(base_->GetRootNode(), "Works");
+    SetPlantFileOps(nullptr);
+    return done;
+  }
+
+  void CheckEveryStep(TStep step, const Tree& start, const Files& whole, const char* what) {
+    std::set<TOutcome> outcomes;
+    for (int crash_at = 0;; ++crash_at) {
+      TCrashingOps ops(crash_at);
+      const bool done = Run(step, start, ops);
+      const Tree crashed = ReadTree(dir_);
+      for (int recover_at = 0;; ++recover_at) {
+        WriteTree(dir_, crashed);
+        TCrashingOps again(recover_at);
+        {
+          SetPlantFileOps(&again);
+          TGlobalBase cut(dir_.string(), nullptr);
+          GlobalBase = &cut;
+          cut.LoadZavods();
+          SetPlantFileOps(nullptr);
+        }
+        const std::string at = std::string(what) + ", crash at " + std::to_string(crash_at) + ", then at " +
+                               std::to_string(recover_at);
+        const TOutcome o = Settled(whole, at);
+        if (!ops.Crashed()) {
+          EXPECT_TRUE(done) << at;
+          EXPECT_EQ(o, step == TStep::Delete ? TOutcome::None : TOutcome::Whole) << at;
+        }
+        outcomes.insert(o);
+        if (!again.Crashed()) break;
+      }
+      if (!ops.Crashed()) break;
+    }
+    EXPECT_EQ(outcomes.size(), 2u) << what;
+    for (int fail_at = 0;; ++fail_at) {
+      TFailOnceOps ops(fail_at);
+      const bool done = Run(step, start, ops);
+      const std::string at = std::string(what) + ", failing at " + std::to_string(fail_at);
+      // As the step told it: a plant refused stays whole, a new plant refused is not there.
+      const bool there = PlantFilesIn(dir_ / "Works").size() >= 4;
+      EXPECT_EQ(there, step == TStep::Delete ? !done : done) << at;
+      EXPECT_EQ(base_->ZavodCount(), step == TStep::Delete ? (done ? 0 : 1) : (done ? 2 : 1)) << at;
+      const TOutcome o = Settled(whole, at);
+      EXPECT_EQ(o, there ? TOutcome::Whole : TOutcome::None) << at;
+      if (!ops.Failed()) {
+        EXPECT_TRUE(done) << at;
+        break;
+      }
+    }
+  }
+  bool notes_ = false;
+};
+
+TEST_F(PlantStepsTest, ADeleteCutOrFailingAtAnyStepLeavesTheWholePlantOrNone) {
+  const Files works = Generate(kWorks);
+  ASSERT_EQ(works.count("empshops.dat"), 1u);
+  Tree start = ReadTree(dir_);
+  CheckEveryStep(TStep::Delete, start, works, "the plant alone");
+  notes_ = true;
+  start["Works/notes.txt"] = "mine";
+  CheckEveryStep(TStep::Delete, start, works, "the plant with a file of the user's");
+}
+
+TEST_F(PlantStepsTest, ANewPlantCutOrFailingAtAnyStepIsWholeOrNotThere) {
+  // Another plant, which the steps leave alone; the new one beside it.
+  Generate(kUnplaceable);
+  const Files fresh = {{"p01.tpf", "A222"}, {"vb.tpf", "A222"}, {"arch_vb.tpf", "A222"}, {"remont.tpf", "A222"}};
+  Tree start = ReadTree(dir_);
+  CheckEveryStep(TStep::New, start, fresh, "a new name");
+  start["Works"] = std::nullopt;
+  CheckEveryStep(TStep::New, start, fresh, "an empty directory of the name");
+  notes_ = true;
+  start["Works/notes.txt"] = "mine";
+  CheckEveryStep(TStep::New, start, fresh, "a directory of the user's files");
 }
 
 // New plants and renames never take over a directory that holds files of a damaged
