@@ -168,9 +168,17 @@ TZavodDirCheck CheckZavodDir(TZavodDirFiles& dir, bool for_writing) {
     ssize_t n;
     do n = ::read(fd, sig, 4);
     while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      // There but not readable: named with its cause, as a file that does not open.
+      read_error = true;
+      if (check.Problem == TZavodDirProblem::None) check.Problem = ZavodDirProblemOf(errno);
+      continue;
+    }
     if (n != 4) return fail({});
     const std::string s(sig, 4);
-    if (i == 0) {
+    // The files read are compared with the first of them that could be read: one that
+    // cannot be read leaves the others to say whether this is a plant.
+    if (signature.empty()) {
       if (!IsKnownSignature(s)) return fail({});
       signature = s;
     } else if (s != signature) {

@@ -1431,6 +1431,43 @@ TEST_F(ZavodFilesTest, AnAnswerToTryAgainLooksAtTheDirectoryAnew) {
   EXPECT_TRUE(base_->PassedOverZavods().empty());
 }
 
+// The plant-directory check as a user whom permissions bind: for the superuser, whom
+// they do not, it runs in a child process as nobody.
+std::optional<TZavodDirCheck> CheckAsUser(const fs::path& dir) {
+  if (::geteuid() != 0) return CheckZavodDir(dir, true);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    const TZavodDirCheck c = CheckZavodDir(dir, true);
+    ::_exit(c.Flags == kZavodDirReadError ? 128 + static_cast<int>(c.Problem) : c.Flags);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+    return std::nullopt;
+  const int code = WEXITSTATUS(status);
+  TZavodDirCheck c;
+  c.Flags = static_cast<std::uint8_t>(code >= 128 ? kZavodDirReadError : code);
+  if (code >= 128) c.Problem = static_cast<TZavodDirProblem>(code - 128);
+  return c;
+}
+
+// A machine file that cannot be read, or written as the base opens it, is named with
+// its cause like every other plant file, not taken for a damaged plant.
+TEST_F(ZavodFilesTest, AMachineFileThatCannotBeReadOrWrittenIsNamedWithItsCause) {
+  Generate(kWorks);
+  const fs::path plant = dir_ / "Works";
+  for (const char* f : {"vb.tpf", "arch_vb.tpf", "remont.tpf"}) fs::permissions(plant / f, fs::perms::all);
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const fs::perms p01 : {read_only, fs::perms::none}) {
+    fs::permissions(plant / "p01.tpf", p01);
+    const std::optional<TZavodDirCheck> c = CheckAsUser(plant);
+    if (!c) GTEST_SKIP() << "no user to check as";
+    EXPECT_EQ(c->Flags, kZavodDirReadError) << static_cast<int>(p01);
+    EXPECT_EQ(c->Problem, TZavodDirProblem::Access) << static_cast<int>(p01);
+  }
+  fs::permissions(plant / "p01.tpf", fs::perms::owner_read | fs::perms::owner_write);
+}
+
 // The old-data window only reads: a plant on read-only media will do for it, while
 // the base opens its files for writing.
 TEST_F(ZavodFilesTest, TheOldDataCheckAsksForReadingOnly) {
