@@ -1213,6 +1213,7 @@ TEST_F(ZavodFilesTest, StrangeFilesAndDirectoriesAreNamedWithTheirCauseAndTheRes
   SetLangText(23, 27, "not a file");
   SetLangText(23, 28, "too large");
   SetLangText(23, 29, "name");
+  SetLangText(23, 33, "taken");
   const char* const kPlant = R"(
 today 20250601
 plant P
@@ -1261,6 +1262,8 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
   // A name in the bytes of Windows-1251, as a copy from Windows leaves it.
   const std::string cp1251 = Utf8ToCp1251("Завод");
   fs::rename(plant("Cp"), dir_ / cp1251);
+  // Its twin in UTF-8: the same plant name, so one of the two is set aside.
+  fs::rename(plant("Twin"), dir_ / "Завод");
 
   const Tree before = ReadTree(dir_);
   base_->LoadZavods();
@@ -1269,14 +1272,20 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
   for (int i = 0; i < base_->ZavodCount(); ++i) loaded.insert(base_->GetZavod(i)->GetName());
   EXPECT_EQ(loaded, (std::set<std::string>{"Good", "Plant ?", cp1251}));
   const std::vector<std::string> passed = base_->PassedOverZavods();
-  std::set<std::string> set_aside = {"Fifo", "ShopsFifo", "Device", "Huge", "Plant ?"};
+  // The name Windows-1251 cannot hold is named as it stands, not as the other plant.
+  const std::string star = "Plant <U+2605>";
+  std::set<std::string> set_aside = {"Fifo", "ShopsFifo", "Device", "Huge", star, cp1251};
   set_aside.insert(big.begin(), big.end());
   EXPECT_EQ(std::set<std::string>(passed.begin(), passed.end()), set_aside);
   ASSERT_EQ(host_.shown.size(), 1u);
   const std::string& text = host_.shown[0].Text;
-  for (const char* named : {"\"Fifo\" (not a file)", "\"ShopsFifo\" (not a file)", "\"Device\" (not a file)",
-                            "\"Huge\" (too large)", "\"Plant ?\" (name)"})
+  for (const std::string& named : std::vector<std::string>{"\"Fifo\" (not a file)", "\"ShopsFifo\" (not a file)", "\"Device\" (not a file)",
+                                   "\"Huge\" (too large)", "\"" + star + "\" (name)", "\"" + cp1251 + "\" (taken)"})
     EXPECT_NE(text.find(named), std::string::npos) << named << " in " << text;
+  EXPECT_EQ(text.find("\"Plant ?\""), std::string::npos) << text;
+  // Nor is a third directory made for the name, new or renamed.
+  EXPECT_FALSE(base_->NewZavod(base_->GetRootNode(), cp1251));
+  EXPECT_FALSE(base_->FindZavod("Good")->Rename(cp1251));
   for (const std::string& name : big)
     EXPECT_NE(text.find("\"" + name + "\" (too large)"), std::string::npos) << name << " in " << text;
   // Each plant is its own directory: saving all writes each back where it came from.
