@@ -12,6 +12,7 @@
 #include "plantdb/plant_transaction.h"
 #include "plantdb/tree_object.h"
 #include "platform/files/file_io.h"
+#include "platform/files/inifile.h"
 
 namespace tarnel {
 
@@ -203,6 +204,10 @@ TZavodDirCheck CheckZavodDir(TZavodDirFiles& dir, bool for_writing);
 TZavodDirProblem ZavodDirProblemOf(int err);
 // The language's words for a problem, empty for none.
 std::string ZavodDirProblemText(TZavodDirProblem problem);
+// The message for a settings file that is there but was not read (too large, no
+// regular file, no access), which is then left as it is; empty when the file was read
+// or is not there.
+std::string SettingsFileSetAsideText(const TIniFile& ini);
 // The files of a plant directory: the four plant files and the empty workshops.
 const std::vector<std::string>& PlantFileNames();
 // How many measurement records the load reads into place at once; tests set a few so

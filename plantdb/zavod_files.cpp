@@ -126,6 +126,14 @@ std::string ZavodDirProblemText(TZavodDirProblem problem) {
   return {};
 }
 
+std::string SettingsFileSetAsideText(const TIniFile& ini) {
+  const int err = ini.ReadError();
+  if (err == 0 || err == ENOENT) return {};
+  std::string text = LangText(23, 41) + "\"" + Utf8ToCp1251(ini.FileName().string()) + "\"";
+  if (const std::string why = ZavodDirProblemText(ZavodDirProblemOf(err)); !why.empty()) text += " (" + why + ")";
+  return text;
+}
+
 TZavodDirCheck CheckZavodDir(const fs::path& dir, bool for_writing) {
   TZavodDirFiles files(dir);
   return CheckZavodDir(files, for_writing);

@@ -1,10 +1,5 @@
 #include "workspace/main_settings.h"
 
-#include <cerrno>
-
-#include "plantdb/lang_texts.h"
-#include "plantdb/zavod.h"
-#include "platform/text/codepage.h"
 #include "platform/text/compare.h"
 
 namespace tarnel {
@@ -60,14 +55,6 @@ bool WritePlacement(TIniFile& ini, std::string_view section, const TWindowPlacem
   ok = ini.WriteInteger(section, "Height", p.Height) && ok;
   ok = ini.WriteInteger(section, "WindowState", p.Maximized ? 2 : 0) && ok;
   return ok;
-}
-
-std::string SettingsFileSetAsideText(const TIniFile& ini) {
-  const int err = ini.ReadError();
-  if (err == 0 || err == ENOENT) return {};
-  std::string text = LangText(23, 41) + "\"" + Utf8ToCp1251(ini.FileName().string()) + "\"";
-  if (const std::string why = ZavodDirProblemText(ZavodDirProblemOf(err)); !why.empty()) text += " (" + why + ")";
-  return text;
 }
 
 }  // namespace tarnel

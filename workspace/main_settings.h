@@ -39,9 +39,4 @@ struct TWindowPlacement {
 TWindowPlacement ReadPlacement(const TIniFile& ini, std::string_view section);
 bool WritePlacement(TIniFile& ini, std::string_view section, const TWindowPlacement& p);
 
-// The message for a settings file that is there but was not read (too large, no
-// regular file, no access): the start goes on with the defaults and leaves the file
-// alone. Empty when the file was read or is not there.
-std::string SettingsFileSetAsideText(const TIniFile& ini);
-
 }  // namespace tarnel
