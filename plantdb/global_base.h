@@ -38,6 +38,8 @@ class TGlobalBase : public TTreeObject {
   bool NewZavod(TTreeNode* node, const std::string& name);
   bool RemoveZavod(TZavod* zavod);
   TZavod* GetZavod(int index) const;
+  // The plant of that name, or none.
+  TZavod* FindZavod(std::string_view name) const;
   int ZavodCount() const { return static_cast<int>(FZavods.size()); }
 
   const TNssArray* FindNss(std::string_view key) const { return FTables.FindNss(key); }

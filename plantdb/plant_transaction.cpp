@@ -1,6 +1,7 @@
 #include "plantdb/plant_transaction.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -230,6 +231,8 @@ bool TPlantFileOps::SyncDir(const fs::path& dir) { return SyncFolder(dir); }
 bool TPlantFileOps::RenameDir(const fs::path& from, const fs::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
+
+bool TPlantFileOps::MakeDir(const fs::path& dir) { return ::mkdir(dir.c_str(), 0777) == 0; }
 
 int TPlantFileOps::DirAccess(const fs::path& dir) { return ::access(dir.c_str(), R_OK | X_OK) == 0 ? 0 : errno; }
 
@@ -483,6 +486,75 @@ bool RecoverDirectoryMove(const fs::path& parent, const std::vector<std::string>
   // Torn while it was written: nothing had moved yet.
   if (!r) return ops.RemoveFile(record) && ops.SyncDir(parent);
   return SettleMove(ops, parent, *r) != TSettled::No;
+}
+
+// --- directories set aside ----------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kAsidePrefix = ".aside";
+// The longest name of a directory entry.
+constexpr std::size_t kMaxEntryName = 255;
+
+// The name a directory set aside stands for; nothing for a digest or another entry.
+struct TAsideName {
+  bool Aside = false;
+  std::optional<std::string> For;
+};
+TAsideName ParseAsideName(std::string_view entry) {
+  if (!entry.starts_with(kAsidePrefix)) return {};
+  std::size_t at = kAsidePrefix.size();
+  while (at < entry.size() && entry[at] >= '0' && entry[at] <= '9') ++at;
+  if (entry.substr(at).starts_with(":") && at + 1 < entry.size()) return {true, std::string(entry.substr(at + 1))};
+  if (entry.substr(at).starts_with("#:")) return {true, std::nullopt};
+  return {};
+}
+
+}  // namespace
+
+bool IsAsideDirName(std::string_view entry) { return ParseAsideName(entry).Aside; }
+
+std::string FreeAsideDirName(const fs::path& parent, std::string_view entry) {
+  for (int n = 0;; ++n) {
+    const std::string head = std::string(kAsidePrefix) + (n ? std::to_string(n) : "");
+    std::string name = head + ":" + std::string(entry);
+    if (name.size() > kMaxEntryName) {
+      char digest[16];
+      std::snprintf(digest, sizeof digest, "%08x", static_cast<unsigned>(Fnv1a(entry)));
+      name = head + "#:" + digest;
+    }
+    if (!Exists(parent / name)) return name;
+  }
+}
+
+bool SettleAsideDir(const fs::path& parent, const std::string& entry, const std::vector<std::string>& known) {
+  TPlantFileOps& ops = PlantFileOps();
+  const fs::path dir = parent / entry;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(dir, ec))) return true;
+  TDirNames names(dir);
+  if (!names.List()) return false;
+  bool ok = true;
+  std::vector<fs::path> ours = StaleStaged(names, known);
+  for (const std::string& f : names.Names())
+    if (KnownName(f, known) || f == kCommitRecordName) ours.push_back(dir / f);
+  ok = RemoveAll(ops, ours);
+  if (fs::is_empty(dir, ec) && !ec) {
+    ok = ops.RemoveFile(dir) && ok;
+  } else if (const TAsideName aside = ParseAsideName(entry); ok && aside.For && !Exists(parent / *aside.For)) {
+    // Only the user's own files are left: they go back where they were.
+    ok = ops.RenameDir(dir, parent / *aside.For);
+  }
+  return ops.SyncDir(parent) && ok;
+}
+
+bool SettleAsideDirs(const fs::path& parent, const std::vector<std::string>& known) {
+  TDirNames names(parent);
+  if (!names.List()) return false;
+  bool ok = true;
+  for (const std::string& entry : names.Names())
+    if (IsAsideDirName(entry)) ok = SettleAsideDir(parent, entry, known) && ok;
+  return ok;
 }
 
 }  // namespace tarnel

@@ -59,6 +59,8 @@ class TPlantFileOps {
   virtual bool SyncDir(const std::filesystem::path& dir);
   // A rename of a directory within its parent (one step, replacing an empty one).
   virtual bool RenameDir(const std::filesystem::path& from, const std::filesystem::path& to);
+  // A new, empty directory.
+  virtual bool MakeDir(const std::filesystem::path& dir);
   // 0 when the directory can be listed and searched, else the errno (tests stand in
   // for permissions that do not bind the superuser).
   virtual int DirAccess(const std::filesystem::path& dir);
@@ -109,5 +111,23 @@ bool CommitDirectoryMove(const std::filesystem::path& parent, const std::string&
 // puts them back) and drops a torn record; run before the parent's directories are
 // read. False when the move could not be settled (the record stays for next time).
 bool RecoverDirectoryMove(const std::filesystem::path& parent, const std::vector<std::string>& known);
+
+// A directory set aside: a plant being built before it is moved into place in one step,
+// or one being deleted, moved out of its name in one step and then emptied. Its name
+// is one no plant can have (".aside:" and the name it stands for, or ".aside#:" and a
+// digest when that would be too long; a number may follow "aside"), so that it never
+// takes or blocks a plant's name.
+bool IsAsideDirName(std::string_view entry);
+// A free name of the parent for setting the directory of that name aside.
+std::string FreeAsideDirName(const std::filesystem::path& parent, std::string_view entry);
+// Empties a directory set aside of the files of the known names and what an interrupted
+// save left there, and removes it; a directory that still holds other files (the user's
+// own, from a deleted plant's directory) goes back to the name it stands for when that
+// is free. False when it could not be settled (it is tried again at the next start).
+bool SettleAsideDir(const std::filesystem::path& parent, const std::string& entry,
+                    const std::vector<std::string>& known);
+// Settles every directory of the parent that was set aside; run before the parent's
+// directories are read.
+bool SettleAsideDirs(const std::filesystem::path& parent, const std::vector<std::string>& known);
 
 }  // namespace tarnel

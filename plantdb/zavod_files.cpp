@@ -36,6 +36,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Sizes no plant's files come near (999 machine units with decades of measurements),
+// which a load can still afford; a larger file is no plant's.
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kPlantFileBounds[4] = {64 * kMiB, 512 * kMiB, 512 * kMiB, 256 * kMiB};
+constexpr std::uint64_t kEmptyShopsBound = 4 * kMiB;
+
 std::string DataDir() { return GlobalBase ? GlobalBase->GetDataDir() : ProgramDir; }
 
 }  // namespace
@@ -110,8 +116,17 @@ std::string ZavodDirProblemText(TZavodDirProblem problem) {
     case TZavodDirProblem::NotRegular: return LangText(23, 27);
     case TZavodDirProblem::TooLarge: return LangText(23, 28);
     case TZavodDirProblem::NameNotUsable: return LangText(23, 29);
+    case TZavodDirProblem::NameTaken: return LangText(23, 33);
   }
   return {};
+}
+
+std::string SettingsFileSetAsideText(const TIniFile& ini) {
+  const int err = ini.ReadError();
+  if (err == 0 || err == ENOENT) return {};
+  std::string text = LangText(23, 41) + "\"" + Utf8ToCp1251(ini.FileName().string()) + "\"";
+  if (const std::string why = ZavodDirProblemText(ZavodDirProblemOf(err)); !why.empty()) text += " (" + why + ")";
+  return text;
 }
 
 TZavodDirCheck CheckZavodDir(const fs::path& dir, bool for_writing) {
@@ -152,13 +167,22 @@ TZavodDirCheck CheckZavodDir(TZavodDirFiles& dir, bool for_writing) {
       continue;
     }
     dir.Hold(i, fd, static_cast<std::uint64_t>(st.st_size));
+    if (static_cast<std::uint64_t>(st.st_size) > kPlantFileBounds[i]) return fail({0, TZavodDirProblem::TooLarge});
     char sig[4];
     ssize_t n;
     do n = ::read(fd, sig, 4);
     while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      // There but not readable: named with its cause, as a file that does not open.
+      read_error = true;
+      if (check.Problem == TZavodDirProblem::None) check.Problem = ZavodDirProblemOf(errno);
+      continue;
+    }
     if (n != 4) return fail({});
     const std::string s(sig, 4);
-    if (i == 0) {
+    // The files read are compared with the first of them that could be read: one that
+    // cannot be read leaves the others to say whether this is a plant.
+    if (signature.empty()) {
       if (!IsKnownSignature(s)) return fail({});
       signature = s;
     } else if (s != signature) {
@@ -169,6 +193,11 @@ TZavodDirCheck CheckZavodDir(TZavodDirFiles& dir, bool for_writing) {
     dir.CloseFiles();
     check.Flags = kZavodDirReadError;
     return check;
+  }
+  if (const std::optional<fs::path> shops = dir.Entry(kEmptyShopsFile)) {
+    struct stat st {};
+    if (::stat(shops->c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kEmptyShopsBound)
+      return fail({0, TZavodDirProblem::TooLarge});
   }
   dir.HoldSignature(std::move(signature));
   check.Flags = kZavodDirIsPlant;
@@ -265,25 +294,37 @@ bool TZavod::Save() {
 std::unique_ptr<TZavod> TZavod::CreateNew(const std::string& name, TTreeNode* parent, TTreeView* view) {
   if (IsBadPlantName(name)) return nullptr;
   const std::string data_dir = DataDir();
-  const fs::path dir = ZavodDirPath(data_dir, name);
+  const fs::path dir = ZavodDirPath(data_dir, name), base = dir.parent_path();
+  if (!RecoverDirectoryMove(base, PlantFileNames())) return nullptr;
   std::error_code ec;
-  const bool made = fs::create_directory(dir, ec);
-  if (!made && !fs::is_directory(dir, ec)) return nullptr;
-  if (CheckZavodFiles(data_dir, name) != 0) return nullptr;
-  // The files of a damaged plant are never written over: the user is told where.
-  if (HoldsPlantFiles(dir)) {
-    LangMessageDlg(LangText(1, 42) + "\"" + Utf8ToCp1251(dir.string()) + "\"", mtError, mbOK | mbHelp, 39);
-    return nullptr;
-  }
-  std::vector<fs::path> written;
-  for (const char* f : kPlantFiles) {
-    const fs::path path = FindFileNoCase(dir, f);
-    if (!PlantFileOps().ReplaceFile(path, kCurrentSignature)) {
-      for (const fs::path& p : written) PlantFileOps().RemoveFile(p);
-      if (made) fs::remove(dir, ec);
+  if (fs::exists(fs::symlink_status(dir, ec))) {
+    // An existing directory is taken over only when it is no plant and holds no plant
+    // files: those of a damaged plant are never written over, the user is told where.
+    if (!fs::is_directory(dir, ec) || CheckZavodFiles(data_dir, name) != 0) return nullptr;
+    if (HoldsPlantFiles(dir)) {
+      LangMessageDlg(LangText(1, 42) + "\"" + Utf8ToCp1251(dir.string()) + "\"", mtError, mbOK | mbHelp, 39);
       return nullptr;
     }
-    written.push_back(path);
+  }
+  // Built aside and moved into place in one step: a failure or a crash at any point
+  // leaves the whole new plant or nothing under its name.
+  const std::string aside = FreeAsideDirName(base, dir.filename().string());
+  TPlantFileOps& ops = PlantFileOps();
+  std::vector<std::string> files;
+  bool built = ops.MakeDir(base / aside);
+  for (const char* f : kPlantFiles) {
+    built = built && ops.WriteFile(base / aside / f, kCurrentSignature);
+    files.push_back(f);
+  }
+  built = built && ops.SyncDir(base / aside) && ops.SyncDir(base);
+  bool placed = built && CommitDirectoryMove(base, aside, dir.filename().string(), files, PlantFileNames());
+  // A move into a directory of the user's files that failed after its record is settled
+  // now, one way or the other: it may have gone through.
+  if (built && !placed)
+    placed = RecoverDirectoryMove(base, PlantFileNames()) && CheckZavodDir(dir, true).Flags == kZavodDirIsPlant;
+  if (!placed) {
+    SettleAsideDir(base, aside, PlantFileNames());
+    return nullptr;
   }
   auto zavod = std::make_unique<TZavod>(name, view);
   zavod->SetDir(dir);
@@ -295,6 +336,8 @@ bool TZavod::Rename(const std::string& new_name_in) {
   TBusyCursor busy;
   const std::string new_name = ShortStr(TrimBlanks(new_name_in, 3));
   if (IsBadPlantName(new_name)) return false;
+  // Another plant's name, also where its directory spells it in Windows-1251 bytes.
+  if (const TZavod* other = GlobalBase ? GlobalBase->FindZavod(new_name) : nullptr; other && other != this) return false;
   const fs::path old_dir = Dir(), parent = old_dir.parent_path();
   if (!RecoverDirectoryMove(parent, PlantFileNames()) || !RecoverZavodFiles(old_dir)) return false;
   const fs::path new_dir = ZavodDirPath(parent.string(), new_name);
@@ -320,15 +363,15 @@ bool TZavod::Rename(const std::string& new_name_in) {
 }
 
 bool TZavod::DeleteFiles() {
-  const fs::path dir = Dir();
-  bool gone = true;
-  for (const char* f : kPlantFiles) gone = PlantFileOps().RemoveFile(FindFileNoCase(dir, f)) && gone;
-  gone = PlantFileOps().RemoveFile(FindFileNoCase(dir, kEmptyShopsFile)) && gone;
-  PlantFileOps().RemoveFile(dir / kCommitRecordName);
-  RecoverZavodFiles(dir);
-  std::error_code ec;
-  fs::remove(dir, ec);  // only when empty
-  return gone;
+  const fs::path dir = Dir(), base = dir.parent_path();
+  if (!RecoverDirectoryMove(base, PlantFileNames())) return false;
+  // Out of its name in one step, then emptied: a failure or a crash at any point leaves
+  // the whole plant or none of it, and nothing that keeps its name from a new plant.
+  const std::string aside = FreeAsideDirName(base, dir.filename().string());
+  if (!PlantFileOps().RenameDir(dir, base / aside)) return false;
+  PlantFileOps().SyncDir(base);  // gone either way; what is left goes at the next start
+  SettleAsideDir(base, aside, PlantFileNames());
+  return true;
 }
 
 // --- the plant of another installation -----------------------------------------------
