@@ -37,6 +37,7 @@
 #include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
 #include "workspace/windows/tree_clicks.h"
+#include "tests/workspace/tree_keys_support.h"
 #include "workspace/windows/tree_window.h"
 #include "workspace/window_services.h"
 #include "plantdb/zamer.h"
@@ -267,8 +268,8 @@ TEST_F(OldDataWindowTest, ViewsDiagnosisReportDeletionsAndAPasteIntoTheBaseLeave
 
 // The old-data tree takes the main window's style, switched while it is open: in web
 // style a single click on a branch's text opens it (the rest of its row does not) and
-// one on a measurement views it; in either style Space opens and closes a branch and a
-// double click on a measurement views it.
+// one on a measurement views it; in either style Space, the arrow keys and a double
+// click open and close a branch and a double click on a measurement views it.
 TEST_F(OldDataWindowTest, TheTreeClicksFollowTheMainWindowsStyleSwitchedWhileItIsOpen) {
   ASSERT_FALSE(main_->WebAction()->isChecked());
   TOldDataChild* w = Open(plant_);
@@ -285,12 +286,15 @@ TEST_F(OldDataWindowTest, TheTreeClicksFollowTheMainWindowsStyleSwitchedWhileItI
   auto* zamer = static_cast<QTreeWidgetItem*>(static_cast<TQtTreeNode*>(node));
   std::vector<QTreeWidgetItem*> path;
   for (QTreeWidgetItem* p = zamer->parent(); p; p = p->parent()) path.insert(path.begin(), p);
-  for (QTreeWidgetItem* p : path)
-    if (!p->isExpanded()) {
-      LastToggleTick = 0;
-      w->Clicks()->Toggle(p);
-    }
-  QCoreApplication::processEvents();
+  auto open_path = [&] {
+    for (QTreeWidgetItem* p : path)
+      if (!p->isExpanded()) {
+        LastToggleTick = 0;
+        w->Clicks()->Toggle(p);
+      }
+    QCoreApplication::processEvents();
+  };
+  open_path();
   auto click = [&](QTreeWidgetItem* item, bool on_text, bool twice = false) {
     const QRect text = ItemTextRect(tree, item);
     const QPoint at = on_text ? text.center() : QPoint(tree->viewport()->width() - 4, text.center().y());
@@ -326,6 +330,11 @@ TEST_F(OldDataWindowTest, TheTreeClicksFollowTheMainWindowsStyleSwitchedWhileItI
       LastToggleTick = 0;
       QTest::keyClick(tree, Qt::Key_Space);
     }
+    // The arrow keys and a double click open and close it as well.
+    LastToggleTick = 0;
+    QTest::keyClick(tree, Qt::Key_Space);
+    ExpectBranchOpensAndClosesByKeysAndDoubleClicks(tree, plant);
+    open_path();
   }
 }
 

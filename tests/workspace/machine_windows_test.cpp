@@ -27,6 +27,7 @@
 #include "workspace/windows/main_window.h"
 #include "platform/program_hosts.h"
 #include "workspace/windows/tree_clicks.h"
+#include "tests/workspace/tree_keys_support.h"
 #include "workspace/window_services.h"
 #include "tests/workspace/workspace_support.h"
 
@@ -290,6 +291,14 @@ TEST_F(MachineWindowsTest, TypeTreeClicksInBothStyles) {
       QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, text.center());
       EXPECT_EQ(form.result(), QDialog::Accepted);
     }
+    // The arrow keys and a double click open and close a group and leave the dialog open.
+    form.setResult(0);
+    form.show();
+    LastToggleTick = 0;
+    tree->setCurrentItem(group);
+    QTest::keyClick(tree, Qt::Key_Space);
+    ExpectBranchOpensAndClosesByKeysAndDoubleClicks(tree, group);
+    EXPECT_EQ(form.result(), 0);
   }
 }
 

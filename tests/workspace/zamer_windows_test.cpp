@@ -27,6 +27,7 @@
 #include "widgets/chart.h"
 #include "workspace/windows/main_window.h"
 #include "workspace/windows/tree_clicks.h"
+#include "tests/workspace/tree_keys_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -423,8 +424,8 @@ TEST_F(ZamerWindowsTest, TheParameterGraphViewTakesParametersByDropAndEnlargesAG
 }
 
 // The parameter tree's clicks follow the main window's style: a single click on a
-// branch's text opens it only in web style, the rest of its row never does, Space
-// opens and closes it in either style and a double click on a branch does nothing.
+// branch's text opens it only in web style, the rest of its row never does; Space, the
+// arrow keys and a double click open and close it in either style.
 TEST_F(ZamerWindowsTest, TheParameterTreeClicksInBothStyles) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddPumpRun(a);
@@ -455,9 +456,6 @@ TEST_F(ZamerWindowsTest, TheParameterTreeClicksInBothStyles) {
     LastToggleTick = 0;
     QTest::keyClick(tree, Qt::Key_Space);
     EXPECT_EQ(branch->isExpanded(), !web);
-    LastToggleTick = 0;
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, text.center());
-    EXPECT_EQ(branch->isExpanded(), !web);
     // A leaf is selected by the click and dragged from there; it opens nothing.
     if (!branch->isExpanded()) {
       LastToggleTick = 0;
@@ -468,6 +466,10 @@ TEST_F(ZamerWindowsTest, TheParameterTreeClicksInBothStyles) {
     LastToggleTick = 0;
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, ItemTextRect(tree, point).center());
     EXPECT_EQ(tree->currentItem(), point);
+    LastToggleTick = 0;
+    tree->setCurrentItem(branch);
+    QTest::keyClick(tree, Qt::Key_Space);
+    ExpectBranchOpensAndClosesByKeysAndDoubleClicks(tree, branch);
     g.close();
   }
 }

@@ -103,7 +103,7 @@ void TPlantTree::mouseDoubleClickEvent(QMouseEvent* e) {
     if (TreeClickAllowed()) owner_->ToggleTreeNode(NodeOf(item), true);
     return;
   }
-  owner_->TreeDblClick();
+  owner_->TreeDblClick(item);
 }
 
 void TPlantTree::keyPressEvent(QKeyEvent* e) {
@@ -418,10 +418,15 @@ void TChild::TreeMouseUp(const QPoint& pos) {
   if (TreeClickAllowed() && node->Data()) DefaultAction();
 }
 
-void TChild::TreeDblClick() {
+void TChild::TreeDblClick(QTreeWidgetItem* hit) {
   TTreeNode* node = SelectedNode();
-  if (!TreeClickAllowed() || !node || !node->Data() || node->Count() > 0) return;
-  DefaultAction();
+  if (!TreeClickAllowed() || !node) return;
+  // A branch whose nodes are built opens and closes under the pointer; one never opened acts.
+  if (node->Count() == 0) {
+    if (node->Data()) DefaultAction();
+  } else if (hit == static_cast<TQtTreeNode*>(node)) {
+    ToggleTreeNode(node, true);
+  }
 }
 
 void TChild::DefaultAction() {
@@ -453,18 +458,19 @@ bool TChild::TreeKeyDown(int key) {
       if (node->HasChildren() || node->Count() > 0) ToggleTreeNode(node, true);
       return true;
     case Qt::Key_Right:
-    case Qt::Key_Plus:
-      if ((node->HasChildren() || node->Count() > 0) && !item->isExpanded()) {
-        ToggleTreeNode(node, true);
-        return true;
-      }
-      return key == Qt::Key_Plus;
     case Qt::Key_Left:
-      if (item->isExpanded()) {
-        ToggleTreeNode(node, true);
-        return true;
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+      switch (TreeArrowKey(tree_, item, key)) {
+        case TTreeKeyMove::Toggle:
+          ToggleTreeNode(node, true);
+          return true;
+        case TTreeKeyMove::Moved:
+          return true;
+        case TTreeKeyMove::None:
+          return key == Qt::Key_Plus || key == Qt::Key_Minus;  // kept from the incremental search
       }
-      return false;
+      return true;
     case Qt::Key_Menu: {
       const QRect r = tree_->visualItemRect(item);
       TreeContextMenu(tree_->viewport()->mapToGlobal(r.topLeft()));

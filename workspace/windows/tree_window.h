@@ -117,7 +117,7 @@ class TChild : public QMdiSubWindow {
   // Tree events.
   void TreeMouseDown(const QPoint& pos);
   void TreeMouseUp(const QPoint& pos);
-  void TreeDblClick();
+  void TreeDblClick(QTreeWidgetItem* hit);
   // True when the key was taken.
   bool TreeKeyDown(int key);
   void TreeContextMenu(const QPoint& global);
