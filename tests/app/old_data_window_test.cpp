@@ -161,6 +161,21 @@ class OldDataWindowTest : public TProgramTest {
   std::string started_in_, label_;
 };
 
+// A path typed key by key stays as typed, each "/" after a folder that exists too, and
+// the folder list follows it.
+TEST_F(OldDataWindowTest, APathTypedKeyByKeyStaysAsTyped) {
+  fs::create_directories(other_ / "a" / "b");
+  TImpOFForm chooser(main_.get());
+  chooser.PathEdit->clear();
+  const QString path = QString::fromStdString((other_ / "a" / "b").string());
+  for (const QString& typed : {path + QLatin1Char('/'), path}) {
+    chooser.PathEdit->clear();
+    QTest::keyClicks(chooser.PathEdit, typed);
+    EXPECT_EQ(chooser.PathEdit->text(), typed);
+    EXPECT_EQ(chooser.Directory(), other_ / "a" / "b");
+  }
+}
+
 TEST_F(OldDataWindowTest, ViewsDiagnosisReportDeletionsAndAPasteIntoTheBaseLeaveTheOtherFilesAlone) {
   // A directory of the base itself is refused; one that is no plant cannot be chosen.
   EXPECT_EQ(Open(dir_ / fs::u8path("ТЭЦ-2")), nullptr);
