@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -242,6 +243,17 @@ void TChild::SavePlacement(TIniFile& ini) {
   // Kept as shown, with the frame height it was shown in: a height taken back to the
   // frame's normal size could fall below the minimum and come back wrong.
   if (main_) ini.WriteInteger(kChildSection, kFrameHeightKey, main_->FrameWidget()->height());
+}
+
+void TChild::FitIntoFrame() {
+  QMdiArea* area = mdiArea();
+  if (!area || isMaximized() || isMinimized()) return;
+  const QSize room = area->viewport()->size();
+  if (room.isEmpty()) return;
+  const QRect g = geometry();
+  const int w = std::max(std::min(g.width(), room.width() - std::max(g.left(), 0)), minimumWidth());
+  const int h = std::max(std::min(g.height(), room.height() - std::max(g.top(), 0)), minimumHeight());
+  if (w != g.width() || h != g.height()) resize(w, h);
 }
 
 void TChild::resizeEvent(QResizeEvent* e) {

@@ -60,6 +60,9 @@ class TChild : public QMdiSubWindow {
   void FreeBase();
   // Placement into section Child of Tarnel.ini.
   void SavePlacement(TIniFile& ini);
+  // Cuts a window taller or wider than the frame's area to it (a placement stored in a
+  // larger frame would leave its lower nodes out of reach).
+  void FitIntoFrame();
 
   TGlobalBase* Base() const { return base_.get(); }
   TPlantTree* Tree() const { return tree_; }
