@@ -423,6 +423,53 @@ TEST_F(ZamerWindowsTest, TheParameterGraphViewTakesParametersByDropAndEnlargesAG
   g.close();
 }
 
+// The view of a measurement added through the tree stands over the main window, and
+// the diagnosis and the trend view opened from it stand over the view.
+TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
+  TAgregat* a = MakeMachine("Works", {}, {});
+  // Rising values in the weeks before today: enough for a trend with today's.
+  for (int i = 0; i < 5; ++i) {
+    TZamerImage image;
+    image.Sec1 = NewZamerRec(a->GetKey(), DateStrSubDays(TodayStored(), 18 * (5 - i)), 100, false, false);
+    for (int p = 1; p <= 4; ++p)
+      for (int d = 1; d <= 3; ++d) image.Sec1.Value(p, d) = ExtendedToReal48(0.5 + 0.05 * i * i * (1 + 0.2 * p) + 0.1 * d);
+    std::unique_ptr<TMeasurement> z = TZamer::Create(a->GetView(), image, a);
+    z->BuildNode(a->GetNode());
+    ASSERT_TRUE(a->AddZamer(z));
+  }
+  Select(a);
+  TModalScript script;
+  script.Then("TZamerType", [](QWidget* w) {
+    QTest::mouseClick(static_cast<TZamerType*>(w)->OkButton(), Qt::LeftButton);
+  });
+  script.Then("TProcent", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+  QWidget* view = nullptr;
+  QWidget* view_parent = nullptr;
+  std::vector<QWidget*> opened_over;
+  script.Then("TZamerForm", [&](QWidget* w) {
+    auto* f = static_cast<TZamerForm*>(w);
+    view = f;
+    view_parent = f->parentWidget();
+    for (const TViewButton b : {vbDiag, vbTrend}) {
+      ASSERT_TRUE(f->Button(b)->isEnabled()) << b;
+      QTimer watch;
+      watch.setInterval(20);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        if (!m || m == f) return;
+        opened_over.push_back(m->parentWidget());
+        static_cast<QDialog*>(m)->reject();
+      });
+      watch.start();
+      QTest::mouseClick(f->Button(b), Qt::LeftButton);
+    }
+    QTest::mouseClick(f->CloseButton(), Qt::LeftButton);
+  });
+  RunWith(script, isAgregat, "n34");
+  EXPECT_EQ(view_parent, main_.get());
+  EXPECT_EQ(opened_over, (std::vector<QWidget*>{view, view}));
+}
+
 // The parameter tree's clicks follow the main window's style: a single click on a
 // branch's text opens it only in web style, the rest of its row never does; Space, the
 // arrow keys and a double click open and close it in either style.
