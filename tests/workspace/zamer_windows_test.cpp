@@ -260,7 +260,7 @@ TEST_F(ZamerWindowsTest, ANewRepairAndItsEditReachTheMachine) {
   TModalScript script;
   script.Then("TNewRemontForm", [](QWidget* w) {
     auto* d = static_cast<TNewRemontForm*>(w);
-    EXPECT_EQ(d->LastDateEdit()->displayText(), QStringLiteral("  .  .    "));
+    EXPECT_EQ(d->LastDateEdit()->displayText(), QString());  // no repair yet
     EXPECT_FALSE(d->OkButton()->isEnabled());  // no service yet
     QTest::keyClicks(d->ServiceBox()->lineEdit(), QStringLiteral("Service RS-7 long"));
     EXPECT_EQ(d->ServiceBox()->currentText(), QStringLiteral("Service RS"));
@@ -309,6 +309,16 @@ TEST_F(ZamerWindowsTest, ANewRepairAndItsEditReachTheMachine) {
   });
   RunWith(view, isRemont, "n51");
   EXPECT_EQ(r->GetService(), "RS-9");
+  // A machine with repairs shows the newest one's date as the last.
+  TAgregat* b = MakeMachine("Shop", {"20240101"}, {"20240201"});
+  Select(b);
+  TModalScript next;
+  next.Then("TNewRemontForm", [](QWidget* w) {
+    auto* d = static_cast<TNewRemontForm*>(w);
+    EXPECT_EQ(d->LastDateEdit()->displayText(), AnsiToQString(StoredDateToDisplay("20240201")));
+    d->reject();
+  });
+  RunWith(next, isAgregat, "n310");
 }
 
 // Measurements k = 1..5 of a pump: vibration rising with k, flow 60 k m3/h, a head
