@@ -20,6 +20,7 @@
 #include "platform/memory/large_blocks.h"
 #include "workspace/windows/old_data_window.h"
 #include "workspace/windows/param_graph_window.h"
+#include "workspace/windows/qt_tree_view.h"
 #include "reports/texttable/windows/preview_window.h"
 #include "platform/program_hosts.h"
 #include "workspace/program_state.h"
@@ -57,6 +58,7 @@ TProgramServices::TProgramServices(bool headless)
   // Without a display the link's questions answer themselves (cancel).
   if (!headless_) h.LinkUi = link_ui_.get();
   h.Imports = imports_.get();
+  if (!headless_) imports_->WindowIcon = RootNodeImage();
   h.ReadingWindows = ReadingWindowFactory(nullptr);
   InstallMachineWindows();
   InstallWorkspaceWindows();
