@@ -61,6 +61,9 @@ class TChild : public QMdiSubWindow {
   void FreeBase(bool program_ends = false);
   // Placement into section Child of Tarnel.ini.
   void SavePlacement(TIniFile& ini);
+  // Cuts a window taller or wider than the frame's area to it (a placement stored in a
+  // larger frame would leave its lower nodes out of reach).
+  void FitIntoFrame();
 
   TGlobalBase* Base() const { return base_.get(); }
   TPlantTree* Tree() const { return tree_; }
@@ -118,7 +121,7 @@ class TChild : public QMdiSubWindow {
   // Tree events.
   void TreeMouseDown(const QPoint& pos);
   void TreeMouseUp(const QPoint& pos);
-  void TreeDblClick();
+  void TreeDblClick(QTreeWidgetItem* hit);
   // True when the key was taken.
   bool TreeKeyDown(int key);
   void TreeContextMenu(const QPoint& global);
