@@ -97,9 +97,11 @@ std::int32_t TImportMainModel::DownloadCurrentNode(TLinkNode* node, std::string&
     return leImporter;
   }
   if (imported != 1) {
-    // A refused file is no reading: the node stays unread and the reading ends, with why.
+    // A refused file is not imported: the node stays unread, the reading goes on and
+    // its end names every refusal.
     Rejected.push_back(LastImportError().empty() ? Utf8ToCp1251(file.filename().string()) : LastImportError());
-    return leImporter;
+    Changed();
+    return 1;
   }
   TLinkTree::MarkRead(*node);
   Changed();

@@ -495,10 +495,14 @@ void TReadingModel::BtnLoadClick() {
   else if (r == leCreateTempDir)
     LinkMessageBox(LinkErrorText(r) + "\n" + Utf8ToCp1251(std::filesystem::path(file).parent_path().string()),
                    lmtError, mbOK);
-  else if (r == leImporter && !Rejected.empty())
-    LinkMessageBox(LinkErrorText(r) + "\n\n" + Rejected.back(), lmtError, mbOK);
   else if (r != 1 && !(r == leDataRead && SayInstrumentLost()))
     LinkMessageBox(LinkErrorText(r), lmtError, mbOK);
+  if (!Rejected.empty()) {
+    // Every refusal of the reading in one box; a long one scrolls.
+    std::string text = LinkErrorText(leImporter);
+    for (const std::string& why : Rejected) text += "\n\n" + why;
+    LinkMessageBox(text, lmtError, mbOK);
+  }
   if (!LeftOut.empty()) {
     // At most a screenful of names; the count says how many there were.
     std::string text = FormatLinkText(NoteText(TReadingNote::PathsLeftOut), {std::to_string(LeftOut.size())});

@@ -93,7 +93,8 @@ class TReadingModel {
   TReadingState S;
   TMainFormTexts Texts = LoadMainFormTexts("");
   TLinkTree Tree;
-  // Rejections of the importers during the last reading (Windows code page).
+  // Refusals of the importers during the last reading, each why and the file
+  // (Windows code page); named together when the reading ends.
   std::vector<std::string> Rejected;
   // The node texts of the measurements the last reading left out (paths too long).
   std::vector<std::string> LeftOut;
@@ -112,7 +113,8 @@ class TReadingModel {
   virtual std::int32_t ReadZamerList() = 0;
 
   void CountNodes(TLinkNode* node, int& already_read, int limit, int& count) const;
-  // 1, -81 skipped as read before, -79 refused by the importer, or a link error.
+  // 1 (also when the importer refused the file: it is then in Rejected), -81 skipped
+  // as read before, -79 the importer raised, or a link error.
   virtual std::int32_t DownloadCurrentNode(TLinkNode* node, std::string& file_name, bool skip_read) = 0;
   std::int32_t DownloadFolder(TLinkNode* node, std::string& file_name, bool skip_read);
   // Reads the selected node, its following siblings or its folder.
