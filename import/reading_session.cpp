@@ -171,8 +171,7 @@ void TImportMainModel::SaveToFileClick() {
     bool go = std::filesystem::is_directory(folder, ec);
     if (go && !std::filesystem::is_empty(folder, ec)) {
       const std::string q =
-          FormatLinkText(Utf8ToCp1251("Каталог %s уже содержит файлы. Удалить их и сохранить данные заново?"),
-                         {Utf8ToCp1251(folder.string())});
+          FormatLinkText(ll::DumpFolderNotEmpty, {Utf8ToCp1251(folder.string())});
       go = LinkMessageBox(q, lmtConfirmation, mbYes | mbNo) == mrYes;
     }
     if (go) {

@@ -90,6 +90,11 @@ TMainFormTexts LoadMainFormTexts(const std::string& lng_file, const char* setup_
 
 namespace {
 
+// The label and the elapsed time; a label from link.lng has lost its trailing blank.
+std::string TimeLine(const std::string& label, std::uint32_t ms) {
+  return label + (label.empty() || label.back() == ' ' ? "" : " ") + ElapsedText(ms);
+}
+
 std::string KbText(std::int32_t bytes) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.1f Kb", bytes / 1024.0);
@@ -141,19 +146,17 @@ std::string ReadingCaption(std::uint8_t status, int com_port, const std::string&
 std::string ReadingNoteBuiltin(TReadingNote note) {
   switch (note) {
     case TReadingNote::ListLeftOut:
-      return Utf8ToCp1251("В приборе больше замеров, чем вмещает список: считаны первые %d, записи списка прибора "
-                          "с %d-й по %d-ю не считаны.");
+      return ll::NoteListLeftOut;
     case TReadingNote::PathsLeftOut:
-      return Utf8ToCp1251("Не считаны замеры, путь к файлу которых длиннее, чем допускает система (%d):");
+      return ll::NotePathsLeftOut;
     case TReadingNote::InstrumentLost:
-      return Utf8ToCp1251("Связь с прибором потеряна после чтения списка замеров: %s. Проверьте, что прибор "
-                          "подключен и включен, и установите связь заново.");
+      return ll::NoteInstrumentLost;
     case TReadingNote::LostGone:
-      return Utf8ToCp1251("порт прибора больше не открывается");
+      return ll::NoteLostGone;
     case TReadingNote::LostIo:
-      return Utf8ToCp1251("ошибка ввода-вывода на порту прибора");
+      return ll::NoteLostIo;
     case TReadingNote::LostSilent:
-      return Utf8ToCp1251("прибор не отвечает");
+      return ll::NoteLostSilent;
   }
   return {};
 }
@@ -324,15 +327,12 @@ void TReadingModel::BtnTestClick() {
       if (SaveShown(Device().DeviceType())) S.Buttons.SaveVisible = true;
       const std::uint32_t start = GetTickCount();
       ButtonStartClick();
-      S.Status = Utf8ToCp1251("Время считывания списка - ") + ElapsedText(TicksSince(start));
+      S.Status = TimeLine(ll::ReadingListTime, TicksSince(start));
     }
     const TLinkFamily* family = FindLinkFamily(Device().DeviceType());
     if (family && Device().ProgVersion() < family->firmware_warned_below) {
       ClearProgress();
-      LinkMessageBox(Utf8ToCp1251("Обнаружена устаревшая версия программного обеспечения прибора. Рекомендуется "
-                                  "обновить её: новую версию можно загрузить с сайта изготовителя "
-                                  "http://www.vorn-instruments.example/firmware"),
-                     lmtInformation, mbOK);
+      LinkMessageBox(ll::FirmwareOutdated, lmtInformation, mbOK);
     }
   }
   ClearProgress();
@@ -484,7 +484,7 @@ void TReadingModel::BtnLoadClick() {
       r = leFunctionReading;
     }
     if (r == leAlreadyRead) r = 1;
-    S.Status = ll::ReadingZamerTime + ElapsedText(TicksSince(start));
+    S.Status = TimeLine(ll::ReadingZamerTime, TicksSince(start));
   } catch (...) {
     r = leDataRead;
   }
