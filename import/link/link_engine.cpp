@@ -158,8 +158,8 @@ int TLink::SendCommandRepeat(std::uint8_t code, std::uint16_t arg, std::uint16_t
 
 void TLink::DropLateReplies(std::size_t reply_len, bool reopened) {
   if (LinkStopFlag || !IsPortOpen()) return;
-  // A new TCP connection no longer carries what the old one still brings; a serial
-  // line is drained until it has been quiet for a reply's waiting time.
+  // A new TCP connection no longer carries what the old one still brings; other
+  // ports drop what is pending.
   if (reopened && LinkParams.Status == lsEthernet) return;
   port_->DrainLateReplies(reply_len);
 }
