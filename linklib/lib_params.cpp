@@ -23,7 +23,15 @@ std::string LibBaudCodeText(std::uint8_t code) {
 }
 
 const TLinkSettingsPolicy kLibrarySettings = {
-    kLibBaudCodes, false, 4, 1, lsEthernet, kLibEthernetPort, false, true, true,
+    .baud_codes = kLibBaudCodes,
+    .com_as_byte = false,
+    .com_last = 4,
+    .com_fallback = 1,
+    .status_last = lsEthernet,
+    .fixed_ethernet_port = kLibEthernetPort,
+    .flash_dir = false,
+    .temp_dir = true,
+    .first_byte_waits = true,
 };
 
 void LoadLinkParams(const std::string& path) { tarnel::LoadLinkParams(path, LinkParams, kLibrarySettings); }

@@ -23,13 +23,30 @@ void FillImportFuncs(std::array<TLinkImportFunc, 256>& funcs, const TLinkTypeEnt
       funcs[static_cast<std::size_t>(pairs[i].device_type)] = pairs[i].func;
 }
 
+TLinkImportFunc OwnImporterOf(const std::array<TLinkImportFunc, 256>& funcs, std::int32_t device_type) {
+  return device_type >= 0 && device_type <= 255 ? funcs[static_cast<std::size_t>(device_type)] : nullptr;
+}
+
+TLinkImportFunc ImporterOf(const std::array<TLinkImportFunc, 256>& funcs, std::int32_t device_type) {
+  const TLinkImportFunc own = OwnImporterOf(funcs, device_type);
+  return own ? own : funcs[5];
+}
+
 std::string ReadLinkPriborTypes(const std::string& ini_path, std::int32_t device_type) {
   const TIniFile ini(ini_path);
   return ShortStr(ini.ReadString(LinkDeviceName(device_type), "Types", "\xFF"));
 }
 
 const TLinkSettingsPolicy kProgramSettings = {
-    kProgramBaudCodes, true, 5, 3, lsFolder, 0, true, false, false,
+    .baud_codes = kProgramBaudCodes,
+    .com_as_byte = true,
+    .com_last = 5,
+    .com_fallback = 3,
+    .status_last = lsFolder,
+    .fixed_ethernet_port = 0,
+    .flash_dir = true,
+    .temp_dir = false,
+    .first_byte_waits = false,
 };
 
 void SetDefaultLinkParams(TLinkParams& p) {

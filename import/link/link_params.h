@@ -76,6 +76,10 @@ std::string ProgramDirSlash();
 
 // The importer of each pair whose device type is 0..255; the others are cleared.
 void FillImportFuncs(std::array<TLinkImportFunc, 256>& funcs, const TLinkTypeEntry* pairs, int pair_count);
+// The importer registered for the device type itself (none outside 0..255).
+TLinkImportFunc OwnImporterOf(const std::array<TLinkImportFunc, 256>& funcs, std::int32_t device_type);
+// That one, else the importer of device type 5, which serves every type without its own.
+TLinkImportFunc ImporterOf(const std::array<TLinkImportFunc, 256>& funcs, std::int32_t device_type);
 
 // The "Types" of a device type in the settings file, "\xFF" when it has none.
 std::string ReadLinkPriborTypes(const std::string& ini_path, std::int32_t device_type);

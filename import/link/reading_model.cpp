@@ -241,9 +241,28 @@ std::int32_t TReadingModel::DownloadEntryOf(TLink& link, TLinkNode& node, std::s
   return r == 1 ? 1 : leDataRead;
 }
 
-std::string TReadingModel::ListLeftOutNote(std::int32_t kept, std::int32_t first_left, std::int32_t last_left) const {
-  return FormatLinkText(NoteText(TReadingNote::ListLeftOut),
-                        {std::to_string(kept), std::to_string(first_left), std::to_string(last_left)});
+std::int32_t TReadingModel::ReadListOf(TLink& link, bool library) {
+  const std::int32_t type = link.DeviceInfo.DeviceType();
+  if (!HasListSupport(type, library)) {
+    LinkMessageBox(ll::ReadingZamerListNo, lmtInformation, mbOK);
+    return 0;
+  }
+  link.Progress = [this](int index, int count) {
+    S.Title = ll::ReadingZamerList;
+    ShowProgress(index, count);
+  };
+  const std::int32_t r = link.ReadZamerList();
+  link.Progress = nullptr;
+  if (r != 1) link.ListCount = 0;
+  std::vector<TLinkListEntry> entries;
+  if (r == 1 && link.ListCount > 0)
+    entries.assign(link.List.begin(), link.List.begin() + std::min(link.ListCount, link.ListCapacity()));
+  std::string note;
+  if (r == 1 && link.ListFull)
+    note = FormatLinkText(NoteText(TReadingNote::ListLeftOut), {std::to_string(link.ListCount),
+                                                                std::to_string(link.ListLeftFrom),
+                                                                std::to_string(link.ListBlocks)});
+  return TakeList(r, std::move(entries), type, link.DeviceInfo.LinkVersion(), note);
 }
 
 bool TReadingModel::SayInstrumentLost() {

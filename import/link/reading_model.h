@@ -149,8 +149,11 @@ class TReadingModel {
   // does not fit, -76, -78, -80, -74 stopped, or -62 for any other failure. With
   // progress the transfer moves the bar.
   std::int32_t DownloadEntryOf(TLink& link, TLinkNode& node, std::string& file_name, bool skip_read, bool progress);
-  // The note of a list that stopped at the link's room.
-  std::string ListLeftOutNote(std::int32_t kept, std::int32_t first_left, std::int32_t last_left) const;
+  // Reads the device's list through the link into the tree, the progress in the bar;
+  // a device without a list function (by the library's families in the library)
+  // says so and answers 0. TakeList's answer otherwise, with the note of a list
+  // that stopped at the link's room.
+  std::int32_t ReadListOf(TLink& link, bool library);
   // The text of a note; the built-in one unless the window has its own.
   virtual std::string NoteText(TReadingNote note) const { return ReadingNoteBuiltin(note); }
   // How the link's port lost the instrument in its last exchange or opening.
