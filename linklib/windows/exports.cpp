@@ -40,9 +40,6 @@ constexpr int kRouteHeader = -40;
 constexpr int kRoutePoint = -41;
 constexpr int kNotCleared = -65;
 
-// A device type or data kind: one byte of the protocol.
-bool IsByte(std::int32_t v) { return v >= 0 && v <= 255; }
-
 // Lets the host's or our own event loop run while the link waits.
 void ProcessQtEvents() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -299,19 +296,7 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL SetLinkPriborArray
   return Guarded(kNotWritten, [&] {
     std::string path;
     if (!SettingsPath(settings_path, path)) return kSettingsMissing;
-    if (!LinkFileExists(path)) return kSettingsMissing;
-    // A device type or kind that is no byte of the protocol names nothing to keep.
-    if (!IsByte(device_type) || count < 0 || (count > 0 && !kinds)) return kNotWritten;
-    for (int i = 0; i < count; ++i)
-      if (!IsByte(kinds[i])) return kNotWritten;
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-      char item[16];
-      std::snprintf(item, sizeof item, "$%02X", static_cast<unsigned>(kinds[i]));
-      text += item;
-    }
-    TIniFile ini(path);
-    return ini.WriteString(LinkDeviceName(device_type), "Types", ShortStr(text)) ? 1 : kNotWritten;
+    return WriteLinkPriborTypes(path, device_type, kinds, count);
   });
 }
 
