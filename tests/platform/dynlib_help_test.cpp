@@ -41,10 +41,10 @@ TEST(DynLib, AWindowsLibraryNameFindsTheSharedObject) {
 TEST(DynLib, OnlyARegularFileIsLoaded) {
   TempDir d;
   // The loader would wait on a FIFO for a writer that never comes.
-  ASSERT_EQ(::mkfifo((d.path() / "Fifo.so").c_str(), 0600), 0);
-  fs::create_directory(d.path() / "Folder.so");
+  ASSERT_EQ(::mkfifo((d.Path() / "Fifo.so").c_str(), 0600), 0);
+  fs::create_directory(d.Path() / "Folder.so");
   for (const char* name : {"Fifo.dll", "Folder.so"}) {
-    EXPECT_EQ(LoadLibrary(d.path() / name), nullptr) << name;
+    EXPECT_EQ(LoadLibrary(d.Path() / name), nullptr) << name;
     EXPECT_NE(LastLibraryError().find("not a regular file"), std::string::npos) << name;
   }
 }
