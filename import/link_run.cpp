@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "platform/files/inifile.h"
+#include "import/link/link_ui.h"
+#include "platform/dialog_codes.h"
+#include "plantdb/zavod.h"
 #include "import/link/link_engine.h"
 #include "import/link_importers.h"
 #include "import/link/link_util.h"
@@ -104,6 +107,12 @@ std::int32_t ImportFromLinkDevices(const std::string& dir, TImportCollector& col
   const std::string path = base + "LINK.INI";
   if (path.size() >= sizeof ini) return 2;
   std::memcpy(ini, path.data(), path.size());
+  // A file that is there but cannot be read, one of gigabytes say, is not read nor
+  // written over: the reading stops with its message.
+  if (const std::string set_aside = SettingsFileSetAsideText(TIniFile(path, TIniRead::Once)); !set_aside.empty()) {
+    LinkMessageBox(set_aside, lmtError, mbOK);
+    return 2;
+  }
   // The settings dialog, the only other way to make the file, is reached from the
   // reading window, which would refuse to open without it.
   if (!LinkFileExists(path)) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/files/file_io.h"
@@ -30,6 +32,23 @@ std::vector<std::int32_t> Numbers(const TImportCollector& c) {
 }
 
 std::string Dir(const TReadingRig& rig) { return rig.dir.string() + "/"; }
+
+// Settings of a sparse gigabyte are no settings: the reading stops at once with its
+// message, and the file is neither read nor written over.
+TEST(ReadingRoad, SettingsTooLargeStopTheReadingWithTheirMessage) {
+  TReadingRig rig;
+  rig.FillInstrument();
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  const fs::path ini = rig.dir / "LINK.INI";
+  ASSERT_TRUE(ReplaceFile(ini, "[Main]\r\nStatus=3\r\n"));
+  ASSERT_EQ(::truncate(ini.c_str(), off_t{1} << 30), 0);
+  TImportCollector c;
+  EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 2);
+  EXPECT_TRUE(c.Records.empty());
+  ASSERT_EQ(rig.ui.shown.size(), 1u);
+  EXPECT_NE(rig.ui.shown[0].find("LINK.INI\""), std::string::npos) << rig.ui.shown[0];
+  EXPECT_EQ(fs::file_size(ini), std::uintmax_t{1} << 30);
+}
 
 TEST(ReadingRoad, PtyTcpAndSavedRepliesGiveTheSameRecords) {
   // The raw save over TCP is replayed from its folder afterwards.
