@@ -1279,8 +1279,10 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
   EXPECT_EQ(std::set<std::string>(passed.begin(), passed.end()), set_aside);
   ASSERT_EQ(host_.shown.size(), 1u);
   const std::string& text = host_.shown[0].Text;
-  for (const std::string& named : std::vector<std::string>{"\"Fifo\" (not a file)", "\"ShopsFifo\" (not a file)", "\"Device\" (not a file)",
-                                   "\"Huge\" (too large)", "\"" + star + "\" (name)", "\"" + cp1251 + "\" (taken)"})
+  const std::vector<std::string> named_as = {"\"Fifo\" (not a file)",    "\"ShopsFifo\" (not a file)",
+                                             "\"Device\" (not a file)",  "\"Huge\" (too large)",
+                                             "\"" + star + "\" (name)", "\"" + cp1251 + "\" (taken)"};
+  for (const std::string& named : named_as)
     EXPECT_NE(text.find(named), std::string::npos) << named << " in " << text;
   EXPECT_EQ(text.find("\"Plant ?\""), std::string::npos) << text;
   // Nor is a third directory made for the name, new or renamed.
