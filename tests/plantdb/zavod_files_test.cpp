@@ -1442,6 +1442,21 @@ TEST_F(ZavodFilesTest, AnAnswerToTryAgainLooksAtTheDirectoryAnew) {
   EXPECT_TRUE(base_->PassedOverZavods().empty());
 }
 
+// Commit records of a sparse gigabyte are none a save or a rename wrote: dropped as
+// torn at once, without being read, and the plant loads as it stands.
+TEST_F(ZavodFilesTest, CommitRecordsOfAGigabyteAreTornRecords) {
+  const Files works = Generate(kWorks);
+  for (const fs::path& record : {dir_ / "Works" / kCommitRecordName, dir_ / kMoveRecordName}) {
+    WriteFile(record, "TARNEL");
+    ASSERT_EQ(::truncate(record.c_str(), off_t{1} << 30), 0);
+  }
+  base_->LoadZavods();
+  ASSERT_EQ(base_->ZavodCount(), 1);
+  EXPECT_EQ(PlantFilesIn(dir_ / "Works"), works);
+  EXPECT_FALSE(fs::exists(dir_ / "Works" / kCommitRecordName));
+  EXPECT_FALSE(fs::exists(dir_ / kMoveRecordName));
+}
+
 // The plant-directory check as a user whom permissions bind: for the superuser, whom
 // they do not, it runs in a child process as nobody.
 std::optional<TZavodDirCheck> CheckAsUser(const fs::path& dir) {
