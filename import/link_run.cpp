@@ -90,19 +90,8 @@ std::int32_t RunReadingSession(char* settings_path, void*, const char* work_dir,
 std::int32_t WriteDeviceTypes(char* settings_path, std::int32_t device_type, const std::int32_t* kinds,
                               std::int32_t count) {
   LinkIniPathBuf(settings_path, 256);
-  const std::string path = settings_path;
-  if (!LinkFileExists(path)) return -66;
   try {
-    std::string text;
-    for (std::int32_t i = 0; kinds && i < count; ++i) {
-      char item[16];
-      std::snprintf(item, sizeof item, "$%02X", static_cast<unsigned>(kinds[i]));
-      text += item;
-    }
-    if (text.size() > 255) text.resize(255);
-    TIniFile ini(path);
-    if (!ini.WriteString(LinkDeviceName(device_type), "Types", text)) return -67;
-    return 1;
+    return WriteLinkPriborTypes(settings_path, device_type, kinds, count);
   } catch (...) {
     return -67;
   }

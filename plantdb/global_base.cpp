@@ -38,6 +38,22 @@ TGlobalBase::~TGlobalBase() {
   if (GlobalBase == this) GlobalBase = nullptr;
 }
 
+bool TGlobalBase::EndWithProgram(std::unique_ptr<TGlobalBase> base) {
+  if (!base) return false;
+  for (const auto& z : base->FZavods)
+    if (z->Modified()) return false;
+  {
+    TTreeUpdateGuard guard(base->FTreeView);
+    if (base->FTreeView) base->FTreeView->Clear();
+  }
+  if (GlobalBase == base.get()) GlobalBase = nullptr;
+  // Held until the process ends, through a list that is never destroyed (and that a
+  // leak check sees as reachable). The base holds no open file.
+  static auto* left = new std::vector<std::unique_ptr<TGlobalBase>>;
+  left->push_back(std::move(base));
+  return true;
+}
+
 void TGlobalBase::LoadZavods() {
   KeepTreeSorted = false;
   FPassedOver.clear();

@@ -20,6 +20,10 @@ class TGlobalBase : public TTreeObject {
   // data directory; TRefTableError when one cannot be used.
   TGlobalBase(std::string data_dir, TTreeView* view);
   ~TGlobalBase() override;
+  // The program's end: a base whose every plant is saved is not destroyed object by
+  // object; its nodes go as at a close, and its memory goes back with the process. A
+  // base with a plant unsaved is destroyed as at any close. True when it was left so.
+  static bool EndWithProgram(std::unique_ptr<TGlobalBase> base);
 
   // The start-up scan of the data directory. Directories that hold plant files which
   // fail their check are named in one message at its end.

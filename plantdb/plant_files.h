@@ -9,6 +9,8 @@ namespace tarnel {
 
 inline constexpr const char* kPlantFiles[4] = {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf"};
 inline constexpr const char* kEmptyShopsFile = "empshops.dat";
+// The places of the record files in kPlantFiles.
+enum : int { kMachinesFile = 0, kCurrentFile = 1, kArchiveFile = 2, kRepairsFile = 3 };
 
 // The machine key of a machine, measurement or repair record (counted string of 3 at 1).
 inline std::string_view RecordKey(std::string_view rec) {

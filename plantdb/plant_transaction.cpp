@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/files/file_io.h"
@@ -139,15 +141,84 @@ bool TPlantFileOps::ReplaceFile(const fs::path& path, std::string_view contents)
   return tarnel::ReplaceFile(path, contents);
 }
 
-bool TPlantFileOps::WriteFile(const fs::path& path, std::string_view contents) {
+namespace {
+
+// Bytes gathered into one string.
+class TStringSink : public TFileSink {
+ public:
+  explicit TStringSink(std::string& out) : out_(out) {}
+  void Append(std::string_view bytes) override { out_.append(bytes); }
+
+ private:
+  std::string& out_;
+};
+
+// Bytes written to a file a buffer at a time: a system call for each of a plant's
+// records would cost more than their copy into the buffer. A failed write is kept and
+// ends the writing.
+class TDescriptorSink : public TFileSink {
+ public:
+  explicit TDescriptorSink(int fd) : fd_(fd), buffer_(new char[kBuffer]) {}
+  void Append(std::string_view bytes) override {
+    if (used_ + bytes.size() > kBuffer) {
+      Flush();
+      if (bytes.size() >= kBuffer) return Write(bytes);
+    }
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  // The buffer's rest written out: true when every byte reached the file.
+  bool Flush() {
+    Write({buffer_.get(), used_});
+    used_ = 0;
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = std::size_t{256} << 10;
+  void Write(std::string_view bytes) {
+    while (ok_ && !bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok_ = false;
+      else bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  int fd_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+void TFileContents::WriteTo(TFileSink& sink) const {
+  if (make_)
+    make_(sink);
+  else
+    sink.Append(bytes_);
+}
+
+std::string TFileContents::Bytes() const {
+  if (!make_) return bytes_;
+  std::string out;
+  TStringSink sink(out);
+  make_(sink);
+  return out;
+}
+
+bool TPlantFileOps::WriteFile(const fs::path& path, const TFileContents& contents) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = true;
-  while (ok && !contents.empty()) {
-    const ssize_t n = ::write(fd, contents.data(), contents.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else contents.remove_prefix(static_cast<std::size_t>(n));
+  try {
+    TDescriptorSink sink(fd);
+    contents.WriteTo(sink);
+    ok = sink.Flush();
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
@@ -201,7 +272,14 @@ bool CommitFileTransaction(const fs::path& dir, const std::vector<TTransactionFi
   std::vector<fs::path> staged;
   for (const TTransactionFile& f : files) {
     staged.push_back(dir / StagedFileName(f.Name));
-    if (!ops.WriteFile(staged.back(), f.Contents)) {
+    bool written = false;
+    try {
+      written = ops.WriteFile(staged.back(), f.Contents);
+    } catch (...) {
+      RemoveAll(ops, staged);  // contents that could not be made
+      throw;
+    }
+    if (!written) {
       RemoveAll(ops, staged);
       return false;
     }

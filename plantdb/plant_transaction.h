@@ -9,6 +9,7 @@
 // whose record is complete (roll forward) or drops one that never committed, and
 // removes staged files that a crash left behind.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,30 @@
 namespace tarnel {
 
 class TDirNames;
+
+// Where the bytes of a file go as they are made.
+class TFileSink {
+ public:
+  virtual ~TFileSink() = default;
+  virtual void Append(std::string_view bytes) = 0;
+};
+
+// The bytes of a file a save writes: given whole, or made piece by piece into the file
+// as it is written (a plant's records, without a copy of the whole file first).
+class TFileContents {
+ public:
+  TFileContents(std::string bytes = {}) : bytes_(std::move(bytes)) {}  // NOLINT: bytes are contents
+  TFileContents(const char* bytes) : bytes_(bytes) {}                  // NOLINT
+  explicit TFileContents(std::function<void(TFileSink&)> make) : make_(std::move(make)) {}
+  // The bytes handed to the sink in order.
+  void WriteTo(TFileSink& sink) const;
+  // The bytes in one piece.
+  std::string Bytes() const;
+
+ private:
+  std::string bytes_;
+  std::function<void(TFileSink&)> make_;
+};
 
 // The file system of a save, replaceable by tests (failure and crash injection).
 class TPlantFileOps {
@@ -25,7 +50,7 @@ class TPlantFileOps {
   // over it (ReplaceFile).
   virtual bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
   // The file created or truncated, written and synced.
-  virtual bool WriteFile(const std::filesystem::path& path, std::string_view contents);
+  virtual bool WriteFile(const std::filesystem::path& path, const TFileContents& contents);
   // A rename within one directory.
   virtual bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
   // True when the file is gone (also when it never existed).
@@ -49,7 +74,7 @@ TPlantFileOps& PlantFileOps();
 struct TTransactionFile {
   std::string Name;
   std::string Target;
-  std::string Contents;
+  TFileContents Contents;
 };
 
 // The name of the commit record inside the directory.

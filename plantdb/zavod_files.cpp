@@ -44,11 +44,6 @@ constexpr std::uint64_t kEmptyShopsBound = 4 * kMiB;
 
 std::string DataDir() { return GlobalBase ? GlobalBase->GetDataDir() : ProgramDir; }
 
-template <class Rec>
-void AppendRecord(std::string& out, const Rec& r) {
-  out.append(reinterpret_cast<const char*>(&r), sizeof(Rec));
-}
-
 }  // namespace
 
 const std::vector<std::string>& PlantFileNames() {
@@ -224,56 +219,47 @@ bool HoldsPlantFiles(const TDirNames& dir) {
 
 // --- saving --------------------------------------------------------------------------
 
-TZavodFileImages TZavod::FileImages() const {
-  TZavodFileImages f;
-  // Each file's bytes in one buffer, sized first.
-  auto sized = [](const std::vector<std::string>& carried, std::size_t bytes) {
-    for (const std::string& r : carried) bytes += r.size();
-    std::string s;
-    s.reserve(bytes);
-    s.assign(kCurrentSignature);
-    return s;
-  };
-  std::size_t machines = 4, current = 4, archive = 4, repairs = 4;
-  for (const auto& e : FZehs)
-    for (int i = 0; i < e.second->AgregatCount(); ++i) {
-      const TAgregat* a = e.second->GetAgregat(i);
-      machines += sizeof(TMachineRec);
-      for (int k = 0; k < a->ItemCount(); ++k) {
-        const TDatedClass* item = a->GetItem(k);
-        if (const auto* z = dynamic_cast<const TZamer*>(item))
-          (z->IsArchived() ? archive : current) += sizeof(TZamerRec) * (1 + z->HasSection2() + z->HasSection3());
-        else if (dynamic_cast<const TRemont*>(item))
-          repairs += sizeof(TRemontRec);
-      }
-    }
-  f.Machines = sized(FCarried.Machines, machines);
-  f.Current = sized(FCarried.Current, current);
-  f.Archive = sized(FCarried.Archive, archive);
-  f.Repairs = sized(FCarried.Repairs, repairs);
+void TZavod::WritePlantFile(int file, TFileSink& out) const {
+  out.Append(kCurrentSignature);
+  const auto append = [&out](const auto& rec) { out.Append({reinterpret_cast<const char*>(&rec), sizeof rec}); };
   for (const auto& e : FZehs) {
     const TZeh* zeh = e.second.get();
-    if (zeh->AgregatCount() == 0) f.EmptyShops += zeh->GetRawName() + "\r\n";
     for (int i = 0; i < zeh->AgregatCount(); ++i) {
       const TAgregat* a = zeh->GetAgregat(i);
-      AppendRecord(f.Machines, a->Record());
+      if (file == kMachinesFile) {
+        append(a->Record());
+        continue;
+      }
       for (int k = 0; k < a->ItemCount(); ++k) {
         const TDatedClass* item = a->GetItem(k);
-        if (const auto* z = dynamic_cast<const TZamer*>(item)) {
-          std::string& out = z->IsArchived() ? f.Archive : f.Current;
-          AppendRecord(out, z->Section1());
-          if (z->HasSection2()) AppendRecord(out, z->Section2());
-          if (z->HasSection3()) AppendRecord(out, z->Section3());
-        } else if (const auto* r = dynamic_cast<const TRemont*>(item)) {
-          AppendRecord(f.Repairs, r->Record());
+        if (file == kRepairsFile) {
+          if (const auto* r = dynamic_cast<const TRemont*>(item)) append(r->Record());
+        } else if (const auto* z = dynamic_cast<const TZamer*>(item); z && z->IsArchived() == (file == kArchiveFile)) {
+          append(z->Section1());
+          if (z->HasSection2()) append(z->Section2());
+          if (z->HasSection3()) append(z->Section3());
         }
       }
     }
   }
-  for (const std::string& r : FCarried.Machines) f.Machines += r;
-  for (const std::string& r : FCarried.Current) f.Current += r;
-  for (const std::string& r : FCarried.Archive) f.Archive += r;
-  for (const std::string& r : FCarried.Repairs) f.Repairs += r;
+  const std::vector<std::string>* carried[] = {&FCarried.Machines, &FCarried.Current, &FCarried.Archive,
+                                               &FCarried.Repairs};
+  for (const std::string& r : *carried[file]) out.Append(r);
+}
+
+std::string TZavod::EmptyShopsText() const {
+  std::string text;
+  for (const auto& e : FZehs)
+    if (e.second->AgregatCount() == 0) text += e.second->GetRawName() + "\r\n";
+  return text;
+}
+
+TZavodFileImages TZavod::FileImages() const {
+  TZavodFileImages f;
+  std::string* files[] = {&f.Machines, &f.Current, &f.Archive, &f.Repairs};
+  for (int i = 0; i < 4; ++i)
+    *files[i] = TFileContents([this, i](TFileSink& out) { WritePlantFile(i, out); }).Bytes();
+  f.EmptyShops = EmptyShopsText();
   return f;
 }
 
@@ -281,21 +267,20 @@ bool TZavod::Save() {
   if (!FModified) return true;
   try {
     const fs::path dir = Dir();
-    TZavodFileImages images = FileImages();
     std::vector<TTransactionFile> files;
-    auto add = [&](const char* name, std::string& contents) {
+    auto add = [&](const char* name, TFileContents contents) {
       files.push_back({name, FindFileNoCase(dir, name).filename().string(), std::move(contents)});
     };
-    add(kPlantFiles[0], images.Machines);
-    add(kPlantFiles[2], images.Archive);
-    add(kPlantFiles[1], images.Current);
-    add(kPlantFiles[3], images.Repairs);
+    // Each file's records go straight into its staged file.
+    for (const int file : {kMachinesFile, kArchiveFile, kCurrentFile, kRepairsFile})
+      add(kPlantFiles[file], TFileContents([this, file](TFileSink& out) { WritePlantFile(file, out); }));
     std::vector<std::string> removals;
     std::error_code ec;
-    if (!images.EmptyShops.empty())
-      add(kEmptyShopsFile, images.EmptyShops);
-    else if (const fs::path shops = FindFileNoCase(dir, kEmptyShopsFile); fs::exists(fs::symlink_status(shops, ec)))
-      removals.push_back(shops.filename().string());
+    if (std::string shops = EmptyShopsText(); !shops.empty())
+      add(kEmptyShopsFile, std::move(shops));
+    else if (const fs::path shops_file = FindFileNoCase(dir, kEmptyShopsFile);
+             fs::exists(fs::symlink_status(shops_file, ec)))
+      removals.push_back(shops_file.filename().string());
     if (!CommitFileTransaction(dir, files, removals, PlantFileNames())) return false;
   } catch (const std::exception&) {
     return false;

@@ -153,10 +153,9 @@ std::size_t g_load_run_records = kLoadRunRecords;
 
 bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeletedMark; }
 
-// The date text of a measurement or repair record (counted string of 8 at 5); every
-// record read is longer than that.
-std::string_view DateOfRecord(const char* rec) {
-  return {rec + 6, std::min<std::size_t>(static_cast<std::uint8_t>(rec[5]), 8)};
+// The date text of a measurement or repair record (counted string of 8 at 5).
+std::string_view DateOfRecord(std::string_view rec) {
+  return rec.substr(6, std::min<std::size_t>(static_cast<std::uint8_t>(rec[5]), 8));
 }
 
 // A key of up to three characters packed into one number with its length, so that
@@ -305,17 +304,14 @@ class TZavodLoader {
   // The further sections that follow a main record, as its marker says.
   struct TSections {
     bool Second, Third;
-    std::uint8_t Count;  // the records in all
-    int Records() const { return Count; }
+    int Records() const { return 1 + Second + Third; }
   };
   // By the marker's character, looked up for every record.
   static constexpr auto kSectionsOfMarker = [] {
     std::array<TSections, 256> t{};
     for (std::size_t c = 0; c < t.size(); ++c) {
       const char marker = static_cast<char>(c);
-      const bool second = marker == kMarkerSecond || marker == kMarkerBoth;
-      const bool third = marker == kMarkerThird || marker == kMarkerBoth;
-      t[c] = {second, third, static_cast<std::uint8_t>(1 + second + third)};
+      t[c] = {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
     }
     return t;
   }();
@@ -324,11 +320,11 @@ class TZavodLoader {
   }
 
   // The records of the current layout read straight into their final storage, a run
-  // of them at a time, so that each byte is copied once, by the system. A measurement
-  // takes its records where they lie; those of a deleted or carried one are given
-  // back. A measurement cut by a run's end waits with what it has for the next run.
+  // of them at a time, so that each byte is copied once, by the system (who owns them
+  // when: at the top of this file). A measurement cut by a run's end waits with what
+  // it has for the next run.
   void ReadInPlace(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
-    constexpr std::size_t kRec = sizeof(TZamerRec), kRecordsAhead = 8;
+    constexpr std::size_t kRec = sizeof(TZamerRec);
     TRunLeft left;
     TMeasurementRecords waiting;  // the records so far of the measurement a run cut
     std::size_t taken = 0;
@@ -355,10 +351,8 @@ class TZavodLoader {
       }
       while (i < got) {
         char* rec = run + kRec * i;
-        // The head of a record some way on asked for now: the system wrote the run long
-        // enough ago for it to have left the nearer caches.
-        __builtin_prefetch(rec + kRec * kRecordsAhead);  // past the run's end it does no harm
-        const std::size_t wanted = SectionsOf({rec, kRec}).Count;
+        const TSections sections = SectionsOf({rec, kRec});
+        const std::size_t wanted = static_cast<std::size_t>(sections.Records());
         if (i + wanted > got) {
           while (i < got) waiting.Rec[waiting.Count++] = run + kRec * i++;
           left.Next = i;
@@ -369,12 +363,11 @@ class TZavodLoader {
         if (wanted == 1 && PlaceInPlace(archived, rec)) continue;
         TMeasurementRecords records;
         for (; records.Count < wanted; ++records.Count) records.Rec[records.Count] = rec + kRec * records.Count;
-        PlaceRecords(archived, SectionsOf({rec, kRec}), records, carried);
+        PlaceRecords(archived, sections, records, carried);
       }
     }
   }
-  // The records of one measurement read in place; those it does not take are given
-  // back.
+  // The records of one measurement read in place, until it takes them.
   struct TMeasurementRecords {
     char* Rec[3] = {};
     std::size_t Count = 0;
@@ -388,7 +381,7 @@ class TZavodLoader {
       Count = 0;
     }
   };
-  // The part of a run not yet handed on; given back when the load ends or fails.
+  // The part of a run not yet handed on.
   struct TRunLeft {
     char* Run = nullptr;
     std::size_t Next = 0, End = 0;
@@ -410,11 +403,11 @@ class TZavodLoader {
   // Most measurements are one record of a machine of the plant whose date no
   // measurement has yet: Place for just those, without its general road. False, with
   // nothing done, for any other record.
-  [[gnu::always_inline]] bool PlaceInPlace(bool archived, char* rec) {
+  bool PlaceInPlace(bool archived, char* rec) {
     if (rec[0] == kDeletedMark) return false;
     TAgregat* machine = index_->FindOfRecord(rec);
     if (!machine) return false;
-    const TDateValue date = ParseDateKey(DateOfRecord(rec));
+    const TDateValue date = ParseDateKey(DateOfRecord({rec, sizeof(TZamerRec)}));
     const int at = machine->FindDateIndex(true, date);
     if (at < 0) return false;
     machine->AddZamerAt(at, TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, rec, nullptr,
@@ -427,8 +420,7 @@ class TZavodLoader {
     for (std::size_t k = 0; k < records.Count; ++k) secs[k] = {records.Rec[k], sizeof(TZamerRec)};
     Place(archived, sections, secs, records.Rec, carried);
   }
-  // Storage for the measurements read in place, taken from their pool many at once;
-  // what is left goes back with the loader.
+  // Storage for the measurements read in place, taken from their pool a run at a time.
   class TZamerStorage {
    public:
     ~TZamerStorage() {
@@ -437,9 +429,6 @@ class TZavodLoader {
     void* Take() {
       if (left_ == 0) next_ = TZamer::StorageRun(256, left_, stride_);
       --left_;
-      // The storage a few measurements on asked for writing now: it was last written
-      // by the base before, long ago. (A prefetch past the run's end does no harm.)
-      __builtin_prefetch(next_ + 8 * stride_, 1);
       return std::exchange(next_, next_ + stride_);
     }
 
@@ -466,7 +455,7 @@ class TZavodLoader {
              std::vector<std::string>& carried) {
     if (IsDeleted(secs[0])) return;
     const int wanted = sections.Records();
-    const TDateValue date = ParseDateKey(DateOfRecord(secs[0].data()));
+    const TDateValue date = ParseDateKey(DateOfRecord(secs[0]));
     TAgregat* machine = index_->FindOfRecord(secs[0].data());
     const int at = machine ? machine->FindDateIndex(true, date) : -1;
     if (at < 0) {
@@ -501,7 +490,7 @@ class TZavodLoader {
       if (IsDeleted(rec)) continue;
       TAgregat* machine = index_->FindOfRecord(rec.data());
       const TRemontRec r = RecordFromBytes<TRemontRec>(rec);
-      const TDateValue date = ParseDateKey(DateOfRecord(rec.data()));
+      const TDateValue date = ParseDateKey(DateOfRecord(rec));
       // A machine's repairs mostly follow each other in date order: those go in at once.
       if (run.Count > 0 && (machine != run.Machine || !(run.Last < date) || run.Count == run.Repairs.size()))
         run.Place();
@@ -556,17 +545,12 @@ class TZavodLoader {
   // the place the repair took, unless a repair placed later came between: its date
   // then lies between theirs and this one's, so the date checks against the
   // neighbouring repairs rule the link out, as they would for the repair itself.
-  // The links are checked first and rated after, the children and values asked for
-  // ahead: the rating of one repair is a long chain of sums, which would leave the
-  // reads of the next ones waiting behind it.
   void LinkRepairs() {
-    const auto by_machine_and_date = [](const TLoadedRepair& x, const TLoadedRepair& y) {
+    std::sort(repairs_.begin(), repairs_.end(), [](const TLoadedRepair& x, const TLoadedRepair& y) {
       return x.Machine != y.Machine ? std::less<>()(x.Machine, y.Machine) : x.Date < y.Date;
-    };
-    // No two are equal (a machine's date holds one repair), so the order is the one
-    // sorted order; a file of each machine's repairs in date order mostly gives it.
-    if (!std::is_sorted(repairs_.begin(), repairs_.end(), by_machine_and_date))
-      std::sort(repairs_.begin(), repairs_.end(), by_machine_and_date);
+    });
+    // Every child here was made by this load, so the kind tells the class.
+    const auto measurement = [](TDatedClass* c) { return c && c->IsMeasurement() ? static_cast<TZamer*>(c) : nullptr; };
     for (std::size_t i = 0; i < repairs_.size(); ++i) {
       TLoadedRepair& r = repairs_[i];
       const TDateValue date = r.Date;
@@ -576,74 +560,15 @@ class TZavodLoader {
       const TDateValue ahead = r.AheadDate, behind = r.BehindDate;
       if (r.Ahead && !((old_data_ ? prev < ahead : prev <= ahead) && ahead < date)) r.Ahead = nullptr;
       if (r.Behind && !(date <= behind && behind < next)) r.Behind = nullptr;
-    }
-    // Every child here was made by this load, so the kind tells the class.
-    const auto measurement = [](TDatedClass* c) { return c && c->IsMeasurement() ? static_cast<TZamer*>(c) : nullptr; };
-    // A block of repairs at a time, each step asked for the whole block before the
-    // next: the repairs and the children on either side, then those children's values.
-    // The block's lines stay in the nearer caches until the ratings read them.
-    constexpr std::size_t kBlock = 128;
-    const TAgregat* rated_machine = nullptr;
-    std::size_t rated_values = 0;
-    for (std::size_t from = 0; from < repairs_.size(); from += kBlock) {
-      const std::size_t to = std::min(repairs_.size(), from + kBlock);
-      for (std::size_t i = from; i < to; ++i) {
-        const TLoadedRepair& r = repairs_[i];
-        __builtin_prefetch(r.Repair, 1);
-        if (r.Ahead) __builtin_prefetch(r.Ahead);
-        if (r.Behind) __builtin_prefetch(r.Behind);
-      }
-      for (std::size_t i = from; i < to; ++i) {
-        const TZamer* before = measurement(repairs_[i].Ahead);
-        const TZamer* after = measurement(repairs_[i].Behind);
-        if (before && after) {
-          // Only the values of the machine's points are rated: the lines that hold them.
-          if (repairs_[i].Machine != rated_machine) {
-            rated_machine = repairs_[i].Machine;
-            rated_values = static_cast<std::size_t>(kDirections * rated_machine->PointCount());
-          }
-          AskValues(*before, rated_values);
-          AskValues(*after, rated_values);
-        }
-      }
-      for (std::size_t i = from; i < to; ++i) {
-        TLoadedRepair& r = repairs_[i];
-        if (i + 1 < to && repairs_[i + 1].Machine == r.Machine) {
-          TLoadedRepair& next = repairs_[++i];
-          TRemont::SetZamersOfTwo(*r.Repair, measurement(r.Ahead), measurement(r.Behind), *next.Repair,
-                                  measurement(next.Ahead), measurement(next.Behind));
-        } else {
-          r.Repair->SetZamers(measurement(r.Ahead), measurement(r.Behind));
-        }
-      }
+      r.Repair->SetZamers(measurement(r.Ahead), measurement(r.Behind));
     }
     repairs_.clear();  // the room stays for the next plant
   }
 
-  // 5. Derived data.
-  // The states come from each machine's newest measurement. Its values were written
-  // long before and are no longer in cache, nor is what leads to them: the last entry
-  // of the machine's list, then the measurement. Each step is asked for every machine
-  // of the plant before the next, so that the reads wait for memory together rather
-  // than one after another.
+  // 5. Derived data: the states come from each machine's newest measurement.
   void DerivedData() {
     const bool oldest = z_.FSignature == "A101";
-    const bool states_only = !old_data_ && !oldest;
-    if (states_only) {
-      for (const TAgregat* a : load_list_) a->AskLastItem();
-      newest_.clear();
-      newest_.reserve(load_list_.size());
-      for (const TAgregat* a : load_list_) {
-        const int n = a->ItemCount();
-        const TDatedClass* c = n > 0 ? a->GetItem(n - 1) : nullptr;
-        __builtin_prefetch(c);
-        newest_.push_back(c);
-      }
-      for (const TDatedClass* c : newest_)
-        if (c && c->IsMeasurement()) AskValues(*static_cast<const TZamer*>(c));
-    }
-    for (std::size_t i = 0; i < load_list_.size(); ++i) {
-      TAgregat* a = load_list_[i];
+    for (TAgregat* a : load_list_) {
       a->SetLoaded(true);
       if (old_data_) continue;
       if (oldest)
@@ -740,18 +665,6 @@ class TZavodLoader {
   TFoundByKey<bool> groups_;
   TLookup<TZeh*> zeh_;
 
-  // The first n measured values of a measurement into the cache (all by default), for a
-  // computation soon after. Inline at once: left a function of its own, it does nothing
-  // the compiler counts as an effect, and its calls are dropped.
-  [[gnu::always_inline]] static void AskValues(const TZamer& z, std::size_t n = kMaxPoints * kDirections) {
-    if (n == 0) return;
-    const char* values = reinterpret_cast<const char*>(z.Section1().Values.data());
-    constexpr std::size_t kBytes = sizeof(z.Section1().Values);
-    const std::size_t bytes = std::min(n * sizeof(TReal48), kBytes);
-    for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(values + b);
-    __builtin_prefetch(values + bytes - 1);
-  }
-
   // A plant of the base read in part would be saved in part: a file that cannot be
   // read whole sets the plant aside.
   bool Unreadable(int err) {
@@ -766,7 +679,6 @@ class TZavodLoader {
   const bool old_data_;
   TFileChunks& chunks_;
   std::vector<TAgregat*> load_list_;
-  std::vector<const TDatedClass*> newest_;  // each machine's last child, for DerivedData
   std::vector<TLoadedRepair>& repairs_ = LoadedRepairs();
   int dropped_ = 0;
   std::optional<TKeyIndex> index_;

@@ -212,25 +212,6 @@ bool TComLinkPort::WaitForInput(std::size_t count) {
   }
 }
 
-void TComLinkPort::DrainLateReplies(std::size_t reply_len) {
-  if (!port_) return;
-  const std::uint32_t quiet = 3 * static_cast<std::uint32_t>(reply_len) + 300;
-  std::uint32_t since = GetTickCount();
-  for (;;) {
-    if (LinkStopFlag) return;
-    const int queued = port_->Queued();
-    if (queued < 0) return;
-    if (queued > 0) {
-      port_->PurgeInput();
-      since = GetTickCount();
-    } else if (TicksSince(since) >= quiet) {
-      break;
-    }
-    PollPause();
-  }
-  port_->PurgeOutput();
-}
-
 bool TComLinkPort::WaitOutputEmpty(std::size_t count) {
   if (LinkStopFlag) return true;
   if (!port_) return false;

@@ -236,11 +236,13 @@ TEST(ReadingRoad, AStoppedDownloadLeavesNoFileAndSaysSo) {
   EXPECT_EQ(FileCount(rig.work), 0);
 }
 
-// The first measurement not read ends the reading: one box, with the refusal's reason.
-TEST(ReadingRoad, ARefusedFileEndsTheReadingAndSaysWhy) {
+// A refused file does not end the reading: every measurement the importer takes
+// is imported, and one box at the end names each refusal with its reason.
+TEST(ReadingRoad, RefusedFilesAreNamedTogetherAndTheRestIsImported) {
   TReadingRig rig;
   rig.FillInstrument();
-  // Measurement 31 holds a file of another family.
+  // Measurements 40 and 31 hold files of another family.
+  rig.inst.AddObject(255, 40, std::vector<std::uint8_t>(100, 1));
   rig.inst.AddObject(255, 31, std::vector<std::uint8_t>(100, 1));
   ASSERT_TRUE(rig.Start(TRoad::Tcp));
   std::vector<std::string> texts;
@@ -250,11 +252,15 @@ TEST(ReadingRoad, ARefusedFileEndsTheReadingAndSaysWhy) {
   };
   TImportCollector c;
   EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
-  EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{40}));
-  EXPECT_EQ(texts, (std::vector<std::string>{"Vor", "(+)", "Lin", "(-)", "(-)"}));
+  EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{32}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Vor", "(-)", "Lin", "(-)", "(+)"}));
   ASSERT_EQ(rig.ui.shown.size(), 1u);
-  EXPECT_EQ(rig.ui.shown[0].rfind(Cp1251ToUtf8(LinkErrorText(leImporter)) + "\n\n", 0), 0u);
-  EXPECT_GT(rig.ui.shown[0].size(), Cp1251ToUtf8(LinkErrorText(leImporter)).size() + 2);
+  const std::string& box = rig.ui.shown[0];
+  EXPECT_EQ(box.rfind(Cp1251ToUtf8(LinkErrorText(leImporter)) + "\n\n", 0), 0u);
+  const std::size_t first = box.find("#040_"), second = box.find("#031_");
+  EXPECT_NE(first, std::string::npos) << box;
+  EXPECT_NE(second, std::string::npos) << box;
+  EXPECT_LT(first, second);
 }
 
 TEST(ReadingRoad, AlreadyReadMeasurementsAreAskedForAndSkippedOnNo) {

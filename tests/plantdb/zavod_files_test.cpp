@@ -424,7 +424,7 @@ class TFailingOps : public TPlantFileOps {
   bool ReplaceFile(const fs::path& p, std::string_view c) override {
     return !Hit(p, replaces, fail_replace_at) && TPlantFileOps::ReplaceFile(p, c);
   }
-  bool WriteFile(const fs::path& p, std::string_view c) override {
+  bool WriteFile(const fs::path& p, const TFileContents& c) override {
     return !Hit(p, writes, fail_write_at) && TPlantFileOps::WriteFile(p, c);
   }
   bool RenameFile(const fs::path& f, const fs::path& t) override {
@@ -442,9 +442,12 @@ class TCrashingOps : public TPlantFileOps {
   explicit TCrashingOps(int crash_at) : crash_at_(crash_at) {}
   bool Crashed() const { return crashed_; }
   bool ReplaceFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::ReplaceFile(p, c); }
-  bool WriteFile(const fs::path& p, std::string_view c) override {
+  bool WriteFile(const fs::path& p, const TFileContents& c) override {
     if (Go()) return TPlantFileOps::WriteFile(p, c);
-    if (ops_ == crash_at_ + 1) tarnel::test::WriteFile(p, std::string(c.substr(0, c.size() / 2)));
+    if (ops_ == crash_at_ + 1) {
+      const std::string bytes = c.Bytes();
+      tarnel::test::WriteFile(p, bytes.substr(0, bytes.size() / 2));
+    }
     return false;
   }
   bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
@@ -580,6 +583,23 @@ TEST_F(ZavodFilesTest, AProcessKilledDuringItsSavesLeavesTheWholeOldOrTheWholeNe
   std::printf("%d runs ended old, %d new\n", olds, news);
 }
 
+// Contents made in pieces reach the file whole and in order, pieces of record size
+// across the writer's buffer and pieces larger than it alike.
+TEST_F(ZavodFilesTest, ContentsMadeInPiecesAreWrittenAsMade) {
+  const TFileContents contents([](TFileSink& out) {
+    out.Append("A222");
+    for (int i = 0; i < 3000; ++i) out.Append(std::string(465, static_cast<char>('a' + i % 26)));
+    out.Append(std::string(700000, 'z'));
+    out.Append("");
+    out.Append("end");
+  });
+  const std::string bytes = contents.Bytes();
+  ASSERT_EQ(bytes.size(), 4 + 3000 * 465 + 700000 + 3u);
+  const fs::path file = dir_ / "pieces";
+  ASSERT_TRUE(PlantFileOps().WriteFile(file, contents));
+  EXPECT_EQ(*ReadWholeFile(file), bytes);
+}
+
 TEST_F(ZavodFilesTest, ATornOrForeignCommitRecordIsDroppedAndNamesOnlyThePlantsFiles) {
   const Files before = Generate(kWorks);
   const fs::path plant = dir_ / "Works";
@@ -618,6 +638,32 @@ TEST_F(ZavodFilesTest, SaveAllGoesOnAfterAFailingPlant) {
     if (base_->GetZavod(i) != failed[0]) {
       EXPECT_FALSE(base_->GetZavod(i)->Modified());
     }
+  }
+}
+
+// At the program's end a base whose plants are all saved is left to the process's end,
+// its objects whole and its nodes gone; one with a plant unsaved is destroyed as at any
+// close, its files as they were.
+TEST_F(ZavodFilesTest, TheProgramsEndLeavesOnlyAWhollySavedBaseUndestroyed) {
+  const Files files = Generate(kWorks);
+  for (const bool unsaved : {true, false}) {
+    base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+    GlobalBase = base_.get();
+    base_->LoadZavods();
+    ASSERT_EQ(base_->ZavodCount(), 1);
+    ASSERT_GT(view_.TopCount(), 0);
+    TZavod* works = base_->GetZavod(0);
+    works->SetModified(unsaved);
+    EXPECT_EQ(TGlobalBase::EndWithProgram(std::move(base_)), !unsaved);
+    EXPECT_EQ(GlobalBase, nullptr);
+    EXPECT_EQ(view_.TopCount(), 0);
+    // Left whole, the plant is still there to read (the address sanitizer would see a
+    // destroyed one).
+    if (!unsaved) {
+      EXPECT_EQ(works->GetName(), "Works");
+      EXPECT_FALSE(works->GetAllAgregats().empty());
+    }
+    EXPECT_EQ(ReadDir(dir_ / "Works"), files);
   }
 }
 
@@ -1049,7 +1095,7 @@ class TFailOnceOps : public TPlantFileOps {
   explicit TFailOnceOps(int fail_at) : fail_at_(fail_at) {}
   bool Failed() const { return ops_ > fail_at_; }
   bool ReplaceFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::ReplaceFile(p, c); }
-  bool WriteFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::WriteFile(p, c); }
+  bool WriteFile(const fs::path& p, const TFileContents& c) override { return Go() && TPlantFileOps::WriteFile(p, c); }
   bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
   bool RemoveFile(const fs::path& p) override { return Go() && TPlantFileOps::RemoveFile(p); }
   bool SyncDir(const fs::path& d) override { return Go() && TPlantFileOps::SyncDir(d); }

@@ -493,6 +493,37 @@ TEST_F(WorkspaceTest, RestartsRestoreTheTreeWindowAsItWasLeft) {
   }
 }
 
+// A tree window stored taller than the frame it comes back in (a maximized exit, a
+// smaller screen) is cut to the frame, whatever frame height was stored with it.
+TEST_F(WorkspaceTest, ATreeWindowStoredTallerThanTheFrameIsCutToIt) {
+  struct TCase {
+    bool maximized;
+    int stored_frame;
+  } cases[] = {{false, 0}, {false, 500}, {false, 1411}, {true, 0}, {true, 796}, {true, 1411}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.maximized) + " " + std::to_string(c.stored_frame));
+    ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini",
+                            "[Main]\r\nConfirmOnExit=FALSE\r\nLeft=0\r\nTop=0\r\nWidth=700\r\nHeight=500\r\n"
+                            "WindowState=" + std::string(c.maximized ? "2" : "0") +
+                                "\r\n[Child]\r\nLeft=10\r\nTop=20\r\nWidth=1200\r\nHeight=1411\r\n"
+                                "WindowState=0\r\nFrameHeight=" + std::to_string(c.stored_frame) + "\r\n"));
+    Start();
+    RunIdle();
+    ASSERT_EQ(main_->isMaximized(), c.maximized);
+    const QSize room = main_->MdiArea()->viewport()->size();
+    const QRect tree = Child()->geometry();
+    EXPECT_EQ(tree.topLeft(), QPoint(10, 20));
+    EXPECT_EQ(tree.bottom(), room.height() - 1);
+    // A maximized frame may first show in its normal width.
+    if (c.maximized)
+      EXPECT_LE(tree.right(), room.width() - 1);
+    else
+      EXPECT_EQ(tree.right(), room.width() - 1);
+    main_.reset();
+    ResetProgramState();
+  }
+}
+
 TEST_F(WorkspaceTest, GrowingTheFrameGrowsTheTreeWindowAndAMinimizedOneOnItsRestore) {
   Start();
   main_->resize(800, 600);
