@@ -585,7 +585,8 @@ void TUsbSim::SetInitResult(int result) {
   if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetInitResult")) : nullptr) f(result);
 }
 void TUsbSim::SetEndless(bool endless) {
-  if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetEndless")) : nullptr) f(endless ? 1 : 0);
+  if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetEndless")) : nullptr)
+    f(endless ? 1 : 0);
 }
 void TUsbSim::SetShortBy(int bytes) {
   if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetShortBy")) : nullptr) f(bytes);
