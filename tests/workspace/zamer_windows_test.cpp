@@ -344,6 +344,12 @@ void AddPumpRun(TAgregat* a) {
   }
 }
 
+std::vector<TZamer*> Zamers(TAgregat* a) {
+  std::vector<TZamer*> all;
+  for (int i = 0; i < a->ZamerCount(); ++i) all.push_back(a->GetZamer(i));
+  return all;
+}
+
 TEST_F(ZamerWindowsTest, TheMeasurementViewOpensTheEfficiencyGraphsOfTheCheckedMeasurements) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddPumpRun(a);
@@ -390,8 +396,7 @@ TEST_F(ZamerWindowsTest, TheMeasurementViewOpensTheEfficiencyGraphsOfTheCheckedM
 TEST_F(ZamerWindowsTest, TheParameterGraphViewTakesParametersByDropAndEnlargesAGraph) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddPumpRun(a);
-  std::vector<TZamer*> all;
-  for (int i = 0; i < a->ZamerCount(); ++i) all.push_back(a->GetZamer(i));
+  const std::vector<TZamer*> all = Zamers(a);
   TBFTPGForm g(a, all, 0, main_.get());
   g.resize(1200, 600);
   g.show();
@@ -486,8 +491,7 @@ TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
 TEST_F(ZamerWindowsTest, TheParameterTreeIsNotCutAtTheDefaultSize) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddPumpRun(a);
-  std::vector<TZamer*> all;
-  for (int i = 0; i < a->ZamerCount(); ++i) all.push_back(a->GetZamer(i));
+  const std::vector<TZamer*> all = Zamers(a);
   TBFTPGForm g(a, all, 0, main_.get());
   g.show();
   RunIdle();
@@ -517,8 +521,7 @@ TEST_F(ZamerWindowsTest, TheParameterTreeIsNotCutAtTheDefaultSize) {
 TEST_F(ZamerWindowsTest, TheParameterTreeClicksInBothStyles) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddPumpRun(a);
-  std::vector<TZamer*> all;
-  for (int i = 0; i < a->ZamerCount(); ++i) all.push_back(a->GetZamer(i));
+  const std::vector<TZamer*> all = Zamers(a);
   for (const bool web : {false, true}) {
     SCOPED_TRACE(web);
     if (main_->WebAction()->isChecked() != web) main_->WebAction()->trigger();
