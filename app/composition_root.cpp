@@ -17,7 +17,6 @@
 #include "import/link/link_texts.h"
 #include "workspace/windows/machine_windows.h"
 #include "platform/number_format.h"
-#include "platform/memory/large_blocks.h"
 #include "workspace/windows/old_data_window.h"
 #include "workspace/windows/param_graph_window.h"
 #include "workspace/windows/qt_tree_view.h"
@@ -142,9 +141,6 @@ std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {
 }
 
 int RunProgram(int argc, char** argv) {
-  // The start fills a megabyte or two of heap with the windows', the fonts' and the
-  // texts' small objects: on a huge page that is one page fault instead of hundreds.
-  PlaceHeapOnHugePage();
   // Windows and the batch mode alike write and read numbers with the user's separator.
   InitDecimalSeparator();
   return RunTarnel(argc, argv, &InstallProgramServices);

@@ -1,4 +1,6 @@
 // Start-up, settings, the single-instance lock, the idle save and the close.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -207,15 +209,40 @@ TEST_F(WorkspaceTest, TheSplashShowsItsNameAndTextOnItsBackground) {
 }
 
 TEST_F(WorkspaceTest, AStartWithoutItsLanguageLibraryEndsWithoutWritingSettings) {
-  ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini", "[Main]\r\nLanguage=Missing.dll\r\n"));
+  // A FIFO in the library's place is refused at once: the loader would wait on it for ever.
+  ASSERT_EQ(::mkfifo((dir_ / "Fifo.so").c_str(), 0600), 0);
+  for (const char* library : {"Missing.dll", "Fifo.dll"}) {
+    SCOPED_TRACE(library);
+    host_.shown.clear();
+    const std::string ini = std::string("[Main]\r\nLanguage=") + library + "\r\n";
+    ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini", ini));
+    {
+      TTarnelMainForm main;
+      EXPECT_FALSE(Started);
+      ASSERT_EQ(host_.shown.size(), 1u);
+      EXPECT_EQ(host_.shown[0].Text, kLanguageLoadError);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "Tarnel.dat"));
+    EXPECT_EQ(ReadWholeFile(dir_ / "Tarnel.ini").value_or(""), ini);
+  }
+}
+
+// A settings file of a sparse gigabyte is no settings file: the start goes on with the
+// defaults at once, says so, and leaves the file as it was.
+TEST_F(WorkspaceTest, ASettingsFileTooLargeIsSetAsideAndTheStartGoesOn) {
+  const fs::path ini = dir_ / "Tarnel.ini";
+  ASSERT_TRUE(ReplaceFile(ini, "[Main]\r\nLanguage=English.dll\r\n"));
+  ASSERT_EQ(::truncate(ini.c_str(), off_t{1} << 30), 0);
   {
     TTarnelMainForm main;
-    EXPECT_FALSE(Started);
+    EXPECT_TRUE(Started);
     ASSERT_EQ(host_.shown.size(), 1u);
-    EXPECT_EQ(host_.shown[0].Text, kLanguageLoadError);
+    EXPECT_EQ(host_.shown[0].Text.rfind(LangText(23, 41), 0), 0u) << host_.shown[0].Text;
+    EXPECT_NE(host_.shown[0].Text.find("Tarnel.ini\" (" + LangText(23, 28) + ")"), std::string::npos);
+    EXPECT_EQ(LanguageName, "Russian");  // the default, not the file's
   }
-  EXPECT_FALSE(fs::exists(dir_ / "Tarnel.dat"));
-  EXPECT_EQ(ReadWholeFile(dir_ / "Tarnel.ini").value_or(""), "[Main]\r\nLanguage=Missing.dll\r\n");
+  EXPECT_EQ(fs::file_size(ini), std::uintmax_t{1} << 30);
+  fs::remove(ini);
 }
 
 TEST_F(WorkspaceTest, BadReferenceTablesEndTheStartWithTheirMessage) {

@@ -193,7 +193,7 @@ TTarnelMainForm::~TTarnelMainForm() {
   delete idle_;
   idle_ = nullptr;
   FormDestroy();
-  if (child_) child_->FreeBase();
+  if (child_) child_->FreeBase(true);
 }
 
 void TTarnelMainForm::FormCreate() {
@@ -210,6 +210,8 @@ void TTarnelMainForm::FormCreate() {
   if (!LoadLanguage(ProgramDir, language)) return;  // the module showed its message
   language_loaded_ = true;
   InstallQtTranslations(LanguageName);
+  if (const std::string set_aside = SettingsFileSetAsideText(ini); !set_aside.empty())
+    LangMessageDlg(set_aside, mtWarning, mbOK, 0);
   if (!lock_.Acquire(std::filesystem::path(ProgramDir) / kLockFileName)) {
     LangMessageDlg(LangText(1, 54), mtError, mbOK | mbHelp, 32);
     return;
@@ -367,7 +369,7 @@ void TTarnelMainForm::closeEvent(QCloseEvent* e) {
   {
     TBusyCursor busy;
     EnableWindow(false);
-    if (child_) child_->FreeBase();
+    if (child_) child_->FreeBase(true);
   }
   if (tray_) tray_->hide();
   e->accept();

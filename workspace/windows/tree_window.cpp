@@ -219,10 +219,13 @@ bool TChild::LoadBase(const TIniFile& settings) {
   return true;
 }
 
-void TChild::FreeBase() {
+void TChild::FreeBase(bool program_ends) {
   // The nodes go after their objects: no selection change may reach them.
   const QSignalBlocker blocker(tree_);
-  base_.reset();
+  if (program_ends)
+    TGlobalBase::EndWithProgram(std::move(base_));
+  else
+    base_.reset();
   if (GlobalBase && !base_) GlobalBase = nullptr;
   delete MeasurementsGroup;
   MeasurementsGroup = nullptr;
