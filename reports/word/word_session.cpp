@@ -44,7 +44,7 @@ void FreeSplash() {
 
 void ShowCannotOpen() { LangMessageDlg(LangText(1, 62), mtError, mbOK | mbHelp, 73); }
 
-// No program here opens the document: where it is, and its folder on request.
+// The document went to no program: where it is, and its folder on request.
 void ShowDocumentPlace(const std::filesystem::path& path) {
   const std::string text = LangText(23, 34) + "\n" + Utf8ToCp1251(path.string());
   if (LangMessageDlg(text, mtConfirmation, mbYes | mbNo | mbHelp, 73) == mrYes) Host()->OpenFolder(path.parent_path());
@@ -188,10 +188,7 @@ void CloseWordReport(TWordApp& w) {
   FreeSplash();
   WordHeaderLines.clear();
   WordReportTitle.clear();
-  if (!Host()->CanOpenDocuments())
-    ShowDocumentPlace(path);
-  else if (!Host()->OpenDocument(path))
-    ShowCannotOpen();
+  if (!Host()->OpenDocument(path)) ShowDocumentPlace(path);
 }
 
 void WordTypeText(TWordApp& w, std::string_view cp1251) { w.Selection.TypeText(cp1251); }

@@ -6,8 +6,9 @@
 // desktop's word processor. Nothing half-built is written: a failure before the
 // document is complete leaves no file.
 //
-// Help context 73: no program opens .docx files (the document stays in the reports
-// folder and the message says where), or opening it failed.
+// Help context 73: the document cannot be handed to a program (no opener, none for
+// .docx, or it did not start): it stays in the reports folder and the message says
+// where; or no host to write it.
 // Help context 74: building or writing the document failed.
 #include <cstdint>
 #include <filesystem>
@@ -31,11 +32,10 @@ class TWordReportHost {
   // The progress splash (text Windows-1251); one at a time.
   virtual void ShowSplash(const std::string& text) { (void)text; }
   virtual void FreeSplash() {}
-  // Whether some program opens .docx files here.
-  virtual bool CanOpenDocuments() = 0;
   // The folder the reports go to; created by the session when missing.
   virtual std::filesystem::path ReportsFolder() = 0;
-  // Opens a finished document; false when that failed.
+  // Hands a finished document to the program for .docx files; false when it cannot
+  // (no opener, no such program, or it did not start).
   virtual bool OpenDocument(const std::filesystem::path& path) = 0;
   // Shows a folder in the desktop's file manager; false when that failed.
   virtual bool OpenFolder(const std::filesystem::path& folder) {
@@ -72,9 +72,9 @@ bool OpenWordReport(std::unique_ptr<TWordApp>& app);
 // The product title, WordReportTitle and WordHeaderLines in the page header.
 void WriteWordPageHeader(TWordApp& w);
 // The signature line and today's date; writes the document and opens it. Throws
-// when the document cannot be written (no file is left). When no program here opens
-// .docx files, 23/34 with the document's full path asks (help context 73) whether to
-// open its folder; when opening fails, 1/62 (help context 73). The file stays.
+// when the document cannot be written (no file is left). When it cannot be handed to
+// a program, 23/34 with the document's full path asks (help context 73) whether to
+// open its folder. The file stays.
 void CloseWordReport(TWordApp& w);
 
 void WordTypeText(TWordApp& w, std::string_view cp1251);

@@ -246,14 +246,14 @@ TEST_F(WordSession, AFolderThatCannotBeMadeIsABuildFailure) {
   EXPECT_EQ(host_.shown[0].HelpContext, 74);
 }
 
-// Without a program for .docx the document stays written and the message gives its
-// full path and opens its folder on Yes.
+// A document that cannot be handed to a program (no opener, or one that fails) stays
+// written, and the message gives its full path and opens its folder on Yes.
 TEST_F(WordSession, AnUnopenedDocumentIsKeptAndTheMessageSaysWhereItIs) {
   struct TCase {
     bool has_opener, opens;
     std::int32_t answer;
   };
-  for (const TCase c : {TCase{false, true, mrYes}, TCase{false, true, mrNo}}) {
+  for (const TCase c : {TCase{false, true, mrYes}, TCase{false, true, mrNo}, TCase{true, false, mrYes}}) {
     SCOPED_TRACE(testing::Message() << c.has_opener << c.opens << c.answer);
     desk_->has_opener = c.has_opener;
     desk_->opens = c.opens;
@@ -278,7 +278,7 @@ TEST_F(WordSession, AnUnopenedDocumentIsKeptAndTheMessageSaysWhereItIs) {
     EXPECT_EQ(host_.busy, 0);
     EXPECT_EQ(desk_->splashes, 0);
   }
-  EXPECT_EQ(desk_->Files().size(), 2u);
+  EXPECT_EQ(desk_->Files().size(), 3u);
 }
 
 TEST_F(WordSession, WithoutAHostNothingIsBuilt) {
@@ -290,14 +290,6 @@ TEST_F(WordSession, WithoutAHostNothingIsBuilt) {
   EXPECT_EQ(host_.shown[0].HelpContext, 73);
   EXPECT_EQ(host_.shown[0].Text, LangText(1, 62));
   EXPECT_EQ(host_.busy, 0);
-}
-
-TEST_F(WordSession, AnOpenerThatFailsShows73AndKeepsTheFinishedFile) {
-  desk_->opens = false;
-  EXPECT_TRUE(RunWordReport([](TWordApp& w) { CloseWordReport(w); }));
-  ASSERT_EQ(host_.shown.size(), 1u);
-  EXPECT_EQ(host_.shown[0].HelpContext, 73);
-  EXPECT_EQ(desk_->Files().size(), 1u);
 }
 
 TEST(WordReportFileName, IsSafeForTheFileSystem) {
