@@ -47,6 +47,8 @@ Extended WordFundValuesTable(TWordApp& w, const TAgregat& machine, int points, c
     }
   }
   t.ShadeRow(1);
+  // The direction captions fill their 1.13 cm column whole.
+  t.ColumnSpacing = Cm(kNarrowColumnSpacingCm);
   t.SetAlignment(TWordAlign::Center);
   s.ExitTable();
   WordTypeText(w, "\r\n");

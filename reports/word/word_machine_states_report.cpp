@@ -10,13 +10,6 @@
 
 namespace tarnel {
 
-namespace {
-
-// Space between columns, both cell margins together (Word's default is 0.38 cm).
-constexpr double kStatesColumnSpacingCm = 0.1;
-
-}  // namespace
-
 void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
   const TStatesRow& head = r.Rows.front();
   WordHeaderLines = {LangText(23, 4)};
@@ -64,7 +57,7 @@ void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
   }
   // Narrow cell margins: the longest month name of a long date and a long workshop
   // name fit their columns whole, with no break inside a word.
-  t.ColumnSpacing = Cm(kStatesColumnSpacingCm);
+  t.ColumnSpacing = Cm(kNarrowColumnSpacingCm);
   t.SetAlignment(1, 1, 1, cols, TWordAlign::Center);
   const int date_col = r.IsWorkshop ? 2 : 3;
   t.SetAlignment(2, date_col, t.RowCount(), date_col + 2, TWordAlign::Center);

@@ -96,6 +96,9 @@ struct TWordColumn {
   std::string Heading;  // Windows-1251
 };
 TWordTable& WordHeadingTable(TWordApp& w, const std::vector<TWordColumn>& columns, bool centred);
+// Space between columns, both cell margins together, of the tables whose columns are
+// too narrow for Word's default margins (0.38 cm): their words stand whole.
+constexpr double kNarrowColumnSpacingCm = 0.1;
 // Lines as one cell's text, a paragraph each.
 std::string WordCellLines(const std::vector<std::string>& lines);
 // With the first data row: the head row repeated on every page and shaded, and the
