@@ -19,6 +19,8 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "plantdb/norm_grade.h"
+#include "reports/content/report_header.h"
 
 namespace tarnel {
 
@@ -34,11 +36,7 @@ struct TTextIndex {
 constexpr std::array<TTextIndex, 6> kLabels = {{{17, 50}, {17, 51}, {17, 52}, {17, 53}, {17, 54}, {31, 7}}};
 
 // The verdict texts in group 17.
-int VerdictIndex(Extended ratio) {
-  if (ratio < static_cast<Extended>(0.625f)) return 64;
-  if (ratio < static_cast<Extended>(1.0f)) return 65;
-  return 66;
-}
+int VerdictIndex(Extended ratio) { return 63 + NormGrade(ratio); }
 
 // The element name of entry e (1-based) of the machine's element entries: the element
 // table's name of the entry's code; empty for a code the table does not know.
@@ -98,14 +96,8 @@ TZamerAssessment AssessZamer(const TZamer& zamer) {
   }
 
   for (std::size_t i = 0; i < kLabels.size(); ++i) r.Labels[i] = LangText(kLabels[i].Group, kLabels[i].Index);
-  const TZavod* zavod = a->GetZavod();
-  const TZeh* zeh = a->GetZeh();
-  r.Values = {zavod ? zavod->GetName() : std::string(),
-              zeh ? zeh->GetName() : std::string(),
-              a->GetAgrName(),
-              a->GetTechIndex(),
-              StoredDateToDisplay(zamer.GetDate()),
-              std::string()};
+  const std::vector<std::string> v = MachineHeaderValues(*a);
+  r.Values = {v[0], v[1], v[2], v[3], StoredDateToDisplay(zamer.GetDate()), std::string()};
   return r;
 }
 

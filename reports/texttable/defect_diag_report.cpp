@@ -20,6 +20,8 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "plantdb/norm_grade.h"
+#include "reports/content/report_header.h"
 
 namespace tarnel {
 
@@ -494,7 +496,7 @@ int DefectStateIndex(const TDefectDiagPoints& pts, char kind, std::string_view m
     const bool counts = kind == 'A' || (kind == 'M' && pts.Element[p] == index) || (kind == 'P' && p == index);
     if (counts && pts.Norm[p] != 0) worst = std::max(worst, pts.Peak[p] / pts.Norm[p]);
   }
-  const int base = worst >= 1.0f ? 18 : worst >= 0.625f ? 20 : 22;
+  const int base = 24 - 2 * NormGrade(worst, kGradeUpFromGood);
   return mode == "full" ? base : base + 1;
 }
 
@@ -599,10 +601,8 @@ const std::string& HeaderCaption(int i) { return i < kHeaderValues ? Oem(9, 8 + 
 
 // The header's values, Windows-1251.
 std::array<std::string, kHeaderValues> HeaderValues(const TAgregat& machine, const TZamer& zamer) {
-  const TZeh* zeh = machine.GetZeh();
-  const TZavod* zavod = machine.GetZavod();
-  return {zavod ? zavod->GetName() : std::string(), zeh ? zeh->GetName() : std::string(), machine.GetAgrName(),
-          machine.GetTechIndex(), StoredDateToDisplay(zamer.GetDate())};
+  const std::vector<std::string> v = MachineHeaderValues(machine);
+  return {v[0], v[1], v[2], v[3], StoredDateToDisplay(zamer.GetDate())};
 }
 
 // The scheme's picture lines of the machine type.

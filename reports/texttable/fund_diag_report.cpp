@@ -18,6 +18,8 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "plantdb/norm_grade.h"
+#include "reports/content/report_header.h"
 
 namespace tarnel {
 
@@ -104,21 +106,12 @@ TFundReportFigures FundReportFigures(const TFundDiagResult& r, const TZamer& zam
 }
 
 std::vector<std::string> FundHeaderLines(const TZamer& zamer) {
-  const TAgregat& machine = MachineOf(zamer);
-  const TZavod* zavod = machine.GetZavod();
-  const TZeh* zeh = machine.GetZeh();
-  return {LangText(15, 2),
-          LangText(15, 3),
-          LangText(15, 4),
-          LangText(15, 5),
-          LangText(15, 6),
-          LangText(31, 7),
-          zavod ? zavod->GetName() : std::string(),
-          zeh ? zeh->GetName() : std::string(),
-          machine.GetAgrName(),
-          machine.GetTechIndex(),
-          StoredDateToDisplay(zamer.GetDate()),
-          std::string()};
+  std::vector<std::string> lines;
+  for (int i = 2; i <= 6; ++i) lines.push_back(LangText(15, i));
+  lines.push_back(LangText(31, 7));
+  for (std::string& v : MachineHeaderValues(MachineOf(zamer))) lines.push_back(std::move(v));
+  lines.insert(lines.end(), {StoredDateToDisplay(zamer.GetDate()), std::string()});
+  return lines;
 }
 
 std::vector<std::string> FundValuesTableLines(const TZamerValues& values, const std::string& mask, int n) {
@@ -155,7 +148,7 @@ std::vector<std::string> FundPreviewLines(const TFundDiagResult& r, const TZamer
 
   heading(17);
   table(zamer.GetValues(), std::string(kMaxPoints, '1'));
-  out.push_back(Oem(15, f.R1 <= 0.625L ? 20 : f.R1 <= 1 ? 19 : 18));
+  out.push_back(Oem(15, 21 - NormGrade(f.R1, kGradeAtMost)));
   out.emplace_back();
   heading(21);
   table(zamer.GetValues2(), f.FundMask);

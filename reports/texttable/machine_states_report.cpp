@@ -15,6 +15,7 @@
 #include "reports/texttable/report_preview.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
+#include "plantdb/norm_grade.h"
 
 namespace tarnel {
 
@@ -32,7 +33,8 @@ const TZamer* ChosenZamer(int mode, const TAgregat& a, TDateValue date) {
 bool Listed(int mode, int state, float r) {
   if (mode == 0 || mode == 1) return true;
   if (state != mode) return false;
-  return (mode == 3 && r >= 1.0f) || (mode == 2 && r >= 0.625f);
+  const TNormGrade g = NormGrade(r, kGradeUpFromGood);
+  return (mode == 3 && g == ngBad) || (mode == 2 && g >= ngAcceptable);
 }
 
 // The row buffer of one machine: lines made from the empty-row template, as many as

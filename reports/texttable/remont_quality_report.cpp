@@ -17,10 +17,15 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "plantdb/norm_grade.h"
+#include "reports/content/report_header.h"
 
 namespace tarnel {
 
 namespace {
+
+// The preview's values table counts a ratio of exactly 1 as acceptable.
+constexpr TGradeRule kQualityGradeRule{true, false, ngGood};
 
 constexpr int kComparedDefects = 13;
 
@@ -60,12 +65,9 @@ TRemontQualityContent RemontQualityContent(const TZamer& before, const TZamer& a
   c.RepairMode = remont != nullptr;
   c.Title = remont ? LangText(14, 11) + Display(remont->GetDate()) : LangText(14, 12);
   for (int i = 25; i <= 29; ++i) c.Labels.push_back(LangText(14, i));
-  const TZavod* zavod = machine.GetZavod();
-  const TZeh* zeh = machine.GetZeh();
-  c.Values = {zavod ? zavod->GetName() : std::string(), zeh ? zeh->GetName() : std::string(), machine.GetAgrName(),
-              machine.GetTechIndex(),
-              LangText(14, 30) + Display(before.GetDate()) + LangText(14, 24) + LangText(14, 30) +
-                  Display(after.GetDate())};
+  c.Values = MachineHeaderValues(machine);
+  c.Values.push_back(LangText(14, 30) + Display(before.GetDate()) + LangText(14, 24) + LangText(14, 30) +
+                     Display(after.GetDate()));
 
   std::unique_ptr<TDiagResult> rb, ra;
   DiagnoseZamer(before, rb);
@@ -114,7 +116,7 @@ std::uint8_t QRValuesTable(int first, int last, const std::vector<Extended>& nor
   std::string marks = box::V + Oem(14, 7) + " " + box::V + " ";
   for (int p = first; p <= last; ++p) {
     const Extended r = std::max({value(p, 1), value(p, 2), value(p, 3)}) / norms[static_cast<std::size_t>(p - 1)];
-    const std::uint8_t s = r > 1.0L ? 3 : r >= 0.625L ? 2 : 1;
+    const std::uint8_t s = NormGrade(r, kQualityGradeRule);
     marks += Oem(14, s == 3 ? 8 : s == 2 ? 9 : 10);
     worst = std::max(worst, s);
   }

@@ -25,10 +25,9 @@ std::string CoefficientWithPoint(Extended c) {
 void BuildWordZamerAssess(TWordApp& w, const TZamer& zamer) {
   const TZamerAssessment a = AssessZamer(zamer);
   w.FileTitle = LangText(17, 49);
-  WordReportTitle.clear();
-  WordHeaderLines.assign(a.Labels.begin(), a.Labels.end());
-  WordHeaderLines.insert(WordHeaderLines.end(), a.Values.begin(), a.Values.end());
-  WriteWordPageHeader(w);
+  std::vector<std::string> header(a.Labels.begin(), a.Labels.end());
+  header.insert(header.end(), a.Values.begin(), a.Values.end());
+  WriteWordPageHeader(w, "", header);
 
   TWordBuilder& s = w.Selection;
   const bool full = a.FullForm;

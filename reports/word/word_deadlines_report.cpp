@@ -25,10 +25,9 @@ bool WordDeadlinesReport(TAgregatList list, bool repairs, bool is_workshop, TDat
 }  // namespace
 
 void BuildWordDeadlines(TWordApp& w, const TDeadlinesReport& r) {
-  WordReportTitle = DeadlinesTitle(r);
-  WordHeaderLines = DeadlinesCaptions(r, false);
-  for (const std::string& v : DeadlinesValues(r)) WordHeaderLines.push_back(v);
-  WriteWordPageHeader(w);
+  std::vector<std::string> header = DeadlinesCaptions(r, false);
+  for (const std::string& v : DeadlinesValues(r)) header.push_back(v);
+  WriteWordPageHeader(w, DeadlinesTitle(r), header);
 
   TWordBuilder& s = w.Selection;
   const int cols = r.Repairs ? 5 : 4;

@@ -58,12 +58,11 @@ void WorkshopTable(TWordApp& w, const TMachineListReport& r, const TAgregat& a, 
 
 void BuildWordMachineList(TWordApp& w, const TMachineListReport& r) {
   const TAgregat& head = *r.Rows.front().Machine;
-  WordReportTitle = LangText(32, 0);
-  WordHeaderLines = {LangText(23, 4)};
-  if (r.IsWorkshop) WordHeaderLines.push_back(LangText(23, 5));
-  WordHeaderLines.push_back(PlantNameOf(head));
-  if (r.IsWorkshop) WordHeaderLines.push_back(WorkshopNameOf(head));
-  WriteWordPageHeader(w);
+  std::vector<std::string> header = {LangText(23, 4)};
+  if (r.IsWorkshop) header.push_back(LangText(23, 5));
+  header.push_back(PlantNameOf(head));
+  if (r.IsWorkshop) header.push_back(WorkshopNameOf(head));
+  WriteWordPageHeader(w, LangText(32, 0), header);
 
   TWordBuilder& s = w.Selection;
   for (std::size_t i = 0; i < r.Rows.size(); ++i) {

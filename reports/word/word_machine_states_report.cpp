@@ -12,12 +12,11 @@ namespace tarnel {
 
 void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
   const TStatesRow& head = r.Rows.front();
-  WordHeaderLines = {LangText(23, 4)};
-  if (r.IsWorkshop) WordHeaderLines.push_back(LangText(23, 5));
-  WordHeaderLines.push_back(PlantNameOf(*head.Machine));
-  if (r.IsWorkshop) WordHeaderLines.push_back(head.Workshop);
-  WordReportTitle = MachineStatesTitle(r);
-  WriteWordPageHeader(w);
+  std::vector<std::string> header = {LangText(23, 4)};
+  if (r.IsWorkshop) header.push_back(LangText(23, 5));
+  header.push_back(PlantNameOf(*head.Machine));
+  if (r.IsWorkshop) header.push_back(head.Workshop);
+  WriteWordPageHeader(w, MachineStatesTitle(r), header);
 
   TWordBuilder& s = w.Selection;
   const int cols = r.IsWorkshop ? 5 : 6;

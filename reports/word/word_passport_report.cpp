@@ -33,12 +33,11 @@ const std::string& WordStateText(int state) { return LangText(5, state == 2 ? 35
 
 void BuildWordPassport(TWordApp& w, const TAgregat& a) {
   const TPassportReport r = PassportContent(a);
-  WordReportTitle.clear();
   // No title on the page: the file is named for the passport and the machine.
   w.FileTitle = LangText(5, 39) + " " + a.GetAgrName();
-  WordHeaderLines = r.Captions;
-  WordHeaderLines.insert(WordHeaderLines.end(), r.Values.begin(), r.Values.end());
-  WriteWordPageHeader(w);
+  std::vector<std::string> header = r.Captions;
+  header.insert(header.end(), r.Values.begin(), r.Values.end());
+  WriteWordPageHeader(w, "", header);
   TWordBuilder& s = w.Selection;
 
   if (!r.Repairs.empty()) {

@@ -14,10 +14,9 @@ namespace tarnel {
 void BuildWordRemontQuality(TWordApp& w, const TZamer& before, const TZamer& after, const TRemont* remont) {
   const TRemontQualityContent c = RemontQualityContent(before, after, remont);
   const auto& machine = dynamic_cast<const TAgregat&>(*before.GetMachine());
-  WordReportTitle = c.Title;
-  WordHeaderLines = c.Labels;
-  WordHeaderLines.insert(WordHeaderLines.end(), c.Values.begin(), c.Values.end());
-  WriteWordPageHeader(w);
+  std::vector<std::string> header = c.Labels;
+  header.insert(header.end(), c.Values.begin(), c.Values.end());
+  WriteWordPageHeader(w, c.Title, header);
   WordSchemeTable(w, *machine.GetNss());
   auto line = [&](const std::string& s) { WordTypeText(w, s + "\r\n"); };
 

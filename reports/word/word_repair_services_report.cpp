@@ -8,9 +8,7 @@ namespace tarnel {
 
 void BuildWordRepairServices(TWordApp& w, const std::string& service, const TZavod& zavod) {
   const TRepairServicesReport r = SelectRepairServices(service, zavod);
-  WordReportTitle = LangText(8, 36) + service;
-  WordHeaderLines.clear();
-  WriteWordPageHeader(w);
+  WriteWordPageHeader(w, LangText(8, 36) + service, {});
   TWordBuilder& s = w.Selection;
   TWordTable& t = WordHeadingTable(w,
                                    {{4.44, LangText(28, 5)},

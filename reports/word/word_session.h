@@ -53,24 +53,22 @@ class TWordApp {
   TWordApp& operator=(const TWordApp&) = delete;
   TWordDocument Doc;
   TWordBuilder Selection;
-  // The start of the file name; WordReportTitle when empty, else "Tarnel".
+  // The start of the file name; the page header's title when empty, else "Tarnel".
   std::string FileTitle;  // Windows-1251
+  // The title WriteWordPageHeader wrote.
+  std::string Title;  // Windows-1251
   // The file CloseWordReport wrote.
   std::filesystem::path SavedPath;
 };
-
-// The report being written (Windows-1251): its title and 2N header entries, N
-// captions followed by their N values. Empty between reports.
-extern std::string WordReportTitle;
-extern std::vector<std::string> WordHeaderLines;
 
 // Shows the splash (language text 28/0), starts one busy level and sets the document
 // up (page numbers, A4 portrait with the report margins, proofing marks off, Times New
 // Roman). False after its message (1/62, help context 73) without a host; then the
 // busy level is gone again.
 bool OpenWordReport(std::unique_ptr<TWordApp>& app);
-// The product title, WordReportTitle and WordHeaderLines in the page header.
-void WriteWordPageHeader(TWordApp& w);
+// The page header: the product title, the report's title (none when empty) and its
+// 2N header lines, N captions followed by their N values (Windows-1251).
+void WriteWordPageHeader(TWordApp& w, const std::string& title, const std::vector<std::string>& lines);
 // The signature line and today's date; writes the document and opens it. Throws
 // when the document cannot be written (no file is left). When it cannot be handed to
 // a program, 23/34 with the document's full path asks (help context 73) whether to
