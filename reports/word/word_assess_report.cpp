@@ -2,7 +2,7 @@
 // assess_report.h with the machine's row, and in the full form the coefficient in one
 // merged cell down the fourth column.
 #include "plantdb/agregat.h"
-#include "reports/texttable/assess_report.h"
+#include "reports/content/assess.h"
 #include "plantdb/lang_texts.h"
 #include "platform/number_format.h"
 #include "plantdb/text_helpers.h"

@@ -1,7 +1,7 @@
 // The measurement and repair deadline reports as Word documents, from
 // deadlines_report.h.
 #include "plantdb/agregat.h"
-#include "reports/texttable/deadlines_report.h"
+#include "reports/content/deadlines.h"
 #include "plantdb/lang_texts.h"
 #include "reports/report_lists.h"
 #include "plantdb/text_helpers.h"

@@ -5,7 +5,7 @@
 
 #include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
-#include "reports/texttable/defect_diag_report.h"
+#include "reports/content/defect_diag.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
@@ -138,8 +138,7 @@ void ParamTable(TWordApp& w, const TZamer& zamer, int points) {
 }  // namespace
 
 void BuildWordDefectDiag(TWordApp& w, const TDiagResult& result, const TZamer& zamer) {
-  const auto* machine = dynamic_cast<const TAgregat*>(zamer.GetMachine());
-  if (!machine || !machine->GetNss()) throw TReportDataError("the measurement has no machine type");
+  const TAgregat* machine = &ReportMachineOf(zamer);
   std::vector<std::string> header;
   for (int i = 8; i <= 12; ++i) header.push_back(LangText(9, i));
   header.push_back(LangText(31, 7));

@@ -5,7 +5,7 @@
 
 #include "plantdb/agregat.h"
 #include "diagnosis/fund_diag.h"
-#include "reports/texttable/fund_diag_report.h"
+#include "reports/content/fund_diag.h"
 #include "plantdb/lang_texts.h"
 #include "platform/number_format.h"
 #include "plantdb/ref_tables.h"

@@ -2,7 +2,7 @@
 // workshop, each under its workshop title in a plant report.
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/machine_list_report.h"
+#include "reports/content/machine_list.h"
 #include "reports/report_lists.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"

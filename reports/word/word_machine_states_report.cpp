@@ -1,7 +1,7 @@
 // The machine states report as a Word table, from machine_states_report.h.
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/machine_states_report.h"
+#include "reports/content/machine_states.h"
 #include "reports/report_lists.h"
 #include "plantdb/text_helpers.h"
 #include "reports/word/word_reports.h"

@@ -1,7 +1,7 @@
 // The passport of a machine unit as a Word document, from passport_report.h.
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/passport_report.h"
+#include "reports/content/passport.h"
 #include "plantdb/text_helpers.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"

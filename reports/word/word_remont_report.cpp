@@ -3,7 +3,7 @@
 
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/remont_quality_report.h"
+#include "reports/content/remont_quality.h"
 #include "plantdb/text_helpers.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"

@@ -1,6 +1,6 @@
 // The repair services report as a Word document, from repair_services_report.h.
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/repair_services_report.h"
+#include "reports/content/repair_services.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
 
