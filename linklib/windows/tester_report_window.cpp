@@ -201,9 +201,8 @@ void TFormVornTecterReport::BuildReportClick() {
   if (!message.empty()) LinkMessageBox(Utf8ToCp1251(message), lmtInformation, mbOK);
   // A workbook no program takes stays written: where it is, and its folder on request.
   if (!host.Open(written) &&
-      LinkMessageBox(Utf8ToCp1251("Не могу загрузить Excel!\nОтчет записан в файл " + written.string() +
-                                  "\nОткрыть папку с отчетом?"),
-                     lmtConfirmation, mbYes | mbNo) == mrYes)
+      LinkMessageBox(FormatLinkText(ll::TesterNotOpened, {Utf8ToCp1251(written.string())}), lmtConfirmation,
+                     mbYes | mbNo) == mrYes)
     host.OpenFolder(written.parent_path());
 }
 
