@@ -1095,7 +1095,7 @@ class TFailOnceOps : public TPlantFileOps {
   explicit TFailOnceOps(int fail_at) : fail_at_(fail_at) {}
   bool Failed() const { return ops_ > fail_at_; }
   bool ReplaceFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::ReplaceFile(p, c); }
-  bool WriteFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::WriteFile(p, c); }
+  bool WriteFile(const fs::path& p, const TFileContents& c) override { return Go() && TPlantFileOps::WriteFile(p, c); }
   bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
   bool RemoveFile(const fs::path& p) override { return Go() && TPlantFileOps::RemoveFile(p); }
   bool SyncDir(const fs::path& d) override { return Go() && TPlantFileOps::SyncDir(d); }
