@@ -116,9 +116,9 @@ TFormVornTecterReport::TFormVornTecterReport(TLinkTree& tree, TTesterDownload do
   list_box(GroupList2, List2, Tree2, LinkQ(ll::TesterList2));
 
   GroupFaza = new QGroupBox(LinkQ(ll::TesterPhases), this);
-  BoxFazaA = new QCheckBox(QString::fromUtf8(kTesterPhaseCaptions[0]), GroupFaza);
-  BoxFazaB = new QCheckBox(QString::fromUtf8(kTesterPhaseCaptions[1]), GroupFaza);
-  BoxFazaC = new QCheckBox(QString::fromUtf8(kTesterPhaseCaptions[2]), GroupFaza);
+  BoxFazaA = new QCheckBox(LinkQ(ll::TesterPhaseA), GroupFaza);
+  BoxFazaB = new QCheckBox(LinkQ(ll::TesterPhaseB), GroupFaza);
+  BoxFazaC = new QCheckBox(LinkQ(ll::TesterPhaseC), GroupFaza);
   auto* phases = new QHBoxLayout(GroupFaza);
   for (QCheckBox* b : {BoxFazaA, BoxFazaB, BoxFazaC}) phases->addWidget(b);
   phases->addStretch(1);
@@ -208,7 +208,7 @@ void TFormVornTecterReport::BuildReportClick() {
     if (r != 1) return Say(list == 0 ? ll::TesterReadList1 : ll::TesterReadList2);
     std::string why;
     if (!ParseTesterFile(file, sets[list], &why))
-      return Say(FormatLinkText(list == 0 ? ll::TesterParseList1 : ll::TesterParseList2, {Utf8ToCp1251(why)}));
+      return Say(FormatLinkText(list == 0 ? ll::TesterParseList1 : ll::TesterParseList2, {why}));
   }
   link->ClosePort();
   port_opened = false;
