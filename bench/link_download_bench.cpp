@@ -25,6 +25,7 @@
 #include "import/link/link_params.h"
 #include "import/link/link_protocol.h"
 #include "import/link/link_util.h"
+#include "linklib/lib_link.h"
 
 namespace fs = std::filesystem;
 
@@ -216,15 +217,16 @@ BENCHMARK(BM_LibraryDownload)->Apply(Sizes);
 
 // What failed exchanges cost over a serial line (a pseudo-terminal) with three
 // attempts: an instrument that never answers its identification (arg 0), and a
-// download of ten blocks whose third block is cut short once (arg 1). part_s is the
-// sum of the transport's and the engine's own waits for those exchanges: each
-// exchange 10 ms before the drain of the output, 1 ms after the write, 10 ms before
-// the reply and 60 ms after it; a failed one also the whole reply time of 3 x length
-// + 300 ms and 10 ms before its retry.
+// download of ten blocks whose third block is cut short once, by the program's link
+// (arg 1) and by the library's (arg 2). part_s is the sum of the transport's and the
+// link's own waits for those exchanges: each exchange 10 ms before the drain of the
+// output, 1 ms after the write, 10 ms before the reply and 60 ms after it; a failed
+// one also the whole reply time of 3 x length + 300 ms, and before its retry 10 ms
+// (the program) or the 1000 ms of closing and reopening the port (the library).
 void BM_SerialRetries(benchmark::State& state) {
   using namespace tarnel;
   using namespace tarnel::instrument;
-  const bool silent = state.range(0) == 0;
+  const bool silent = state.range(0) == 0, library = state.range(0) == 2;
   TInstrument inst;
   inst.block_payload = 64;
   std::vector<std::uint8_t> payload(640);
@@ -238,7 +240,8 @@ void BM_SerialRetries(benchmark::State& state) {
   std::ofstream(dir / "LINK.INI", std::ios::binary)
       << "[Main]\r\nStatus=0\r\nComPort=1\r\nBaudRate=0\r\n[ComPorts]\r\nCOM1=" << server.DevicePath()
       << "\r\n[Parameters]\r\nRepeatCount=3\r\n";
-  if (CreateLinkObj((dir / "LINK.INI").string(), (dir / "work").string(), nullptr, 0, kProgramLink) != 1)
+  if (CreateLinkObj((dir / "LINK.INI").string(), (dir / "work").string(), nullptr, 0,
+                    library ? linklib::kLibraryLink : kProgramLink) != 1)
     return state.SkipWithError("no link object");
   TLink& link = *LinkObj();
   const double length = silent ? kLinkDeviceInfoSize : inst.block_payload + kLinkMinBlockSize;
@@ -255,13 +258,17 @@ void BM_SerialRetries(benchmark::State& state) {
     const int before = inst.Commands();
     const auto t0 = TClock::now();
     std::filesystem::path file;
+    // The library's download reads over the port its reading opened.
+    if (library && link.OpenPort() != 1) return state.SkipWithError("no port");
     const int r = silent ? link.ReadPriborInfo() : link.DownloadEntry({}, inst.list.front(), &file);
+    if (library) link.ClosePort();
     const double s = std::chrono::duration<double>(TClock::now() - t0).count();
     if (r != (silent ? leDataRead : 1)) return state.SkipWithError("unexpected result");
     state.SetIterationTime(s);
     spent += s;
     const int exchanges = inst.Commands() - before;
-    part += (exchanges * (10 + 1 + 10 + 60) + failed * (3 * length + 300) + (silent ? 2 : 1) * 10) / 1000;
+    part += (exchanges * (10 + 1 + 10 + 60) + failed * (3 * length + 300) + (silent ? 2 : 1) * (library ? 1000 : 10)) /
+            1000;
   }
   state.counters["s"] = spent / static_cast<double>(state.iterations());
   state.counters["part_s"] = part / static_cast<double>(state.iterations());
@@ -269,7 +276,7 @@ void BM_SerialRetries(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
-BENCHMARK(BM_SerialRetries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SerialRetries)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

@@ -2,15 +2,25 @@
 
 #include <algorithm>
 
+#include "plantdb/norm_grade.h"
 #include "platform/number_format.h"
 
 namespace tarnel {
 
+namespace {
+// The acceptable band, up to the norm.
+constexpr Extended kAcceptableBand = 1 - kAcceptableShare;
+}  // namespace
+
 TPointState LevelState(Extended level, Extended norm) {
-  const Extended r = RoundToReal48(level / norm);
-  if (r < 0.625L) return psGud;
-  if (r < 1) return psNorm;
-  return psBad;
+  switch (NormGrade(RoundToReal48(level / norm))) {
+    case ngGood:
+      return psGud;
+    case ngAcceptable:
+      return psNorm;
+    default:
+      return psBad;
+  }
 }
 
 std::array<TRect, 3> LampEllipses(int width, int height, TLampBevels bevels) {
@@ -121,9 +131,10 @@ std::vector<TDrawOp> FundGraphDrawing(const TFundGraphData& d, const TTextMetric
     if (!d.Series1.empty() && !d.Series2.empty() && d.Scale != 0) {
       const Extended s = d.Scale;
       line(X0, Y0 + H - round(H / s), X0 + W, Y0 + H - round(H / s), d.BadColor);
-      line(X0, Y0 + H - round(H * 0.625L / s), X0 + W, Y0 + H - round(H * 0.625L / s), d.NormColor);
-      text(xl, Y0 + H - round((H * 0.625L / s + th) / 2), tx[2]);
-      text(xl, Y0 + H - round(H * 0.625L / s + (H * 0.375L / s + th) / 2), tx[3]);
+      line(X0, Y0 + H - round(H * kAcceptableShare / s), X0 + W, Y0 + H - round(H * kAcceptableShare / s),
+           d.NormColor);
+      text(xl, Y0 + H - round((H * kAcceptableShare / s + th) / 2), tx[2]);
+      text(xl, Y0 + H - round(H * kAcceptableShare / s + (H * kAcceptableBand / s + th) / 2), tx[3]);
       text(xl, Y0 + H - round(H / s + th), tx[4]);
       // Only the points the series hold: the code string may be longer.
       const int n1 = std::min(g.N, static_cast<int>(d.Series1.size()));
@@ -145,9 +156,9 @@ std::vector<TDrawOp> FundGraphDrawing(const TFundGraphData& d, const TTextMetric
     }
   } else {
     line(X0, Y0, X0 + W, Y0, d.BadColor);
-    line(X0, Y0 + round(H * 0.375L), X0 + W, Y0 + round(H * 0.375L), d.NormColor);
-    text(xl, Y0 + H - round((th + H * 0.625L) / 2), tx[2]);
-    text(xl, Y0 + H - round((th + H * 0.375L) / 2 + H * 0.625L), tx[3]);
+    line(X0, Y0 + round(H * kAcceptableBand), X0 + W, Y0 + round(H * kAcceptableBand), d.NormColor);
+    text(xl, Y0 + H - round((th + H * kAcceptableShare) / 2), tx[2]);
+    text(xl, Y0 + H - round((th + H * kAcceptableBand) / 2 + H * kAcceptableShare), tx[3]);
     text(xl, Y0 - th, tx[4]);
   }
 

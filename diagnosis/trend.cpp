@@ -11,6 +11,7 @@
 #include "platform/number_format.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
+#include "plantdb/norm_grade.h"
 
 namespace tarnel {
 namespace {
@@ -144,7 +145,7 @@ bool CalcTrend(TAgregat& machine, const std::vector<TZamer*>& zamers, TTrendFit&
         if (d >= 0) t1 = RoundToReal48(UpperRoot(a, b, d));
       }
       if (t1 > 1.5L) t1 = 1.5L;
-      const Extended d = b * b - 4 * a * (c - 0.625L);
+      const Extended d = b * b - 4 * a * (c - kAcceptableShare);
       fit.T0625[p][k] = d < 0 ? 0 : RoundToReal48(UpperRoot(a, b, d));
     }
   return true;

@@ -8,6 +8,8 @@
 
 #include "platform/files/file_io.h"
 #include "import/link/link_protocol.h"
+#include "import/link/link_texts.h"
+#include "import/link/reading_model.h"
 #include "import/link/link_util.h"
 #include "platform/xlsx/xlsx_workbook.h"
 
@@ -62,31 +64,31 @@ TTesterPhase TesterPhaseOf(std::int16_t word, const std::vector<std::int16_t>& s
 }
 
 bool ParseTesterBytes(const std::string& bytes, TTesterSet& set, std::string* why) {
-  auto fail = [&](const std::string& text) {
-    if (why) *why = text;
+  namespace ll = linklang;
+  auto fail = [&](const std::string& text, std::vector<std::string> args = {}) {
+    if (why) *why = FormatLinkText(text, args);
     return false;
   };
   set = TTesterSet{};
   const std::uint8_t* head = RecordAt(bytes, 0, kHeaderSize, 28);
-  if (!head) return fail("заголовок файла тестера повреждён");
+  if (!head) return fail(ll::TesterBadHead);
   set.Stamp = GetLe32(head + 8);
   const std::int32_t channels = Le32(head + 20);
-  if (channels < 0) return fail("число каналов в файле тестера неверно");
+  if (channels < 0) return fail(ll::TesterBadChannels);
   // Only the three phases are reported: further channels are not read.
   std::int64_t link_pos = Le32(head + 24);
   for (std::int32_t ch = 0; ch < std::min<std::int32_t>(channels, 3); ++ch) {
     const std::uint8_t* link = RecordAt(bytes, link_pos, kLinkSize, 12);
-    if (!link) return fail("ссылка на канал " + std::to_string(ch + 1) + " вне файла тестера или повреждена");
+    if (!link) return fail(ll::TesterBadLink, {std::to_string(ch + 1)});
     const std::uint8_t* rec = RecordAt(bytes, Le32(link + 4), kRecordSize, 188);
-    if (!rec) return fail("запись канала " + std::to_string(ch + 1) + " вне файла тестера или повреждена");
+    if (!rec) return fail(ll::TesterBadRecord, {std::to_string(ch + 1)});
     const std::int32_t n = Le32(rec + 4);
     const std::int32_t at = Le32(rec + 156), size = Le32(rec + 160);
     if (n < 0 || n > kTesterRoom)
-      return fail("канал " + std::to_string(ch + 1) + ": число отсчётов " + std::to_string(n) + " больше " +
-                  std::to_string(kTesterRoom));
-    if (size != 2 * n) return fail("канал " + std::to_string(ch + 1) + ": размер отсчётов не равен 2N");
+      return fail(ll::TesterTooManySamples, {std::to_string(ch + 1), std::to_string(n), std::to_string(kTesterRoom)});
+    if (size != 2 * n) return fail(ll::TesterSamplesSize, {std::to_string(ch + 1)});
     if (at < 0 || static_cast<std::uint64_t>(at) + static_cast<std::uint64_t>(size) > bytes.size())
-      return fail("канал " + std::to_string(ch + 1) + ": отсчёты вне файла тестера");
+      return fail(ll::TesterSamplesOutside, {std::to_string(ch + 1)});
     std::vector<std::int16_t> samples(static_cast<std::size_t>(n));
     for (std::int32_t k = 0; k < n; ++k)
       samples[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(
@@ -101,7 +103,7 @@ bool ParseTesterBytes(const std::string& bytes, TTesterSet& set, std::string* wh
 bool ParseTesterFile(const std::filesystem::path& file, TTesterSet& set, std::string* why) {
   const std::optional<std::string> bytes = ReadWholeFile(file);
   if (!bytes) {
-    if (why) *why = "файл тестера не читается";
+    if (why) *why = linklang::TesterUnreadable;
     return false;
   }
   if (!ParseTesterBytes(*bytes, set, why)) return false;

@@ -16,14 +16,20 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "plantdb/norm_grade.h"
 
 namespace tarnel {
 namespace {
 
 std::uint8_t StateLetter(Extended r) {
-  if (r < 0.625L) return kStateGood;
-  if (r < 1) return kStateAcceptable;
-  return kStateBad;
+  switch (NormGrade(r)) {
+    case ngGood:
+      return kStateGood;
+    case ngAcceptable:
+      return kStateAcceptable;
+    default:
+      return kStateBad;
+  }
 }
 
 }  // namespace

@@ -104,6 +104,15 @@ std::vector<fs::path> StaleStaged(const TDirNames& dir, const std::vector<std::s
   return stale;
 }
 
+// A commit record names a few files: a larger file of its name is none a save wrote,
+// and reads as torn (empty) without being read.
+std::optional<std::string> ReadRecord(const fs::path& path) {
+  constexpr std::size_t kRecordBound = std::size_t{64} << 10;
+  std::optional<std::string> text = ReadWholeFile(path, kRecordBound);
+  if (!text && errno == EFBIG) return std::string();
+  return text;
+}
+
 bool RemoveAll(TPlantFileOps& ops, const std::vector<fs::path>& paths) {
   bool ok = true;
   for (const fs::path& p : paths) ok = ops.RemoveFile(p) && ok;
@@ -299,7 +308,7 @@ bool RecoverFileTransaction(const fs::path& dir, const std::vector<std::string>&
   if ((!listed || listing.Holds(kCommitRecordName)) && fs::exists(fs::symlink_status(record, ec))) {
     // Whatever happens now, the names listed are those of before.
     listing = TDirNames(dir);
-    const auto text = ReadWholeFile(record);
+    const auto text = ReadRecord(record);
     if (!text) return false;  // left alone until it can be read
     const auto entries = ParseRecord(*text, known);
     if (entries) {
@@ -480,7 +489,7 @@ bool RecoverDirectoryMove(const fs::path& parent, const std::vector<std::string>
   TPlantFileOps& ops = PlantFileOps();
   const fs::path record = parent / kMoveRecordName;
   if (!Exists(record)) return true;
-  const auto text = ReadWholeFile(record);
+  const auto text = ReadRecord(record);
   if (!text) return false;
   const auto r = ParseMoveRecord(*text, known);
   // Torn while it was written: nothing had moved yet.
@@ -531,7 +540,8 @@ bool SettleAsideDir(const fs::path& parent, const std::string& entry, const std:
   TPlantFileOps& ops = PlantFileOps();
   const fs::path dir = parent / entry;
   std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(dir, ec))) return true;
+  // A plant's directory may be a link to one elsewhere: emptied through it, the link goes.
+  if (!fs::is_directory(dir, ec)) return !fs::is_symlink(fs::symlink_status(dir, ec)) || ops.RemoveFile(dir);
   TDirNames names(dir);
   if (!names.List()) return false;
   bool ok = true;

@@ -125,7 +125,9 @@ std::string TableBytes(const std::vector<Rec>& recs) {
 // read whole in one go, without a stream.
 template <class Rec>
 std::vector<Rec> ReadTable(const std::filesystem::path& dir, const char* name) {
-  const std::optional<std::string> data = ReadWholeFile(FindFileNoCase(dir, name));
+  // Tables of a few hundred records: one past this is no table.
+  constexpr std::size_t kTableBound = std::size_t{16} << 20;
+  const std::optional<std::string> data = ReadWholeFile(FindFileNoCase(dir, name), kTableBound);
   if (!data) throw TRefTableError(std::string(name) + " cannot be opened");
   if (data->size() < 4 || std::memcmp(data->data(), kRefTableSignature, 4) != 0)
     throw TRefTableError(std::string(name) + " has no reference table signature");

@@ -9,6 +9,7 @@
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
+#include "plantdb/norm_grade.h"
 
 namespace tarnel {
 
@@ -128,7 +129,8 @@ void TRemont::SetZamers(TZamer* before, TZamer* after) {
   // A ratio whose percent needs four digits (exactly 10) is stored as the largest
   // three-digit value, never cut to a smaller one.
   const std::int32_t whole = q > 10 ? 999 : std::min(DelphiRound32(q * 100), 999);
-  const std::uint8_t letter = rmax >= 1 ? kStateBad : rmax >= 0.625L ? kStateAcceptable : kStateGood;
+  const TNormGrade grade = NormGrade(rmax, kGradeUpFromGood);
+  const std::uint8_t letter = grade == ngBad ? kStateBad : grade == ngAcceptable ? kStateAcceptable : kStateGood;
   // The letter, then the percent right-aligned in three places (IntToStrWidth), cut to
   // the field's four: spelled in place, as the load rates every repair.
   char digits[16];

@@ -8,6 +8,7 @@
 #include "plantdb/agregat.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/zavod.h"
+#include "plantdb/norm_grade.h"
 
 namespace tarnel {
 namespace {
@@ -119,10 +120,7 @@ Extended TZamer::MaxRelativeLevel() const {
 }
 
 int TZamer::GetState() const {
-  const Extended r = MaxRelativeLevel();
-  if (r < 0.625L) return 1;
-  if (r < 1) return 2;
-  return 3;
+  return NormGrade(MaxRelativeLevel());
 }
 
 void TZamer::SetKey(const std::string& key) {

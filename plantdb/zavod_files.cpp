@@ -337,7 +337,8 @@ bool TZavod::Rename(const std::string& new_name_in) {
   const std::string new_name = ShortStr(TrimBlanks(new_name_in, 3));
   if (IsBadPlantName(new_name)) return false;
   // Another plant's name, also where its directory spells it in Windows-1251 bytes.
-  if (const TZavod* other = GlobalBase ? GlobalBase->FindZavod(new_name) : nullptr; other && other != this) return false;
+  if (const TZavod* other = GlobalBase ? GlobalBase->FindZavod(new_name) : nullptr; other && other != this)
+    return false;
   const fs::path old_dir = Dir(), parent = old_dir.parent_path();
   if (!RecoverDirectoryMove(parent, PlantFileNames()) || !RecoverZavodFiles(old_dir)) return false;
   const fs::path new_dir = ZavodDirPath(parent.string(), new_name);

@@ -2,16 +2,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
-#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/dialog_codes.h"
@@ -26,6 +21,7 @@
 #include "import/link/windows/reading_view.h"
 #include "linklib/tester_report.h"
 #include "platform/text/codepage.h"
+#include "platform/windows/desktop_opener.h"
 
 namespace tarnel::linklib {
 
@@ -36,35 +32,14 @@ namespace ll = linklang;
 void Say(const std::string& text_1251) { LinkMessageBox(text_1251, lmtError, mbOK); }
 void Error(const std::string& utf8) { Say(Utf8ToCp1251(utf8)); }
 
-bool Headless() {
-  const QString p = QGuiApplication::platformName();
-  return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
-}
+constexpr const char* kXlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
 TTesterSheetHost DesktopSheetHost() {
   TTesterSheetHost h;
   h.TemplatesFolder = [] { return ProgramFileDirectory(); };
-  h.ReportsFolder = [] {
-    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (docs.isEmpty()) docs = QDir::homePath();
-    return std::filesystem::path(docs.toStdString());
-  };
-  h.CanOpen = [] {
-    if (Headless()) return true;
-    // The desktop's default program for workbooks; without xdg-mime the opening
-    // itself decides.
-    const QString xdg_mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdg_mime.isEmpty()) return true;
-    QProcess query;
-    query.start(xdg_mime, {QStringLiteral("query"), QStringLiteral("default"),
-                           QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
-    if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit) return true;
-    return !query.readAllStandardOutput().trimmed().isEmpty();
-  };
-  h.Open = [](const std::filesystem::path& file) {
-    if (Headless()) return true;  // nothing to show it on
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-  };
+  h.ReportsFolder = [] { return DesktopDocumentsFolder(); };
+  h.Open = [](const std::filesystem::path& file) { return DesktopOpenDocument(file, kXlsxType); };
+  h.OpenFolder = [](const std::filesystem::path& folder) { return DesktopOpenFolder(folder); };
   return h;
 }
 
@@ -84,8 +59,8 @@ void SetTesterSheetHost(TTesterSheetHost host) {
   const TTesterSheetHost d = DesktopSheetHost();
   if (!host.TemplatesFolder) host.TemplatesFolder = d.TemplatesFolder;
   if (!host.ReportsFolder) host.ReportsFolder = d.ReportsFolder;
-  if (!host.CanOpen) host.CanOpen = d.CanOpen;
   if (!host.Open) host.Open = d.Open;
+  if (!host.OpenFolder) host.OpenFolder = d.OpenFolder;
   g_host = std::move(host);
 }
 
@@ -116,9 +91,9 @@ TFormVornTecterReport::TFormVornTecterReport(TLinkTree& tree, TTesterDownload do
   list_box(GroupList2, List2, Tree2, LinkQ(ll::TesterList2));
 
   GroupFaza = new QGroupBox(LinkQ(ll::TesterPhases), this);
-  BoxFazaA = new QCheckBox(QString::fromUtf8(kTesterPhaseCaptions[0]), GroupFaza);
-  BoxFazaB = new QCheckBox(QString::fromUtf8(kTesterPhaseCaptions[1]), GroupFaza);
-  BoxFazaC = new QCheckBox(QString::fromUtf8(kTesterPhaseCaptions[2]), GroupFaza);
+  BoxFazaA = new QCheckBox(LinkQ(ll::TesterPhaseA), GroupFaza);
+  BoxFazaB = new QCheckBox(LinkQ(ll::TesterPhaseB), GroupFaza);
+  BoxFazaC = new QCheckBox(LinkQ(ll::TesterPhaseC), GroupFaza);
   auto* phases = new QHBoxLayout(GroupFaza);
   for (QCheckBox* b : {BoxFazaA, BoxFazaB, BoxFazaC}) phases->addWidget(b);
   phases->addStretch(1);
@@ -208,7 +183,7 @@ void TFormVornTecterReport::BuildReportClick() {
     if (r != 1) return Say(list == 0 ? ll::TesterReadList1 : ll::TesterReadList2);
     std::string why;
     if (!ParseTesterFile(file, sets[list], &why))
-      return Say(FormatLinkText(list == 0 ? ll::TesterParseList1 : ll::TesterParseList2, {Utf8ToCp1251(why)}));
+      return Say(FormatLinkText(list == 0 ? ll::TesterParseList1 : ll::TesterParseList2, {why}));
   }
   link->ClosePort();
   port_opened = false;
@@ -217,7 +192,6 @@ void TFormVornTecterReport::BuildReportClick() {
   choice.Set2 = use2 ? &sets[1] : nullptr;
 
   TTesterSheetHost& host = TesterSheetHost();
-  if (!host.CanOpen()) return Error("Не могу загрузить Excel!");
   const std::filesystem::path folder = host.ReportsFolder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -225,7 +199,11 @@ void TFormVornTecterReport::BuildReportClick() {
   std::string message;
   if (WriteTesterReport(host.TemplatesFolder(), folder, choice, &written, &message) != 1) return Error(message);
   if (!message.empty()) LinkMessageBox(Utf8ToCp1251(message), lmtInformation, mbOK);
-  if (!host.Open(written)) Error("Не могу загрузить Excel!\nОтчет записан в файл " + written.string());
+  // A workbook no program takes stays written: where it is, and its folder on request.
+  if (!host.Open(written) &&
+      LinkMessageBox(FormatLinkText(ll::TesterNotOpened, {Utf8ToCp1251(written.string())}), lmtConfirmation,
+                     mbYes | mbNo) == mrYes)
+    host.OpenFolder(written.parent_path());
 }
 
 void OpenTesterReport(TLinkTree& tree, const TTesterDownload& download, QWidget* parent) {

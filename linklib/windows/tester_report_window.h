@@ -58,17 +58,19 @@ class TFormVornTecterReport final : public QDialog {
 // shows it modally and frees it. The port is the link object's (LinkObj()).
 void OpenTesterReport(TLinkTree& tree, const TTesterDownload& download, QWidget* parent = nullptr);
 
-// Where the report's workbook goes and how it is opened; the desktop by default.
+// Where the report's workbook goes and how it is opened; the desktop's opener
+// (platform/windows/desktop_opener.h) by default.
 // Tests put their own in place, so that nothing is launched.
 struct TTesterSheetHost {
   // The folder of the templates: the host program's.
   std::function<std::filesystem::path()> TemplatesFolder;
   // The folder the workbook is written into.
   std::function<std::filesystem::path()> ReportsFolder;
-  // False when the desktop has no program for workbooks.
-  std::function<bool()> CanOpen;
-  // Opens the written workbook; false when the desktop could not.
+  // Hands the written workbook to the program for workbooks; false when it cannot
+  // (no opener, no such program, or it did not start).
   std::function<bool(const std::filesystem::path&)> Open;
+  // Shows the folder of a workbook that no program took; false when it cannot.
+  std::function<bool(const std::filesystem::path&)> OpenFolder;
 };
 // The default host when `host` is empty.
 void SetTesterSheetHost(TTesterSheetHost host);

@@ -1,15 +1,12 @@
 #include "plantdb/windows/help_hook.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QKeyEvent>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUrl>
 
 #include "platform/help.h"
 #include "plantdb/lang_texts.h"
 #include "platform/text/codepage.h"
+#include "platform/windows/desktop_opener.h"
 #include "plantdb/ui_host.h"
 
 namespace tarnel {
@@ -49,15 +46,6 @@ std::int32_t HelpContextOf(const QWidget* w) {
   return 0;
 }
 
-bool DesktopHasDefaultProgram(const char* mime_type) {
-  const QString xdg_mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-  if (xdg_mime.isEmpty()) return true;
-  QProcess query;
-  query.start(xdg_mime, {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(mime_type)});
-  if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit) return true;
-  return !query.readAllStandardOutput().trimmed().isEmpty();
-}
-
 void ShowProgramHelp(const std::filesystem::path& help_file, std::int32_t context) {
   const bool shown = context > 0 ? ShowHelpContext(help_file, context) : ShowHelpContents(help_file);
   if (!shown)
@@ -65,11 +53,8 @@ void ShowProgramHelp(const std::filesystem::path& help_file, std::int32_t contex
 }
 
 TUrlOpener DesktopHelpOpener() {
-  return [](const std::string& url) {
-    // xdg-open takes a file it has no program for and shows nothing.
-    if (!DesktopHasDefaultProgram("text/html")) return false;
-    return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url)));
-  };
+  // xdg-open takes a file it has no program for and shows nothing: the type is asked first.
+  return [](const std::string& url) { return DesktopOpenUrl(url, "text/html"); };
 }
 
 QObject* CreateHelpKeyFilter(QApplication* app) {

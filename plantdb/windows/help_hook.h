@@ -1,7 +1,7 @@
 #pragma once
-// The help of the windows: help URLs go to the desktop (QDesktopServices, which hands
-// file:// URLs to xdg-open), and F1 asks the help layer for the help context of the
-// focused widget or of the nearest parent that has one, in the language's help file.
+// The help of the windows: help URLs go to the desktop (platform/windows/
+// desktop_opener.h), and F1 asks the help layer for the help context of the focused
+// widget or of the nearest parent that has one, in the language's help file.
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
@@ -16,10 +16,6 @@ namespace tarnel {
 void SetHelpContext(QWidget* w, std::int32_t context);
 // The context of w or of its nearest parent that has one; 0 none.
 std::int32_t HelpContextOf(const QWidget* w);
-
-// The desktop names a default program for files of the MIME type. Without xdg-mime
-// to ask, true: the opening itself decides.
-bool DesktopHasDefaultProgram(const char* mime_type);
 
 // The help of the context (0: the contents) from the language's help file; when
 // nothing can show it, a message says so and where the help file is.

@@ -171,7 +171,9 @@ namespace {
 // within the clock's tick of its reading might keep all of them, so one read that
 // lately is read again.
 bool Unchanged(const struct stat& was, const struct stat& now) {
-  const auto same_time = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  const auto same_time = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
   if (was.st_dev != now.st_dev || was.st_ino != now.st_ino || was.st_size != now.st_size ||
       !same_time(was.st_mtim, now.st_mtim) || !same_time(was.st_ctim, now.st_ctim))
     return false;
@@ -322,7 +324,8 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
     // After the last entry of the section (blank lines before the next section stay there).
     std::size_t after = r.header;
     for (std::size_t i = r.first; i < r.last; ++i)
-      if (lines[i].kind != Line::kOther || !Trim(std::string_view(read->Text).substr(lines[i].begin, lines[i].end - lines[i].begin)).empty())
+      if (lines[i].kind != Line::kOther ||
+          !Trim(std::string_view(read->Text).substr(lines[i].begin, lines[i].end - lines[i].begin)).empty())
         after = i;
     std::size_t at = lines[after].next;
     std::string ins = entry + br;

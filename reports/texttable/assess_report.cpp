@@ -19,103 +19,15 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "reports/content/report_header.h"
 
 namespace tarnel {
 
 namespace {
 
 constexpr int kNameWidth = 20;
-constexpr std::size_t kElementEntrySize = 17;  // length byte, element code, own name
-
-// The header captions beside the values, and the last alone: language texts g/i.
-struct TTextIndex {
-  int Group, Index;
-};
-constexpr std::array<TTextIndex, 6> kLabels = {{{17, 50}, {17, 51}, {17, 52}, {17, 53}, {17, 54}, {31, 7}}};
-
-// The verdict texts in group 17.
-int VerdictIndex(Extended ratio) {
-  if (ratio < static_cast<Extended>(0.625f)) return 64;
-  if (ratio < static_cast<Extended>(1.0f)) return 65;
-  return 66;
-}
-
-// The element name of entry e (1-based) of the machine's element entries: the element
-// table's name of the entry's code; empty for a code the table does not know.
-std::string ElementName(const std::string& entries, int e) {
-  const std::size_t at = static_cast<std::size_t>(e - 1) * kElementEntrySize + 1;
-  const TNaimRec* naim = at < entries.size() && GlobalBase ? GlobalBase->FindNaim(entries[at]) : nullptr;
-  return naim ? naim->Name.Get() : std::string();
-}
-
-Extended PercentValue(const std::string& text) {
-  const std::optional<Extended> v = TryTextToFloat(text);
-  if (!v) throw TAssessConvertError("'" + text + "' is not a valid floating point value");
-  return *v;
-}
 
 }  // namespace
-
-TZamerAssessment AssessZamer(const TZamer& zamer) {
-  const auto* a = dynamic_cast<const TAgregat*>(zamer.GetMachine());
-  if (!a) throw std::runtime_error("the measurement belongs to no machine unit");
-  const TNssArray* nss = a->GetNss();
-  if (!nss) throw std::runtime_error("machine type " + a->Record().TypeKey.Get() + " is unknown");
-
-  TZamerAssessment r;
-  const int zamers = a->ZamerCount();
-  r.FullForm = zamers > 0 && a->GetZamer(zamers - 1) == &zamer && !zamer.IsArchived();
-  r.Coefficient = a->GetReal391();
-
-  const int elements = std::min(nss->ElementCount(), kMaxElements);
-  r.Elements.resize(static_cast<std::size_t>(elements));
-  const std::string entries = a->GetElements();
-  for (int e = 1; e <= elements; ++e) r.Elements[static_cast<std::size_t>(e - 1)].Name = ElementName(entries, e);
-
-  // The point map of the scheme gives each point's element.
-  const std::string map = nss->GetPointMap();
-  const int points = std::min(nss->PointCount(), kMaxPoints);
-  for (int p = 1; p <= points; ++p) {
-    if (static_cast<std::size_t>(p) > map.size()) break;
-    const char digit = map[static_cast<std::size_t>(p - 1)];
-    if (digit < '0' || digit > '9')
-      throw TAssessConvertError("'" + std::string(1, digit) + "' is not a valid element number of point " +
-                                std::to_string(p));
-    const int e = digit - '0';
-    if (e < 1 || e > elements) continue;
-    TAssessElement& el = r.Elements[static_cast<std::size_t>(e - 1)];
-    const Extended norm = a->GetPointNorm(p);
-    for (int d = 1; d <= kDirections; ++d) {
-      const Extended ratio = Real48ToExtended(zamer.Section1().Value(p, d)) / norm;
-      if (ratio > el.Ratio) el.Ratio = RoundToReal48(ratio);
-    }
-    const Extended percent = PercentValue(a->GetPointPercent(p));
-    if (percent < el.Percent) el.Percent = RoundToReal48(percent);
-  }
-  for (const TAssessElement& el : r.Elements) {
-    if (el.Ratio > r.MachineRatio) r.MachineRatio = el.Ratio;
-    if (r.FullForm && el.Percent < r.MachinePercent) r.MachinePercent = el.Percent;
-  }
-
-  for (std::size_t i = 0; i < kLabels.size(); ++i) r.Labels[i] = LangText(kLabels[i].Group, kLabels[i].Index);
-  const TZavod* zavod = a->GetZavod();
-  const TZeh* zeh = a->GetZeh();
-  r.Values = {zavod ? zavod->GetName() : std::string(),
-              zeh ? zeh->GetName() : std::string(),
-              a->GetAgrName(),
-              a->GetTechIndex(),
-              StoredDateToDisplay(zamer.GetDate()),
-              std::string()};
-  return r;
-}
-
-const std::string& AssessVerdictText(Extended ratio) { return LangText(17, VerdictIndex(ratio)); }
-
-std::string AssessPercentText(Extended percent) {
-  return IntToStrWidth(DelphiRound32(percent), 3);
-}
-
-std::string AssessCoefficientText(Extended coefficient) { return RealToStrFmt(coefficient, 4, 2); }
 
 namespace {
 
@@ -137,7 +49,7 @@ void PutAssessTable(const TZamerAssessment& a, TOut& out) {
       out.Add(name);
     out.Add(" ");
     out.Add(v);
-    out.Add(OemLangText(17, VerdictIndex(ratio)));
+    out.Add(OemLangText(17, AssessVerdictIndex(ratio)));
     out.Add(v);
   };
   for (const TAssessElement& el : a.Elements) {
@@ -175,11 +87,11 @@ void PutZamerAssessText(const TZamerAssessment& a, TOut& out) {
   out.Line("");
   // The captions are the language's, each converted once for all reports.
   for (std::size_t i = 0; i < 5; ++i) {
-    out.AddPadded(OemLangText(kLabels[i].Group, kLabels[i].Index), 40);
+    out.AddPadded(OemLangText(kAssessLabels[i].Group, kAssessLabels[i].Index), 40);
     out.AddOemPadded(a.Values[i], 40);
     out.EndLine();
   }
-  out.AddPadded(OemLangText(kLabels[5].Group, kLabels[5].Index), 80);
+  out.AddPadded(OemLangText(kAssessLabels[5].Group, kAssessLabels[5].Index), 80);
   out.EndLine();
   out.Line("");
   PutAssessTable(a, out);

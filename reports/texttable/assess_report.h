@@ -1,54 +1,13 @@
 #pragma once
-// The assessment of one measurement, element by element: the worst ratio of the
-// measured vibration to the point norm over each element's points, as a verdict,
-// and a verdict for the whole machine. The machine's newest current measurement
-// also gets each element's lowest point percent and the passport coefficient (the
-// full form). The preview and the text file show the same table.
+// The assessment as a text table, for the preview and the text file; its content is
+// reports/content/assess.h.
 #include <array>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/real48.h"
+#include "reports/content/assess.h"
 
 namespace tarnel {
-
-class TZamer;
-
-// A point percent or a point's element digit that is no number.
-class TAssessConvertError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct TAssessElement {
-  std::string Name;    // code page 866, as the element table stores it
-  Extended Ratio = 0;  // as a 48-bit real
-  Extended Percent = 100;
-};
-
-struct TZamerAssessment {
-  bool FullForm = false;
-  std::vector<TAssessElement> Elements;  // 1..ElementCount
-  Extended MachineRatio = 0;
-  Extended MachinePercent = 100;  // full form only
-  Extended Coefficient = 0;
-  // The header: captions and their values, Windows-1251; the sixth value is empty.
-  std::array<std::string, 6> Labels;
-  std::array<std::string, 6> Values;
-};
-
-// The accumulation; TAssessConvertError for a percent or an element digit that is no
-// number, std::runtime_error when the machine's type is unknown. A point whose
-// element digit lies outside 1..ElementCount belongs to no element and is skipped.
-TZamerAssessment AssessZamer(const TZamer& zamer);
-
-// Language texts 17/64, 17/65, 17/66 for a ratio below 0.625, below 1.0, and above.
-const std::string& AssessVerdictText(Extended ratio);
-// The percent rounded, right-aligned in three characters.
-std::string AssessPercentText(Extended percent);
-// Two decimals with the locale's separator, right-aligned in four characters.
-std::string AssessCoefficientText(Extended coefficient);
 
 // The table in code page 866, framed by the language's rule lines.
 std::vector<std::string> AssessTableLines(const TZamerAssessment& a);

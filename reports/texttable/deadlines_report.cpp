@@ -17,10 +17,6 @@ namespace {
 
 constexpr std::size_t kPageLines = 52;
 
-TDateValue DueOf(const TAgregat& a, bool repairs) {
-  return repairs ? a.GetForecastDate() : a.GetNextZamerDateValue();
-}
-
 // A date of the short format; blanks of the format's width for none.
 std::string PreviewDate(TDateValue d) {
   if (d == 0) return std::string((LangShortDateFormat.empty() ? std::string("dd.mm.yyyy") : LangShortDateFormat).size(), ' ');
@@ -46,46 +42,6 @@ TFrame FrameOf(const TDeadlinesReport& r) {
 int GroupOf(const TDeadlinesReport& r) { return r.Repairs ? 8 : 17; }
 
 }  // namespace
-
-TDeadlinesReport SelectDeadlines(TAgregatList list, bool repairs, bool is_workshop, TDateValue limit,
-                                 TDateValue today) {
-  TDeadlinesReport r;
-  r.Repairs = repairs;
-  r.IsWorkshop = is_workshop;
-  r.Limit = limit;
-  r.Today = today;
-  std::vector<TAgregat*> chosen;
-  for (TAgregat* a : list)
-    if (a && (limit == 0 || DueOf(*a, repairs) <= limit)) chosen.push_back(a);
-  r.Machines = SortedMachines(chosen);
-  return r;
-}
-
-TDateValue ShownZamerDue(const TAgregat& a, TDateValue limit, TDateValue today) {
-  const TDateValue due = a.GetNextZamerDateValue();
-  if (due != 0) return due;
-  return limit != 0 && today > limit ? limit : today;
-}
-
-std::string DeadlinesTitle(const TDeadlinesReport& r) { return r.Repairs ? LangText(8, 35) : LangText(17, 86); }
-std::string DeadlinesReportTitle(const TDeadlinesReport& r) { return r.Repairs ? LangText(8, 13) : LangText(17, 68); }
-
-std::vector<std::string> DeadlinesCaptions(const TDeadlinesReport& r, bool preview) {
-  const bool own = preview && r.Repairs;
-  std::vector<std::string> c{own ? LangText(8, 14) : LangText(17, 71)};
-  if (r.IsWorkshop) c.push_back(own ? LangText(8, 15) : LangText(17, 72));
-  if (r.Limit != 0) c.push_back(own ? LangText(8, 16) : LangText(17, 73));
-  return c;
-}
-
-std::vector<std::string> DeadlinesValues(const TDeadlinesReport& r) {
-  std::vector<std::string> v;
-  const TAgregat* first = r.Machines.empty() ? nullptr : r.Machines.front();
-  v.push_back(first ? PlantNameOf(*first) : std::string());
-  if (r.IsWorkshop) v.push_back(first ? WorkshopNameOf(*first) : std::string());
-  if (r.Limit != 0) v.push_back(ShortDateText(r.Limit));
-  return v;
-}
 
 std::vector<std::string> DeadlinesMachineLines(const TDeadlinesReport& r, const TAgregat& a) {
   const std::string V(1, box::V);

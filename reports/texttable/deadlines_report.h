@@ -1,39 +1,12 @@
 #pragma once
-// The measurement and repair deadline reports: the machine units of a plant or a
-// workshop whose next measurement (or repair) is due by a date limit, 0 for no
-// limit, sorted by workshop, name and technical index. Selection and content here;
-// the preview and the Word writer lay them out.
+// The deadline reports as text tables for the preview; their content is
+// reports/content/deadlines.h.
 #include <string>
 #include <vector>
 
-#include "plantdb/date_key.h"
-#include "reports/report_kinds.h"
+#include "reports/content/deadlines.h"
 
 namespace tarnel {
-
-struct TDeadlinesReport {
-  bool Repairs = false;  // repair deadlines, else measurement deadlines
-  bool IsWorkshop = false;
-  TDateValue Limit = 0;
-  TDateValue Today = 0;
-  std::vector<TAgregat*> Machines;  // sorted; empty: nothing to report
-};
-
-// Takes over the list; a machine qualifies when its due date is not later than the
-// limit, or the limit is 0 (a due date of 0 always qualifies).
-TDeadlinesReport SelectDeadlines(TAgregatList list, bool repairs, bool is_workshop, TDateValue limit,
-                                 TDateValue today);
-
-// The due date of the next measurement as shown: the machine's own; without one,
-// today, or the limit when today lies past it.
-TDateValue ShownZamerDue(const TAgregat& a, TDateValue limit, TDateValue today);
-
-std::string DeadlinesTitle(const TDeadlinesReport& r);         // page title
-std::string DeadlinesReportTitle(const TDeadlinesReport& r);   // the preview's caption
-// Captions and values of the header (Windows-1251); the preview of the repair kind
-// has captions of its own.
-std::vector<std::string> DeadlinesCaptions(const TDeadlinesReport& r, bool preview);
-std::vector<std::string> DeadlinesValues(const TDeadlinesReport& r);
 
 // The preview's body memo, page by page (code page 866): the table head on every
 // page, a rule between machines, the bottom frame at the end of each page.

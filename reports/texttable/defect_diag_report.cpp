@@ -20,6 +20,7 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "reports/content/report_header.h"
 
 namespace tarnel {
 
@@ -47,8 +48,6 @@ const std::string& OemLangText(int group, int index) {
 
 namespace {
 
-constexpr int kReportDefects = 13;  // 14 and 15 have no category
-constexpr std::size_t kElementEntry = 17;
 constexpr std::uint8_t kTextWidth = 80;
 constexpr std::uint8_t kHalfWidth = 40;
 
@@ -57,14 +56,6 @@ const std::string& Oem(int group, int index) { return OemLangText(group, index);
 // Grade text of defect d at grade g, code page 866.
 const std::string& OemGradeText(int d, int g) { return Oem(10, GradeTextIndex(d, g)); }
 
-// Text 9/n of a verdict (DefectStateText) without its copy.
-int DefectStateIndex(const TDefectDiagPoints& pts, char kind, std::string_view mode, int index);
-
-const TAgregat& MachineOf(const TZamer& zamer) {
-  const auto* machine = static_cast<const TAgregat*>(zamer.GetMachine());
-  if (!machine || !machine->GetNss()) throw TReportDataError("the measurement has no machine type");
-  return *machine;
-}
 
 std::string Value51(Extended v) { return RealToStrFmt(v, 5, 1); }
 
@@ -343,8 +334,6 @@ class TFileBody {
 
 // --- the parameter section ----------------------------------------------------------
 
-bool NonZero(const TReal48& v) { return Real48ToExtended(v) != 0; }
-
 void BuildParams(const TZamer& zamer, int n, TDefectDiagContent& c) {
   c.HasParams = zamer.HasExtra() && ZamerHasParams(zamer);
   if (!c.HasParams) return;
@@ -361,167 +350,6 @@ std::unique_ptr<TDiagResult> NoDefects(const TZamer& zamer, int n) {
 }
 
 }  // namespace
-
-// --- per-point figures, verdicts, percents ------------------------------------------
-
-TElementEntry ParseElementEntry(std::string_view entry) {
-  // A counted string of the type code and the element's own name.
-  const std::size_t len = entry.empty() ? 0 : std::min<std::size_t>(static_cast<unsigned char>(entry[0]), 16);
-  const std::string body(entry.substr(std::min<std::size_t>(1, entry.size()), len));
-  TElementEntry r;
-  r.Code = body.empty() ? ' ' : body[0];
-  r.Name = TrimToWidth(body.size() > 1 ? body.substr(1) : std::string(), 0);
-  const TNaimRec* naim = GlobalBase ? GlobalBase->FindNaim(r.Code) : nullptr;
-  r.TypeName = naim ? naim->Name.Get() : std::string();
-  return r;
-}
-
-TElementEntry ElementEntryOf(const TAgregat& machine, int e) {
-  const std::string all = machine.GetElements();
-  const std::size_t at = static_cast<std::size_t>(e - 1) * kElementEntry;
-  return ParseElementEntry(at < all.size() ? std::string_view(all).substr(at, kElementEntry) : std::string_view());
-}
-
-int DefectCategory(int d) {
-  static constexpr int kCategory[kReportDefects] = {1, 1, 1, 2, 2, 3, 2, 2, 3, 3, 3, 3, 3};
-  return d >= 1 && d <= kReportDefects ? kCategory[d - 1] : 0;
-}
-
-bool NumberedGrade(int d, int g) { return (d == 4 && g == 1) || (d == 5 && (g == 1 || g == 3)) || (d == 7 && g == 1); }
-
-int GradeTextIndex(int d, int g) { return 4 * (d - 1) + (g - 1); }
-
-const std::string& GradeText(int d, int g) { return LangText(10, GradeTextIndex(d, g)); }
-
-std::vector<TGrade> PointGrades(const TDiagResult& r, int p) {
-  std::vector<TGrade> out;
-  for (int d = 1; d <= kReportDefects; ++d) {
-    const int g = r.Grade(p, d);
-    if (DefectCategory(d) == 3 && g > 0) out.push_back({d, g});
-  }
-  return out;
-}
-
-std::vector<std::string> ElementDefectLines(const TDiagResult& r, const TDefectDiagPoints& pts, int e,
-                                            const std::function<std::string(int, int, int)>& line) {
-  std::vector<std::string> lines;
-  for (int p = 1; p <= pts.Count; ++p) {
-    if (pts.Element[p] != e) continue;
-    for (int d = 1; d <= kReportDefects; ++d) {
-      const int g = r.Grade(p, d);
-      if (DefectCategory(d) != 2 || g <= 0) continue;
-      std::string l = line(d, g, p);
-      if (std::find(lines.begin(), lines.end(), l) == lines.end()) lines.push_back(std::move(l));
-    }
-  }
-  return lines;
-}
-
-bool IsLatestZamer(const TZamer& zamer, const TAgregat& machine) {
-  return zamer.GetDate() == DisplayToStoredDate(machine.LastZamerDateText());
-}
-
-bool HasCouplingDefect(const TDiagResult& r, int n) {
-  for (int p = 1; p <= n; ++p)
-    for (int d = 1; d <= kReportDefects; ++d)
-      if (DefectCategory(d) == 1 && r.Grade(p, d) > 0) return true;
-  return false;
-}
-
-std::vector<TCouplingLine> CouplingLines(const TDiagResult& r, int n) {
-  std::vector<TCouplingLine> out;
-  for (int d = 1; d <= kReportDefects; ++d) {
-    if (DefectCategory(d) != 1) continue;
-    // The second point of a reported pair does not start another one.
-    for (int p = 2; p < n - 1;) {
-      const int g = r.Grade(p, d);
-      if (g > 0) {
-        out.push_back({d, g, p});
-        p += 2;
-      } else {
-        p += 1;
-      }
-    }
-  }
-  return out;
-}
-
-std::vector<TDefectDiagContent::TParamLine> DefectParamLines(const TZamer& zamer, int n) {
-  std::vector<TDefectDiagContent::TParamLine> out;
-  const TZamerParams x = zamer.GetExtra();
-  auto add = [&](const TReal48& value, const std::string& name, int unit, bool cut_name) {
-    if (!NonZero(value)) return;
-    out.push_back({name, RealToStr1(0, Real48ToExtended(value)) + " " + LangText(20, unit), cut_name});
-  };
-  const TReal48* process[] = {&x.InletTemp, &x.OutletTemp, &x.OilTemp,      &x.InletPressure, &x.OutletPressure,
-                              &x.Flow,      &x.MotorPower, &x.MotorCurrent, &x.Voltage,       &x.RotorSpeed};
-  for (int i = 0; i < 3; ++i) add(*process[i], LangText(20, 29 + i), 40, true);
-  for (int p = 1; p <= n; ++p)
-    add(x.BearingTemp[static_cast<std::size_t>(p - 1)], LangText(9, 49) + " " + std::to_string(p), 40, true);
-  for (int i = 3; i < 5; ++i) add(*process[i], LangText(20, 29 + i), 41, false);
-  add(*process[5], LangText(20, 34), 42 + x.FlowUnit, false);
-  for (int i = 6; i < 10; ++i) add(*process[i], LangText(20, 29 + i), 39 + i, false);
-  add(x.Density, LangText(20, 39), 49, false);
-  return out;
-}
-
-TDefectDiagPoints DefectDiagPoints(const TZamer& zamer) {
-  const TAgregat& machine = MachineOf(zamer);
-  const TNssArray& type = *machine.GetNss();
-  TDefectDiagPoints pts;
-  pts.Count = std::clamp(type.PointCount(), 0, kMaxPoints);
-  const std::string map = type.GetPointMap();
-  const TZamerValues values = zamer.GetValues();
-  for (int p = 1; p <= pts.Count; ++p) {
-    pts.Peak[p] = std::max({MainLevel(values, p, 1), MainLevel(values, p, 2), MainLevel(values, p, 3)});
-    pts.Norm[p] = machine.GetPointNorm(p);
-    const char m = static_cast<std::size_t>(p) <= map.size() ? map[static_cast<std::size_t>(p - 1)] : ' ';
-    pts.Element[p] = m >= '0' && m <= '9' ? m - '0' : 0;
-    const std::string percent = machine.GetPointPercent(p);
-    const std::optional<std::int32_t> value = ParseDelphiInt(percent);
-    if (!value)
-      throw TReportDataError("the percent \"" + percent + "\" of point " + std::to_string(p) + " is no number");
-    pts.Percent[p] = *value;
-  }
-  return pts;
-}
-
-namespace {
-
-int DefectStateIndex(const TDefectDiagPoints& pts, char kind, std::string_view mode, int index) {
-  Extended worst = 0;
-  for (int p = 1; p <= pts.Count; ++p) {
-    const bool counts = kind == 'A' || (kind == 'M' && pts.Element[p] == index) || (kind == 'P' && p == index);
-    if (counts && pts.Norm[p] != 0) worst = std::max(worst, pts.Peak[p] / pts.Norm[p]);
-  }
-  const int base = worst >= 1.0f ? 18 : worst >= 0.625f ? 20 : 22;
-  return mode == "full" ? base : base + 1;
-}
-
-}  // namespace
-
-std::string DefectStateText(const TDefectDiagPoints& pts, char kind, std::string_view mode, int index) {
-  return LangText(9, DefectStateIndex(pts, kind, mode, index));
-}
-
-std::string DefectPercentText(const TDefectDiagPoints& pts, char kind, int index) {
-  if (kind == 'P') return IntToStrWidth(index >= 1 && index <= pts.Count ? pts.Percent[index] : 0, 3);
-  int percent = 100;
-  for (int p = 1; p <= pts.Count; ++p)
-    if (kind == 'A' || pts.Element[p] == index) percent = std::min(percent, pts.Percent[p]);
-  return IntToStrWidth(percent, 3);
-}
-
-bool ZamerHasParams(const TZamer& zamer) {
-  const TZamerParams x = zamer.GetExtra();
-  for (const TReal48* v : {&x.InletTemp, &x.OutletTemp, &x.OilTemp, &x.InletPressure, &x.OutletPressure, &x.Flow,
-                           &x.MotorPower, &x.MotorCurrent, &x.Voltage, &x.RotorSpeed})
-    if (NonZero(*v)) return true;
-  const int n = std::clamp(MachineOf(zamer).GetNss()->PointCount(), 0, kMaxPoints);
-  for (int p = 1; p <= n; ++p)
-    if (NonZero(x.BearingTemp[static_cast<std::size_t>(p - 1)])) return true;
-  return NonZero(x.Density) || x.FlowUnit != 0;
-}
 
 // --- content -------------------------------------------------------------------------
 
@@ -599,10 +427,8 @@ const std::string& HeaderCaption(int i) { return i < kHeaderValues ? Oem(9, 8 + 
 
 // The header's values, Windows-1251.
 std::array<std::string, kHeaderValues> HeaderValues(const TAgregat& machine, const TZamer& zamer) {
-  const TZeh* zeh = machine.GetZeh();
-  const TZavod* zavod = machine.GetZavod();
-  return {zavod ? zavod->GetName() : std::string(), zeh ? zeh->GetName() : std::string(), machine.GetAgrName(),
-          machine.GetTechIndex(), StoredDateToDisplay(zamer.GetDate())};
+  const std::vector<std::string> v = MachineHeaderValues(machine);
+  return {v[0], v[1], v[2], v[3], StoredDateToDisplay(zamer.GetDate())};
 }
 
 // The scheme's picture lines of the machine type.
@@ -611,7 +437,7 @@ constexpr int kFirstSchemeLine = 2, kLastSchemeLine = 7;
 }  // namespace
 
 TDefectDiagContent DefectDiagContent(const TDiagResult& result, const TZamer& zamer) {
-  const TAgregat& machine = MachineOf(zamer);
+  const TAgregat& machine = ReportMachineOf(zamer);
   const TNssArray& type = *machine.GetNss();
   const TDefectDiagPoints pts = DefectDiagPoints(zamer);
 
@@ -637,7 +463,7 @@ namespace {
 // the same parts as the preview's content.
 template <class TOut>
 void PutDefectDiagText(const TDiagResult& result, const TZamer& zamer, const TDefectDiagPoints& pts, TOut& out) {
-  const TAgregat& machine = MachineOf(zamer);
+  const TAgregat& machine = ReportMachineOf(zamer);
   const TNssArray& type = *machine.GetNss();
   out.Line("Tarnel");
   out.Line("");

@@ -18,16 +18,12 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "plantdb/norm_grade.h"
+#include "reports/content/report_header.h"
 
 namespace tarnel {
 
 namespace {
-
-const TAgregat& MachineOf(const TZamer& zamer) {
-  const auto* machine = dynamic_cast<const TAgregat*>(zamer.GetMachine());
-  if (!machine || !machine->GetNss()) throw std::runtime_error("the measurement has no machine type");
-  return *machine;
-}
 
 Extended Value(const TZamerValues& v, int p, int d) {
   return Real48ToExtended(v[static_cast<std::size_t>((p - 1) * 3 + (d - 1))]);
@@ -38,88 +34,6 @@ std::string Whole(Extended x) { return std::to_string(DelphiRound(x)); }
 std::string Cut(const std::string& s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
 
 }  // namespace
-
-std::string TFundReportFigures::ElementName(int number) const {
-  for (const TElement& e : Elements)
-    if (e.Number == number) return e.Name;
-  return {};
-}
-
-TFundReportFigures FundReportFigures(const TFundDiagResult& r, const TZamer& zamer) {
-  const TAgregat& machine = MachineOf(zamer);
-  const TNssArray& type = *machine.GetNss();
-  TFundReportFigures f;
-  f.Points = std::clamp(type.PointCount(), 0, kMaxPoints);
-  f.Full = r.Simplified == 0;
-  f.FundMask = PadRight(type.GetPointCodes(), kMaxPoints);
-  const int count = std::min<int>(r.Count, kMaxPoints);
-
-  const TZamerValues main = zamer.GetValues();
-  for (int p = 1; p <= f.Points; ++p)
-    for (int d = 1; d <= 3; ++d) f.R1 = std::max(f.R1, Value(main, p, d) / machine.GetPointNorm(p));
-
-  const std::string map = type.GetPointMap();
-  for (int i = 0; i < count; ++i) {
-    const auto p = static_cast<int>(r.Points[static_cast<std::size_t>(i)].PointNo);
-    f.EntryPoint.push_back(p);
-    // A point outside the type belongs to no element.
-    const bool known = p >= 1 && p <= f.Points && static_cast<std::size_t>(p) <= map.size();
-    const char m = known ? map[static_cast<std::size_t>(p - 1)] : '0';
-    f.EntryElement.push_back(m >= '0' && m <= '9' ? m - '0' : 0);
-  }
-  const int elements = std::min(type.ElementCount(), kMaxElements);
-  for (int e = 1; e <= elements; ++e) {
-    const TElementEntry el = ElementEntryOf(machine, e);
-    if (el.Code != 'K') f.Elements.push_back({e, el.TypeName});
-  }
-
-  auto shares = [&](auto member, TFundReportFigures::TShares& s) {
-    for (const auto& el : f.Elements) {
-      Extended sum = 0;
-      for (int i = 0; i < count; ++i) {
-        if (f.EntryElement[static_cast<std::size_t>(i)] != el.Number) continue;
-        const Extended v = r.Points[static_cast<std::size_t>(i)].*member;
-        sum += v;
-        if (v >= r.Points[static_cast<std::size_t>(s.BestEntry - 1)].*member) {
-          s.BestEntry = i + 1;
-          s.BestElement = el.Number;
-        }
-      }
-      s.Sum.push_back(sum);
-    }
-  };
-  shares(&TFundPointResult::MainShare, f.Share1);
-  shares(&TFundPointResult::FundShare, f.Share2);
-
-  for (int i = 0; i < count; ++i) {
-    const TFundPointResult& e = r.Points[static_cast<std::size_t>(i)];
-    f.M3 = std::max(f.M3, e.MagnitudeRatio);
-    if (e.FundCode > f.M4) {
-      f.M4 = e.FundCode;
-      f.F = i + 1;
-    }
-    f.M6 = std::max(f.M6, e.VRatio);
-  }
-  return f;
-}
-
-std::vector<std::string> FundHeaderLines(const TZamer& zamer) {
-  const TAgregat& machine = MachineOf(zamer);
-  const TZavod* zavod = machine.GetZavod();
-  const TZeh* zeh = machine.GetZeh();
-  return {LangText(15, 2),
-          LangText(15, 3),
-          LangText(15, 4),
-          LangText(15, 5),
-          LangText(15, 6),
-          LangText(31, 7),
-          zavod ? zavod->GetName() : std::string(),
-          zeh ? zeh->GetName() : std::string(),
-          machine.GetAgrName(),
-          machine.GetTechIndex(),
-          StoredDateToDisplay(zamer.GetDate()),
-          std::string()};
-}
 
 std::vector<std::string> FundValuesTableLines(const TZamerValues& values, const std::string& mask, int n) {
   const std::string h5(5, box::H);
@@ -155,7 +69,7 @@ std::vector<std::string> FundPreviewLines(const TFundDiagResult& r, const TZamer
 
   heading(17);
   table(zamer.GetValues(), std::string(kMaxPoints, '1'));
-  out.push_back(Oem(15, f.R1 <= 0.625L ? 20 : f.R1 <= 1 ? 19 : 18));
+  out.push_back(Oem(15, 21 - NormGrade(f.R1, kGradeAtMost)));
   out.emplace_back();
   heading(21);
   table(zamer.GetValues2(), f.FundMask);
@@ -211,7 +125,7 @@ void QRFundDiagReport(const TFundDiagResult* result, TZamer* zamer) {
   try {
     const std::vector<std::string> header = FundHeaderLines(*zamer);
     const std::vector<std::string> body = FundPreviewLines(*result, *zamer);
-    const TNssArray& type = *MachineOf(*zamer).GetNss();
+    const TNssArray& type = *ReportMachineOf(*zamer).GetNss();
     std::unique_ptr<TDiagQR> form = CreateReportTemplate<TDiagQR>();
     if (!form) return;
     form->QRLabel1->Caption = Oem(15, 1);

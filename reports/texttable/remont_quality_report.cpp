@@ -17,80 +17,21 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "plantdb/norm_grade.h"
+#include "reports/content/report_header.h"
 
 namespace tarnel {
 
 namespace {
 
-constexpr int kComparedDefects = 13;
+// The preview's values table counts a ratio of exactly 1 as acceptable.
+constexpr TGradeRule kQualityGradeRule{true, false, ngGood};
 
-const TAgregat& MachineOf(const TZamer& zamer) {
-  const auto* machine = dynamic_cast<const TAgregat*>(zamer.GetMachine());
-  if (!machine || !machine->GetNss()) throw std::runtime_error("the measurement has no machine type");
-  return *machine;
-}
 
 std::string Oem(int g, int i) { return AnsiToOemStr(LangText(g, i)); }
 std::string Display(const std::string& stored) { return StoredDateToDisplay(stored); }
 
 }  // namespace
-
-int QualityLetterState(char letter) {
-  switch (static_cast<unsigned char>(letter)) {
-    case 0x95:
-      return 1;
-    case 0x93:
-      return 2;
-    case 0x8D:
-      return 3;
-    default:
-      return 0;
-  }
-}
-
-std::string RemontDefectText(const TRemontQualityContent::TDefectLine& d) {
-  const int k = 4 * (d.Defect - 1) + (d.Grade - 1);
-  return TrimToWidth(LangText(10, k), 0) + LangText(13, k) + std::to_string(d.Point);
-}
-
-TRemontQualityContent RemontQualityContent(const TZamer& before, const TZamer& after, const TRemont* remont) {
-  const TAgregat& machine = MachineOf(before);
-  const int n = std::clamp(machine.GetNss()->PointCount(), 0, kMaxPoints);
-  TRemontQualityContent c;
-  c.RepairMode = remont != nullptr;
-  c.Title = remont ? LangText(14, 11) + Display(remont->GetDate()) : LangText(14, 12);
-  for (int i = 25; i <= 29; ++i) c.Labels.push_back(LangText(14, i));
-  const TZavod* zavod = machine.GetZavod();
-  const TZeh* zeh = machine.GetZeh();
-  c.Values = {zavod ? zavod->GetName() : std::string(), zeh ? zeh->GetName() : std::string(), machine.GetAgrName(),
-              machine.GetTechIndex(),
-              LangText(14, 30) + Display(before.GetDate()) + LangText(14, 24) + LangText(14, 30) +
-                  Display(after.GetDate())};
-
-  std::unique_ptr<TDiagResult> rb, ra;
-  DiagnoseZamer(before, rb);
-  DiagnoseZamer(after, ra);
-  auto grade = [&](const std::unique_ptr<TDiagResult>& r, int p, int d) { return r ? r->Grade(p, d) : 0; };
-  for (int d = 1; d <= kComparedDefects; ++d)
-    for (int p = 1; p <= n; ++p) {
-      const int gb = grade(rb, p, d), ga = grade(ra, p, d);
-      if (gb != 0 && ga != gb) c.Gone.push_back({d, gb, p});
-      if (gb != 0 && ga == gb) c.Same.push_back({d, gb, p});
-      if (ga != 0 && ga != gb) c.New.push_back({d, ga, p});
-    }
-
-  if (remont) {
-    c.Repairs.push_back({Display(remont->GetDate()), remont->GetService(), remont->GetQuality(), remont->GetLines()});
-  } else {
-    for (int i = 0; i < machine.RemontCount(); ++i) {
-      const TRemont* r = machine.GetRemont(i);
-      // Dates compare as their 8-character texts.
-      if (r->GetDate() > before.GetDate() && r->GetDate() <= after.GetDate())
-        c.Repairs.push_back({Display(r->GetDate()), r->GetService(), r->GetQuality(), {}});
-    }
-  }
-  return c;
-}
 
 std::uint8_t QRValuesTable(int first, int last, const std::vector<Extended>& norms, std::vector<std::string>& out,
                            const TZamer& zamer) {
@@ -114,7 +55,7 @@ std::uint8_t QRValuesTable(int first, int last, const std::vector<Extended>& nor
   std::string marks = box::V + Oem(14, 7) + " " + box::V + " ";
   for (int p = first; p <= last; ++p) {
     const Extended r = std::max({value(p, 1), value(p, 2), value(p, 3)}) / norms[static_cast<std::size_t>(p - 1)];
-    const std::uint8_t s = r > 1.0L ? 3 : r >= 0.625L ? 2 : 1;
+    const std::uint8_t s = NormGrade(r, kQualityGradeRule);
     marks += Oem(14, s == 3 ? 8 : s == 2 ? 9 : 10);
     worst = std::max(worst, s);
   }
@@ -126,7 +67,7 @@ std::uint8_t QRValuesTable(int first, int last, const std::vector<Extended>& nor
 }
 
 std::vector<std::string> RemontQualityPreviewLines(const TZamer& before, const TZamer& after, const TRemont* remont) {
-  const TAgregat& machine = MachineOf(before);
+  const TAgregat& machine = ReportMachineOf(before);
   const int n = std::clamp(machine.GetNss()->PointCount(), 0, kMaxPoints);
   std::vector<Extended> norms;
   for (int p = 1; p <= n; ++p) norms.push_back(machine.GetPointNorm(p));
@@ -176,7 +117,7 @@ void QRRemontQualityReport(TZamer* before, TZamer* after, TRemont* remont) {
   try {
     const std::vector<std::string> body = RemontQualityPreviewLines(*before, *after, remont);
     const TRemontQualityContent c = RemontQualityContent(*before, *after, remont);
-    const TNssArray& type = *MachineOf(*before).GetNss();
+    const TNssArray& type = *ReportMachineOf(*before).GetNss();
     std::unique_ptr<TDiagQR> form = CreateReportTemplate<TDiagQR>();
     if (!form) return;
     form->QRMemo1->Lines.clear();

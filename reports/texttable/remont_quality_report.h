@@ -1,44 +1,13 @@
 #pragma once
-// The repair quality report: two measurements of a machine unit compared, with the
-// defects that went, stayed and came, and the repair (repair mode) or the repairs
-// made between them (comparison mode). The content is worked out once; the Word
-// document and the preview protocol lay it out. The two rate a ratio of exactly 1
+// The repair quality protocol for the preview; its content is
+// reports/content/remont_quality.h. The two writers rate a ratio of exactly 1
 // apart: the Word values table counts it as state 3, the preview's as state 2.
 #include <string>
 #include <vector>
 
-#include "platform/real48.h"
+#include "reports/content/remont_quality.h"
 
 namespace tarnel {
-
-class TRemont;
-class TZamer;
-
-struct TRemontQualityContent {
-  std::string Title;                  // Windows-1251
-  std::vector<std::string> Labels;    // five
-  std::vector<std::string> Values;    // five
-  struct TDefectLine {
-    int Defect, Grade, Point;
-  };
-  std::vector<TDefectLine> Gone, Same, New;  // sections 14/15, 14/16, 14/17
-  bool RepairMode = false;
-  // Repair mode: the repair's own lines; comparison mode: the repairs in between.
-  struct TRepairLine {
-    std::string Date;     // display form
-    std::string Service;  // Windows-1251
-    std::string Quality;  // the letter and three digits, or four blanks
-    std::vector<std::string> Lines;
-  };
-  std::vector<TRepairLine> Repairs;
-};
-
-// Both measurements diagnosed; std::runtime_error without a machine type.
-TRemontQualityContent RemontQualityContent(const TZamer& before, const TZamer& after, const TRemont* remont);
-// State 1..3 of a quality letter, 0 for none.
-int QualityLetterState(char letter);
-// Its defect line's texts: 10/k trimmed, 13/k, the point (Windows-1251, no dash).
-std::string RemontDefectText(const TRemontQualityContent::TDefectLine& d);
 
 // The preview's values table of points first..last (code page 866) appended to
 // lines; the worst state, 0 when first > last. A ratio of exactly 1 is state 2.

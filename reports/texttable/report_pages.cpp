@@ -36,6 +36,10 @@ double PageLineHeight(TPageFont font) {
 
 int TPageSetup::Columns() const { return static_cast<int>(std::floor(PrintableWidth() / kBodyCharWidth + 1e-6)); }
 
+int TPageSetup::PaperColumns() const {
+  return static_cast<int>(std::floor((PaperWidthMm - LeftMm) * kPointsPerMm / kBodyCharWidth + 1e-6));
+}
+
 std::string TReportPage::LineText(std::size_t i, int columns) const {
   std::string out;
   if (i >= Lines.size()) return out;

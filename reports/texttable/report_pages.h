@@ -54,6 +54,8 @@ struct TPageSetup {
   double PrintableBottom() const { return (PaperHeightMm - BottomMm) * kPointsPerMm; }
   // Body-font columns across the printable width.
   int Columns() const;
+  // Body-font columns from the left margin to the paper's right edge.
+  int PaperColumns() const;
   bool operator==(const TPageSetup&) const = default;
 };
 

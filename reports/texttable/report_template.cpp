@@ -77,10 +77,11 @@ struct TPlacedMemo {
 };
 
 // The memos of a row as they print: each wrapped at blanks within its width when it
-// wraps, cut to its height when it does not stretch. Every line stays within the
-// paper: a memo whose lines run past the right margin moves left as far as the memo
-// before it leaves room, and what still does not fit breaks at blanks.
-std::vector<TPlacedMemo> PlaceMemos(const std::vector<TQRMemo*>& memos, int columns) {
+// wraps, cut to its height when it does not stretch. A line that does not wrap may
+// run past the right margin, as long as it stays on the paper (paper_columns from the
+// left margin): a memo whose lines would leave the paper moves left as far as the
+// memo before it leaves room, and what still does not fit breaks at blanks.
+std::vector<TPlacedMemo> PlaceMemos(const std::vector<TQRMemo*>& memos, int columns, int paper_columns) {
   std::vector<TPlacedMemo> out;
   int free_from = 0;  // the first column right of the memo before
   for (const TQRMemo* m : memos) {
@@ -94,12 +95,13 @@ std::vector<TPlacedMemo> PlaceMemos(const std::vector<TQRMemo*>& memos, int colu
       if (m->WordWrap && line.empty()) p.Lines.emplace_back();
     }
     const int longest = Longest(p.Lines);
-    if (p.Left + longest > columns) p.Left = std::max(std::min(p.Left, columns - longest), std::min(free_from, p.Left));
-    if (p.Left + longest > columns) {
+    if (p.Left + longest > paper_columns)
+      p.Left = std::max(std::min(p.Left, paper_columns - longest), std::min(free_from, p.Left));
+    if (p.Left + longest > paper_columns) {
       std::vector<std::string> broken;
       for (const std::string& line : p.Lines) {
         if (line.empty()) broken.emplace_back();
-        WrapLine(line, std::max(1, columns - p.Left), broken);
+        WrapLine(line, std::max(1, paper_columns - p.Left), broken);
       }
       p.Lines = std::move(broken);
     }
@@ -125,7 +127,8 @@ int MemoColumn(const TPlacedMemo& p, const std::string& text, int columns) {
 
 class TLayout {
  public:
-  TLayout(const TQuickRep& rep, TQRPrinter& out) : R(rep), P(out), Columns(rep.Page.Columns()) {
+  TLayout(const TQuickRep& rep, TQRPrinter& out)
+      : R(rep), P(out), Columns(rep.Page.Columns()), PaperColumns(rep.Page.PaperColumns()) {
     double footer = 0;
     for (const TQRBand::TRow& row : R.PageFooter.Rows()) footer += RowHeight(row);
     FooterTop = R.Page.PrintableBottom() - std::max(footer, R.PageFooter.Height);
@@ -145,7 +148,7 @@ class TLayout {
     for (const TQRLabel* l : row.Labels)
       if (!l->Caption.empty()) h = std::max(h, PageLineHeight(l->Font));
     std::size_t lines = 0;
-    for (const TPlacedMemo& p : PlaceMemos(row.Memos, Columns)) lines = std::max(lines, p.Lines.size());
+    for (const TPlacedMemo& p : PlaceMemos(row.Memos, Columns, PaperColumns)) lines = std::max(lines, p.Lines.size());
     return std::max(h, static_cast<double>(lines) * PageLineHeight(TPageFont::Body));
   }
 
@@ -205,7 +208,7 @@ class TLayout {
       }
     }
     if (row.Memos.empty()) return;
-    const std::vector<TPlacedMemo> placed = PlaceMemos(row.Memos, Columns);
+    const std::vector<TPlacedMemo> placed = PlaceMemos(row.Memos, Columns, PaperColumns);
     std::size_t count = 0;
     for (const TPlacedMemo& p : placed) count = std::max(count, p.Lines.size());
     const double h = PageLineHeight(TPageFont::Body);
@@ -248,6 +251,7 @@ class TLayout {
   const TQuickRep& R;
   TQRPrinter& P;
   const int Columns;
+  const int PaperColumns;
   double FooterTop = 0;
   double BodyTop = 0;
   double Y = 0;

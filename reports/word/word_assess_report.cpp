@@ -2,7 +2,7 @@
 // assess_report.h with the machine's row, and in the full form the coefficient in one
 // merged cell down the fourth column.
 #include "plantdb/agregat.h"
-#include "reports/texttable/assess_report.h"
+#include "reports/content/assess.h"
 #include "plantdb/lang_texts.h"
 #include "platform/number_format.h"
 #include "plantdb/text_helpers.h"
@@ -25,10 +25,9 @@ std::string CoefficientWithPoint(Extended c) {
 void BuildWordZamerAssess(TWordApp& w, const TZamer& zamer) {
   const TZamerAssessment a = AssessZamer(zamer);
   w.FileTitle = LangText(17, 49);
-  WordReportTitle.clear();
-  WordHeaderLines.assign(a.Labels.begin(), a.Labels.end());
-  WordHeaderLines.insert(WordHeaderLines.end(), a.Values.begin(), a.Values.end());
-  WriteWordPageHeader(w);
+  std::vector<std::string> header(a.Labels.begin(), a.Labels.end());
+  header.insert(header.end(), a.Values.begin(), a.Values.end());
+  WriteWordPageHeader(w, "", header);
 
   TWordBuilder& s = w.Selection;
   const bool full = a.FullForm;

@@ -1,7 +1,7 @@
 // The measurement and repair deadline reports as Word documents, from
 // deadlines_report.h.
 #include "plantdb/agregat.h"
-#include "reports/texttable/deadlines_report.h"
+#include "reports/content/deadlines.h"
 #include "plantdb/lang_texts.h"
 #include "reports/report_lists.h"
 #include "plantdb/text_helpers.h"
@@ -25,10 +25,9 @@ bool WordDeadlinesReport(TAgregatList list, bool repairs, bool is_workshop, TDat
 }  // namespace
 
 void BuildWordDeadlines(TWordApp& w, const TDeadlinesReport& r) {
-  WordReportTitle = DeadlinesTitle(r);
-  WordHeaderLines = DeadlinesCaptions(r, false);
-  for (const std::string& v : DeadlinesValues(r)) WordHeaderLines.push_back(v);
-  WriteWordPageHeader(w);
+  std::vector<std::string> header = DeadlinesCaptions(r, false);
+  for (const std::string& v : DeadlinesValues(r)) header.push_back(v);
+  WriteWordPageHeader(w, DeadlinesTitle(r), header);
 
   TWordBuilder& s = w.Selection;
   const int cols = r.Repairs ? 5 : 4;

@@ -5,7 +5,7 @@
 
 #include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
-#include "reports/texttable/defect_diag_report.h"
+#include "reports/content/defect_diag.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
@@ -14,6 +14,7 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "reports/content/report_header.h"
 
 namespace tarnel {
 
@@ -137,24 +138,13 @@ void ParamTable(TWordApp& w, const TZamer& zamer, int points) {
 }  // namespace
 
 void BuildWordDefectDiag(TWordApp& w, const TDiagResult& result, const TZamer& zamer) {
-  const auto* machine = dynamic_cast<const TAgregat*>(zamer.GetMachine());
-  if (!machine || !machine->GetNss()) throw TReportDataError("the measurement has no machine type");
-  const TZeh* zeh = machine->GetZeh();
-  const TZavod* zavod = machine->GetZavod();
-  WordReportTitle = LangText(9, 7);
-  WordHeaderLines = {LangText(9, 8),
-                     LangText(9, 9),
-                     LangText(9, 10),
-                     LangText(9, 11),
-                     LangText(9, 12),
-                     LangText(31, 7),
-                     zavod ? zavod->GetName() : std::string(),
-                     zeh ? zeh->GetName() : std::string(),
-                     machine->GetAgrName(),
-                     machine->GetTechIndex(),
-                     StoredDateToDisplay(zamer.GetDate()),
-                     std::string()};
-  WriteWordPageHeader(w);
+  const TAgregat* machine = &ReportMachineOf(zamer);
+  std::vector<std::string> header;
+  for (int i = 8; i <= 12; ++i) header.push_back(LangText(9, i));
+  header.push_back(LangText(31, 7));
+  for (std::string& v : MachineHeaderValues(*machine)) header.push_back(std::move(v));
+  header.insert(header.end(), {StoredDateToDisplay(zamer.GetDate()), std::string()});
+  WriteWordPageHeader(w, LangText(9, 7), header);
   WordSchemeTable(w, *machine->GetNss());
   const TDefectDiagPoints pts = DefectDiagPoints(zamer);
 

@@ -5,7 +5,7 @@
 
 #include "plantdb/agregat.h"
 #include "diagnosis/fund_diag.h"
-#include "reports/texttable/fund_diag_report.h"
+#include "reports/content/fund_diag.h"
 #include "plantdb/lang_texts.h"
 #include "platform/number_format.h"
 #include "plantdb/ref_tables.h"
@@ -13,6 +13,7 @@
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
 #include "plantdb/zamer.h"
+#include "plantdb/norm_grade.h"
 
 namespace tarnel {
 
@@ -47,6 +48,8 @@ Extended WordFundValuesTable(TWordApp& w, const TAgregat& machine, int points, c
     }
   }
   t.ShadeRow(1);
+  // The direction captions fill their 1.13 cm column whole.
+  t.ColumnSpacing = Cm(kNarrowColumnSpacingCm);
   t.SetAlignment(TWordAlign::Center);
   s.ExitTable();
   WordTypeText(w, "\r\n");
@@ -62,9 +65,7 @@ std::string Name(const TFundReportFigures& f, int e) { return OemToAnsiStr(TrimT
 void BuildWordFundDiag(TWordApp& w, const TFundDiagResult& r, const TZamer& zamer) {
   const auto& machine = dynamic_cast<const TAgregat&>(*zamer.GetMachine());
   const TFundReportFigures f = FundReportFigures(r, zamer);
-  WordReportTitle = LangText(15, 1);
-  WordHeaderLines = FundHeaderLines(zamer);
-  WriteWordPageHeader(w);
+  WriteWordPageHeader(w, LangText(15, 1), FundHeaderLines(zamer));
   WordSchemeTable(w, *machine.GetNss());
 
   auto line = [&](const std::string& s) { WordTypeText(w, s + "\r\n"); };
@@ -74,7 +75,7 @@ void BuildWordFundDiag(TWordApp& w, const TFundDiagResult& r, const TZamer& zame
 
   const Extended r1 = WordFundValuesTable(w, machine, f.Points, zamer.GetValues(), std::string(kMaxPoints, '1'),
                                           heading(17));
-  line(LangText(15, r1 < 0.625L ? 20 : r1 < 1 ? 19 : 18));
+  line(LangText(15, 21 - NormGrade(r1)));
   blank();
   WordFundValuesTable(w, machine, f.Points, zamer.GetValues2(), f.FundMask, heading(21));
   if (f.Full) {

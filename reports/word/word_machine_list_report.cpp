@@ -2,7 +2,7 @@
 // workshop, each under its workshop title in a plant report.
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/machine_list_report.h"
+#include "reports/content/machine_list.h"
 #include "reports/report_lists.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
@@ -58,12 +58,11 @@ void WorkshopTable(TWordApp& w, const TMachineListReport& r, const TAgregat& a, 
 
 void BuildWordMachineList(TWordApp& w, const TMachineListReport& r) {
   const TAgregat& head = *r.Rows.front().Machine;
-  WordReportTitle = LangText(32, 0);
-  WordHeaderLines = {LangText(23, 4)};
-  if (r.IsWorkshop) WordHeaderLines.push_back(LangText(23, 5));
-  WordHeaderLines.push_back(PlantNameOf(head));
-  if (r.IsWorkshop) WordHeaderLines.push_back(WorkshopNameOf(head));
-  WriteWordPageHeader(w);
+  std::vector<std::string> header = {LangText(23, 4)};
+  if (r.IsWorkshop) header.push_back(LangText(23, 5));
+  header.push_back(PlantNameOf(head));
+  if (r.IsWorkshop) header.push_back(WorkshopNameOf(head));
+  WriteWordPageHeader(w, LangText(32, 0), header);
 
   TWordBuilder& s = w.Selection;
   for (std::size_t i = 0; i < r.Rows.size(); ++i) {

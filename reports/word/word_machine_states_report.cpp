@@ -1,7 +1,7 @@
 // The machine states report as a Word table, from machine_states_report.h.
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/machine_states_report.h"
+#include "reports/content/machine_states.h"
 #include "reports/report_lists.h"
 #include "plantdb/text_helpers.h"
 #include "reports/word/word_reports.h"
@@ -10,21 +10,13 @@
 
 namespace tarnel {
 
-namespace {
-
-// Space between columns, both cell margins together (Word's default is 0.38 cm).
-constexpr double kStatesColumnSpacingCm = 0.1;
-
-}  // namespace
-
 void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
   const TStatesRow& head = r.Rows.front();
-  WordHeaderLines = {LangText(23, 4)};
-  if (r.IsWorkshop) WordHeaderLines.push_back(LangText(23, 5));
-  WordHeaderLines.push_back(PlantNameOf(*head.Machine));
-  if (r.IsWorkshop) WordHeaderLines.push_back(head.Workshop);
-  WordReportTitle = MachineStatesTitle(r);
-  WriteWordPageHeader(w);
+  std::vector<std::string> header = {LangText(23, 4)};
+  if (r.IsWorkshop) header.push_back(LangText(23, 5));
+  header.push_back(PlantNameOf(*head.Machine));
+  if (r.IsWorkshop) header.push_back(head.Workshop);
+  WriteWordPageHeader(w, MachineStatesTitle(r), header);
 
   TWordBuilder& s = w.Selection;
   const int cols = r.IsWorkshop ? 5 : 6;
@@ -64,7 +56,7 @@ void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
   }
   // Narrow cell margins: the longest month name of a long date and a long workshop
   // name fit their columns whole, with no break inside a word.
-  t.ColumnSpacing = Cm(kStatesColumnSpacingCm);
+  t.ColumnSpacing = Cm(kNarrowColumnSpacingCm);
   t.SetAlignment(1, 1, 1, cols, TWordAlign::Center);
   const int date_col = r.IsWorkshop ? 2 : 3;
   t.SetAlignment(2, date_col, t.RowCount(), date_col + 2, TWordAlign::Center);

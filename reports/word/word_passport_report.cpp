@@ -1,7 +1,7 @@
 // The passport of a machine unit as a Word document, from passport_report.h.
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/passport_report.h"
+#include "reports/content/passport.h"
 #include "plantdb/text_helpers.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
@@ -33,12 +33,11 @@ const std::string& WordStateText(int state) { return LangText(5, state == 2 ? 35
 
 void BuildWordPassport(TWordApp& w, const TAgregat& a) {
   const TPassportReport r = PassportContent(a);
-  WordReportTitle.clear();
   // No title on the page: the file is named for the passport and the machine.
   w.FileTitle = LangText(5, 39) + " " + a.GetAgrName();
-  WordHeaderLines = r.Captions;
-  WordHeaderLines.insert(WordHeaderLines.end(), r.Values.begin(), r.Values.end());
-  WriteWordPageHeader(w);
+  std::vector<std::string> header = r.Captions;
+  header.insert(header.end(), r.Values.begin(), r.Values.end());
+  WriteWordPageHeader(w, "", header);
   TWordBuilder& s = w.Selection;
 
   if (!r.Repairs.empty()) {

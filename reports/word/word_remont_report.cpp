@@ -3,7 +3,7 @@
 
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/remont_quality_report.h"
+#include "reports/content/remont_quality.h"
 #include "plantdb/text_helpers.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
@@ -14,10 +14,9 @@ namespace tarnel {
 void BuildWordRemontQuality(TWordApp& w, const TZamer& before, const TZamer& after, const TRemont* remont) {
   const TRemontQualityContent c = RemontQualityContent(before, after, remont);
   const auto& machine = dynamic_cast<const TAgregat&>(*before.GetMachine());
-  WordReportTitle = c.Title;
-  WordHeaderLines = c.Labels;
-  WordHeaderLines.insert(WordHeaderLines.end(), c.Values.begin(), c.Values.end());
-  WriteWordPageHeader(w);
+  std::vector<std::string> header = c.Labels;
+  header.insert(header.end(), c.Values.begin(), c.Values.end());
+  WriteWordPageHeader(w, c.Title, header);
   WordSchemeTable(w, *machine.GetNss());
   auto line = [&](const std::string& s) { WordTypeText(w, s + "\r\n"); };
 

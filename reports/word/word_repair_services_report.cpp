@@ -1,6 +1,6 @@
 // The repair services report as a Word document, from repair_services_report.h.
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/repair_services_report.h"
+#include "reports/content/repair_services.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
 
@@ -8,9 +8,7 @@ namespace tarnel {
 
 void BuildWordRepairServices(TWordApp& w, const std::string& service, const TZavod& zavod) {
   const TRepairServicesReport r = SelectRepairServices(service, zavod);
-  WordReportTitle = LangText(8, 36) + service;
-  WordHeaderLines.clear();
-  WriteWordPageHeader(w);
+  WriteWordPageHeader(w, LangText(8, 36) + service, {});
   TWordBuilder& s = w.Selection;
   TWordTable& t = WordHeadingTable(w,
                                    {{4.44, LangText(28, 5)},

@@ -15,11 +15,9 @@
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
+#include "plantdb/norm_grade.h"
 
 namespace tarnel {
-
-std::string WordReportTitle;
-std::vector<std::string> WordHeaderLines;
 
 namespace {
 
@@ -44,7 +42,7 @@ void FreeSplash() {
 
 void ShowCannotOpen() { LangMessageDlg(LangText(1, 62), mtError, mbOK | mbHelp, 73); }
 
-// No program here opens the document: where it is, and its folder on request.
+// The document went to no program: where it is, and its folder on request.
 void ShowDocumentPlace(const std::filesystem::path& path) {
   const std::string text = LangText(23, 34) + "\n" + Utf8ToCp1251(path.string());
   if (LangMessageDlg(text, mtConfirmation, mbYes | mbNo | mbHelp, 73) == mrYes) Host()->OpenFolder(path.parent_path());
@@ -116,7 +114,8 @@ bool OpenWordReport(std::unique_ptr<TWordApp>& app) {
   return true;
 }
 
-void WriteWordPageHeader(TWordApp& w) {
+void WriteWordPageHeader(TWordApp& w, const std::string& title, const std::vector<std::string>& lines) {
+  w.Title = title;
   TWordBuilder& s = w.Selection;
   s.SeekStory(TWordStoryKind::Header);
   TWordTable& top = s.AddTable(1, 2, false);
@@ -129,18 +128,18 @@ void WriteWordPageHeader(TWordApp& w) {
   s.SetFontSize(16);
   s.SetAlignment(TWordAlign::Right);
 
-  const bool has_title = !WordReportTitle.empty();
+  const bool has_title = !title.empty();
   if (has_title) {
     s.ExitTable();
     s.TypeParagraph();
     s.SetBold(true);
     s.SetFontSize(16);
     s.SetAlignment(TWordAlign::Center);
-    s.TypeText(WordReportTitle + "\r\n");
+    s.TypeText(title + "\r\n");
     s.SetBold(false);
     s.SetFontSize(10);
   }
-  if (!WordHeaderLines.empty()) {
+  if (!lines.empty()) {
     if (has_title) {
       s.TypeText("\r\n");
       s.SetAlignment(TWordAlign::Left);
@@ -150,14 +149,13 @@ void WriteWordPageHeader(TWordApp& w) {
     }
     s.SetBold(false);
     s.SetFontSize(10);
-    const std::size_t n = WordHeaderLines.size() / 2;
-    for (std::size_t i = 0; i < n; ++i) s.TypeText(WordHeaderLines[i] + (i + 1 < n ? "\r\n" : ""));
+    const std::size_t n = lines.size() / 2;
+    for (std::size_t i = 0; i < n; ++i) s.TypeText(lines[i] + (i + 1 < n ? "\r\n" : ""));
     s.MoveRightCell();
     s.SetBold(true);
     s.SetFontSize(10);
     s.SetAlignment(TWordAlign::Left);
-    for (std::size_t i = n; i < WordHeaderLines.size(); ++i)
-      s.TypeText(WordHeaderLines[i] + (i + 1 < WordHeaderLines.size() ? "\r\n" : ""));
+    for (std::size_t i = n; i < lines.size(); ++i) s.TypeText(lines[i] + (i + 1 < lines.size() ? "\r\n" : ""));
   }
   s.SeekStory(TWordStoryKind::Body);
   s.SetFontSize(10);
@@ -174,7 +172,7 @@ void CloseWordReport(TWordApp& w) {
   s.SetUnderline(false);
   WordTypeText(w, TodayDisplay() + "\r\n");
 
-  const std::string title = !w.FileTitle.empty() ? w.FileTitle : WordReportTitle;
+  const std::string title = !w.FileTitle.empty() ? w.FileTitle : w.Title;
   w.Doc.Title = Cp1251ToUtf8(title);
   if (!Host()) throw std::runtime_error("no place for the report");
   const std::filesystem::path folder = Host()->ReportsFolder();
@@ -186,12 +184,7 @@ void CloseWordReport(TWordApp& w) {
   w.SavedPath = path;
 
   FreeSplash();
-  WordHeaderLines.clear();
-  WordReportTitle.clear();
-  if (!Host()->CanOpenDocuments())
-    ShowDocumentPlace(path);
-  else if (!Host()->OpenDocument(path))
-    ShowCannotOpen();
+  if (!Host()->OpenDocument(path)) ShowDocumentPlace(path);
 }
 
 void WordTypeText(TWordApp& w, std::string_view cp1251) { w.Selection.TypeText(cp1251); }
@@ -272,7 +265,7 @@ std::uint8_t WordValuesTable(TWordApp& w, const TZamer& zamer, bool with_assessm
       s.SetFontSize(row_size);
       const Extended norm = machine->GetPointNorm(p);
       const Extended r = std::max({value(p, 1), value(p, 2), value(p, 3)}) / norm;
-      const int text = r >= 1.0f ? 8 : r >= 0.625f ? 9 : 10;
+      const int text = 11 - NormGrade(r, kGradeUpFromGood);
       WordTypeText(w, TrimToWidth(LangText(14, text), 0));
       worst = std::max(worst, r);
     }
@@ -283,7 +276,7 @@ std::uint8_t WordValuesTable(TWordApp& w, const TZamer& zamer, bool with_assessm
   s.ExitTable();
   s.SetFontSize(size);
   WordTypeText(w, "\r\n");
-  return worst >= 1.0f ? 3 : worst >= 0.625f ? 2 : 1;
+  return NormGrade(worst, kGradeUpFromGood);
 }
 
 TWordTable& WordHeadingTable(TWordApp& w, const std::vector<TWordColumn>& columns, bool centred) {
@@ -322,8 +315,6 @@ bool RunWordReport(const std::function<void(TWordApp&)>& body) {
   EndBusy();
   FreeSplash();
   if (!ok) {
-    WordReportTitle.clear();
-    WordHeaderLines.clear();
     LangMessageDlg(LangText(1, 63), mtError, mbOK | mbHelp, 74);
   }
   return ok;

@@ -6,8 +6,9 @@
 // desktop's word processor. Nothing half-built is written: a failure before the
 // document is complete leaves no file.
 //
-// Help context 73: no program opens .docx files (the document stays in the reports
-// folder and the message says where), or opening it failed.
+// Help context 73: the document cannot be handed to a program (no opener, none for
+// .docx, or it did not start): it stays in the reports folder and the message says
+// where; or no host to write it.
 // Help context 74: building or writing the document failed.
 #include <cstdint>
 #include <filesystem>
@@ -31,11 +32,10 @@ class TWordReportHost {
   // The progress splash (text Windows-1251); one at a time.
   virtual void ShowSplash(const std::string& text) { (void)text; }
   virtual void FreeSplash() {}
-  // Whether some program opens .docx files here.
-  virtual bool CanOpenDocuments() = 0;
   // The folder the reports go to; created by the session when missing.
   virtual std::filesystem::path ReportsFolder() = 0;
-  // Opens a finished document; false when that failed.
+  // Hands a finished document to the program for .docx files; false when it cannot
+  // (no opener, no such program, or it did not start).
   virtual bool OpenDocument(const std::filesystem::path& path) = 0;
   // Shows a folder in the desktop's file manager; false when that failed.
   virtual bool OpenFolder(const std::filesystem::path& folder) {
@@ -53,28 +53,26 @@ class TWordApp {
   TWordApp& operator=(const TWordApp&) = delete;
   TWordDocument Doc;
   TWordBuilder Selection;
-  // The start of the file name; WordReportTitle when empty, else "Tarnel".
+  // The start of the file name; the page header's title when empty, else "Tarnel".
   std::string FileTitle;  // Windows-1251
+  // The title WriteWordPageHeader wrote.
+  std::string Title;  // Windows-1251
   // The file CloseWordReport wrote.
   std::filesystem::path SavedPath;
 };
-
-// The report being written (Windows-1251): its title and 2N header entries, N
-// captions followed by their N values. Empty between reports.
-extern std::string WordReportTitle;
-extern std::vector<std::string> WordHeaderLines;
 
 // Shows the splash (language text 28/0), starts one busy level and sets the document
 // up (page numbers, A4 portrait with the report margins, proofing marks off, Times New
 // Roman). False after its message (1/62, help context 73) without a host; then the
 // busy level is gone again.
 bool OpenWordReport(std::unique_ptr<TWordApp>& app);
-// The product title, WordReportTitle and WordHeaderLines in the page header.
-void WriteWordPageHeader(TWordApp& w);
+// The page header: the product title, the report's title (none when empty) and its
+// 2N header lines, N captions followed by their N values (Windows-1251).
+void WriteWordPageHeader(TWordApp& w, const std::string& title, const std::vector<std::string>& lines);
 // The signature line and today's date; writes the document and opens it. Throws
-// when the document cannot be written (no file is left). When no program here opens
-// .docx files, 23/34 with the document's full path asks (help context 73) whether to
-// open its folder; when opening fails, 1/62 (help context 73). The file stays.
+// when the document cannot be written (no file is left). When it cannot be handed to
+// a program, 23/34 with the document's full path asks (help context 73) whether to
+// open its folder. The file stays.
 void CloseWordReport(TWordApp& w);
 
 void WordTypeText(TWordApp& w, std::string_view cp1251);
@@ -96,6 +94,9 @@ struct TWordColumn {
   std::string Heading;  // Windows-1251
 };
 TWordTable& WordHeadingTable(TWordApp& w, const std::vector<TWordColumn>& columns, bool centred);
+// Space between columns, both cell margins together, of the tables whose columns are
+// too narrow for Word's default margins (0.38 cm): their words stand whole.
+constexpr double kNarrowColumnSpacingCm = 0.1;
 // Lines as one cell's text, a paragraph each.
 std::string WordCellLines(const std::vector<std::string>& lines);
 // With the first data row: the head row repeated on every page and shaded, and the

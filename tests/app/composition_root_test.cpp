@@ -23,12 +23,15 @@
 #include <QScrollBar>
 #include <QWindow>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "plantdb/agregat.h"
 #include "diagnosis/windows/diag_result_windows.h"
 #include "diagnosis/windows/fund_graph.h"
 #include "plantdb/lang_texts.h"
 #include "import/link/link_ui.h"
+#include "plantdb/windows/message_dialog.h"
 #include "plantdb/windows/terminal_font.h"
 #include "plantdb/ref_tables.h"
 #include "diagnosis/windows/state_lamps.h"
@@ -36,6 +39,7 @@
 #include "tests/support/plant_tree_support.h"
 #include "reports/texttable/windows/preview_window.h"
 #include "workspace/program_state.h"
+#include "tests/support/desktop_path.h"
 #include "tests/support/program_fixture.h"
 #include "plantdb/text_helpers.h"
 #include "workspace/windows/tree_dialogs.h"
@@ -380,6 +384,46 @@ TEST_F(ProgramWiringTest, APreviewSavesItsPagesAsPdfWithoutAPrinter) {
     EXPECT_TRUE(pdf.Titled);
   }
   EXPECT_TRUE(w->SaveReportAs(QString::fromStdString((dir_ / "missing" / "r").string()), 3).isEmpty());
+}
+
+// On a desktop without xdg-utils and without a word processor (no opener on the
+// PATH) a Word report stays written in the documents folder, and its message names
+// the document's full path.
+TEST_F(ProgramWiringTest, AWordReportWithoutAnOpenerNamesTheDocumentsFullPath) {
+  const fs::path config = dir_ / ".config";
+  fs::create_directories(config);
+  std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << (dir_ / "Documents").string() << "\"\n";
+  const char* was = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> old_config = was ? std::optional<std::string>(was) : std::nullopt;
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  struct TRestore {
+    const std::optional<std::string>& old;
+    ~TRestore() { old ? setenv("XDG_CONFIG_HOME", old->c_str(), 1) : unsetenv("XDG_CONFIG_HOME"); }
+  } restore{old_config};
+  TDesktopPath path(dir_, false);
+
+  Start();
+  if (!main_->WordRepAction()->isChecked()) main_->WordRepAction()->trigger();
+  ASSERT_TRUE(ReportsInWord);
+  main_->Child()->ExpandAll();
+  TZamer* z = FirstSampleMeasurement();
+  ASSERT_NE(z, nullptr);
+  z->GetNode()->Select();
+  std::string text;
+  TModalScript<TMessageForm> script(main_.get(), [&](TMessageForm& m) { text = MessageText(m); });
+  main_->Child()->RunItem(isZamer, "n45");
+  QApplication::processEvents();
+  EXPECT_TRUE(script.Ran());
+  EXPECT_TRUE(script.others.empty());
+  std::vector<fs::path> documents;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(dir_ / "Documents", ec))
+    if (e.path().extension() == ".docx") documents.push_back(e.path());
+  ASSERT_EQ(documents.size(), 1u);
+  EXPECT_EQ(documents[0].parent_path(), dir_ / "Documents" / "Tarnel reports");
+  EXPECT_NE(text.find(LangText(23, 34)), std::string::npos) << Cp1251ToUtf8(text);
+  EXPECT_NE(text.find(Utf8ToCp1251(documents[0].string())), std::string::npos) << Cp1251ToUtf8(text);
+  EXPECT_EQ(text.find(LangText(1, 62)), std::string::npos);
 }
 
 // A message of many lines keeps its box and its button on the screen: the text scrolls.

@@ -263,6 +263,23 @@ TEST(ReadingRoad, RefusedFilesAreNamedTogetherAndTheRestIsImported) {
   EXPECT_LT(first, second);
 }
 
+// The simulator's edge preset, read whole: every measurement the importer takes is
+// imported, and one box names the two it refused.
+TEST(ReadingRoad, TheEdgePresetImportsWhatTheImporterTakesAndNamesTheRest) {
+  TReadingRig rig;
+  std::string error;
+  ASSERT_TRUE(LoadDescription(TARNEL_EDGE_INI, rig.inst, &error)) << error;
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  TImportCollector c;
+  EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
+  EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{40, 31, 33}));
+  ASSERT_EQ(rig.ui.shown.size(), 1u);
+  const std::string& box = rig.ui.shown[0];
+  EXPECT_EQ(box.rfind(Cp1251ToUtf8(LinkErrorText(leImporter)), 0), 0u) << box;
+  for (const char* refused : {"#041_", "#032_"}) EXPECT_NE(box.find(refused), std::string::npos) << box;
+  for (const char* taken : {"#040_", "#031_", "#033_"}) EXPECT_EQ(box.find(taken), std::string::npos) << box;
+}
+
 TEST(ReadingRoad, AlreadyReadMeasurementsAreAskedForAndSkippedOnNo) {
   TReadingRig rig;
   rig.FillInstrument();

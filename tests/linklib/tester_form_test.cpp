@@ -21,11 +21,13 @@
 #include "import/link/link_tree.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
+#include "platform/dialog_codes.h"
 #include "platform/program_hosts.h"
 #include "tests/support/route_rig.h"
 #include "tools/instrument/tester_files.h"
 #include "linklib/windows/tester_report_window.h"
 #include "tests/linklib/workbook_reading.h"
+#include "tests/support/desktop_path.h"
 #include "platform/text/codepage.h"
 #include "platform/xlsx/xlsx_workbook.h"
 #include "platform/xlsx/zip_package.h"
@@ -64,9 +66,10 @@ class TRecordingUi final : public TLinkUi {
  public:
   std::int32_t MessageBox(const std::string& text, std::uint8_t, std::uint16_t) override {
     shown.push_back(Cp1251ToUtf8(text));
-    return 1;
+    return answer;
   }
   std::vector<std::string> shown;  // UTF-8
+  std::int32_t answer = mrOk;
 };
 
 std::int32_t HostImport(const char*, std::int32_t) { return 1; }
@@ -101,10 +104,13 @@ class TesterForm : public ::testing::Test {
     TTesterSheetHost host;
     host.TemplatesFolder = [this] { return dir_.Path(); };
     host.ReportsFolder = [this] { return dir_ / "reports"; };
-    host.CanOpen = [this] { return can_open_; };
     host.Open = [this](const fs::path& f) {
       opened_.push_back(f);
       return open_answer_;
+    };
+    host.OpenFolder = [this](const fs::path& f) {
+      folders_.push_back(f);
+      return true;
     };
     SetTesterSheetHost(host);
     linklib::LinkParams.Import = &HostImport;
@@ -171,8 +177,8 @@ class TesterForm : public ::testing::Test {
   TLinkTree tree_;
   TRecordingUi ui_;
   TFormVornTecterReport* form_ = nullptr;
-  bool can_open_ = true, open_answer_ = true;
-  std::vector<fs::path> opened_;
+  bool open_answer_ = true;
+  std::vector<fs::path> opened_, folders_;
   std::vector<TLinkImportFunc> seen_import_;
   std::vector<bool> seen_enabled_;
 };
@@ -353,8 +359,6 @@ TEST_F(TesterForm, FailedBuildsSayWhyAndLeaveNoWorkbook) {
        "Ошибка при разборе данных из первого списка: ", 1},
       {"parse of list 2", kAbsorb1, kAbsorb2, false, true, [&](TesterForm&, TTesterDownload& d) { d = corrupt; },
        "Ошибка при разборе данных из второго списка: ", 1},
-      {"no spreadsheet program", kAbsorb1, kAbsorb2, true, true,
-       [](TesterForm& t, TTesterDownload&) { t.can_open_ = false; }, "Не могу загрузить Excel!", 2},
       {"template no workbook", kAbsorb1, kAbsorb2, true, true,
        [](TesterForm& t, TTesterDownload&) { std::ofstream(t.dir_ / "Шаблон (Ток абсорбции).xlsx") << "no zip"; },
        "Шаблон \"Шаблон (Ток абсорбции).xlsx\" не читается", 2},
@@ -364,7 +368,6 @@ TEST_F(TesterForm, FailedBuildsSayWhyAndLeaveNoWorkbook) {
     // The instrument's settings again (the port case spoils them).
     rig_->WriteSettings(dir_ / "LINK.INI");
     LoadLinkParams((dir_ / "LINK.INI").string());
-    can_open_ = true;
     fs::remove(dir_ / "Шаблон (Ток абсорбции).xlsx");
     seen_import_.clear();
     TTesterDownload download = [this](TLinkNode& n, std::string& f) { return Download(n, f); };
@@ -393,22 +396,36 @@ TEST_F(TesterForm, FailedBuildsSayWhyAndLeaveNoWorkbook) {
   }
 }
 
+// A workbook that cannot be handed to a program stays written; the message gives
+// its full path and opens its folder on Yes.
 TEST_F(TesterForm, WorkbookTheDesktopCannotOpenIsKeptAndNamed) {
   open_answer_ = false;
   auto form = Form();
   Select(*form, 1, kReturn1);
   Select(*form, 2, kReturn2);
-  form->BuildReport->click();
-  ASSERT_EQ(opened_.size(), 1u);
-  ASSERT_EQ(ui_.shown.size(), 1u);
-  EXPECT_EQ(ui_.shown[0], "Не могу загрузить Excel!\nОтчет записан в файл " + opened_[0].string());
-  EXPECT_TRUE(fs::exists(opened_[0]));
-  // A second report takes a name of its own.
+  for (const std::int32_t answer : {mrYes, mrNo}) {
+    SCOPED_TRACE(answer);
+    ui_.shown.clear();
+    ui_.answer = answer;
+    opened_.clear();
+    folders_.clear();
+    form->BuildReport->click();
+    ASSERT_EQ(opened_.size(), 1u);
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0],
+              "Не могу загрузить Excel!\nОтчет записан в файл " + opened_[0].string() + "\nОткрыть папку с отчетом?");
+    EXPECT_TRUE(fs::exists(opened_[0]));
+    EXPECT_EQ(folders_, answer == mrYes ? std::vector{dir_ / "reports"} : std::vector<fs::path>{});
+  }
+  // A report a program takes asks nothing, under a name of its own.
+  const fs::path before = opened_[0];
   open_answer_ = true;
+  ui_.shown.clear();
   form->BuildReport->click();
   ASSERT_EQ(opened_.size(), 2u);
-  EXPECT_NE(opened_[1], opened_[0]);
-  EXPECT_EQ(Reports().size(), 2u);
+  EXPECT_NE(opened_[1], before);
+  EXPECT_TRUE(ui_.shown.empty());
+  EXPECT_EQ(Reports().size(), 3u);
 }
 
 TEST_F(TesterForm, OpenTesterReportShowsTheWindowModally) {
@@ -431,7 +448,9 @@ TEST_F(TesterForm, OpenTesterReportShowsTheWindowModally) {
   EXPECT_EQ(opened_.size(), 1u) << (ui_.shown.empty() ? std::string() : ui_.shown.front());
 }
 
-TEST_F(TesterForm, WithoutADisplayTheDesktopHostLaunchesNothing) {
+// The desktop's own host: without a display it launches nothing; with no opener on
+// the PATH the workbook is named as one no program took.
+TEST_F(TesterForm, TheDesktopHostLaunchesNothingOffscreenAndNamesTheWorkbookWithoutAnOpener) {
   // The desktop's own answers, only the folders are the test's.
   TTesterSheetHost host;
   host.TemplatesFolder = [this] { return dir_.Path(); };
@@ -440,9 +459,23 @@ TEST_F(TesterForm, WithoutADisplayTheDesktopHostLaunchesNothing) {
   auto form = Form();
   Select(*form, 1, kAbsorb1);
   Select(*form, 2, kAbsorb2);
-  form->BuildReport->click();
-  EXPECT_TRUE(ui_.shown.empty()) << ui_.shown.front();
-  EXPECT_EQ(Reports().size(), 1u);
+  {
+    test::TDesktopPath path(dir_, true);
+    form->BuildReport->click();
+    EXPECT_TRUE(ui_.shown.empty()) << ui_.shown.front();
+    EXPECT_FALSE(path.OpenerRan());
+    EXPECT_EQ(Reports().size(), 1u);
+  }
+  {
+    test::TDesktopPath path(dir_, false);
+    ui_.answer = mrYes;
+    form->BuildReport->click();
+    ASSERT_EQ(Reports().size(), 2u);
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].rfind("Не могу загрузить Excel!\nОтчет записан в файл " + (dir_ / "reports").string() + "/", 0),
+              0u)
+        << ui_.shown[0];
+  }
 }
 
 namespace {

@@ -113,6 +113,8 @@ TEST_F(RefTablesFileTest, UnusableTablesAreRefused) {
        [](const auto& d) {
          WriteFile(d / kNssFileName, RefTableBytes(std::vector<TNssRec>{MakeType("001", "100", "0x", "1 1")}));
        }},
+      // A sparse gigabyte behind a good head: no table comes near, none is read.
+      {"a gigabyte", [](const auto& d) { std::filesystem::resize_file(d / kNssFileName, std::uintmax_t{1} << 30); }},
   };
   for (const Case& c : cases) {
     WriteSmallTables(dir_);

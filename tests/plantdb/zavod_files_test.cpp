@@ -1323,8 +1323,10 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
   EXPECT_EQ(std::set<std::string>(passed.begin(), passed.end()), set_aside);
   ASSERT_EQ(host_.shown.size(), 1u);
   const std::string& text = host_.shown[0].Text;
-  for (const std::string& named : std::vector<std::string>{"\"Fifo\" (not a file)", "\"ShopsFifo\" (not a file)", "\"Device\" (not a file)",
-                                   "\"Huge\" (too large)", "\"" + star + "\" (name)", "\"" + cp1251 + "\" (taken)"})
+  const std::vector<std::string> named_as = {"\"Fifo\" (not a file)",    "\"ShopsFifo\" (not a file)",
+                                             "\"Device\" (not a file)",  "\"Huge\" (too large)",
+                                             "\"" + star + "\" (name)", "\"" + cp1251 + "\" (taken)"};
+  for (const std::string& named : named_as)
     EXPECT_NE(text.find(named), std::string::npos) << named << " in " << text;
   EXPECT_EQ(text.find("\"Plant ?\""), std::string::npos) << text;
   // Nor is a third directory made for the name, new or renamed.
@@ -1482,6 +1484,21 @@ TEST_F(ZavodFilesTest, AnAnswerToTryAgainLooksAtTheDirectoryAnew) {
   ASSERT_EQ(base_->ZavodCount(), 1);
   EXPECT_EQ(base_->GetZavod(0)->GetAllAgregats().size(), 3u);
   EXPECT_TRUE(base_->PassedOverZavods().empty());
+}
+
+// Commit records of a sparse gigabyte are none a save or a rename wrote: dropped as
+// torn at once, without being read, and the plant loads as it stands.
+TEST_F(ZavodFilesTest, CommitRecordsOfAGigabyteAreTornRecords) {
+  const Files works = Generate(kWorks);
+  for (const fs::path& record : {dir_ / "Works" / kCommitRecordName, dir_ / kMoveRecordName}) {
+    WriteFile(record, "TARNEL");
+    ASSERT_EQ(::truncate(record.c_str(), off_t{1} << 30), 0);
+  }
+  base_->LoadZavods();
+  ASSERT_EQ(base_->ZavodCount(), 1);
+  EXPECT_EQ(PlantFilesIn(dir_ / "Works"), works);
+  EXPECT_FALSE(fs::exists(dir_ / "Works" / kCommitRecordName));
+  EXPECT_FALSE(fs::exists(dir_ / kMoveRecordName));
 }
 
 // The plant-directory check as a user whom permissions bind: for the superuser, whom

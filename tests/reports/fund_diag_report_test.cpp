@@ -190,6 +190,9 @@ TEST_F(FundDiagReport, WordDocumentUsesItsOwnThresholdsAndBlankLines) {
   EXPECT_DOUBLE_EQ(main.Cell(3, 5).Width, Cm(1.13));
   EXPECT_TRUE(main.Cell(1, 1).Shaded);
   const TWordTable& fund = *tables_[2];
+  // Narrow cell margins: the direction captions ("Попер", "Axial") stand whole in
+  // their 1.13 cm column, so the tables keep one line a row.
+  for (const TWordTable* t : {&main, &fund}) EXPECT_DOUBLE_EQ(t->ColumnSpacing, Cm(kNarrowColumnSpacingCm));
   EXPECT_EQ(fund.Cell(2, 5).Text(), "");  // not a foundation point
   EXPECT_EQ(fund.Cell(2, 6).Text(), "0,5");
   EXPECT_EQ(fund.Cell(4, 6).Text(), "0,7");

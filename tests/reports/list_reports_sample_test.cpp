@@ -13,12 +13,14 @@
 
 #include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
+#include "diagnosis/fund_diag.h"
 #include "platform/files/file_io.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
 #include "tests/support/plant_tree_support.h"
 #include "tools/plantgen/plantgen.h"
+#include "reports/texttable/windows/page_painter.h"
 #include "reports/texttable/windows/preview_window.h"
 #include "platform/program_hosts.h"
 #include "reports/report_kinds.h"
@@ -253,82 +255,125 @@ std::string FortyMachinesBase() {
   return d;
 }
 
-// With TARNEL_WORD_LOOK_DIR set: every Word report of the sample base and of the base
-// of forty machines, in both languages, kept there to be rendered and looked at.
-TEST_F(SampleBaseReports, EveryWordReportToLookAt) {
+// Every report kind of the sample base and of the base of forty machines, in both
+// languages: each case named language_base_kind, with the arguments of its starter.
+struct TLookCase {
+  std::string Name;
+  TReportStarter Starter;
+  TReportArgs Args;
+};
+
+class LookBases : public SampleBaseReports {
+ protected:
+  // Runs each case of each base through report(case).
+  void ForEveryReport(const std::function<void(const TLookCase&)>& report) {
+    const fs::path program = TARNEL_PROGRAM_DIR;
+    for (const char* language : {"Russian", "English"}) {
+      for (const bool forty : {false, true}) {
+        base_.reset();
+        GlobalBase = nullptr;
+        ReleaseLanguageModule();
+        ResetLangTexts();
+        const fs::path root = dir_ / (std::string(language) + (forty ? "_40" : "_sample"));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        fs::create_symlink(program / (std::string(language) + ".so"), root / (std::string(language) + ".so"));
+        fs::copy(program / language, root / language, fs::copy_options::recursive);
+        ProgramDir = root.string();
+        // The builder works in the default language state: the language is loaded after it.
+        if (forty) {
+          plantgen::WriteBase(plantgen::ParseDescription(FortyMachinesBase()), root / language, root);
+        } else {
+          for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
+            if (e.is_directory()) fs::copy(e.path(), root / e.path().filename(), fs::copy_options::recursive);
+        }
+        ASSERT_TRUE(LoadLanguage(root, std::string(language) + ".dll"));
+        base_ = std::make_unique<TGlobalBase>(root.string(), &view_);
+        GlobalBase = base_.get();
+        base_->LoadZavods();
+        ASSERT_GT(base_->ZavodCount(), 0);
+        TZavod* plant = base_->GetZavod(0);
+        for (int i = 0; i < base_->ZavodCount(); ++i)
+          if (base_->GetZavod(i)->GetAllAgregats().size() > plant->GetAllAgregats().size()) plant = base_->GetZavod(i);
+        const TAgregatList all = plant->GetAllAgregats();
+        ASSERT_FALSE(all.empty());
+        TAgregat* machine = all.front();
+        const TAgregatList shop = machine->GetZeh()->GetAgregatList();
+        TZamer* last = machine->ZamerCount() > 0 ? machine->GetZamer(machine->ZamerCount() - 1) : nullptr;
+        TZamer* before = machine->ZamerCount() > 1 ? machine->GetZamer(machine->ZamerCount() - 2) : nullptr;
+        std::unique_ptr<TDiagResult> diagnosis;
+        if (last) DiagnoseZamer(*last, diagnosis);
+        // The first measurement of the base that a foundation diagnosis takes.
+        TZamer* fund_zamer = nullptr;
+        std::unique_ptr<TFundDiagResult> fund;
+        for (int i = 0; i < base_->ZavodCount() && !fund; ++i)
+          for (TAgregat* a : base_->GetZavod(i)->GetAllAgregats()) {
+            for (int k = a->ZamerCount() - 1; k >= 0 && !fund; --k) {
+              fund_zamer = a->GetZamer(k);
+              DiagnoseFund(*fund_zamer, fund);
+            }
+            if (fund) break;
+          }
+        const std::string stem = std::string(language) + (forty ? "_40_" : "_sample_");
+        std::vector<TLookCase> cases = {
+            {"passport", TReportStarter::ViewPasport, TPassportArgs{machine}},
+            {"repair_services", TReportStarter::VRSOtch, TRepairServicesArgs{Ansi("РМЦ"), plant}},
+            {"zamer_deadlines", TReportStarter::ViewSrZam, TZamerDeadlinesArgs{all, false, 0}},
+            {"remont_deadlines", TReportStarter::ViewSrRem, TRemontDeadlinesArgs{shop, true, 0}},
+            {"machine_states", TReportStarter::ViewATAgrs, TMachineStatesArgs{1, all, false, 0, 0, 0}},
+            {"machine_states_shop", TReportStarter::ViewATAgrs, TMachineStatesArgs{1, shop, true, 0, 0, 0}},
+            {"machine_states_on_date", TReportStarter::GetStateOnDate,
+             TMachineStatesArgs{0, all, false, 0, 0, ParseDateKey("20251231")}},
+            {"machine_list", TReportStarter::GetMachinesList, TMachineListArgs{all, false, 0, 0}},
+        };
+        if (last) cases.push_back({"assessment", TReportStarter::OcZamer, TZamerAssessArgs{last}});
+        if (last && diagnosis)
+          cases.push_back({"defect_diagnosis", TReportStarter::ShowDiagOtch, TDefectDiagArgs{diagnosis.get(), last}});
+        if (last && before)
+          cases.push_back({"repair_quality", TReportStarter::ZamerFormCmp, TRemontQualityArgs{before, last, nullptr}});
+        if (fund) cases.push_back({"foundation", TReportStarter::OutFDOtch, TFundDiagArgs{fund.get(), fund_zamer}});
+        for (TLookCase& c : cases) {
+          SCOPED_TRACE(stem + c.Name);
+          c.Name = stem + c.Name;
+          report(c);
+        }
+      }
+    }
+  }
+};
+
+// With TARNEL_WORD_LOOK_DIR set: every Word report, kept there to be rendered and
+// looked at.
+TEST_F(LookBases, EveryWordReportToLookAt) {
   const char* look = std::getenv("TARNEL_WORD_LOOK_DIR");
   if (!look) GTEST_SKIP() << "documents to look at only";
   ReportTestApp();
   const fs::path out = look;
   fs::create_directories(out);
-  const fs::path program = TARNEL_PROGRAM_DIR;
-  for (const char* language : {"Russian", "English"}) {
-    for (const bool forty : {false, true}) {
-      base_.reset();
-      GlobalBase = nullptr;
-      ReleaseLanguageModule();
-      ResetLangTexts();
-      const fs::path root = dir_ / (std::string(language) + (forty ? "_40" : "_sample"));
-      fs::create_directories(root);
-      fs::create_symlink(program / (std::string(language) + ".so"), root / (std::string(language) + ".so"));
-      fs::copy(program / language, root / language, fs::copy_options::recursive);
-      ProgramDir = root.string();
-      // The builder works in the default language state: the language is loaded after it.
-      if (forty) {
-        plantgen::WriteBase(plantgen::ParseDescription(FortyMachinesBase()), root / language, root);
-      } else {
-        for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
-          if (e.is_directory()) fs::copy(e.path(), root / e.path().filename(), fs::copy_options::recursive);
-      }
-      ASSERT_TRUE(LoadLanguage(root, std::string(language) + ".dll"));
-      base_ = std::make_unique<TGlobalBase>(root.string(), &view_);
-      GlobalBase = base_.get();
-      base_->LoadZavods();
-      ASSERT_GT(base_->ZavodCount(), 0);
-      TZavod* plant = base_->GetZavod(0);
-      for (int i = 0; i < base_->ZavodCount(); ++i)
-        if (base_->GetZavod(i)->GetAllAgregats().size() > plant->GetAllAgregats().size()) plant = base_->GetZavod(i);
-      const TAgregatList all = plant->GetAllAgregats();
-      ASSERT_FALSE(all.empty());
-      TAgregat* machine = all.front();
-      const TAgregatList shop = machine->GetZeh()->GetAgregatList();
-      TZamer* last = machine->ZamerCount() > 0 ? machine->GetZamer(machine->ZamerCount() - 1) : nullptr;
-      TZamer* before = machine->ZamerCount() > 1 ? machine->GetZamer(machine->ZamerCount() - 2) : nullptr;
-      std::unique_ptr<TDiagResult> diagnosis;
-      if (last) DiagnoseZamer(*last, diagnosis);
-      TWordDesk desk(root / "reports");
-      struct TCase {
-        const char* name;
-        TReportStarter starter;
-        TReportArgs args;
-      };
-      std::vector<TCase> cases = {
-          {"passport", TReportStarter::ViewPasport, TPassportArgs{machine}},
-          {"repair_services", TReportStarter::VRSOtch, TRepairServicesArgs{Ansi("РМЦ"), plant}},
-          {"zamer_deadlines", TReportStarter::ViewSrZam, TZamerDeadlinesArgs{all, false, 0}},
-          {"remont_deadlines", TReportStarter::ViewSrRem, TRemontDeadlinesArgs{shop, true, 0}},
-          {"machine_states", TReportStarter::ViewATAgrs, TMachineStatesArgs{1, all, false, 0, 0, 0}},
-          {"machine_states_shop", TReportStarter::ViewATAgrs, TMachineStatesArgs{1, shop, true, 0, 0, 0}},
-          {"machine_states_on_date", TReportStarter::GetStateOnDate,
-           TMachineStatesArgs{0, all, false, 0, 0, ParseDateKey("20251231")}},
-          {"machine_list", TReportStarter::GetMachinesList, TMachineListArgs{all, false, 0, 0}},
-      };
-      if (last) cases.push_back({"assessment", TReportStarter::OcZamer, TZamerAssessArgs{last}});
-      if (last && diagnosis)
-        cases.push_back({"defect_diagnosis", TReportStarter::ShowDiagOtch, TDefectDiagArgs{diagnosis.get(), last}});
-      if (last && before)
-        cases.push_back({"repair_quality", TReportStarter::ZamerFormCmp, TRemontQualityArgs{before, last, nullptr}});
-      for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::size_t opened = desk.opened.size();
-        StartReport(c.starter, c.args, true);
-        if (desk.opened.size() == opened) continue;
-        fs::copy_file(desk.opened.back(),
-                      out / (std::string(language) + (forty ? "_40_" : "_sample_") + c.name + ".docx"),
-                      fs::copy_options::overwrite_existing);
-      }
-    }
-  }
+  TWordDesk desk(dir_ / "reports");
+  ForEveryReport([&](const TLookCase& c) {
+    const std::size_t opened = desk.opened.size();
+    StartReport(c.Starter, c.Args, true);
+    if (desk.opened.size() == opened) return;
+    fs::copy_file(desk.opened.back(), out / (c.Name + ".docx"), fs::copy_options::overwrite_existing);
+  });
+}
+
+// With TARNEL_PREVIEW_LOOK_DIR set: every preview report, as its text export and as
+// PDF, kept there to be compared and looked at.
+TEST_F(LookBases, EveryPreviewReportToLookAt) {
+  const char* look = std::getenv("TARNEL_PREVIEW_LOOK_DIR");
+  if (!look) GTEST_SKIP() << "reports to look at only";
+  ReportTestApp();
+  const fs::path out = look;
+  fs::create_directories(out);
+  ForEveryReport([&](const TLookCase& c) {
+    TCatchPreview preview;
+    StartReport(c.Starter, c.Args, false);
+    if (!preview.printer) return;
+    EXPECT_TRUE(preview.printer->ExportToTextFile(out / (c.Name + ".txt")));
+    EXPECT_TRUE(SaveReportPdf(*preview.printer, out / (c.Name + ".pdf")));
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "diagnosis/defect_diag.h"
 #include "tests/reports/list_report_support.h"
 #include "reports/report_kinds.h"
+#include "reports/texttable/report_template.h"
 #include "plantdb/text_helpers.h"
 #include "reports/word/word_reports.h"
 #include "plantdb/zamer.h"
@@ -206,6 +207,40 @@ TEST_F(MachineStates, PagesRepeatTheHeadAndCloseWithTheBottom) {
   // Mode 0 has its own head lines.
   r.Mode = 0;
   EXPECT_EQ(MachineStatesPages(r)[0][3], AnsiToOemStr(LangText(32, 31)));
+}
+
+// The plant table is 86 columns wide, past the margins but on the paper: prepared
+// on pages, every line of it stays whole, and every page holds one memo page under
+// its head, as the text export shows.
+TEST_F(MachineStates, PreparedPagesKeepEveryLineOfThePlantTableWhole) {
+  TMachineStatesReport r = Select(1, "", "", "");
+  ASSERT_FALSE(r.IsWorkshop);
+  const TStatesRow row = r.Rows[0];
+  r.Rows.assign(40, row);
+  const auto memo_pages = MachineStatesPages(r);
+  ASSERT_GE(memo_pages.size(), 3u);
+  ASSERT_EQ(memo_pages[0][1].size(), 86u);
+  TZQRForm form;
+  form.FillReportMemoPages(form.QRMemo3, memo_pages);
+  const auto p = form.QuickRep1.Prepare();
+  ASSERT_EQ(p->PageCount(), static_cast<int>(memo_pages.size()));
+  const int c = p->Page.Columns();
+  for (int pg = 0; pg < p->PageCount(); ++pg) {
+    SCOPED_TRACE(pg);
+    std::vector<std::string> body;
+    const TReportPage& page = p->Pages[pg];
+    for (std::size_t i = 0; i < page.Lines.size(); ++i) {
+      const std::string line = page.LineText(i, c);
+      if (!line.empty() && (line[0] == box::V || line[0] == box::TopLeft || line[0] == box::LeftTee ||
+                            line[0] == box::BottomLeft))
+        body.push_back(line);
+    }
+    EXPECT_EQ(body, memo_pages[pg]);
+  }
+  // The text export: the memo lines as they stand, each page after a form feed.
+  const std::string text = p->ExportText();
+  for (const auto& page : memo_pages)
+    for (const std::string& line : page) EXPECT_NE(text.find("\r\n" + line + "\r\n"), std::string::npos);
 }
 
 TEST_F(MachineStates, WordTableAndStarters) {

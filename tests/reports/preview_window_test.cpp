@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/composition_root.h"
@@ -194,11 +197,46 @@ TEST_F(PreviewWnd, ZoomButtonsAndKeypadSteps) {
   EXPECT_EQ(wnd->Preview->Zoom(), 110);
 }
 
-TEST_F(PreviewWnd, CtrlF4ClosesAndFreesTheWindow) {
+TEST_F(PreviewWnd, CtrlF4AndEscapeCloseAndFreeTheWindow) {
+  for (const auto& [key, mods] : {std::pair{Qt::Key_F4, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                                  std::pair{Qt::Key_Escape, Qt::KeyboardModifiers(Qt::NoModifier)}}) {
+    SCOPED_TRACE(key);
+    Open(SampleReport(5));
+    Key(Qt::Key_F4, Qt::NoModifier);  // F4 alone does not
+    EXPECT_FALSE(wnd.isNull());
+    Key(key, mods);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wnd.isNull());
+  }
+}
+
+// The save dialog starts in the user's documents folder, not the program directory.
+TEST_F(PreviewWnd, TheSaveDialogStartsInTheUsersDocuments) {
+  QTemporaryDir home;
+  const QString docs = home.filePath(QStringLiteral("Documents"));
+  ASSERT_TRUE(QDir().mkpath(docs));
+  ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral(".config"))));
+  QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+  dirs.write("XDG_DOCUMENTS_DIR=\"" + docs.toUtf8() + "\"\n");
+  dirs.close();
+  const QByteArray was = qgetenv("XDG_CONFIG_HOME");
+  const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
   Open(SampleReport(5));
-  Key(Qt::Key_F4, Qt::ControlModifier);
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(wnd.isNull());
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      shown = d->directory().absolutePath();
+      d->reject();
+    }
+  });
+  wnd->sbSaveClick();
+  if (had)
+    qputenv("XDG_CONFIG_HOME", was);
+  else
+    qunsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(shown, QDir(docs).absolutePath());
 }
 
 TEST_F(PreviewWnd, SavesTextAndReportFilesAndOpensTheReportAgain) {

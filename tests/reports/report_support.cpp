@@ -42,6 +42,7 @@ std::vector<std::string> SampleTableLines(int rows) {
 }
 
 bool TWordDesk::OpenDocument(const std::filesystem::path& path) {
+  if (!has_opener) return false;
   opened.push_back(path);
   if (const char* look = std::getenv("TARNEL_WORD_LOOK_DIR")) {
     std::error_code ec;

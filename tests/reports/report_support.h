@@ -69,9 +69,9 @@ class TWordDesk : public TWordReportHost {
     ++splashes;
   }
   void FreeSplash() override { --splashes; }
-  bool CanOpenDocuments() override { return has_opener; }
   std::filesystem::path ReportsFolder() override { return folder_; }
-  // TARNEL_WORD_LOOK_DIR set: a copy of every document goes there, for looking at by hand.
+  // Without an opener false at once; TARNEL_WORD_LOOK_DIR set: a copy of every
+  // document handed to it goes there, for looking at by hand.
   bool OpenDocument(const std::filesystem::path& path) override;
   bool OpenFolder(const std::filesystem::path& folder) override {
     folders.push_back(folder);

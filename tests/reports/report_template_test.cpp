@@ -218,6 +218,26 @@ std::vector<std::string> Words(const std::vector<std::string>& texts) {
   return out;
 }
 
+// A line that does not wrap may run past the right margin while it stays on the
+// paper (an 86-column table beside a 22 mm margin); only a line that would leave the
+// paper breaks.
+TEST_F(ReportForm, UnwrappedLinesRunPastTheMarginUpToThePaperEdge) {
+  TZQRForm z;
+  const int c = z.QuickRep1.Page.Columns();
+  const int paper = z.QuickRep1.Page.PaperColumns();
+  EXPECT_EQ(c, 84);
+  EXPECT_EQ(paper, 88);
+  const std::string table(86, box::H), edge(paper, box::H), beyond(paper + 1, box::H);
+  z.QRMemo3->Lines = {table, edge, beyond};
+  auto p = z.QuickRep1.Prepare();
+  std::vector<std::string> body;
+  for (std::size_t i = 0; i < p->Pages[0].Lines.size(); ++i) {
+    const std::string line = p->Pages[0].LineText(i, c);
+    if (!line.empty() && line[0] == box::H) body.push_back(line);
+  }
+  EXPECT_EQ(body, (std::vector<std::string>{table, edge, std::string(paper, box::H), std::string(1, box::H)}));
+}
+
 // Long header values (an English comparison header runs to 55 characters) and long
 // body lines stay on the paper, lose no word, and the values still face their captions.
 TEST_F(ReportForm, EveryLineStaysWithinThePaperWidth) {
@@ -236,12 +256,13 @@ TEST_F(ReportForm, EveryLineStaysWithinThePaperWidth) {
     d.QRMemo3->Lines = {"short line", body + " tail"};
     auto p = d.QuickRep1.Prepare();
     const int c = p->Page.Columns();
+    const int paper = p->Page.PaperColumns();
     std::vector<std::string> texts;
     for (const TReportPage& page : p->Pages)
       for (const TPageLine& l : page.Lines)
         for (const TPageRun& r : l.Runs) {
           if (r.Font != TPageFont::Body && r.Font != TPageFont::BodyBold) continue;
-          EXPECT_LE(r.Column + static_cast<int>(r.Text.size()), c) << r.Text;
+          EXPECT_LE(r.Column + static_cast<int>(r.Text.size()), paper) << r.Text;
           texts.push_back(r.Text);
         }
     std::vector<std::string> all = captions;
@@ -250,7 +271,7 @@ TEST_F(ReportForm, EveryLineStaysWithinThePaperWidth) {
     std::vector<std::string> want = Words(all), got = Words(texts);
     std::sort(want.begin(), want.end());
     std::sort(got.begin(), got.end());
-    // A body line without blanks breaks at the margin: its pieces join again.
+    // A body line without blanks breaks at the paper's edge: its pieces join again.
     EXPECT_EQ(std::count(got.begin(), got.end(), "tail"), 1);
     std::string xs;
     for (const std::string& g : got)

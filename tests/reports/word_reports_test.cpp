@@ -183,7 +183,6 @@ TEST_F(WordReports, DefectElementTableAndTheBodyAroundIt) {
   EXPECT_TRUE(HasParagraph(L(9, 38) + U8(OemToAnsiStr(z->GetComment()))));
   EXPECT_TRUE(HasParagraph(U8(TrimToWidth(LangText(9, 40), 0))));
   EXPECT_EQ(Tables()[1]->RowCount(), 5);  // the values table with its norm row, no assessment
-  EXPECT_EQ(WordReportTitle, "");         // emptied by the close
   EXPECT_EQ(app_->Doc.Title, L(9, 7));
 
   // A type without elements: the caption row alone.

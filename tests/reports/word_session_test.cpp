@@ -37,8 +37,6 @@ class WordSession : public ReportBaseTest {
   }
   void TearDown() override {
     desk_.reset();
-    WordReportTitle.clear();
-    WordHeaderLines.clear();
     ReportBaseTest::TearDown();
   }
   std::unique_ptr<TWordApp> Open() {
@@ -70,7 +68,7 @@ TEST_F(WordSession, OpenSetsThePageUpAndNumbersPagesBottomRight) {
 
 TEST_F(WordSession, HeaderWithoutTitleOrLinesHoldsOnlyTheProductTitle) {
   auto app = Open();
-  WriteWordPageHeader(*app);
+  WriteWordPageHeader(*app, "", {});
   const TWordStory& h = app->Doc.Header;
   ASSERT_EQ(h.Blocks.size(), 2u);
   const TWordTable& t = TableAt(h, 0);
@@ -87,8 +85,7 @@ TEST_F(WordSession, HeaderWithoutTitleOrLinesHoldsOnlyTheProductTitle) {
 
 TEST_F(WordSession, ThreeHeaderLinesWithoutTitleGoIntoASecondRow) {
   auto app = Open();
-  WordHeaderLines = {Ansi("Цех:"), Ansi("Цех 1"), Ansi("второе")};
-  WriteWordPageHeader(*app);
+  WriteWordPageHeader(*app, "", {Ansi("Цех:"), Ansi("Цех 1"), Ansi("второе")});
   const TWordTable& t = TableAt(app->Doc.Header, 0);
   ASSERT_EQ(t.RowCount(), 2);
   EXPECT_EQ(t.Cell(2, 1).Text(), "Цех:");
@@ -100,9 +97,7 @@ TEST_F(WordSession, ThreeHeaderLinesWithoutTitleGoIntoASecondRow) {
 
 TEST_F(WordSession, TitleStandsCentredBetweenTheTwoHeaderTables) {
   auto app = Open();
-  WordReportTitle = Ansi("ДИАГНОСТИКА");
-  WordHeaderLines = {Ansi("А:"), Ansi("Б:"), Ansi("1"), Ansi("2")};
-  WriteWordPageHeader(*app);
+  WriteWordPageHeader(*app, Ansi("ДИАГНОСТИКА"), {Ansi("А:"), Ansi("Б:"), Ansi("1"), Ansi("2")});
   const TWordStory& h = app->Doc.Header;
   std::vector<const TWordTable*> tables;
   const TWordParagraph* title = nullptr;
@@ -177,9 +172,7 @@ TEST_F(WordSession, ValuesTableGradesAtTheBoundaries) {
 
 TEST_F(WordSession, AFinishedReportIsWrittenOpenedAndTheSessionEmptied) {
   const bool ok = RunWordReport([](TWordApp& w) {
-    WordReportTitle = Ansi("Отчёт: 1/2");
-    WordHeaderLines = {Ansi("А:"), Ansi("1")};
-    WriteWordPageHeader(w);
+    WriteWordPageHeader(w, Ansi("Отчёт: 1/2"), {Ansi("А:"), Ansi("1")});
     WordTypeText(w, Ansi("Тело\r\n"));
     CloseWordReport(w);
   });
@@ -188,8 +181,6 @@ TEST_F(WordSession, AFinishedReportIsWrittenOpenedAndTheSessionEmptied) {
   const std::string name = desk_->opened[0].filename().string();
   EXPECT_EQ(name.rfind("Отчёт_ 1_2 ", 0), 0u) << name;
   EXPECT_EQ(desk_->opened[0].extension(), ".docx");
-  EXPECT_TRUE(WordReportTitle.empty());
-  EXPECT_TRUE(WordHeaderLines.empty());
   EXPECT_EQ(host_.busy, 0);
   EXPECT_EQ(desk_->splashes, 0);
   EXPECT_TRUE(host_.shown.empty());
@@ -220,9 +211,7 @@ TEST_F(WordSession, AFinishedReportIsWrittenOpenedAndTheSessionEmptied) {
 
 TEST_F(WordSession, AFailureWhileBuildingLeavesNoFileAndShows74) {
   const bool ok = RunWordReport([](TWordApp& w) {
-    WordReportTitle = Ansi("Отчёт");
-    WordHeaderLines = {Ansi("А:"), Ansi("1")};
-    WriteWordPageHeader(w);
+    WriteWordPageHeader(w, Ansi("Отчёт"), {Ansi("А:"), Ansi("1")});
     w.Selection.Table();  // not in a table: throws
     CloseWordReport(w);
   });
@@ -233,8 +222,6 @@ TEST_F(WordSession, AFailureWhileBuildingLeavesNoFileAndShows74) {
   EXPECT_EQ(host_.shown[0].HelpContext, 74);
   EXPECT_EQ(host_.shown[0].Text, LangText(1, 63));
   EXPECT_EQ(host_.shown[0].Kind, mtError);
-  EXPECT_TRUE(WordReportTitle.empty());
-  EXPECT_TRUE(WordHeaderLines.empty());
   EXPECT_EQ(host_.busy, 0);
   EXPECT_EQ(desk_->splashes, 0);
 }
@@ -246,14 +233,14 @@ TEST_F(WordSession, AFolderThatCannotBeMadeIsABuildFailure) {
   EXPECT_EQ(host_.shown[0].HelpContext, 74);
 }
 
-// Without a program for .docx the document stays written and the message gives its
-// full path and opens its folder on Yes.
+// A document that cannot be handed to a program (no opener, or one that fails) stays
+// written, and the message gives its full path and opens its folder on Yes.
 TEST_F(WordSession, AnUnopenedDocumentIsKeptAndTheMessageSaysWhereItIs) {
   struct TCase {
     bool has_opener, opens;
     std::int32_t answer;
   };
-  for (const TCase c : {TCase{false, true, mrYes}, TCase{false, true, mrNo}}) {
+  for (const TCase c : {TCase{false, true, mrYes}, TCase{false, true, mrNo}, TCase{true, false, mrYes}}) {
     SCOPED_TRACE(testing::Message() << c.has_opener << c.opens << c.answer);
     desk_->has_opener = c.has_opener;
     desk_->opens = c.opens;
@@ -278,7 +265,7 @@ TEST_F(WordSession, AnUnopenedDocumentIsKeptAndTheMessageSaysWhereItIs) {
     EXPECT_EQ(host_.busy, 0);
     EXPECT_EQ(desk_->splashes, 0);
   }
-  EXPECT_EQ(desk_->Files().size(), 2u);
+  EXPECT_EQ(desk_->Files().size(), 3u);
 }
 
 TEST_F(WordSession, WithoutAHostNothingIsBuilt) {
@@ -290,14 +277,6 @@ TEST_F(WordSession, WithoutAHostNothingIsBuilt) {
   EXPECT_EQ(host_.shown[0].HelpContext, 73);
   EXPECT_EQ(host_.shown[0].Text, LangText(1, 62));
   EXPECT_EQ(host_.busy, 0);
-}
-
-TEST_F(WordSession, AnOpenerThatFailsShows73AndKeepsTheFinishedFile) {
-  desk_->opens = false;
-  EXPECT_TRUE(RunWordReport([](TWordApp& w) { CloseWordReport(w); }));
-  ASSERT_EQ(host_.shown.size(), 1u);
-  EXPECT_EQ(host_.shown[0].HelpContext, 73);
-  EXPECT_EQ(desk_->Files().size(), 1u);
 }
 
 TEST(WordReportFileName, IsSafeForTheFileSystem) {

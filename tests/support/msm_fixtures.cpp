@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "tools/instrument/measurement_files.h"
+
 namespace tarnel::test {
 
 void Put16(TBytes& b, std::size_t at, std::uint16_t v) {
@@ -18,25 +20,7 @@ void PutF32(TBytes& b, std::size_t at, float v) {
   Put32(b, at, u);
 }
 
-TBytes MerloSFile(const TMsmValues& v) {
-  TBytes b(1710, 0xEE);
-  b[0] = 22;
-  Put16(b, 1, static_cast<std::uint16_t>(v.number));
-  Put16(b, 7, static_cast<std::uint16_t>(v.year));
-  b[9] = static_cast<std::uint8_t>(v.month);
-  b[10] = static_cast<std::uint8_t>(v.day);
-  Put16(b, 600, 2);
-  b[602] = 2;
-  for (int k = 0; k < 42; ++k) {
-    b[603 + static_cast<std::size_t>(k)] = 0;
-    PutF32(b, 645 + 4 * static_cast<std::size_t>(k), 99.0f);  // absent values carry garbage
-  }
-  for (auto [k, x] : v.values) {
-    b[603 + static_cast<std::size_t>(k)] = 1;
-    PutF32(b, 645 + 4 * static_cast<std::size_t>(k), x);
-  }
-  return b;
-}
+TBytes MerloSFile(const TMsmValues& v) { return instrument::MerloSFileBytes(v.number, v.year, v.month, v.day, v.values); }
 
 namespace {
 

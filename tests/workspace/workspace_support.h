@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/composition_root.h"
 #include "plantdb/language_module.h"
 #include "workspace/windows/main_window.h"
+#include "tests/support/desktop_path.h"
 #include "tests/support/plant_tree_support.h"
 #include "platform/program_hosts.h"
 #include "workspace/program_state.h"
@@ -121,6 +123,7 @@ class WorkspaceTest : public ::testing::Test {
     ResetSharedState();
     ResetProgramState();
     KeepTreeSorted = true;
+    desktop_.reset();
     if (own_documents_) {
       unsetenv("XDG_CONFIG_HOME");
       for (const auto& [v, was] : saved_env_) setenv(v.c_str(), was.c_str(), 1);
@@ -129,8 +132,11 @@ class WorkspaceTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  // The program's Word reports go to a documents folder of the test's own, not the user's.
+  // The program's Word reports go to a documents folder of the test's own, not the
+  // user's, with an opener on the PATH that offscreen launches nothing: each report
+  // counts as handed to its program whatever the machine has installed.
   void UseOwnDocumentsFolder() {
+    desktop_.emplace(dir_, true);
     if (const char* was = std::getenv("XDG_CONFIG_HOME")) saved_env_.emplace_back("XDG_CONFIG_HOME", was);
     fs::create_directories(dir_ / ".config");
     WriteFile(dir_ / ".config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + (dir_ / "Documents").string() + "\"\n");
@@ -222,6 +228,7 @@ class WorkspaceTest : public ::testing::Test {
   tarnel::test::TTempDir dir_{"tarnel_ws"};
   std::vector<std::pair<std::string, std::string>> saved_env_;
   bool own_documents_ = false;
+  std::optional<TDesktopPath> desktop_;
   TScriptedHost host_;
   TScriptedTreeDialogs dialogs_;
   TScriptedDialogs machine_dialogs_;

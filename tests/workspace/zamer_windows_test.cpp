@@ -22,6 +22,7 @@
 #include "workspace/windows/zamer_window.h"
 #include "diagnosis/param_codes.h"
 #include "workspace/windows/param_graph_window.h"
+#include <QHeaderView>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include "widgets/chart.h"
@@ -343,6 +344,12 @@ void AddPumpRun(TAgregat* a) {
   }
 }
 
+std::vector<TZamer*> Zamers(TAgregat* a) {
+  std::vector<TZamer*> all;
+  for (int i = 0; i < a->ZamerCount(); ++i) all.push_back(a->GetZamer(i));
+  return all;
+}
+
 TEST_F(ZamerWindowsTest, TheMeasurementViewOpensTheEfficiencyGraphsOfTheCheckedMeasurements) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddPumpRun(a);
@@ -389,8 +396,7 @@ TEST_F(ZamerWindowsTest, TheMeasurementViewOpensTheEfficiencyGraphsOfTheCheckedM
 TEST_F(ZamerWindowsTest, TheParameterGraphViewTakesParametersByDropAndEnlargesAGraph) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddPumpRun(a);
-  std::vector<TZamer*> all;
-  for (int i = 0; i < a->ZamerCount(); ++i) all.push_back(a->GetZamer(i));
+  const std::vector<TZamer*> all = Zamers(a);
   TBFTPGForm g(a, all, 0, main_.get());
   g.resize(1200, 600);
   g.show();
@@ -480,14 +486,42 @@ TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
   EXPECT_EQ(opened_over, (std::vector<QWidget*>{view, view}));
 }
 
+// At the window's default size the parameter tree shows its roots and their branches
+// whole.
+TEST_F(ZamerWindowsTest, TheParameterTreeIsNotCutAtTheDefaultSize) {
+  TAgregat* a = MakeMachine("Works", {}, {});
+  AddPumpRun(a);
+  const std::vector<TZamer*> all = Zamers(a);
+  TBFTPGForm g(a, all, 0, main_.get());
+  g.show();
+  RunIdle();
+  EXPECT_EQ(g.size(), QSize(729, 527));
+  QTreeWidget* tree = g.ParamTreeView();
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setExpanded(true);
+  RunIdle();
+  Shot(&g, "param_graph_default");
+  // The roots and the points below them fit; a longer node is scrolled to, not cut.
+  const QFontMetrics fm = tree->fontMetrics();
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* root = tree->topLevelItem(i);
+    for (QTreeWidgetItem* item : {root, root->child(0)}) {
+      if (!item) continue;
+      const QRect r = tree->visualItemRect(item);
+      const int right = r.left() + fm.horizontalAdvance(item->text(0));
+      EXPECT_LE(right, tree->header()->sectionSize(0)) << item->text(0).toStdString();
+      if (item == root || item->childCount() > 0) EXPECT_LE(right, tree->viewport()->width()) << item->text(0).toStdString();
+    }
+  }
+  g.close();
+}
+
 // The parameter tree's clicks follow the main window's style: a single click on a
 // branch's text opens it only in web style, the rest of its row never does; Space, the
 // arrow keys and a double click open and close it in either style.
 TEST_F(ZamerWindowsTest, TheParameterTreeClicksInBothStyles) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddPumpRun(a);
-  std::vector<TZamer*> all;
-  for (int i = 0; i < a->ZamerCount(); ++i) all.push_back(a->GetZamer(i));
+  const std::vector<TZamer*> all = Zamers(a);
   for (const bool web : {false, true}) {
     SCOPED_TRACE(web);
     if (main_->WebAction()->isChecked() != web) main_->WebAction()->trigger();
@@ -501,7 +535,7 @@ TEST_F(ZamerWindowsTest, TheParameterTreeClicksInBothStyles) {
     ASSERT_NE(branch, nullptr);
     ASSERT_GT(branch->childCount(), 0);
     const QRect text = ItemTextRect(tree, branch);
-    const QPoint past(tree->viewport()->width() - 4, text.center().y());
+    const QPoint past(tree->visualItemRect(branch).right() - 2, text.center().y());
     ASSERT_FALSE(text.contains(past));
     LastToggleTick = 0;
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, past);

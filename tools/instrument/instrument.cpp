@@ -14,10 +14,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <sstream>
 
 #include "platform/dynlib.h"
 #include "platform/files/file_io.h"
 #include "platform/files/inifile.h"
+#include "tools/instrument/measurement_files.h"
 #include "tools/instrument/tester_files.h"
 
 namespace tarnel::instrument {
@@ -294,6 +296,21 @@ bool LoadDescription(const std::string& path, TInstrument& inst, std::string* er
         return false;
       }
       payload.assign(bytes->begin(), bytes->end());
+    } else if (const auto values = ini.Find(s, "Values")) {
+      // A measurement file of device type 120 with the values "k:value,k:value" (none
+      // when empty), dated as the entry.
+      std::vector<std::pair<int, float>> present;
+      std::stringstream items(*values);
+      for (std::string item; std::getline(items, item, ',');) {
+        int k = -1;
+        float x = 0;
+        if (std::sscanf(item.c_str(), "%d:%f", &k, &x) != 2 || k < 0 || k >= 42) {
+          if (error) *error = path + ": [" + s + "] Values: " + item;
+          return false;
+        }
+        present.emplace_back(k, x);
+      }
+      payload = MerloSFileBytes(number, y, mo, da, present);
     } else if (const int kv = ini.ReadInteger(s, "Tester", 0); kv > 0) {
       // A tester measurement taken at kv kilovolts, stamped with the entry's date.
       using namespace std::chrono;
@@ -568,7 +585,8 @@ void TUsbSim::SetInitResult(int result) {
   if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetInitResult")) : nullptr) f(result);
 }
 void TUsbSim::SetEndless(bool endless) {
-  if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetEndless")) : nullptr) f(endless ? 1 : 0);
+  if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetEndless")) : nullptr)
+    f(endless ? 1 : 0);
 }
 void TUsbSim::SetShortBy(int bytes) {
   if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetShortBy")) : nullptr) f(bytes);

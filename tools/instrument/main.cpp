@@ -3,6 +3,8 @@
 //   tarnel-instrument DESCRIPTION.ini --pty
 //   tarnel-instrument DESCRIPTION.ini --tcp [PORT]
 //   ... [--fault KIND:CODE:BLOCK[:VALUE]]  (KIND: checksum, short, silence, blocksize, longblock)
+// Descriptions beside this file: example.ini, tester.ini (the cable tester) and
+// edge.ini (measurements the importer takes mixed with ones it refuses).
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>

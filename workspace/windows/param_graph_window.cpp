@@ -205,9 +205,14 @@ void TBFTPGForm::Build() {
   clicks.Build = false;
   clicks.HotTrack = [] { return InWebStyle; };  // as the plant tree's
   new TTreeClicks(tree_, nullptr, std::move(clicks));
-  column(label1_, graph_list_, 2);
-  column(label2_, zamer_list_, 2);
-  column(label3_, tree_, 1);
+  // The tree takes the widest share, its roots and their nodes whole at the default
+  // size; a longer leaf is scrolled to, never cut.
+  tree_->header()->setStretchLastSection(false);
+  tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  tree_->setTextElideMode(Qt::ElideNone);
+  column(label1_, graph_list_, 3);
+  column(label2_, zamer_list_, 4);
+  column(label3_, tree_, 6);
   panel1->setFixedHeight(170);
   grid->addWidget(panel1, 1, 0);
   grid->setRowStretch(0, 1);

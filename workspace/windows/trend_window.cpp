@@ -29,6 +29,7 @@
 #include "plantdb/windows/terminal_font.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
+#include "plantdb/norm_grade.h"
 
 namespace tarnel {
 
@@ -588,7 +589,7 @@ void TTrendForm::DrawOver(TChart& c, QPainter& p) {
   if (c.Tag >= 15) return;
   const double x0 = m.Bottom.ToPixel(0), x1 = m.Bottom.ToPixel(days_.DayRange);
   p.setPen(QPen(Qt::yellow, 1));
-  p.drawLine(QPointF(x0, m.Left.ToPixel(0.625)), QPointF(x1, m.Left.ToPixel(0.625)));
+  p.drawLine(QPointF(x0, m.Left.ToPixel(kAcceptableShare)), QPointF(x1, m.Left.ToPixel(kAcceptableShare)));
   p.setPen(QPen(Qt::red, 1));
   p.drawLine(QPointF(x0, m.Left.ToPixel(1.0)), QPointF(x1, m.Left.ToPixel(1.0)));
   // Without a fit there is no expected crossing to date.

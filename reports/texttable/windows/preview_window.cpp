@@ -23,6 +23,7 @@
 #include "reports/texttable/windows/page_painter.h"
 #include "reports/texttable/windows/print_engine.h"
 #include "plantdb/windows/terminal_font.h"
+#include "platform/windows/desktop_opener.h"
 #include "plantdb/text_helpers.h"
 
 namespace tarnel {
@@ -298,7 +299,8 @@ bool TPreviewWnd::HandleKey(QKeyEvent* e, bool press) {
     return true;
   }
   if (!press) return false;
-  if (key == Qt::Key_F4 && (e->modifiers() & Qt::ControlModifier)) {
+  if ((key == Qt::Key_F4 && (e->modifiers() & Qt::ControlModifier)) ||
+      (key == Qt::Key_Escape && e->modifiers() == Qt::NoModifier)) {
     close();
     return true;
   }
@@ -425,7 +427,8 @@ void TPreviewWnd::sbSaveClick() {
   if (!FPrinter) return;
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDirectory(QString::fromStdString(ProgramDir));
+  // The user's documents, not the program directory, which may not be the user's to write.
+  dialog.setDirectory(QString::fromStdString(DesktopDocumentsFolder().string()));
   // PDF beside the report engine's own formats: paper without a printer of one's own.
   dialog.setNameFilters(SaveDialogFilter().split(QStringLiteral(";;")) << PdfFilter());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;

@@ -1,28 +1,19 @@
 #include "reports/word/windows/word_report_host.h"
 
-#include <QDesktopServices>
-#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
-#include <QStandardPaths>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/windows/terminal_font.h"
+#include "platform/windows/desktop_opener.h"
 
 namespace tarnel {
 
 namespace {
 
 constexpr const char* kDocxType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
-
-bool Headless() {
-  const QString p = QGuiApplication::platformName();
-  return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
-}
 
 }  // namespace
 
@@ -44,25 +35,10 @@ void TQtWordReportHost::ShowSplash(const std::string& text) {
 
 void TQtWordReportHost::FreeSplash() { splash_.reset(); }
 
-bool TQtWordReportHost::CanOpenDocuments() {
-  if (Headless()) return true;
-  return DesktopHasDefaultProgram(kDocxType);
-}
+std::filesystem::path TQtWordReportHost::ReportsFolder() { return DesktopDocumentsFolder() / "Tarnel reports"; }
 
-std::filesystem::path TQtWordReportHost::ReportsFolder() {
-  QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (docs.isEmpty()) docs = QDir::homePath();
-  return std::filesystem::path(docs.toStdString()) / "Tarnel reports";
-}
+bool TQtWordReportHost::OpenDocument(const std::filesystem::path& path) { return DesktopOpenDocument(path, kDocxType); }
 
-bool TQtWordReportHost::OpenDocument(const std::filesystem::path& path) {
-  if (Headless()) return true;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
-}
-
-bool TQtWordReportHost::OpenFolder(const std::filesystem::path& folder) {
-  if (Headless()) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
-}
+bool TQtWordReportHost::OpenFolder(const std::filesystem::path& folder) { return DesktopOpenFolder(folder); }
 
 }  // namespace tarnel

@@ -1,9 +1,8 @@
 #pragma once
 // The desktop side of the Word reports: the progress splash, the per-user reports
 // folder (the documents folder's "Tarnel reports") and the desktop's word processor,
-// which opens each finished document, or the folder that holds it. Without a display
-// nothing is opened and nothing asked: the document is kept in the folder and counts
-// as shown.
+// which opens each finished document, or the folder that holds it, through the
+// desktop's opener (platform/windows/desktop_opener.h).
 #include <QString>
 #include <memory>
 
@@ -19,7 +18,6 @@ class TQtWordReportHost : public TWordReportHost {
   ~TQtWordReportHost() override;
   void ShowSplash(const std::string& text) override;
   void FreeSplash() override;
-  bool CanOpenDocuments() override;
   std::filesystem::path ReportsFolder() override;
   bool OpenDocument(const std::filesystem::path& path) override;
   bool OpenFolder(const std::filesystem::path& folder) override;

@@ -1,0 +1,42 @@
+#include "plantdb/norm_grade.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace tarnel {
+namespace {
+
+// Each rule on and beside its thresholds, and for a ratio that is no number.
+TEST(NormGrade, ThresholdsGoWhereEachRuleSays) {
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  const Extended inf = std::numeric_limits<Extended>::infinity();
+  const Extended below_share = 0.6249999L, above_norm = 1.0000001L;
+  constexpr TGradeRule kRepairQuality{true, false, ngGood};
+  struct TCase {
+    const char* rule_name;
+    TGradeRule rule;
+    TNormGrade at_zero, below, at_share, at_norm, above, at_inf, at_nan;
+  };
+  const TCase cases[] = {
+      {"below the thresholds", {}, ngGood, ngGood, ngAcceptable, ngBad, ngBad, ngBad, ngBad},
+      {"counting up", kGradeUpFromGood, ngGood, ngGood, ngAcceptable, ngBad, ngBad, ngBad, ngGood},
+      {"at most", kGradeAtMost, ngGood, ngGood, ngGood, ngAcceptable, ngBad, ngBad, ngBad},
+      {"repair quality", kRepairQuality, ngGood, ngGood, ngAcceptable, ngAcceptable, ngBad, ngBad, ngGood},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.rule_name);
+    EXPECT_EQ(NormGrade(0, c.rule), c.at_zero);
+    EXPECT_EQ(NormGrade(below_share, c.rule), c.below);
+    EXPECT_EQ(NormGrade(kAcceptableShare, c.rule), c.at_share);
+    EXPECT_EQ(NormGrade(1, c.rule), c.at_norm);
+    EXPECT_EQ(NormGrade(above_norm, c.rule), c.above);
+    EXPECT_EQ(NormGrade(inf, c.rule), c.at_inf);
+    EXPECT_EQ(NormGrade(nan, c.rule), c.at_nan);
+  }
+  // A float ratio graded as it stands.
+  EXPECT_EQ(NormGrade(0.625f), ngAcceptable);
+}
+
+}  // namespace
+}  // namespace tarnel
