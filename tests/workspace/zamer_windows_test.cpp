@@ -509,7 +509,9 @@ TEST_F(ZamerWindowsTest, TheParameterTreeIsNotCutAtTheDefaultSize) {
       const QRect r = tree->visualItemRect(item);
       const int right = r.left() + fm.horizontalAdvance(item->text(0));
       EXPECT_LE(right, tree->header()->sectionSize(0)) << item->text(0).toStdString();
-      if (item == root || item->childCount() > 0) EXPECT_LE(right, tree->viewport()->width()) << item->text(0).toStdString();
+      if (item == root || item->childCount() > 0) {
+        EXPECT_LE(right, tree->viewport()->width()) << item->text(0).toStdString();
+      }
     }
   }
   g.close();
