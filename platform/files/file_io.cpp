@@ -239,11 +239,11 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-std::function<void(TReplaceStep)> g_replace_step;  // tests only
-bool g_no_replace_refused = false;                  // tests only
+std::function<void(TReplaceStep, const std::string&)> g_replace_step;  // tests only
+bool g_no_replace_refused = false;                                      // tests only
 
-void ReplaceStep(TReplaceStep step) {
-  if (g_replace_step) g_replace_step(step);
+void ReplaceStep(TReplaceStep step, const std::string& path) {
+  if (g_replace_step) g_replace_step(step, path);
 }
 
 // Whether the path names something other than a regular file (a FIFO, a device or a
@@ -268,7 +268,23 @@ bool MoveIntoPlace(const char* tmp, const char* path) {
 
 }  // namespace
 
-void SetReplaceStepHook(std::function<void(TReplaceStep)> hook) { g_replace_step = std::move(hook); }
+void SetReplaceStepHook(std::function<void(TReplaceStep, const std::string&)> hook) {
+  g_replace_step = std::move(hook);
+}
+
+std::optional<std::string_view> ReplacedNameOfTemporary(std::string_view name) {
+  constexpr std::string_view tail = ".tmp";
+  if (name.size() < 1 + 1 + 1 + 1 + tail.size() || name[0] != '.' ||
+      name.substr(name.size() - tail.size()) != tail)
+    return std::nullopt;
+  name.remove_suffix(tail.size());
+  const std::size_t dot = name.rfind('.');
+  const std::string_view digits = name.substr(dot + 1);
+  if (dot < 2 || digits.empty() || digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return name.substr(1, dot - 1);
+}
 void SetNoReplaceRenameRefused(bool refused) { g_no_replace_refused = refused; }
 
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
@@ -297,14 +313,16 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
     if (fd < 0 && errno != EEXIST) return failed(false);
   }
   if (fd < 0) return failed(false);
-  bool ok = WriteAll(fd, contents) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, contents);
+  if (ok) ReplaceStep(TReplaceStep::Written, whole);
+  ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok) {
-    ReplaceStep(TReplaceStep::Synced);
+    ReplaceStep(TReplaceStep::Synced, whole);
     ok = MoveIntoPlace(tmp.c_str(), whole.c_str());
   }
   if (!ok) return failed(true);
-  ReplaceStep(TReplaceStep::Renamed);
+  ReplaceStep(TReplaceStep::Renamed, whole);
   // The rename itself reaches the disk with the directory.
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";

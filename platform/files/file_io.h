@@ -102,11 +102,16 @@ class TFileChunks {
 // cannot be synced is a failure too (the new file is in place, but might not last).
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
 
-// Tests: a hook called as ReplaceFile passes its steps (the temporary synced, before
-// its rename; renamed, before the folder's sync), to change the folder meanwhile; and
-// the rename that keeps an existing name refused as by a file system without it.
-enum class TReplaceStep { Synced, Renamed };
-void SetReplaceStepHook(std::function<void(TReplaceStep)> hook);
+// The name a temporary of ReplaceFile stands for (".<name>.<digits>.tmp"); nothing
+// for any other name. A temporary outlives its run only when the run was killed.
+std::optional<std::string_view> ReplacedNameOfTemporary(std::string_view name);
+
+// Tests: a hook called as ReplaceFile passes its steps with the file's path (the
+// temporary written; synced, before its rename; renamed, before the folder's sync),
+// to change the folder meanwhile or to end the process there; and the rename that
+// keeps an existing name refused as by a file system without it.
+enum class TReplaceStep { Written, Synced, Renamed };
+void SetReplaceStepHook(std::function<void(TReplaceStep, const std::string&)> hook);
 void SetNoReplaceRenameRefused(bool refused);
 
 // Syncs a folder's entries (names made, renamed or removed in it) to the disk; true

@@ -91,7 +91,7 @@ TEST_F(FileReplaceTest, AFileTakesItsNameOrLeavesWhatIsThereAlone) {
       const fs::path name = dir_ / "report.txt";
       Make(c.before, name);
       SetNoReplaceRenameRefused(refused);
-      SetReplaceStepHook([&](TReplaceStep step) {
+      SetReplaceStepHook([&](TReplaceStep step, const std::string&) {
         if (step == TReplaceStep::Synced) Make(c.meanwhile, name);
       });
       errno = 0;
@@ -127,7 +127,7 @@ TEST_F(FileReplaceTest, AFileTakesItsNameOrLeavesWhatIsThereAlone) {
 TEST_F(FileReplaceTest, AFolderThatCannotBeSyncedIsNoSuccess) {
   const fs::path folder = dir_ / "machine", moved = dir_ / "moved";
   fs::create_directories(folder);
-  SetReplaceStepHook([&](TReplaceStep step) {
+  SetReplaceStepHook([&](TReplaceStep step, const std::string&) {
     if (step == TReplaceStep::Renamed) fs::rename(folder, moved);
   });
   EXPECT_FALSE(ReplaceFile(folder / "report.txt", "new contents"));
@@ -138,6 +138,41 @@ TEST_F(FileReplaceTest, AFolderThatCannotBeSyncedIsNoSuccess) {
   // A folder of a file system that does not sync folders (EINVAL) has nothing to wait for.
   EXPECT_TRUE(SyncFolder("/proc"));
   EXPECT_FALSE(SyncFolder(folder));
+}
+
+TEST(ReplaceTemporaries, TheirNamesGiveTheFileTheyStandFor) {
+  const std::pair<const char*, const char*> cases[] = {
+      {".ma20250110.txt.123456789.tmp", "ma20250110.txt"},
+      {".x.0.tmp", "x"},
+      {".a.b.7.tmp", "a.b"},
+      {"ma20250110.txt.1.tmp", nullptr},
+      {".ma20250110.txt..tmp", nullptr},
+      {".ma20250110.txt.12x.tmp", nullptr},
+      {".ma20250110.txt.1234567890.tmp", nullptr},
+      {"..1.tmp", nullptr},
+      {".ma.txt.1.tmp~", nullptr},
+      {".1.tmp", nullptr},
+  };
+  for (const auto& [name, of] : cases) {
+    const auto got = ReplacedNameOfTemporary(name);
+    if (of) {
+      EXPECT_EQ(got.value_or("none"), of) << name;
+    } else {
+      EXPECT_FALSE(got) << name;
+    }
+  }
+  // What ReplaceFile makes is one.
+  const fs::path dir = fs::temp_directory_path() / ("tarnel_tmpname_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string seen;
+  SetReplaceStepHook([&](TReplaceStep step, const std::string&) {
+    if (step != TReplaceStep::Written) return;
+    for (const auto& e : fs::directory_iterator(dir)) seen = e.path().filename().string();
+  });
+  EXPECT_TRUE(ReplaceFile(dir / "ml20250301.txt", "x"));
+  SetReplaceStepHook(nullptr);
+  EXPECT_EQ(ReplacedNameOfTemporary(seen).value_or("none"), "ml20250301.txt") << seen;
+  fs::remove_all(dir);
 }
 
 }  // namespace
