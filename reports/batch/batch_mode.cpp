@@ -186,14 +186,33 @@ bool WriteBatchReports(const std::string& output_dir, const std::string& plant_f
     }
   }
   int done = 0;
-  // Each report is synced before it is renamed into place; the folders, which make the
-  // renames last, are synced once a workshop, after the reports of all its machine
-  // units: a sync of each machine's folder right after its own reports would cost the
-  // disk a commit of its own for every unit of kind 6. A workshop's machine folders
-  // are made before its reports: a report's sync also writes its folder's parent while
-  // that folder is new (ext4 without a journal), and a workshop folder that took one
-  // new machine folder after another would be written again for every report.
-  TFolderSyncs syncs;
+  // The reports are written a chunk at a time: the group syncs a chunk's reports
+  // together, each before its rename, and then their folders. A workshop's machine
+  // folders are made before its reports: a report's sync also writes its folder's
+  // parent while that folder is new (ext4 without a journal), and a workshop folder
+  // that took one new machine folder after another would be written again for every
+  // report.
+  TReplaceGroup group;
+  // The folders of the chunk that were there before the run, with the name of the new
+  // kind 6 file of each: they are cleared only once that file is in place.
+  std::vector<std::pair<std::string, std::string>> found;
+  const auto commit = [&] {
+    if (!group.Commit()) {
+      // A report that is not in place keeps whatever was there before it.
+      result = false;
+      found.clear();
+      return;
+    }
+    // A folder shared by machine units keeps the file of the last of them.
+    std::vector<const std::string*> cleared;
+    for (auto f = found.rbegin(); f != found.rend(); ++f) {
+      if (std::any_of(cleared.begin(), cleared.end(), [&](const std::string* d) { return *d == f->first; }))
+        continue;
+      cleared.push_back(&f->first);
+      if (!ClearFolder(f->first, f->second)) result = false;
+    }
+    found.clear();
+  };
   std::vector<std::string> dirs;
   std::vector<TFolder> folders;
   for (std::size_t first = 0, end = 0; first < units.size(); first = end) {
@@ -228,15 +247,14 @@ bool WriteBatchReports(const std::string& output_dir, const std::string& plant_f
         if (!written) result = false;
         // A folder made here holds nothing to clear; an old kind 6 file stays until
         // its new one is in place.
-        if (folder == TFolder::kExisted && z == count - 1 && (written || kind != 6) &&
-            !ClearFolder(dir, kind == 6 ? name : std::string()))
-          result = false;
+        if (folder == TFolder::kExisted && z == count - 1 && (written || kind != 6))
+          found.emplace_back(dir, kind == 6 ? name : std::string());
+        if (group.Full()) commit();
       }
       if (ui) ui->Progress(++done, static_cast<int>(units.size()));
     }
-    // A report whose folder could not be synced may yet be lost.
-    if (!syncs.SyncNow()) result = false;
   }
+  commit();
   return result;
 }
 

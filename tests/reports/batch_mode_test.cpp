@@ -345,9 +345,11 @@ std::map<std::string, std::string> TreeOf(const fs::path& root) {
 // (for kind 6 also an older "ml" file): each report left is whole, its old bytes or its
 // new ones, none is missing (kind 6 takes a machine's old files away only once its new
 // one is in place), and the next run leaves the tree as a run without a kill does, with
-// no probe or temporary of the killed run left.
+// no probe or temporary of the killed run left. Two reports make a chunk here, so the
+// kills fall inside chunks and between them.
 TEST_F(BatchTest, AKillAtAnyStepLeavesEveryReportWholeOldOrNew) {
   LoadBase(kBase);
+  TReplaceGroup::SetFullAt(2);
   for (const int kind : {7, 1, 2, 6}) {
     SCOPED_TRACE("kind " + std::to_string(kind));
     const std::string k = "-R:" + std::to_string(kind);
@@ -401,6 +403,7 @@ TEST_F(BatchTest, AKillAtAnyStepLeavesEveryReportWholeOldOrNew) {
       EXPECT_EQ(TreeOf(out_), want);
     }
   }
+  TReplaceGroup::SetFullAt(0);
 }
 
 // The probe of a run that was killed (empty, held by no run) is cleared, and its name
