@@ -17,8 +17,8 @@
 // their ratios printed beside the ratio of the sums. Kinds 7, 1 and 2 run over a base
 // of 1,000 measurements (1 plant, 50 machine units), kind 6, which writes one file a
 // machine unit, over a base of 1,000 machine units (2 plants, 2,000 measurements), so
-// that it writes as many files; over 200,000 measurements (4 plants) only when
-// TARNEL_BENCH_LARGE_BATCH is set. Peak memory is the process's maximum resident set
+// that it writes as many files; over a large base (4 plants, 200,000 measurements or
+// the number TARNEL_BENCH_LARGE_BATCH gives) only when that is set. Peak memory is the process's maximum resident set
 // size so far (getrusage), reported as a counter, with the processor time per report
 // file (all of it and the user part, without the kernel's file work).
 #include <benchmark/benchmark.h>
@@ -117,8 +117,17 @@ class TBenchProgram {
   std::unique_ptr<TGlobalBase> base_;
 };
 
+// The measurements of the large base: TARNEL_BENCH_LARGE_BATCH as a number (50000
+// say), or 200,000 when it is set otherwise.
+int LargeMeasurements() {
+  const char* large = std::getenv("TARNEL_BENCH_LARGE_BATCH");
+  const int n = large ? std::atoi(large) : 0;
+  return n > 0 ? n : kPlants * kShops * kMachinesPerShop * kZamersPerMachine;
+}
+
 TBenchProgram& Program() {
-  static TBenchProgram program(kPlants, kShops, kZamersPerMachine);
+  static TBenchProgram program(kPlants, kShops,
+                               std::max(1, LargeMeasurements() / (kPlants * kShops * kMachinesPerShop)));
   return program;
 }
 
