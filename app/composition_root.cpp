@@ -17,9 +17,9 @@
 #include "import/link/link_texts.h"
 #include "workspace/windows/machine_windows.h"
 #include "platform/number_format.h"
-#include "platform/memory/large_blocks.h"
 #include "workspace/windows/old_data_window.h"
 #include "workspace/windows/param_graph_window.h"
+#include "workspace/windows/qt_tree_view.h"
 #include "reports/texttable/windows/preview_window.h"
 #include "platform/program_hosts.h"
 #include "workspace/program_state.h"
@@ -57,6 +57,7 @@ TProgramServices::TProgramServices(bool headless)
   // Without a display the link's questions answer themselves (cancel).
   if (!headless_) h.LinkUi = link_ui_.get();
   h.Imports = imports_.get();
+  if (!headless_) imports_->WindowIcon = RootNodeImage();
   h.ReadingWindows = ReadingWindowFactory(nullptr);
   InstallMachineWindows();
   InstallWorkspaceWindows();
@@ -64,7 +65,7 @@ TProgramServices::TProgramServices(bool headless)
 }
 
 // The machine unit's dialogs: the add-machine and passport dialogs over the main
-// window, the measurement and repair windows over the active one.
+// window, the measurement and repair windows over the modal window open or the main one.
 void TProgramServices::InstallMachineWindows() {
   TQtMachineDialogs& d = *machine_dialogs_;
   d.AddMachineDialog = [this](TZeh& zeh, TPassportData& data) { return RunAddMachineDialog(main_, zeh, data); };
@@ -95,20 +96,21 @@ void TProgramServices::InstallWorkspaceWindows() {
   w.CutList = &OldDataCutList;
 }
 
-// The two diagnosis windows and the trend view over the main window, the diagnosis
+// The two diagnosis windows, the parameter graphs and the trend view over the window
+// they are opened from (the measurement view) or the main window, the diagnosis
 // windows' report buttons through the report starters with the writer switch as it
 // stands at the click.
 void TProgramServices::InstallDiagnosisWindows() {
   TProgramHosts& h = ProgramHosts();
   TWorkspaceWindows& w = h.Windows;
-  w.DefectDiagnosis = [this](TZamer& z) { ShowDefectDiagnosis(z, main_); };
+  w.DefectDiagnosis = [this](TZamer& z) { ShowDefectDiagnosis(z, OpenedOver(main_)); };
   w.FoundationWindow = [this](TZamer& z, std::unique_ptr<TFundDiagResult> r) {
-    ShowFundDiagnosis(z, std::move(r), main_);
+    ShowFundDiagnosis(z, std::move(r), OpenedOver(main_));
   };
   w.ParamGraphs = [this](TAgregat& a, std::vector<TZamer*> z, int mode) {
-    ShowParamGraphs(a, std::move(z), mode, main_);
+    ShowParamGraphs(a, std::move(z), mode, OpenedOver(main_));
   };
-  w.TrendView = [this](TAgregat& a) { ShowTrendView(a, main_); };
+  w.TrendView = [this](TAgregat& a) { ShowTrendView(a, OpenedOver(main_)); };
   h.DiagReports = {[](const TDiagResult& r, TZamer& z) {
                      StartReport(TReportStarter::ShowDiagOtch, TDefectDiagArgs{&r, &z}, ReportsInWord);
                    },
@@ -130,6 +132,7 @@ void TProgramServices::SetMainWindow(QWidget* main) {
   if (main && Started && !LanguageDir.empty())
     SetLanguageLinkFile((std::filesystem::path(ProgramDir) / LanguageDir / "link.lng").string());
   qt_host_->SetMainWindow(main);
+  machine_dialogs_->Windows().SetParent(main);
   ProgramHosts().ReadingWindows = ReadingWindowFactory(main);
 }
 
@@ -138,9 +141,6 @@ std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {
 }
 
 int RunProgram(int argc, char** argv) {
-  // The start fills a megabyte or two of heap with the windows', the fonts' and the
-  // texts' small objects: on a huge page that is one page fault instead of hundreds.
-  PlaceHeapOnHugePage();
   // Windows and the batch mode alike write and read numbers with the user's separator.
   InitDecimalSeparator();
   return RunTarnel(argc, argv, &InstallProgramServices);

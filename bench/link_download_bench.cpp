@@ -24,6 +24,7 @@
 #include "import/link/link_engine.h"
 #include "import/link/link_params.h"
 #include "import/link/link_protocol.h"
+#include "import/link/link_util.h"
 
 namespace fs = std::filesystem;
 
@@ -212,6 +213,63 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_EngineDownload)->Apply(Sizes);
 BENCHMARK(BM_LibraryDownload)->Apply(Sizes);
+
+// What failed exchanges cost over a serial line (a pseudo-terminal) with three
+// attempts: an instrument that never answers its identification (arg 0), and a
+// download of ten blocks whose third block is cut short once (arg 1). part_s is the
+// sum of the transport's and the engine's own waits for those exchanges: each
+// exchange 10 ms before the drain of the output, 1 ms after the write, 10 ms before
+// the reply and 60 ms after it; a failed one also the whole reply time of 3 x length
+// + 300 ms and 10 ms before its retry.
+void BM_SerialRetries(benchmark::State& state) {
+  using namespace tarnel;
+  using namespace tarnel::instrument;
+  const bool silent = state.range(0) == 0;
+  TInstrument inst;
+  inst.block_payload = 64;
+  std::vector<std::uint8_t> payload(640);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+  inst.AddEntry(MakeEntry(12, 0, 12, 0, "Big", 2024, 5, 6, 7, 8, 9), payload);
+  TPtyServer server(inst);
+  std::string error;
+  if (!server.Start(&error)) return state.SkipWithError(error.c_str());
+  const fs::path dir = fs::temp_directory_path() / ("link_serial_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "LINK.INI", std::ios::binary)
+      << "[Main]\r\nStatus=0\r\nComPort=1\r\nBaudRate=0\r\n[ComPorts]\r\nCOM1=" << server.DevicePath()
+      << "\r\n[Parameters]\r\nRepeatCount=3\r\n";
+  if (CreateLinkObj((dir / "LINK.INI").string(), (dir / "work").string(), nullptr, 0, kProgramLink) != 1)
+    return state.SkipWithError("no link object");
+  TLink& link = *LinkObj();
+  const double length = silent ? kLinkDeviceInfoSize : inst.block_payload + kLinkMinBlockSize;
+  const int failed = silent ? 3 : 1;
+  double spent = 0, part = 0;
+  for (auto _ : state) {
+    if (silent) {
+      inst.faults = {{TFaultKind::Silence, lcIdentify}};
+    } else {
+      inst.faults.clear();
+      if (link.ReadPriborInfo() != 1) return state.SkipWithError("no identification");
+      inst.faults = {{TFaultKind::ShortReply, lcReadObject, 3, 1, 20}};
+    }
+    const int before = inst.Commands();
+    const auto t0 = TClock::now();
+    std::filesystem::path file;
+    const int r = silent ? link.ReadPriborInfo() : link.DownloadEntry({}, inst.list.front(), &file);
+    const double s = std::chrono::duration<double>(TClock::now() - t0).count();
+    if (r != (silent ? leDataRead : 1)) return state.SkipWithError("unexpected result");
+    state.SetIterationTime(s);
+    spent += s;
+    const int exchanges = inst.Commands() - before;
+    part += (exchanges * (10 + 1 + 10 + 60) + failed * (3 * length + 300) + (silent ? 2 : 1) * 10) / 1000;
+  }
+  state.counters["s"] = spent / static_cast<double>(state.iterations());
+  state.counters["part_s"] = part / static_cast<double>(state.iterations());
+  DestroyLinkObj();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_SerialRetries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

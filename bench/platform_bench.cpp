@@ -1,10 +1,15 @@
 // Real48 and code-page conversion at the sizes a plant base has.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/files/file_io.h"
+#include "platform/files/inifile.h"
 #include "platform/real48.h"
 #include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
@@ -77,5 +82,30 @@ void BM_AnsiToOemStrShort(benchmark::State& state) {
 BENCHMARK(BM_AnsiToOemStrShort);
 
 }  // namespace
+
+// Fifteen keys read from a settings file of a megabyte of keys, as the link's settings
+// are read: the file is read and parsed once for all of them.
+void BM_IniFifteenKeysOfAMegabyte(benchmark::State& state) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("tarnel_ini_bench_" + std::to_string(::getpid()) + ".ini");
+  std::string text;
+  for (int s = 0; text.size() < (1u << 20); ++s) {
+    text += "[Section" + std::to_string(s) + "]\r\n";
+    for (int k = 0; k < 50; ++k) text += "Key" + std::to_string(k) + "=value " + std::to_string(s * 50 + k) + "\r\n";
+  }
+  text += "[Main]\r\nComPort=2\r\n";
+  ReplaceFile(path, text);
+  // A file changed within the last moments is read again for each key: this one is left
+  // to settle, as a settings file has.
+  ::sleep(3);
+  for (auto _ : state) {
+    const TIniFile ini(path);
+    int sum = 0;
+    for (int k = 0; k < 15; ++k) sum += ini.ReadInteger(k == 0 ? "Main" : "Section7", k == 0 ? "ComPort" : "Key3", 0);
+    benchmark::DoNotOptimize(sum);
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_IniFifteenKeysOfAMegabyte)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -187,7 +187,7 @@ std::optional<std::int16_t> ParseBelvarValue(const std::string& text) {
 }
 
 TBelvarResult ReadTrains(TBelvarRowSource& source, TImportCollector& collector, const TBelvarProgress& progress,
-                         std::int64_t row_limit) {
+                         std::int64_t row_limit, std::int64_t record_limit) {
   TBelvarResult res;
   TCursor c{source, progress, row_limit};
   std::int64_t last = -1;
@@ -197,6 +197,12 @@ TBelvarResult ReadTrains(TBelvarRowSource& source, TImportCollector& collector, 
       if (c.row.TrainId == last) {
         c.Advance();
         continue;
+      }
+      if (res.Count >= record_limit) {
+        c.failed = true;
+        c.error = "more than " + std::to_string(record_limit) + " trains in " + kBelvarView +
+                  "; the rows after them were not read";
+        break;
       }
       last = c.row.TrainId;
       if (BuildBelvarRecords(c, collector)) ++res.Count;

@@ -66,16 +66,19 @@ struct TBelvarResult {
 // No instrument's database comes near this many rows; a view that does (an endless
 // query) is read no further.
 inline constexpr std::int64_t kBelvarRowLimit = 20'000'000;
+// Nor near this many trains: each takes a record of the import list, and this many
+// take some 200 MB; a view of more is read no further.
+inline constexpr std::int64_t kBelvarRecordLimit = 1'000'000;
 
 // Told the rows read so far, every kBelvarProgressStep rows.
 using TBelvarProgress = std::function<void(std::int64_t rows)>;
 inline constexpr std::int64_t kBelvarProgressStep = 10'000;
 
 // Reads all trains from the source into the collector's records: one record per run
-// of a train's rows, from the rows of the run's first day. Past row_limit rows the
-// reading stops as failed, the records made so far kept.
+// of a train's rows, from the rows of the run's first day. Past row_limit rows or
+// record_limit records the reading stops as failed, the records made so far kept.
 TBelvarResult ReadTrains(TBelvarRowSource& source, TImportCollector& collector, const TBelvarProgress& progress = {},
-                         std::int64_t row_limit = kBelvarRowLimit);
+                         std::int64_t row_limit = kBelvarRowLimit, std::int64_t record_limit = kBelvarRecordLimit);
 
 // Whether the path names the instrument's own ".sdf" database, which is not read.
 bool IsSdfFile(const std::string& path);

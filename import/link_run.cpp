@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "platform/files/inifile.h"
+#include "import/link/link_ui.h"
+#include "platform/dialog_codes.h"
+#include "plantdb/zavod.h"
 #include "import/link/link_engine.h"
 #include "import/link_importers.h"
 #include "import/link/link_util.h"
@@ -87,19 +90,8 @@ std::int32_t RunReadingSession(char* settings_path, void*, const char* work_dir,
 std::int32_t WriteDeviceTypes(char* settings_path, std::int32_t device_type, const std::int32_t* kinds,
                               std::int32_t count) {
   LinkIniPathBuf(settings_path, 256);
-  const std::string path = settings_path;
-  if (!LinkFileExists(path)) return -66;
   try {
-    std::string text;
-    for (std::int32_t i = 0; kinds && i < count; ++i) {
-      char item[16];
-      std::snprintf(item, sizeof item, "$%02X", static_cast<unsigned>(kinds[i]));
-      text += item;
-    }
-    if (text.size() > 255) text.resize(255);
-    TIniFile ini(path);
-    if (!ini.WriteString(LinkDeviceName(device_type), "Types", text)) return -67;
-    return 1;
+    return WriteLinkPriborTypes(settings_path, device_type, kinds, count);
   } catch (...) {
     return -67;
   }
@@ -115,6 +107,12 @@ std::int32_t ImportFromLinkDevices(const std::string& dir, TImportCollector& col
   const std::string path = base + "LINK.INI";
   if (path.size() >= sizeof ini) return 2;
   std::memcpy(ini, path.data(), path.size());
+  // A file that is there but cannot be read, one of gigabytes say, is not read nor
+  // written over: the reading stops with its message.
+  if (const std::string set_aside = SettingsFileSetAsideText(TIniFile(path, TIniRead::Once)); !set_aside.empty()) {
+    LinkMessageBox(set_aside, lmtError, mbOK);
+    return 2;
+  }
   // The settings dialog, the only other way to make the file, is reached from the
   // reading window, which would refuse to open without it.
   if (!LinkFileExists(path)) {

@@ -57,24 +57,7 @@ std::int32_t TImportMainModel::ReadDeviceInfo(TLink& link) {
 
 std::int32_t TImportMainModel::ReadZamerList() {
   TLink* link = Link();
-  if (!link) return 0;
-  const std::int32_t type = link->DeviceInfo.DeviceType();
-  if (!HasListSupport(type)) {
-    LinkMessageBox(ll::ReadingZamerListNo, lmtInformation, mbOK);
-    return 0;
-  }
-  link->Progress = [this](int index, int count) {
-    S.Title = ll::ReadingZamerList;
-    ShowProgress(index, count);
-  };
-  const std::int32_t r = link->ReadZamerList();
-  link->Progress = nullptr;
-  if (r != 1) link->ListCount = 0;
-  std::vector<TLinkListEntry> entries;
-  if (r == 1 && link->ListCount > 0) entries.assign(link->List.begin(), link->List.begin() + link->ListCount);
-  return TakeList(r, std::move(entries), type, link->DeviceInfo.LinkVersion(),
-                  r == 1 && link->ListFull ? ListLeftOutNote(link->ListCount, link->ListLeftFrom, link->ListBlocks)
-                                           : std::string());
+  return link ? ReadListOf(*link, false) : 0;
 }
 
 std::int32_t TImportMainModel::DownloadCurrentNode(TLinkNode* node, std::string& file_name, bool skip_read) {
@@ -84,8 +67,7 @@ std::int32_t TImportMainModel::DownloadCurrentNode(TLinkNode* node, std::string&
   if (r != 1) return r;
   const std::filesystem::path file = file_name;
   const std::int32_t type = link->DeviceInfo.DeviceType();
-  TLinkImportFunc f = type >= 0 && type <= 255 ? LinkParams.ImportFuncs[static_cast<std::size_t>(type)] : nullptr;
-  if (!f) f = LinkParams.ImportFuncs[5];
+  const TLinkImportFunc f = ImporterOf(LinkParams.ImportFuncs, type);
   if (!f) {
     TLinkTree::MarkRead(*node);
     return 1;
@@ -97,9 +79,11 @@ std::int32_t TImportMainModel::DownloadCurrentNode(TLinkNode* node, std::string&
     return leImporter;
   }
   if (imported != 1) {
-    // A refused file is no reading: the node stays unread and the reading ends, with why.
+    // A refused file is not imported: the node stays unread, the reading goes on and
+    // its end names every refusal.
     Rejected.push_back(LastImportError().empty() ? Utf8ToCp1251(file.filename().string()) : LastImportError());
-    return leImporter;
+    Changed();
+    return 1;
   }
   TLinkTree::MarkRead(*node);
   Changed();
@@ -132,7 +116,7 @@ bool TImportMainModel::HasLink() const { return Link() != nullptr; }
 const TLinkDeviceInfo& TImportMainModel::Device() const { return Link()->DeviceInfo; }
 std::string TImportMainModel::DeviceName() const { return Link()->DeviceName(); }
 bool TImportMainModel::SaveShown(std::int32_t type) const {
-  return type >= 0 && type <= 255 && LinkParams.ImportFuncs[static_cast<std::size_t>(type)];
+  return OwnImporterOf(LinkParams.ImportFuncs, type) != nullptr;
 }
 std::int32_t TImportMainModel::OpenPort() { return Link()->OpenPort(); }
 void TImportMainModel::ClosePort() { Link()->ClosePort(); }
@@ -169,8 +153,7 @@ void TImportMainModel::SaveToFileClick() {
     bool go = std::filesystem::is_directory(folder, ec);
     if (go && !std::filesystem::is_empty(folder, ec)) {
       const std::string q =
-          FormatLinkText(Utf8ToCp1251("Каталог %s уже содержит файлы. Удалить их и сохранить данные заново?"),
-                         {Utf8ToCp1251(folder.string())});
+          FormatLinkText(ll::DumpFolderNotEmpty, {Utf8ToCp1251(folder.string())});
       go = LinkMessageBox(q, lmtConfirmation, mbYes | mbNo) == mrYes;
     }
     if (go) {

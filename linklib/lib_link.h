@@ -21,11 +21,6 @@ using tarnel::RecordSamplesSize;
 using tarnel::RecordSectionsSize;
 using tarnel::TLink;
 
-// The message of a list that stopped at its capacity (Windows code page): how many
-// were kept and which of the instrument's list entries were left out.
-std::string ListFullText(std::int32_t kept = kLibraryListRoom, std::int32_t first_left = kLibraryListRoom + 1,
-                         std::int32_t last_left = kLibraryListRoom + 1);
-
 // The link object under the library's policy: 1 created, 2 it existed, -200
 // creation failed.
 int CreateLinkObj(const std::string& settings_path, const std::string& work_dir, const TLinkTypeEntry* pairs,

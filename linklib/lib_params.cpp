@@ -23,43 +23,40 @@ std::string LibBaudCodeText(std::uint8_t code) {
 }
 
 const TLinkSettingsPolicy kLibrarySettings = {
-    kLibBaudCodes, false, 4, 1, lsEthernet, kLibEthernetPort, false, true, true,
+    .baud_codes = kLibBaudCodes,
+    .com_as_byte = false,
+    .com_last = 4,
+    .com_fallback = 1,
+    .status_last = lsEthernet,
+    .fixed_ethernet_port = kLibEthernetPort,
+    .flash_dir = false,
+    .temp_dir = true,
+    .first_byte_waits = true,
+    .repeat_default = 3,
+    .setup_keys = false,
+    .written = {},
 };
+
+const TLinkSettingsPolicy kLibrarySetup = [] {
+  TLinkSettingsPolicy p = kLibrarySettings;
+  p.repeat_default = 5;
+  p.setup_keys = true;
+  p.written = {TLinkIniKey::ComPort,     TLinkIniKey::BaudRate, TLinkIniKey::LptPort,
+               TLinkIniKey::LptDosDriver, TLinkIniKey::Status,   TLinkIniKey::IP,
+               TLinkIniKey::RepeatCount, TLinkIniKey::HelpFile, TLinkIniKey::TempDir};
+  return p;
+}();
 
 void LoadLinkParams(const std::string& path) { tarnel::LoadLinkParams(path, LinkParams, kLibrarySettings); }
 
 void ReloadLinkParams() { tarnel::ReloadLinkParams(LinkParams, kLibrarySettings); }
 
 TSetupValues ReadSetupValues(const TIniFile& ini) {
-  TSetupValues v;
-  const int com = ini.ReadInteger("Main", "ComPort", 1);
-  v.ComPort = com < 1 || com > 4 ? 1 : com;
-  int baud = ini.ReadInteger("Main", "BaudRate", 0);
-  if (baud < 0 || baud > 4) baud = 0;
-  v.BaudCode = LibBaudCodeOfIndex(baud);
-  const int lpt = ini.ReadInteger("Main", "LptPort", 1);
-  v.LptPort = lpt < 1 || lpt > 4 ? 1 : lpt;
-  v.LptDosDriver = ini.ReadBool("Main", "LptDosDriver", false);
-  const int status = ini.ReadInteger("Main", "Status", 2);
-  v.Status = static_cast<std::uint8_t>(status < 0 || status > 3 ? 2 : status);
-  v.IP = ShortStr(ini.ReadString("Main", "IP", "192.168.0.1"));
-  v.RepeatCount = ini.ReadInteger("Parameters", "RepeatCount", 5);
-  v.HelpFile = ShortStr(ini.ReadString("Main", "HelpFile", "LINK.HLP"));
-  v.TempDir = ShortStr(ini.ReadString("Main", "TempDir", "Temp"));
+  TSetupValues v = ReadLinkIni(ini, kLibrarySetup);
+  v.TempDir = ShortStr(v.TempDir);
   return v;
 }
 
-bool WriteSetupValues(TIniFile& ini, const TSetupValues& v) {
-  bool ok = ini.WriteInteger("Main", "ComPort", v.ComPort);
-  ok = ini.WriteInteger("Main", "BaudRate", LibBaudIndexOfCode(v.BaudCode)) && ok;
-  ok = ini.WriteInteger("Main", "LptPort", v.LptPort) && ok;
-  ok = ini.WriteBool("Main", "LptDosDriver", v.LptDosDriver) && ok;
-  ok = ini.WriteInteger("Main", "Status", v.Status) && ok;
-  ok = ini.WriteString("Main", "IP", v.IP) && ok;
-  ok = ini.WriteInteger("Parameters", "RepeatCount", v.RepeatCount) && ok;
-  ok = ini.WriteString("Main", "HelpFile", v.HelpFile) && ok;
-  ok = ini.WriteString("Main", "TempDir", v.TempDir) && ok;
-  return ok;
-}
+bool WriteSetupValues(TIniFile& ini, const TSetupValues& v) { return WriteLinkIni(ini, v, kLibrarySetup); }
 
 }  // namespace tarnel::linklib

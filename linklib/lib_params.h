@@ -41,19 +41,13 @@ void LoadLinkParams(const std::string& path);
 // importers stay.
 void ReloadLinkParams();
 
+// The settings of LinkSetup: the load's policy with LinkSetup's own keys, default
+// of "RepeatCount" (5) and keys written in its order.
+extern const TLinkSettingsPolicy kLibrarySetup;
+
 // The values that LinkSetup reads from LINK.INI, shows in the settings dialog and
-// writes back; defaults and ranges are LinkSetup's own, not those of the load.
-struct TSetupValues {
-  std::int32_t ComPort = 1;
-  std::int32_t LptPort = 1;
-  bool LptDosDriver = false;
-  std::uint8_t Status = 2;
-  std::uint8_t BaudCode = 0;
-  std::int32_t RepeatCount = 5;
-  std::string IP;        // Windows-1251
-  std::string HelpFile;  // Windows-1251
-  std::string TempDir;   // Windows-1251
-};
+// writes back.
+using TSetupValues = TLinkIniValues;
 TSetupValues ReadSetupValues(const TIniFile& ini);
 // In LinkSetup's order; false when any write failed.
 bool WriteSetupValues(TIniFile& ini, const TSetupValues& v);

@@ -22,17 +22,9 @@ namespace tarnel::linklib {
 
 namespace ll = linklang;
 
-bool HasLibListSupport(std::int32_t t) { return HasListSupport(t, true); }
-
 namespace {
 
 TLink* Link() { return LinkObj(); }
-
-TLinkImportFunc ImporterOf(std::int32_t type) {
-  const auto& f = LinkParams.ImportFuncs;
-  TLinkImportFunc i = type >= 0 && type <= 255 ? f[static_cast<std::size_t>(type)] : nullptr;
-  return i ? i : f[5];
-}
 
 bool TypesHave(int kind) { return LinkTypesHave(LinkParams.Types, kind); }
 
@@ -69,11 +61,8 @@ bool TLibReadingModel::TestPribor() {
 
 void TLibReadingModel::DeviceIdentified(TLink& link) {
   const std::int32_t type = link.DeviceInfo.DeviceType();
-  LinkParams.Import = type >= 0 && type <= 255 ? LinkParams.ImportFuncs[static_cast<std::size_t>(type)] : nullptr;
-  if (!LinkParams.Import) {
-    LinkTrace("LinkParams.Import==nil 2 " + std::to_string(type));
-    LinkParams.Import = LinkParams.ImportFuncs[5];
-  }
+  if (!OwnImporterOf(LinkParams.ImportFuncs, type)) LinkTrace("LinkParams.Import==nil 2 " + std::to_string(type));
+  LinkParams.Import = ImporterOf(LinkParams.ImportFuncs, type);
 }
 
 void TLibReadingModel::BtnTestClick() {
@@ -89,27 +78,10 @@ void TLibReadingModel::ButtonStartClick() {
 std::int32_t TLibReadingModel::ReadZamerList() {
   TLink* link = Link();
   if (!link) return 0;
-  const std::int32_t type = link->DeviceInfo.DeviceType();
-  if (!HasLibListSupport(type)) {
-    LinkMessageBox(ll::ReadingZamerListNo, lmtInformation, mbOK);
-    return 0;
-  }
-  const std::int32_t r = link->ReadZamerList([this](int, int count, int index) {
-    S.Title = ll::ReadingZamerList;
-    ShowProgress(index, count);
-  });
-  if (r != 1) link->ListCount = 0;
-  std::vector<TLinkListEntry> entries;
-  if (r == 1 && link->ListCount > 0)
-    entries.assign(link->List.begin(),
-                   link->List.begin() + std::min<std::int32_t>(link->ListCount, link->ListCapacity()));
   Tree.OnAdd = [](const TLinkNode& n) { LinkTrace("Add " + n.Text + " " + std::to_string(n.Entry.NumberLow())); };
-  const std::int32_t taken = TakeList(r, std::move(entries), type, link->DeviceInfo.LinkVersion(),
-                                      r == 1 && link->ListFull
-                                          ? ListFullText(link->ListCount, link->ListLeftFrom, link->ListBlocks)
-                                          : std::string());
+  const std::int32_t r = ReadListOf(*link, true);
   Tree.OnAdd = nullptr;
-  return taken;
+  return r;
 }
 
 void TLibReadingModel::BtnLoadClick() {
@@ -162,7 +134,7 @@ std::int32_t TLibReadingModel::DownloadNode(TLinkNode* node, std::string& file_n
   Changed();
   if (!import) return 1;
   try {
-    LinkParams.Import = ImporterOf(type);
+    LinkParams.Import = ImporterOf(LinkParams.ImportFuncs, type);
     if (LinkParams.Import) {
       LinkTrace("DownloadCurrentNode LinkParams.Import");
       LinkParams.Import(file.c_str(), type);

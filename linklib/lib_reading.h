@@ -9,9 +9,6 @@
 
 namespace tarnel::linklib {
 
-// Device types whose list the library's window reads (230 and 243 are not).
-bool HasLibListSupport(std::int32_t device_type);
-
 class TLibReadingModel : public TReadingModel {
  public:
   explicit TLibReadingModel(TReadingHost* host = nullptr) : TReadingModel(host) {}

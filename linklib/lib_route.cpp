@@ -67,11 +67,6 @@ namespace {
 
 constexpr int kNoImporter = -203;
 
-TLinkImportFunc ImporterOf(const std::array<TLinkImportFunc, 256>& table, std::int32_t device_type) {
-  TLinkImportFunc f = device_type >= 0 && device_type <= 255 ? table[static_cast<std::size_t>(device_type)] : nullptr;
-  return f ? f : table[5];
-}
-
 // The 71-byte route answer's entry; the exchange's result.
 int SelectRoute(TLink& link, TLinkListEntry& entry) {
   std::uint8_t answer[kLinkRouteSelectSize];
@@ -93,7 +88,7 @@ std::int32_t DownloadRoute(TLink& link, const char* route_name, const TLibUpload
   const std::int32_t type = link.DeviceInfo.DeviceType();
   // The nested upload reloads the settings; the host's importers are kept here.
   const std::array<TLinkImportFunc, 256> importers = LinkParams.ImportFuncs;
-  LinkParams.Import = type >= 0 && type <= 255 ? importers[static_cast<std::size_t>(type)] : nullptr;
+  LinkParams.Import = OwnImporterOf(importers, type);
   if (!LinkParams.Import && TraceLogExists()) LinkTrace("LinkParams.Import==nil 3 " + std::to_string(type));
   const auto block = RouteNameBlock(route_name);
   if (upload(lcSelectRoute, 0, block.data(), kRouteNameBlock) != 1) return leDataRead;
@@ -139,7 +134,7 @@ std::int32_t DownloadRouteMerlo8(TLink& link, const char* route_name, const TLin
   r = link.ReadPriborInfoOnce();
   const std::int32_t type = link.DeviceInfo.DeviceType();
   if (r == 1) {
-    LinkParams.Import = type >= 0 && type <= 255 ? importers[static_cast<std::size_t>(type)] : nullptr;
+    LinkParams.Import = OwnImporterOf(importers, type);
     const auto block = RouteNameBlock(route_name);
     say(linklang::MainFuncSearchRoute);
     r = link.OpenPort() == 1 ? 1 : leInitPort;

@@ -116,8 +116,9 @@ int32_t LINK_CALL UploadLinkCommand(char* settings_path, int32_t code, int32_t a
                                     TLinkHeaderFunc header, TLinkBlockFunc block, TLinkEndFunc end, const void* data,
                                     int32_t length);
 /* 4: a route into the instrument: the header, then header->PointCount points from
- * the contiguous array `points`. -40 header, -41 a point not loaded, -60 no
- * instrument. left and top are not used. */
+ * the contiguous array `points`. -40 header (also no header or a negative point
+ * count: nothing is sent), -41 a point not loaded (also no points for a positive
+ * count: nothing is sent), -60 no instrument. left and top are not used. */
 int32_t LINK_CALL UploadLinkRoute(char* settings_path, int32_t left, int32_t top, const TLinkRouteHeader* header,
                                   const TLinkRoutePoint* points);
 /* 5: a route found by name into a file in the current directory, handed to the
@@ -132,13 +133,16 @@ int32_t LINK_CALL DownloadLinkRouteMerlo8(char* settings_path, int32_t left, int
 int32_t LINK_CALL LinkInfoPribor(char* settings_path, void* info);
 /* 8: clears the memory; -65 not empty afterwards, -60 no instrument. */
 int32_t LINK_CALL LinkClearData(char* settings_path);
-/* 9: clears one record; -60 no instrument. */
+/* 9: clears one record; -60 no instrument, -65 a negative record number (nothing
+ * is sent). */
 int32_t LINK_CALL LinkClearDataID(char* settings_path, int32_t record);
 /* 10: stops the running transfer (-69); the next export starts afresh. 1. */
 int32_t LINK_CALL LinkStoping(void);
 /* 11: the settings dialog; 1 stored, 0 cancelled (also without a display). */
 int32_t LINK_CALL LinkSetup(char* settings_path, int32_t left, int32_t top);
-/* 12: the data kinds a device type may deliver; -66 no LINK.INI, -67 not written. */
+/* 12: the data kinds a device type may deliver; -66 no LINK.INI, -67 not written
+ * (also for a device type or kind outside 0..255, a negative count or no kinds for a
+ * positive one: the file is left as it was). */
 int32_t LINK_CALL SetLinkPriborArrayTypes(char* settings_path, int32_t device_type, const int32_t* kinds,
                                           int32_t count);
 /* 13: holds the link object: 1 created, 2 it existed, -200 creation failed. */

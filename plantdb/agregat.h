@@ -126,10 +126,10 @@ class TAgregat : public TMachine {
 
   bool AddZamer(std::unique_ptr<TMeasurement>& m) override;
   // The same at the index FindDateIndex gave for its date, the list unchanged since.
-  // Inline, and for the final class too, so that the load's calls for every
-  // measurement ask nothing through the virtual table.
+  // A template, so that the load's calls for the final class ask nothing through the
+  // virtual table.
   template <class M>
-  [[gnu::always_inline]] void AddZamerAt(int index, std::unique_ptr<M> m) {
+  void AddZamerAt(int index, std::unique_ptr<M> m) {
     const bool current = !m->IsArchived();
     InsertItem(index, std::move(m));
     FRec.AllZamerCount.Set(static_cast<std::int16_t>(FRec.AllZamerCount.Get() + 1));

@@ -203,8 +203,11 @@ void FitParabolaOnGrid(int n, const Extended* X, const Extended* Y, Extended w, 
         size += w * (std::fabs(Y[k]) + std::fabs(bb * X[k]) + std::fabs(cc));
       }
       // A numerator that cancels to the rounding of the levels is no curvature: the
-      // quotient of such noise would put the norm millions of periods away.
-      const Extended aa = den == 0 || (r48 && std::fabs(num) <= kCancelled * size) ? 0 : keep(num / den);
+      // quotient of such noise would put the norm millions of periods away. Otherwise
+      // the forecast's quotient over a zero denominator saturates as its reals do; the
+      // trend takes no curvature there.
+      const bool none = r48 ? std::fabs(num) <= kCancelled * size : den == 0;
+      const Extended aa = none ? 0 : keep(num / den);
       Extended E = 0;
       for (int k = 0; k < n; ++k) {
         const Extended r = Y[k] - ParabolaValue(aa, bb, cc, X[k]);
@@ -481,13 +484,16 @@ void SetForecastDate(TMachineRec& Rm, const TPointFits& f, const TForecastWindow
   Rm.ModelC = ExtendedToReal48(sc);
 }
 
-// The next measurement is due when the quickest point has risen by its step.
+// The next measurement is due when the quickest point has risen by its step, within
+// the forecast's bounds: a day after the newest measurement to two and a half nominal
+// periods after it (a count the calendar refuses would leave it on the newest date,
+// and one past a century reads back in the wrong one).
 void SetNextZamerDate(TMachineRec& Rm, Extended minT, const TDMY& newest, std::int32_t P) {
   if (RoundI(minT) < 1) minT = 1;
-  std::int64_t next = RoundI(minT);
-  // A count the calendar refuses would leave the date on the newest measurement.
-  if (next > kMaxDayShift) next = RoundI(2.5L * P);
-  Rm.NextZamerDate.Set(MakeDateStr(AddDaysDMY(newest, next)));
+  const std::int64_t next = std::min(RoundI(minT), std::max<std::int64_t>(RoundI(2.5L * P), 1));
+  TDMY date = AddDaysDMY(newest, next);
+  if (CompareDMY(date, newest) <= 0) date = AddDaysDMY(newest, 1);
+  Rm.NextZamerDate.Set(MakeDateStr(date));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "plantdb/global_base.h"
 
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -37,20 +38,46 @@ TGlobalBase::~TGlobalBase() {
   if (GlobalBase == this) GlobalBase = nullptr;
 }
 
+bool TGlobalBase::EndWithProgram(std::unique_ptr<TGlobalBase> base) {
+  if (!base) return false;
+  for (const auto& z : base->FZavods)
+    if (z->Modified()) return false;
+  {
+    TTreeUpdateGuard guard(base->FTreeView);
+    if (base->FTreeView) base->FTreeView->Clear();
+  }
+  if (GlobalBase == base.get()) GlobalBase = nullptr;
+  // Held until the process ends, through a list that is never destroyed (and that a
+  // leak check sees as reachable). The base holds no open file.
+  static auto* left = new std::vector<std::unique_ptr<TGlobalBase>>;
+  left->push_back(std::move(base));
+  return true;
+}
+
 void TGlobalBase::LoadZavods() {
   KeepTreeSorted = false;
   FPassedOver.clear();
   // Each directory passed over, with what kept it out when that is not a check failure.
   std::vector<std::pair<std::string, TZavodDirProblem>> damaged;
-  // A rename cut short is settled before any directory is looked at.
+  std::set<std::string> loaded;
+  // A rename cut short is settled before any directory is looked at, then what a new
+  // plant or a delete cut short left aside.
   RecoverDirectoryMove(FDataDir, PlantFileNames());
+  SettleAsideDirs(FDataDir, PlantFileNames());
   std::error_code ec;
   for (std::filesystem::directory_iterator it(FDataDir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code dec;
-    if (!it->is_directory(dec)) continue;
-    const std::string shown = ZavodNameFromDir(it->path());
+    if (!it->is_directory(dec) || IsAsideDirName(it->path().filename().string())) continue;
+    const std::string shown = ZavodDirShownName(it->path());
     if (shown == "." || shown == "..") continue;
     const std::optional<std::string> name = ZavodNameOfDir(it->path());
+    if (name && loaded.count(*name) && HoldsPlantFiles(it->path())) {
+      // The twin of a loaded plant's directory (its name in Windows-1251 bytes and in
+      // UTF-8): one name, so one plant and one report folder.
+      damaged.emplace_back(*name, TZavodDirProblem::NameTaken);
+      FPassedOver.push_back(*name);
+      continue;
+    }
     if (!name) {
       // Its name would stand for another directory: named, never loaded.
       if (HoldsPlantFiles(it->path())) {
@@ -94,6 +121,7 @@ void TGlobalBase::LoadZavods() {
       FPassedOver.push_back(*name);
       continue;
     }
+    loaded.insert(*name);
     FZavods.push_back(std::move(zavod));
   }
   // The pool blocks a closed base left and this load did not take again go back now.
@@ -125,7 +153,7 @@ bool TGlobalBase::SaveAll(bool force, std::vector<TZavod*>* failed) {
 }
 
 bool TGlobalBase::NewZavod(TTreeNode* node, const std::string& name) {
-  if (!node || node != GetRootNode()) return false;
+  if (!node || node != GetRootNode() || FindZavod(name)) return false;
   try {
     auto zavod = TZavod::CreateNew(name, node, FTreeView);
     if (!zavod) return false;
@@ -147,6 +175,12 @@ bool TGlobalBase::RemoveZavod(TZavod* zavod) {
     return true;
   }
   return false;
+}
+
+TZavod* TGlobalBase::FindZavod(std::string_view name) const {
+  for (const auto& z : FZavods)
+    if (z->GetName() == name) return z.get();
+  return nullptr;
 }
 
 TZavod* TGlobalBase::GetZavod(int index) const {

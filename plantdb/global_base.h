@@ -20,6 +20,10 @@ class TGlobalBase : public TTreeObject {
   // data directory; TRefTableError when one cannot be used.
   TGlobalBase(std::string data_dir, TTreeView* view);
   ~TGlobalBase() override;
+  // The program's end: a base whose every plant is saved is not destroyed object by
+  // object; its nodes go as at a close, and its memory goes back with the process. A
+  // base with a plant unsaved is destroyed as at any close. True when it was left so.
+  static bool EndWithProgram(std::unique_ptr<TGlobalBase> base);
 
   // The start-up scan of the data directory. Directories that hold plant files which
   // fail their check are named in one message at its end.
@@ -34,6 +38,8 @@ class TGlobalBase : public TTreeObject {
   bool NewZavod(TTreeNode* node, const std::string& name);
   bool RemoveZavod(TZavod* zavod);
   TZavod* GetZavod(int index) const;
+  // The plant of that name, or none.
+  TZavod* FindZavod(std::string_view name) const;
   int ZavodCount() const { return static_cast<int>(FZavods.size()); }
 
   const TNssArray* FindNss(std::string_view key) const { return FTables.FindNss(key); }

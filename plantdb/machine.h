@@ -163,10 +163,6 @@ class TMachine : public TTreeObject {
   TDatedClass* GetItem(int i) const { return FItems[static_cast<std::size_t>(i)].get(); }
   // The date of child i, without a look at the child.
   TDateValue GetItemDate(int i) const { return FDates[static_cast<std::size_t>(i)]; }
-  // The last entry of the list asked into the cache.
-  void AskLastItem() const {
-    if (!FItems.empty()) __builtin_prefetch(&FItems.back());
-  }
   // The dated children lose their nodes (a machine detached from its workshop).
   void ForgetChildNodes();
 
@@ -176,8 +172,7 @@ class TMachine : public TTreeObject {
   void CreateNewNode(TTreeNode* parent);
   // Takes the child out of the list; null when it is not there.
   std::unique_ptr<TDatedClass> TakeItem(const TDatedClass* item);
-  // Inline into the load's loop, which adds every measurement so.
-  [[gnu::always_inline]] void InsertItem(int index, std::unique_ptr<TDatedClass> item) {
+  void InsertItem(int index, std::unique_ptr<TDatedClass> item) {
     if (static_cast<std::size_t>(index) != FItems.size()) return InsertItemAmong(index, std::move(item));
     // Room in both lists first, so that neither grows alone.
     if (FItems.size() == FItems.capacity() || FDates.size() == FDates.capacity()) GrowItems();
@@ -198,12 +193,10 @@ class TMachine : public TTreeObject {
     std::size_t end = old;  // [0, end) not moved yet
     for (std::size_t k = n; k-- > 0;) {
       const auto from = static_cast<std::size_t>(at[k]);
-      // Each goes k + 1 places on, to a place the resize made or a move before emptied:
-      // a swap moves it there.
-      std::copy_backward(FDates.begin() + static_cast<std::ptrdiff_t>(from),
-                         FDates.begin() + static_cast<std::ptrdiff_t>(end),
-                         FDates.begin() + static_cast<std::ptrdiff_t>(end + k + 1));
-      for (std::size_t i = end; i-- > from;) FItems[i + k + 1].swap(FItems[i]);
+      for (std::size_t i = end; i-- > from;) {
+        FItems[i + k + 1] = std::move(FItems[i]);
+        FDates[i + k + 1] = FDates[i];
+      }
       FDates[from + k] = items[k]->GetDateValue();
       FItems[from + k] = std::move(items[k]);
       end = from;

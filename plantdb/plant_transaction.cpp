@@ -1,11 +1,14 @@
 #include "plantdb/plant_transaction.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/files/file_io.h"
@@ -129,15 +132,84 @@ bool TPlantFileOps::ReplaceFile(const fs::path& path, std::string_view contents)
   return tarnel::ReplaceFile(path, contents);
 }
 
-bool TPlantFileOps::WriteFile(const fs::path& path, std::string_view contents) {
+namespace {
+
+// Bytes gathered into one string.
+class TStringSink : public TFileSink {
+ public:
+  explicit TStringSink(std::string& out) : out_(out) {}
+  void Append(std::string_view bytes) override { out_.append(bytes); }
+
+ private:
+  std::string& out_;
+};
+
+// Bytes written to a file a buffer at a time: a system call for each of a plant's
+// records would cost more than their copy into the buffer. A failed write is kept and
+// ends the writing.
+class TDescriptorSink : public TFileSink {
+ public:
+  explicit TDescriptorSink(int fd) : fd_(fd), buffer_(new char[kBuffer]) {}
+  void Append(std::string_view bytes) override {
+    if (used_ + bytes.size() > kBuffer) {
+      Flush();
+      if (bytes.size() >= kBuffer) return Write(bytes);
+    }
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  // The buffer's rest written out: true when every byte reached the file.
+  bool Flush() {
+    Write({buffer_.get(), used_});
+    used_ = 0;
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = std::size_t{256} << 10;
+  void Write(std::string_view bytes) {
+    while (ok_ && !bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok_ = false;
+      else bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  int fd_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+void TFileContents::WriteTo(TFileSink& sink) const {
+  if (make_)
+    make_(sink);
+  else
+    sink.Append(bytes_);
+}
+
+std::string TFileContents::Bytes() const {
+  if (!make_) return bytes_;
+  std::string out;
+  TStringSink sink(out);
+  make_(sink);
+  return out;
+}
+
+bool TPlantFileOps::WriteFile(const fs::path& path, const TFileContents& contents) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = true;
-  while (ok && !contents.empty()) {
-    const ssize_t n = ::write(fd, contents.data(), contents.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else contents.remove_prefix(static_cast<std::size_t>(n));
+  try {
+    TDescriptorSink sink(fd);
+    contents.WriteTo(sink);
+    ok = sink.Flush();
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
@@ -159,6 +231,8 @@ bool TPlantFileOps::SyncDir(const fs::path& dir) { return SyncFolder(dir); }
 bool TPlantFileOps::RenameDir(const fs::path& from, const fs::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
+
+bool TPlantFileOps::MakeDir(const fs::path& dir) { return ::mkdir(dir.c_str(), 0777) == 0; }
 
 int TPlantFileOps::DirAccess(const fs::path& dir) { return ::access(dir.c_str(), R_OK | X_OK) == 0 ? 0 : errno; }
 
@@ -189,7 +263,14 @@ bool CommitFileTransaction(const fs::path& dir, const std::vector<TTransactionFi
   std::vector<fs::path> staged;
   for (const TTransactionFile& f : files) {
     staged.push_back(dir / StagedFileName(f.Name));
-    if (!ops.WriteFile(staged.back(), f.Contents)) {
+    bool written = false;
+    try {
+      written = ops.WriteFile(staged.back(), f.Contents);
+    } catch (...) {
+      RemoveAll(ops, staged);  // contents that could not be made
+      throw;
+    }
+    if (!written) {
       RemoveAll(ops, staged);
       return false;
     }
@@ -405,6 +486,75 @@ bool RecoverDirectoryMove(const fs::path& parent, const std::vector<std::string>
   // Torn while it was written: nothing had moved yet.
   if (!r) return ops.RemoveFile(record) && ops.SyncDir(parent);
   return SettleMove(ops, parent, *r) != TSettled::No;
+}
+
+// --- directories set aside ----------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kAsidePrefix = ".aside";
+// The longest name of a directory entry.
+constexpr std::size_t kMaxEntryName = 255;
+
+// The name a directory set aside stands for; nothing for a digest or another entry.
+struct TAsideName {
+  bool Aside = false;
+  std::optional<std::string> For;
+};
+TAsideName ParseAsideName(std::string_view entry) {
+  if (!entry.starts_with(kAsidePrefix)) return {};
+  std::size_t at = kAsidePrefix.size();
+  while (at < entry.size() && entry[at] >= '0' && entry[at] <= '9') ++at;
+  if (entry.substr(at).starts_with(":") && at + 1 < entry.size()) return {true, std::string(entry.substr(at + 1))};
+  if (entry.substr(at).starts_with("#:")) return {true, std::nullopt};
+  return {};
+}
+
+}  // namespace
+
+bool IsAsideDirName(std::string_view entry) { return ParseAsideName(entry).Aside; }
+
+std::string FreeAsideDirName(const fs::path& parent, std::string_view entry) {
+  for (int n = 0;; ++n) {
+    const std::string head = std::string(kAsidePrefix) + (n ? std::to_string(n) : "");
+    std::string name = head + ":" + std::string(entry);
+    if (name.size() > kMaxEntryName) {
+      char digest[16];
+      std::snprintf(digest, sizeof digest, "%08x", static_cast<unsigned>(Fnv1a(entry)));
+      name = head + "#:" + digest;
+    }
+    if (!Exists(parent / name)) return name;
+  }
+}
+
+bool SettleAsideDir(const fs::path& parent, const std::string& entry, const std::vector<std::string>& known) {
+  TPlantFileOps& ops = PlantFileOps();
+  const fs::path dir = parent / entry;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(dir, ec))) return true;
+  TDirNames names(dir);
+  if (!names.List()) return false;
+  bool ok = true;
+  std::vector<fs::path> ours = StaleStaged(names, known);
+  for (const std::string& f : names.Names())
+    if (KnownName(f, known) || f == kCommitRecordName) ours.push_back(dir / f);
+  ok = RemoveAll(ops, ours);
+  if (fs::is_empty(dir, ec) && !ec) {
+    ok = ops.RemoveFile(dir) && ok;
+  } else if (const TAsideName aside = ParseAsideName(entry); ok && aside.For && !Exists(parent / *aside.For)) {
+    // Only the user's own files are left: they go back where they were.
+    ok = ops.RenameDir(dir, parent / *aside.For);
+  }
+  return ops.SyncDir(parent) && ok;
+}
+
+bool SettleAsideDirs(const fs::path& parent, const std::vector<std::string>& known) {
+  TDirNames names(parent);
+  if (!names.List()) return false;
+  bool ok = true;
+  for (const std::string& entry : names.Names())
+    if (IsAsideDirName(entry)) ok = SettleAsideDir(parent, entry, known) && ok;
+  return ok;
 }
 
 }  // namespace tarnel

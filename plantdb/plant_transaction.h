@@ -9,6 +9,7 @@
 // whose record is complete (roll forward) or drops one that never committed, and
 // removes staged files that a crash left behind.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,30 @@
 namespace tarnel {
 
 class TDirNames;
+
+// Where the bytes of a file go as they are made.
+class TFileSink {
+ public:
+  virtual ~TFileSink() = default;
+  virtual void Append(std::string_view bytes) = 0;
+};
+
+// The bytes of a file a save writes: given whole, or made piece by piece into the file
+// as it is written (a plant's records, without a copy of the whole file first).
+class TFileContents {
+ public:
+  TFileContents(std::string bytes = {}) : bytes_(std::move(bytes)) {}  // NOLINT: bytes are contents
+  TFileContents(const char* bytes) : bytes_(bytes) {}                  // NOLINT
+  explicit TFileContents(std::function<void(TFileSink&)> make) : make_(std::move(make)) {}
+  // The bytes handed to the sink in order.
+  void WriteTo(TFileSink& sink) const;
+  // The bytes in one piece.
+  std::string Bytes() const;
+
+ private:
+  std::string bytes_;
+  std::function<void(TFileSink&)> make_;
+};
 
 // The file system of a save, replaceable by tests (failure and crash injection).
 class TPlantFileOps {
@@ -25,7 +50,7 @@ class TPlantFileOps {
   // over it (ReplaceFile).
   virtual bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
   // The file created or truncated, written and synced.
-  virtual bool WriteFile(const std::filesystem::path& path, std::string_view contents);
+  virtual bool WriteFile(const std::filesystem::path& path, const TFileContents& contents);
   // A rename within one directory.
   virtual bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
   // True when the file is gone (also when it never existed).
@@ -34,6 +59,8 @@ class TPlantFileOps {
   virtual bool SyncDir(const std::filesystem::path& dir);
   // A rename of a directory within its parent (one step, replacing an empty one).
   virtual bool RenameDir(const std::filesystem::path& from, const std::filesystem::path& to);
+  // A new, empty directory.
+  virtual bool MakeDir(const std::filesystem::path& dir);
   // 0 when the directory can be listed and searched, else the errno (tests stand in
   // for permissions that do not bind the superuser).
   virtual int DirAccess(const std::filesystem::path& dir);
@@ -47,7 +74,7 @@ TPlantFileOps& PlantFileOps();
 struct TTransactionFile {
   std::string Name;
   std::string Target;
-  std::string Contents;
+  TFileContents Contents;
 };
 
 // The name of the commit record inside the directory.
@@ -84,5 +111,23 @@ bool CommitDirectoryMove(const std::filesystem::path& parent, const std::string&
 // puts them back) and drops a torn record; run before the parent's directories are
 // read. False when the move could not be settled (the record stays for next time).
 bool RecoverDirectoryMove(const std::filesystem::path& parent, const std::vector<std::string>& known);
+
+// A directory set aside: a plant being built before it is moved into place in one step,
+// or one being deleted, moved out of its name in one step and then emptied. Its name
+// is one no plant can have (".aside:" and the name it stands for, or ".aside#:" and a
+// digest when that would be too long; a number may follow "aside"), so that it never
+// takes or blocks a plant's name.
+bool IsAsideDirName(std::string_view entry);
+// A free name of the parent for setting the directory of that name aside.
+std::string FreeAsideDirName(const std::filesystem::path& parent, std::string_view entry);
+// Empties a directory set aside of the files of the known names and what an interrupted
+// save left there, and removes it; a directory that still holds other files (the user's
+// own, from a deleted plant's directory) goes back to the name it stands for when that
+// is free. False when it could not be settled (it is tried again at the next start).
+bool SettleAsideDir(const std::filesystem::path& parent, const std::string& entry,
+                    const std::vector<std::string>& known);
+// Settles every directory of the parent that was set aside; run before the parent's
+// directories are read.
+bool SettleAsideDirs(const std::filesystem::path& parent, const std::vector<std::string>& known);
 
 }  // namespace tarnel

@@ -21,10 +21,6 @@ struct TRepairSums {
   Extended Highest = 0, After = 0, Before = 0;
 };
 TRepairSums RepairSums(const TReal48* after, const TReal48* before, const Extended* norms, int points);
-// Two ratings over the same points and norms at once: after[j] and before[j] into
-// out[j], each the same as RepairSums gives.
-void RepairSumsOfTwo(const TReal48* const* after, const TReal48* const* before, const Extended* norms, int points,
-                     TRepairSums* out);
 
 class TRemont : public TRepair {
  public:
@@ -47,10 +43,6 @@ class TRemont : public TRepair {
 
   // Stores the links and rates the repair from them.
   void SetZamers(TZamer* before, TZamer* after);
-  // The same for two repairs at once, rated side by side when both have both links
-  // and one machine (the load's, which rates every repair).
-  static void SetZamersOfTwo(TRemont& first, TZamer* before1, TZamer* after1, TRemont& second, TZamer* before2,
-                             TZamer* after2);
   void ClearQuality();
   std::string GetQuality() const { return FRec.Quality.Get(); }
   int GetQualityPercent() const;
@@ -64,10 +56,6 @@ class TRemont : public TRepair {
  private:
   TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine);
   TRemont(TTreeView* view, const TRemontRec& rec, TAgregat* machine, TDateValue date);
-  // The norms of the machine's points into norms (room for kMaxPoints): how many.
-  int PointNorms(Extended* norms) const;
-  // The quality from the rating's sums.
-  void TakeRating(const TRepairSums& sums);
 
   TRemontRec FRec;
   TZamer* FZamerBefore = nullptr;

@@ -1,5 +1,7 @@
 #include "plantdb/zavod.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 #include "plantdb/agregat.h"
@@ -177,6 +179,29 @@ std::optional<std::string> ZavodNameOfDir(const std::filesystem::path& entry) {
 std::string ZavodNameFromDir(const std::filesystem::path& entry) {
   if (auto name = ZavodNameOfDir(entry)) return *name;
   return ShortStr(Utf8ToCp1251(entry.filename().string()));
+}
+
+std::string ZavodDirShownName(const std::filesystem::path& entry) {
+  if (auto name = ZavodNameOfDir(entry)) return *name;
+  // Valid UTF-8 here: ZavodNameOfDir takes every other name as it stands.
+  const std::string raw = entry.filename().string();
+  std::string shown;
+  for (std::size_t at = 0; at < raw.size();) {
+    const auto lead = static_cast<unsigned char>(raw[at]);
+    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string ch = raw.substr(at, n);
+    at += n;
+    if (const std::string b = Utf8ToCp1251(ch); Cp1251ToUtf8(b) == ch) {
+      shown += b;
+      continue;
+    }
+    char32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+    for (std::size_t k = 1; k < ch.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(ch[k]) & 0x3F);
+    char code[16];
+    std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(cp));
+    shown += code;
+  }
+  return ShortStr(shown);
 }
 
 }  // namespace tarnel

@@ -12,6 +12,7 @@
 #include "plantdb/plant_transaction.h"
 #include "plantdb/tree_object.h"
 #include "platform/files/file_io.h"
+#include "platform/files/inifile.h"
 
 namespace tarnel {
 
@@ -48,7 +49,9 @@ class TZavodDirFiles : public TDirNames {
 };
 
 // What keeps a plant directory from being used, besides files failing their check.
-enum class TZavodDirProblem { None, Access, NotRegular, TooLarge, NameNotUsable };
+// NameTaken: another directory of the data directory already stands for a plant of its
+// name (a name in Windows-1251 bytes beside its UTF-8 twin).
+enum class TZavodDirProblem { None, Access, NotRegular, TooLarge, NameNotUsable, NameTaken };
 
 // Records of the plant files that the loader could not place in the tree (a machine
 // whose type, group or element the reference tables do not know, measurements and
@@ -90,6 +93,10 @@ class TZavod : public TTreeObject {
   virtual bool Save();
   // What a save writes.
   TZavodFileImages FileImages() const;
+  // The bytes a save writes into a record file (its place in PlantFileNames, 0 to 3),
+  // in order, and the text of the empty-workshop file (empty: the file is not to be).
+  void WritePlantFile(int file, TFileSink& out) const;
+  std::string EmptyShopsText() const;
   const TCarriedRecords& Carried() const { return FCarried; }
   // Why the last Load failed: a plant file that could not be read whole.
   TZavodDirProblem LoadProblem() const { return FLoadProblem; }
@@ -177,8 +184,11 @@ std::filesystem::path ZavodDirPath(const std::string& data_dir, const std::strin
 // is no UTF-8 (a copy from Windows), its bytes as they stand. Nothing when it holds a
 // character that Windows-1251 lacks: such a name would stand for another directory.
 std::optional<std::string> ZavodNameOfDir(const std::filesystem::path& entry);
-// The same with '?' for each character that Windows-1251 lacks (to show a name).
+// The same with '?' for each character that Windows-1251 lacks.
 std::string ZavodNameFromDir(const std::filesystem::path& entry);
+// The name of a directory as a message shows it: each character that Windows-1251
+// lacks written as its code point ("<U+2605>"), so that it is never taken for another.
+std::string ZavodDirShownName(const std::filesystem::path& entry);
 
 // The plant-directory check: 4 a plant, bit 0x80 a file that exists but cannot be
 // read, 0 neither.
@@ -198,6 +208,10 @@ TZavodDirCheck CheckZavodDir(TZavodDirFiles& dir, bool for_writing);
 TZavodDirProblem ZavodDirProblemOf(int err);
 // The language's words for a problem, empty for none.
 std::string ZavodDirProblemText(TZavodDirProblem problem);
+// The message for a settings file that is there but was not read (too large, no
+// regular file, no access), which is then left as it is; empty when the file was read
+// or is not there.
+std::string SettingsFileSetAsideText(const TIniFile& ini);
 // The files of a plant directory: the four plant files and the empty workshops.
 const std::vector<std::string>& PlantFileNames();
 // How many measurement records the load reads into place at once; tests set a few so

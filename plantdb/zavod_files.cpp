@@ -1,6 +1,6 @@
-// The plant file store: recognising a plant directory, loading its files into the
-// tree, saving, creating, renaming and deleting it, and the read-only plant of
-// another installation.
+// The plant file store: recognising a plant directory, saving, creating, renaming and
+// deleting it, and the read-only plant of another installation. The load is in
+// zavod_loader.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "platform/files/file_io.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
+#include "plantdb/plant_files.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
 #include "platform/text/codepage.h"
@@ -35,198 +36,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kPlantFiles[4] = {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf"};
-constexpr const char* kEmptyShopsFile = "empshops.dat";
+// Sizes no plant's files come near (999 machine units with decades of measurements),
+// which a load can still afford; a larger file is no plant's.
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kPlantFileBounds[4] = {64 * kMiB, 512 * kMiB, 512 * kMiB, 256 * kMiB};
+constexpr std::uint64_t kEmptyShopsBound = 4 * kMiB;
 
 std::string DataDir() { return GlobalBase ? GlobalBase->GetDataDir() : ProgramDir; }
 
-// The place of a plant file in kPlantFiles, -1 for another name.
-int PlantFileIndex(std::string_view name) {
-  for (int i = 0; i < 4; ++i)
-    if (name == kPlantFiles[i]) return i;
-  return -1;
-}
-
-// The records of one plant file, upgraded to the "A222" layout as they are taken,
-// read through the caller's chunks.
-class TTpfReader {
- public:
-  TTpfReader(TFileChunks& chunks, TZavodDirFiles& dir, const char* name, TTpfKind kind)
-      : chunks_(chunks), kind_(kind) {
-    std::uint64_t held_size = 0;
-    if (const int fd = dir.TakeFile(PlantFileIndex(name), held_size); fd >= 0) {
-      // As the check opened it, its signature read.
-      if (chunks.Open(fd, held_size)) signature_ = dir.Signature();
-    } else if (chunks.Open(FindFileNoCase(dir, name))) {
-      // Measurements are read straight into place after the signature: read alone,
-      // the signature does not bring the first records into the buffer.
-      const bool in_place = kind == TTpfKind::Measurements || kind == TTpfKind::Archive;
-      const std::string_view sig = in_place ? chunks.TakeHead(4) : chunks.Take(4);
-      if (sig.size() == 4) signature_ = sig;
-    }
-    size_ = TpfRecSize(signature_, kind);
-    current_ = signature_ == kCurrentSignature;
-  }
-  ~TTpfReader() { chunks_.Close(); }
-  const std::string& Signature() const { return signature_; }
-  // Records of the current layout are taken as they stand, so they can be read
-  // straight into their final storage (TakeInto); older ones are upgraded as taken.
-  bool Current() const { return current_; }
-  std::size_t RecordSize() const { return size_; }
-  // Up to n whole records straight into dest (the current layout only): how many.
-  std::size_t TakeInto(char* dest, std::size_t n) { return chunks_.TakeInto(dest, n, size_); }
-  // How many records the file held when opened.
-  std::size_t Records() const { return chunks_.Size() > 4 ? (chunks_.Size() - 4) / size_ : 0; }
-  // The errno of a file that could not be opened or read to its end, 0 while it reads.
-  int Error() const { return chunks_.Error(); }
-  // The next full record; false at the end (a trailing piece is no record). The view
-  // holds until the next call.
-  bool Next(std::string_view& rec) {
-    std::string_view recs[1];
-    if (Take(1, recs) != 1) return false;
-    rec = recs[0];
-    return true;
-  }
-  // The record at hand, not taken; false at the end.
-  bool Peek(std::string_view& rec) {
-    rec = chunks_.Peek(size_);
-    if (rec.size() < size_) return false;
-    if (!current_) rec = Upgraded(0, rec);
-    return true;
-  }
-  // Up to n (at most 3) records at once, each view holding until the next call: the
-  // number of full records taken.
-  int Take(int n, std::string_view* recs) {
-    const std::string_view bytes = chunks_.Take(size_ * static_cast<std::size_t>(n));
-    const int full = static_cast<int>(bytes.size() / size_);
-    for (int i = 0; i < full; ++i) {
-      recs[i] = bytes.substr(size_ * static_cast<std::size_t>(i), size_);
-      if (!current_) recs[i] = Upgraded(i, recs[i]);
-    }
-    return full;
-  }
-
- private:
-  std::string_view Upgraded(int i, std::string_view rec) {
-    std::string& out = upgraded_[static_cast<std::size_t>(i)];
-    out.assign(rec);
-    UpgradeTpfRecord(kind_, signature_, out);
-    return out;
-  }
-
-  TFileChunks& chunks_;
-  TTpfKind kind_;
-  std::string signature_;
-  std::array<std::string, 3> upgraded_;
-  std::size_t size_ = 0;
-  bool current_ = false;
-};
-
-// One read buffer for every plant file the program loads (on the one UI thread).
-TFileChunks& LoadChunks() {
-  static TFileChunks chunks;
-  return chunks;
-}
-
-// A repair the load placed, with the children on either side of the place it took and
-// their dates (none where there was none, or once ruled out as its links).
-struct TLoadedRepair {
-  TAgregat* Machine;
-  TRemont* Repair;
-  TDateValue Date;
-  TDatedClass* Ahead = nullptr;
-  TDatedClass* Behind = nullptr;
-  TDateValue AheadDate = 0, BehindDate = 0;
-};
-// Kept from plant to plant like the read buffer: a list grown anew for each plant
-// takes fresh pages from the system each time, which cost more than filling them.
-std::vector<TLoadedRepair>& LoadedRepairs() {
-  static std::vector<TLoadedRepair> repairs;
-  return repairs;
-}
-
-// Few large reads: a system call costs much more than the copy of a record.
-constexpr std::size_t kLoadRunRecords = 2048;
-std::size_t g_load_run_records = kLoadRunRecords;
-
-bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeletedMark; }
-
-std::string_view RecordKey(std::string_view rec) {
-  const std::size_t len = std::min<std::size_t>(static_cast<std::uint8_t>(rec[1]), 3);
-  return rec.substr(2, len);
-}
-
-// The date text of a measurement or repair record (counted string of 8 at 5); every
-// record read is longer than that.
-std::string_view DateOfRecord(const char* rec) {
-  return {rec + 6, std::min<std::size_t>(static_cast<std::uint8_t>(rec[5]), 8)};
-}
-
-template <class Rec>
-void AppendRecord(std::string& out, const Rec& r) {
-  out.append(reinterpret_cast<const char*>(&r), sizeof(Rec));
-}
-
-// A key of up to three characters packed into one number with its length, so that
-// keys compare and hash as integers.
-std::uint32_t PackedKey(std::string_view key) {
-  std::uint32_t code = static_cast<std::uint32_t>(std::min<std::size_t>(key.size(), 3));
-  for (std::size_t i = 0; i < key.size() && i < 3; ++i)
-    code |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(key[i])) << (8 * (i + 1));
-  return code;
-}
-
-// The machines of the plant by key (three characters at most, the field's width); the
-// first of a key in workshop order wins, as TZavod::FindAgregat finds it. Looked up
-// for every record, so an open table of packed keys, filled once.
-class TKeyIndex {
- public:
-  explicit TKeyIndex(const std::vector<TAgregat*>& machines) {
-    int bits = 4;
-    while ((std::size_t{1} << bits) < 2 * machines.size()) ++bits;
-    slots_.assign(std::size_t{1} << bits, {0, nullptr});
-    shift_ = 64 - bits;
-    for (TAgregat* a : machines) {
-      const std::uint32_t code = PackedKey(a->GetKey());
-      TSlot& slot = SlotOf(code);
-      if (!slot.Machine) slot = {code, a};
-    }
-  }
-  // The machine a record's key names. A machine's records mostly follow each other, so
-  // the answer for the last record's four key bytes (the length and three characters)
-  // is kept: the same bytes are the same key.
-  TAgregat* FindOfRecord(const char* rec) {
-    std::uint32_t raw;
-    std::memcpy(&raw, rec + 1, 4);
-    if (raw != last_raw_) {
-      last_raw_ = raw;
-      last_ = SlotOf(PackedKey(RecordKey({rec, 5}))).Machine;
-    }
-    return last_;
-  }
-
- private:
-  struct TSlot {
-    std::uint32_t Code;
-    TAgregat* Machine;  // none: the slot is free
-  };
-  // The slot that holds the key, or the free one where it would go.
-  TSlot& SlotOf(std::uint32_t code) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> shift_);
-    while (slots_[at].Machine && slots_[at].Code != code) at = (at + 1) & mask;
-    return slots_[at];
-  }
-
-  std::vector<TSlot> slots_;
-  int shift_ = 60;
-  std::uint64_t last_raw_ = std::uint64_t{1} << 32;  // no four bytes read as this
-  TAgregat* last_ = nullptr;
-};
-
 }  // namespace
-
-void SetLoadRunRecords(std::size_t records) { g_load_run_records = records ? records : kLoadRunRecords; }
 
 const std::vector<std::string>& PlantFileNames() {
   static const std::vector<std::string> names = {kPlantFiles[0], kPlantFiles[1], kPlantFiles[2], kPlantFiles[3],
@@ -298,8 +116,17 @@ std::string ZavodDirProblemText(TZavodDirProblem problem) {
     case TZavodDirProblem::NotRegular: return LangText(23, 27);
     case TZavodDirProblem::TooLarge: return LangText(23, 28);
     case TZavodDirProblem::NameNotUsable: return LangText(23, 29);
+    case TZavodDirProblem::NameTaken: return LangText(23, 33);
   }
   return {};
+}
+
+std::string SettingsFileSetAsideText(const TIniFile& ini) {
+  const int err = ini.ReadError();
+  if (err == 0 || err == ENOENT) return {};
+  std::string text = LangText(23, 41) + "\"" + Utf8ToCp1251(ini.FileName().string()) + "\"";
+  if (const std::string why = ZavodDirProblemText(ZavodDirProblemOf(err)); !why.empty()) text += " (" + why + ")";
+  return text;
 }
 
 TZavodDirCheck CheckZavodDir(const fs::path& dir, bool for_writing) {
@@ -340,13 +167,22 @@ TZavodDirCheck CheckZavodDir(TZavodDirFiles& dir, bool for_writing) {
       continue;
     }
     dir.Hold(i, fd, static_cast<std::uint64_t>(st.st_size));
+    if (static_cast<std::uint64_t>(st.st_size) > kPlantFileBounds[i]) return fail({0, TZavodDirProblem::TooLarge});
     char sig[4];
     ssize_t n;
     do n = ::read(fd, sig, 4);
     while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      // There but not readable: named with its cause, as a file that does not open.
+      read_error = true;
+      if (check.Problem == TZavodDirProblem::None) check.Problem = ZavodDirProblemOf(errno);
+      continue;
+    }
     if (n != 4) return fail({});
     const std::string s(sig, 4);
-    if (i == 0) {
+    // The files read are compared with the first of them that could be read: one that
+    // cannot be read leaves the others to say whether this is a plant.
+    if (signature.empty()) {
       if (!IsKnownSignature(s)) return fail({});
       signature = s;
     } else if (s != signature) {
@@ -357,6 +193,11 @@ TZavodDirCheck CheckZavodDir(TZavodDirFiles& dir, bool for_writing) {
     dir.CloseFiles();
     check.Flags = kZavodDirReadError;
     return check;
+  }
+  if (const std::optional<fs::path> shops = dir.Entry(kEmptyShopsFile)) {
+    struct stat st {};
+    if (::stat(shops->c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kEmptyShopsBound)
+      return fail({0, TZavodDirProblem::TooLarge});
   }
   dir.HoldSignature(std::move(signature));
   check.Flags = kZavodDirIsPlant;
@@ -376,627 +217,49 @@ bool HoldsPlantFiles(const TDirNames& dir) {
   return false;
 }
 
-// --- loading -------------------------------------------------------------------------
-
-bool TZavod::Load() {
-  // What an interrupted save left is finished or dropped before anything is read; the
-  // plant is read as it stands when that fails.
-  RecoverZavodFiles(Dir());
-  return LoadSettled();
-}
-
-bool TZavod::LoadSettled(TZavodDirFiles* dir) {
-  try {
-    if (dir) return LoadFrom(*dir, false);
-    return LoadFrom(Dir(), false);
-  } catch (const std::bad_alloc&) {
-    FLoadProblem = TZavodDirProblem::TooLarge;
-    return false;
-  }
-}
-
-// The steps of a plant's load, over the plant's own records and the reader's state.
-class TZavodLoader {
- public:
-  TZavodLoader(TZavod& zavod, TZavodDirFiles& dir, bool old_data)
-      : z_(zavod), dir_(dir), old_data_(old_data), chunks_(LoadChunks()) {}
-
-  // 1. Machine units.
-  bool Machines() {
-    TTpfReader machines(chunks_, dir_, kPlantFiles[0], TTpfKind::Machines);
-    z_.FSignature = machines.Signature();
-    std::string_view rec;
-    while (machines.Next(rec)) {
-      TMachineRec m = RecordFromBytes<TMachineRec>(rec);
-      StateLettersToOem(m);
-      if (m.Deleted == static_cast<std::uint8_t>(kDeletedMark)) continue;
-      const TNssArray* type = TypeOf(m);
-      bool known = type && HasGroup(m);
-      if (known) {
-        const int elements = std::clamp(type->ElementCount(), 0, kMaxElements);
-        for (int k = 0; k < elements && known; ++k)
-          known = GlobalBase->FindNaim(m.Elements[static_cast<std::size_t>(k)].chars[0]) != nullptr;
-      }
-      if (!known) {
-        ++dropped_;
-        z_.FCarried.Machines.push_back(RecordToBytes(m));
-        continue;
-      }
-      TZeh* zeh = ZehOf(m);
-      if (!type->HasShaftDir() && m.ShaftFund.chars[0] != ' ') m.ShaftFund.chars[0] = ' ';
-      auto machine = TAgregat::Create(m, zeh, z_.FTreeView, type);
-      load_list_.push_back(machine.get());
-      zeh->AppendAgregat(std::move(machine));
-    }
-    if (Unreadable(machines.Error())) return false;
-    index_.emplace(z_.GetAllAgregats());
-    return true;
-  }
-
-  // 2. Measurements (the archived ones are read first).
-  bool Measurements(bool archived) {
-    TTpfReader file(chunks_, dir_, archived ? kPlantFiles[2] : kPlantFiles[1],
-                    archived ? TTpfKind::Archive : TTpfKind::Measurements);
-    auto& carried = archived ? z_.FCarried.Archive : z_.FCarried.Current;
-    // Each machine's list sized once for its share of both files, not grown record by
-    // record; at most a pointer and a date a record in all.
-    if (!load_list_.empty()) {
-      std::size_t records = file.Records();
-      if (archived) {
-        std::error_code ec;
-        const std::uintmax_t current = fs::file_size(FindFileNoCase(dir_, kPlantFiles[1]), ec);
-        // One too large to be read is refused after this file: no room is made for it.
-        if (!ec && current > 4 && current < MemoryReadLimit())
-          records += (current - 4) / TpfRecSize(z_.FSignature, TTpfKind::Measurements);
-      }
-      const std::size_t share = records / load_list_.size() + 1;
-      for (TAgregat* a : load_list_) a->ReserveItems(static_cast<std::size_t>(a->ItemCount()) + share);
-    }
-    if (file.Current() && file.RecordSize() == sizeof(TZamerRec))
-      ReadInPlace(file, archived, carried);
-    else
-      ReadUpgraded(file, archived, carried);
-    return !Unreadable(file.Error());
-  }
-
-  // The further sections that follow a main record, as its marker says.
-  struct TSections {
-    bool Second, Third;
-    std::uint8_t Count;  // the records in all
-    int Records() const { return Count; }
-  };
-  // By the marker's character, looked up for every record.
-  static constexpr auto kSectionsOfMarker = [] {
-    std::array<TSections, 256> t{};
-    for (std::size_t c = 0; c < t.size(); ++c) {
-      const char marker = static_cast<char>(c);
-      const bool second = marker == kMarkerSecond || marker == kMarkerBoth;
-      const bool third = marker == kMarkerThird || marker == kMarkerBoth;
-      t[c] = {second, third, static_cast<std::uint8_t>(1 + second + third)};
-    }
-    return t;
-  }();
-  static TSections SectionsOf(std::string_view main_rec) {
-    return kSectionsOfMarker[main_rec[14] == 0 ? 0 : static_cast<unsigned char>(main_rec[15])];
-  }
-
-  // The records of the current layout read straight into their final storage, a run
-  // of them at a time, so that each byte is copied once, by the system. A measurement
-  // takes its records where they lie; those of a deleted or carried one are given
-  // back. A measurement cut by a run's end waits with what it has for the next run.
-  void ReadInPlace(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
-    constexpr std::size_t kRec = sizeof(TZamerRec), kRecordsAhead = 8;
-    TRunLeft left;
-    TMeasurementRecords waiting;  // the records so far of the measurement a run cut
-    std::size_t taken = 0;
-    for (bool more = true; more;) {
-      // No more than the file holds, so that no room is left over at its end; one
-      // more asked after the last finds a file that grew.
-      const std::size_t rest = file.Records() > taken ? file.Records() - taken : 1;
-      std::size_t room;
-      char* run = TZamer::RecordRun(std::min(g_load_run_records, rest), room);
-      left.Start(run, room);
-      const std::size_t got = file.TakeInto(run, room);
-      taken += got;
-      left.GiveBackFrom(got);
-      more = got == room;
-      std::size_t i = 0;
-      if (waiting.Count > 0) {
-        const TSections sections = SectionsOf({waiting.Rec[0], kRec});
-        const std::size_t wanted = static_cast<std::size_t>(sections.Records());
-        while (waiting.Count < wanted && i < got) waiting.Rec[waiting.Count++] = run + kRec * i++;
-        left.Next = i;
-        if (waiting.Count < wanted) continue;  // the rest in the next run, or none at the end
-        PlaceRecords(archived, sections, waiting, carried);
-        waiting.GiveBack();
-      }
-      while (i < got) {
-        char* rec = run + kRec * i;
-        // The head of a record some way on asked for now: the system wrote the run long
-        // enough ago for it to have left the nearer caches.
-        __builtin_prefetch(rec + kRec * kRecordsAhead);  // past the run's end it does no harm
-        const std::size_t wanted = SectionsOf({rec, kRec}).Count;
-        if (i + wanted > got) {
-          while (i < got) waiting.Rec[waiting.Count++] = run + kRec * i++;
-          left.Next = i;
-          break;
-        }
-        i += wanted;
-        left.Next = i;
-        if (wanted == 1 && PlaceInPlace(archived, rec)) continue;
-        TMeasurementRecords records;
-        for (; records.Count < wanted; ++records.Count) records.Rec[records.Count] = rec + kRec * records.Count;
-        PlaceRecords(archived, SectionsOf({rec, kRec}), records, carried);
-      }
-    }
-  }
-  // The records of one measurement read in place; those it does not take are given
-  // back.
-  struct TMeasurementRecords {
-    char* Rec[3] = {};
-    std::size_t Count = 0;
-    TMeasurementRecords() = default;
-    TMeasurementRecords(const TMeasurementRecords&) = delete;
-    TMeasurementRecords& operator=(const TMeasurementRecords&) = delete;
-    ~TMeasurementRecords() { GiveBack(); }
-    void GiveBack() noexcept {
-      for (std::size_t k = 0; k < Count; ++k)
-        if (Rec[k]) TZamer::ReleaseRecord(Rec[k]);
-      Count = 0;
-    }
-  };
-  // The part of a run not yet handed on; given back when the load ends or fails.
-  struct TRunLeft {
-    char* Run = nullptr;
-    std::size_t Next = 0, End = 0;
-    TRunLeft() = default;
-    TRunLeft(const TRunLeft&) = delete;
-    TRunLeft& operator=(const TRunLeft&) = delete;
-    ~TRunLeft() { GiveBackFrom(Next); }
-    // A new run, the last one handed on whole.
-    void Start(char* run, std::size_t records) noexcept {
-      Run = run;
-      Next = 0;
-      End = records;
-    }
-    void GiveBackFrom(std::size_t from) noexcept {
-      for (std::size_t k = from; k < End; ++k) TZamer::ReleaseRecord(Run + k * sizeof(TZamerRec));
-      End = std::min(End, from);
-    }
-  };
-  // Most measurements are one record of a machine of the plant whose date no
-  // measurement has yet: Place for just those, without its general road. False, with
-  // nothing done, for any other record.
-  [[gnu::always_inline]] bool PlaceInPlace(bool archived, char* rec) {
-    if (rec[0] == kDeletedMark) return false;
-    TAgregat* machine = index_->FindOfRecord(rec);
-    if (!machine) return false;
-    const TDateValue date = ParseDateKey(DateOfRecord(rec));
-    const int at = machine->FindDateIndex(true, date);
-    if (at < 0) return false;
-    machine->AddZamerAt(at, TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, rec, nullptr,
-                                               nullptr));
-    return true;
-  }
-  void PlaceRecords(bool archived, TSections sections, TMeasurementRecords& records,
-                    std::vector<std::string>& carried) {
-    std::string_view secs[3];
-    for (std::size_t k = 0; k < records.Count; ++k) secs[k] = {records.Rec[k], sizeof(TZamerRec)};
-    Place(archived, sections, secs, records.Rec, carried);
-  }
-  // Storage for the measurements read in place, taken from their pool many at once;
-  // what is left goes back with the loader.
-  class TZamerStorage {
-   public:
-    ~TZamerStorage() {
-      for (; left_ > 0; --left_, next_ += stride_) TZamer::FreeStorage(next_);
-    }
-    void* Take() {
-      if (left_ == 0) next_ = TZamer::StorageRun(256, left_, stride_);
-      --left_;
-      // The storage a few measurements on asked for writing now: it was last written
-      // by the base before, long ago. (A prefetch past the run's end does no harm.)
-      __builtin_prefetch(next_ + 8 * stride_, 1);
-      return std::exchange(next_, next_ + stride_);
-    }
-
-   private:
-    char* next_ = nullptr;
-    std::size_t left_ = 0, stride_ = 0;
-  };
-  TZamerStorage storage_;
-
-  // Records of an older layout, each upgraded as it is taken.
-  void ReadUpgraded(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
-    std::string_view main_rec, secs[3];
-    while (file.Peek(main_rec)) {
-      const int wanted = SectionsOf(main_rec).Records();
-      if (file.Take(wanted, secs) < wanted) continue;
-      Place(archived, SectionsOf(secs[0]), secs, nullptr, carried);
-    }
-  }
-
-  // The measurement of a main record and the further sections it announces into its
-  // machine's list, or carried as it stands; a deleted one is dropped. Records read in
-  // place come with their storage, which the measurement takes (each set to null).
-  void Place(bool archived, TSections sections, const std::string_view* secs, char** records,
-             std::vector<std::string>& carried) {
-    if (IsDeleted(secs[0])) return;
-    const int wanted = sections.Records();
-    const TDateValue date = ParseDateKey(DateOfRecord(secs[0].data()));
-    TAgregat* machine = index_->FindOfRecord(secs[0].data());
-    const int at = machine ? machine->FindDateIndex(true, date) : -1;
-    if (at < 0) {
-      // A record, upgraded or not, is exactly its section's bytes.
-      std::string& r = carried.emplace_back();
-      r.reserve(static_cast<std::size_t>(wanted) * sizeof(TZamerRec));
-      for (int k = 0; k < wanted; ++k) r.append(secs[k]);
-      return;
-    }
-    const std::string_view sec2 = sections.Second ? secs[1] : std::string_view();
-    const std::string_view sec3 = sections.Third ? secs[wanted - 1] : std::string_view();
-    std::unique_ptr<TZamer> zamer;
-    if (records) {
-      zamer = TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, records[0],
-                                 sections.Second ? records[1] : nullptr,
-                                 sections.Third ? records[wanted - 1] : nullptr);
-      for (int k = 0; k < wanted; ++k) records[k] = nullptr;
-    } else {
-      zamer = TZamer::Create(z_.FTreeView, TZamerBytes{archived, secs[0], sec2, sec3, date}, machine);
-    }
-    machine->AddZamerAt(at, std::move(zamer));
-  }
-
-  // 3. Repairs.
-  bool Repairs() {
-    TTpfReader file(chunks_, dir_, kPlantFiles[3], TTpfKind::Repairs);
-    repairs_.clear();
-    repairs_.reserve(file.Records());
-    TRepairRun run;
-    std::string_view rec;
-    while (file.Next(rec)) {
-      if (IsDeleted(rec)) continue;
-      TAgregat* machine = index_->FindOfRecord(rec.data());
-      const TRemontRec r = RecordFromBytes<TRemontRec>(rec);
-      const TDateValue date = ParseDateKey(DateOfRecord(rec.data()));
-      // A machine's repairs mostly follow each other in date order: those go in at once.
-      if (run.Count > 0 && (machine != run.Machine || !(run.Last < date) || run.Count == run.Repairs.size()))
-        run.Place();
-      const int at = machine ? machine->FindDateIndex(false, date) : -1;
-      if (at < 0) {
-        z_.FCarried.Repairs.emplace_back(rec);
-        continue;
-      }
-      TLoadedRepair placed{machine, nullptr, date};
-      if (at > 0) {
-        placed.Ahead = machine->GetItem(at - 1);
-        placed.AheadDate = machine->GetItemDate(at - 1);
-      }
-      if (at < machine->ItemCount()) {
-        placed.Behind = machine->GetItem(at);
-        placed.BehindDate = machine->GetItemDate(at);
-      }
-      std::unique_ptr<TRemont> repair = TRemont::Create(z_.FTreeView, r, machine, date);
-      placed.Repair = repair.get();
-      repairs_.push_back(placed);
-      run.Add(machine, at, std::move(repair), date);
-    }
-    run.Place();
-    return !Unreadable(file.Error());
-  }
-  // Repairs of one machine in ascending date order, read and not yet in its list, each
-  // with the index its date check found in the list without them. A repair whose date
-  // does not follow the last one's puts the run in first, so no two of a run share a
-  // date and every index still holds when they go in.
-  struct TRepairRun {
-    TAgregat* Machine = nullptr;
-    TDateValue Last = 0;
-    std::size_t Count = 0;
-    std::array<int, 16> At{};
-    std::array<std::unique_ptr<TRemont>, 16> Repairs;
-    void Add(TAgregat* machine, int at, std::unique_ptr<TRemont> repair, TDateValue date) {
-      Machine = machine;
-      Last = date;
-      At[Count] = at;
-      Repairs[Count++] = std::move(repair);
-    }
-    void Place() {
-      if (Count > 0) Machine->AddRemontsAt(At.data(), Repairs.data(), Count);
-      Count = 0;
-    }
-  };
-
-  // 4. Each repair linked to the measurements on either side of it.
-  // A machine's children are in date order, a repair before a measurement of its own
-  // date: the measurement before a repair can only be the child just ahead of it, the
-  // one after it the child just behind it. Those are the children on either side of
-  // the place the repair took, unless a repair placed later came between: its date
-  // then lies between theirs and this one's, so the date checks against the
-  // neighbouring repairs rule the link out, as they would for the repair itself.
-  // The links are checked first and rated after, the children and values asked for
-  // ahead: the rating of one repair is a long chain of sums, which would leave the
-  // reads of the next ones waiting behind it.
-  void LinkRepairs() {
-    const auto by_machine_and_date = [](const TLoadedRepair& x, const TLoadedRepair& y) {
-      return x.Machine != y.Machine ? std::less<>()(x.Machine, y.Machine) : x.Date < y.Date;
-    };
-    // No two are equal (a machine's date holds one repair), so the order is the one
-    // sorted order; a file of each machine's repairs in date order mostly gives it.
-    if (!std::is_sorted(repairs_.begin(), repairs_.end(), by_machine_and_date))
-      std::sort(repairs_.begin(), repairs_.end(), by_machine_and_date);
-    for (std::size_t i = 0; i < repairs_.size(); ++i) {
-      TLoadedRepair& r = repairs_[i];
-      const TDateValue date = r.Date;
-      const TDateValue prev = i > 0 && repairs_[i - 1].Machine == r.Machine ? repairs_[i - 1].Date : kBeforeEveryDate;
-      const TDateValue next =
-          i + 1 < repairs_.size() && repairs_[i + 1].Machine == r.Machine ? repairs_[i + 1].Date : kAfterEveryDate;
-      const TDateValue ahead = r.AheadDate, behind = r.BehindDate;
-      if (r.Ahead && !((old_data_ ? prev < ahead : prev <= ahead) && ahead < date)) r.Ahead = nullptr;
-      if (r.Behind && !(date <= behind && behind < next)) r.Behind = nullptr;
-    }
-    // Every child here was made by this load, so the kind tells the class.
-    const auto measurement = [](TDatedClass* c) { return c && c->IsMeasurement() ? static_cast<TZamer*>(c) : nullptr; };
-    // A block of repairs at a time, each step asked for the whole block before the
-    // next: the repairs and the children on either side, then those children's values.
-    // The block's lines stay in the nearer caches until the ratings read them.
-    constexpr std::size_t kBlock = 128;
-    const TAgregat* rated_machine = nullptr;
-    std::size_t rated_values = 0;
-    for (std::size_t from = 0; from < repairs_.size(); from += kBlock) {
-      const std::size_t to = std::min(repairs_.size(), from + kBlock);
-      for (std::size_t i = from; i < to; ++i) {
-        const TLoadedRepair& r = repairs_[i];
-        __builtin_prefetch(r.Repair, 1);
-        if (r.Ahead) __builtin_prefetch(r.Ahead);
-        if (r.Behind) __builtin_prefetch(r.Behind);
-      }
-      for (std::size_t i = from; i < to; ++i) {
-        const TZamer* before = measurement(repairs_[i].Ahead);
-        const TZamer* after = measurement(repairs_[i].Behind);
-        if (before && after) {
-          // Only the values of the machine's points are rated: the lines that hold them.
-          if (repairs_[i].Machine != rated_machine) {
-            rated_machine = repairs_[i].Machine;
-            rated_values = static_cast<std::size_t>(kDirections * rated_machine->PointCount());
-          }
-          AskValues(*before, rated_values);
-          AskValues(*after, rated_values);
-        }
-      }
-      for (std::size_t i = from; i < to; ++i) {
-        TLoadedRepair& r = repairs_[i];
-        if (i + 1 < to && repairs_[i + 1].Machine == r.Machine) {
-          TLoadedRepair& next = repairs_[++i];
-          TRemont::SetZamersOfTwo(*r.Repair, measurement(r.Ahead), measurement(r.Behind), *next.Repair,
-                                  measurement(next.Ahead), measurement(next.Behind));
-        } else {
-          r.Repair->SetZamers(measurement(r.Ahead), measurement(r.Behind));
-        }
-      }
-    }
-    repairs_.clear();  // the room stays for the next plant
-  }
-
-  // 5. Derived data.
-  // The states come from each machine's newest measurement. Its values were written
-  // long before and are no longer in cache, nor is what leads to them: the last entry
-  // of the machine's list, then the measurement. Each step is asked for every machine
-  // of the plant before the next, so that the reads wait for memory together rather
-  // than one after another.
-  void DerivedData() {
-    const bool oldest = z_.FSignature == "A101";
-    const bool states_only = !old_data_ && !oldest;
-    if (states_only) {
-      for (const TAgregat* a : load_list_) a->AskLastItem();
-      newest_.clear();
-      newest_.reserve(load_list_.size());
-      for (const TAgregat* a : load_list_) {
-        const int n = a->ItemCount();
-        const TDatedClass* c = n > 0 ? a->GetItem(n - 1) : nullptr;
-        __builtin_prefetch(c);
-        newest_.push_back(c);
-      }
-      for (const TDatedClass* c : newest_)
-        if (c && c->IsMeasurement()) AskValues(*static_cast<const TZamer*>(c));
-    }
-    for (std::size_t i = 0; i < load_list_.size(); ++i) {
-      TAgregat* a = load_list_[i];
-      a->SetLoaded(true);
-      if (old_data_) continue;
-      if (oldest)
-        a->Refresh();
-      else
-        a->RecalcPointStates();
-    }
-  }
-
-  // 6. Workshops without machines; one that cannot be opened is passed over, but one
-  // that is no file or too large to read is a damaged plant.
-  bool EmptyWorkshops() {
-    const std::optional<fs::path> shops = dir_.Entry(kEmptyShopsFile);
-    if (!shops) return true;
-    auto text = ReadWholeFile(*shops);
-    const int shops_err = text ? 0 : errno;
-    if ((shops_err == ENOTSUP || shops_err == EFBIG || shops_err == ENOMEM) && Unreadable(shops_err)) return false;
-    if (!text) return true;
-    std::size_t from = 0;
-    while (from < text->size()) {
-      std::size_t end = text->find('\n', from);
-      if (end == std::string::npos) end = text->size();
-      std::string line = text->substr(from, end - from);
-      from = end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (TrimBlanks(line, 3).empty()) continue;
-      const std::string name = TrimToWidth(line, kZehNameWidth);
-      if (!z_.FindZeh(name)) z_.AddZeh(std::make_unique<TZeh>(name, &z_, z_.FTreeView));
-    }
-    return true;
-  }
-
-  // 7. Old versions are written back in the current one; records left aside are
-  // carried as they are and do not call for a save.
-  void MarkModified() { z_.FModified = !old_data_ && z_.FSignature != kCurrentSignature; }
-
-  // 8. The machine units left aside for an unknown type, group or element, said once.
-  void SayDropped() {
-    if (dropped_ == 0) return;
-    LangMessageDlg(LangText(1, 47) + std::to_string(dropped_) + LangText(1, 48) + z_.FName + LangText(1, 49),
-                   mtError, mbOK | mbHelp, 35);
-    if (!old_data_)
-      if (TUiHost* host = UiHost()) host->ProcessMessages();
-  }
-
- private:
-  // The lookups of a machine's type and group, kept by key for the plant's other
-  // machines, and of its workshop, kept for the next machine: the machines of a
-  // workshop follow each other.
-  static std::string_view Text(const auto& field) {
-    return {field.chars.data(), std::min<std::size_t>(field.len, field.chars.size())};
-  }
-  const TNssArray* TypeOf(const TMachineRec& m) {
-    return types_.Find(m.TypeKey, [&] { return GlobalBase ? GlobalBase->FindNss(Text(m.TypeKey)) : nullptr; });
-  }
-  bool HasGroup(const TMachineRec& m) {
-    return groups_.Find(m.GroupCode, [&] { return GlobalBase && GlobalBase->FindGroup(Text(m.GroupCode)); });
-  }
-  // What was found for each three-character key, the text packed into one number.
-  template <class T>
-  class TFoundByKey {
-   public:
-    T Find(const TCountedStr<3>& field, const auto& look_up) {
-      const std::uint32_t code = PackedKey(Text(field));
-      if (last_ != found_.end() && last_->first == code) return last_->second;
-      last_ = found_.find(code);
-      if (last_ == found_.end()) last_ = found_.emplace(code, look_up()).first;
-      return last_->second;
-    }
-
-   private:
-    std::unordered_map<std::uint32_t, T> found_;
-    typename std::unordered_map<std::uint32_t, T>::iterator last_ = found_.end();
-  };
-  TZeh* ZehOf(const TMachineRec& m) {
-    if (zeh_.Looked && Text(m.ZehName) == zeh_.Key) return zeh_.Found;
-    const std::string name = OemToAnsiStr(m.ZehName.Get());
-    TZeh* zeh = z_.FindZeh(name);
-    if (!zeh) {
-      auto created = std::make_unique<TZeh>(name, &z_, z_.FTreeView);
-      zeh = created.get();
-      z_.AddZeh(std::move(created));
-    }
-    zeh_ = {true, std::string(Text(m.ZehName)), zeh};
-    return zeh;
-  }
-  template <class T>
-  struct TLookup {
-    bool Looked = false;
-    std::string Key;
-    T Found{};
-  };
-  TFoundByKey<const TNssArray*> types_;
-  TFoundByKey<bool> groups_;
-  TLookup<TZeh*> zeh_;
-
-  // The first n measured values of a measurement into the cache (all by default), for a
-  // computation soon after. Inline at once: left a function of its own, it does nothing
-  // the compiler counts as an effect, and its calls are dropped.
-  [[gnu::always_inline]] static void AskValues(const TZamer& z, std::size_t n = kMaxPoints * kDirections) {
-    if (n == 0) return;
-    const char* values = reinterpret_cast<const char*>(z.Section1().Values.data());
-    constexpr std::size_t kBytes = sizeof(z.Section1().Values);
-    const std::size_t bytes = std::min(n * sizeof(TReal48), kBytes);
-    for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(values + b);
-    __builtin_prefetch(values + bytes - 1);
-  }
-
-  // A plant of the base read in part would be saved in part: a file that cannot be
-  // read whole sets the plant aside.
-  bool Unreadable(int err) {
-    if (old_data_ || err == 0) return false;
-    z_.FLoadProblem = ZavodDirProblemOf(err);
-    if (z_.FLoadProblem == TZavodDirProblem::None) z_.FLoadProblem = TZavodDirProblem::Access;
-    return true;
-  }
-
-  TZavod& z_;
-  TZavodDirFiles& dir_;
-  const bool old_data_;
-  TFileChunks& chunks_;
-  std::vector<TAgregat*> load_list_;
-  std::vector<const TDatedClass*> newest_;  // each machine's last child, for DerivedData
-  std::vector<TLoadedRepair>& repairs_ = LoadedRepairs();
-  int dropped_ = 0;
-  std::optional<TKeyIndex> index_;
-};
-
-bool TZavod::LoadFrom(const fs::path& dir, bool old_data) {
-  TZavodDirFiles files(dir);
-  return LoadFrom(files, old_data);
-}
-
-bool TZavod::LoadFrom(TZavodDirFiles& dir, bool old_data) {
-  TZavodLoader load(*this, dir, old_data);
-  if (!load.Machines() || !load.Measurements(true) || !load.Measurements(false) || !load.Repairs()) return false;
-  load.LinkRepairs();
-  load.DerivedData();
-  if (!load.EmptyWorkshops()) return false;
-  load.MarkModified();
-  load.SayDropped();
-  return true;
-}
-
 // --- saving --------------------------------------------------------------------------
+
+void TZavod::WritePlantFile(int file, TFileSink& out) const {
+  out.Append(kCurrentSignature);
+  const auto append = [&out](const auto& rec) { out.Append({reinterpret_cast<const char*>(&rec), sizeof rec}); };
+  for (const auto& e : FZehs) {
+    const TZeh* zeh = e.second.get();
+    for (int i = 0; i < zeh->AgregatCount(); ++i) {
+      const TAgregat* a = zeh->GetAgregat(i);
+      if (file == kMachinesFile) {
+        append(a->Record());
+        continue;
+      }
+      for (int k = 0; k < a->ItemCount(); ++k) {
+        const TDatedClass* item = a->GetItem(k);
+        if (file == kRepairsFile) {
+          if (const auto* r = dynamic_cast<const TRemont*>(item)) append(r->Record());
+        } else if (const auto* z = dynamic_cast<const TZamer*>(item); z && z->IsArchived() == (file == kArchiveFile)) {
+          append(z->Section1());
+          if (z->HasSection2()) append(z->Section2());
+          if (z->HasSection3()) append(z->Section3());
+        }
+      }
+    }
+  }
+  const std::vector<std::string>* carried[] = {&FCarried.Machines, &FCarried.Current, &FCarried.Archive,
+                                               &FCarried.Repairs};
+  for (const std::string& r : *carried[file]) out.Append(r);
+}
+
+std::string TZavod::EmptyShopsText() const {
+  std::string text;
+  for (const auto& e : FZehs)
+    if (e.second->AgregatCount() == 0) text += e.second->GetRawName() + "\r\n";
+  return text;
+}
 
 TZavodFileImages TZavod::FileImages() const {
   TZavodFileImages f;
-  // Each file's bytes in one buffer, sized first.
-  auto sized = [](const std::vector<std::string>& carried, std::size_t bytes) {
-    for (const std::string& r : carried) bytes += r.size();
-    std::string s;
-    s.reserve(bytes);
-    s.assign(kCurrentSignature);
-    return s;
-  };
-  std::size_t machines = 4, current = 4, archive = 4, repairs = 4;
-  for (const auto& e : FZehs)
-    for (int i = 0; i < e.second->AgregatCount(); ++i) {
-      const TAgregat* a = e.second->GetAgregat(i);
-      machines += sizeof(TMachineRec);
-      for (int k = 0; k < a->ItemCount(); ++k) {
-        const TDatedClass* item = a->GetItem(k);
-        if (const auto* z = dynamic_cast<const TZamer*>(item))
-          (z->IsArchived() ? archive : current) += sizeof(TZamerRec) * (1 + z->HasSection2() + z->HasSection3());
-        else if (dynamic_cast<const TRemont*>(item))
-          repairs += sizeof(TRemontRec);
-      }
-    }
-  f.Machines = sized(FCarried.Machines, machines);
-  f.Current = sized(FCarried.Current, current);
-  f.Archive = sized(FCarried.Archive, archive);
-  f.Repairs = sized(FCarried.Repairs, repairs);
-  for (const auto& e : FZehs) {
-    const TZeh* zeh = e.second.get();
-    if (zeh->AgregatCount() == 0) f.EmptyShops += zeh->GetRawName() + "\r\n";
-    for (int i = 0; i < zeh->AgregatCount(); ++i) {
-      const TAgregat* a = zeh->GetAgregat(i);
-      AppendRecord(f.Machines, a->Record());
-      for (int k = 0; k < a->ItemCount(); ++k) {
-        const TDatedClass* item = a->GetItem(k);
-        if (const auto* z = dynamic_cast<const TZamer*>(item)) {
-          std::string& out = z->IsArchived() ? f.Archive : f.Current;
-          AppendRecord(out, z->Section1());
-          if (z->HasSection2()) AppendRecord(out, z->Section2());
-          if (z->HasSection3()) AppendRecord(out, z->Section3());
-        } else if (const auto* r = dynamic_cast<const TRemont*>(item)) {
-          AppendRecord(f.Repairs, r->Record());
-        }
-      }
-    }
-  }
-  for (const std::string& r : FCarried.Machines) f.Machines += r;
-  for (const std::string& r : FCarried.Current) f.Current += r;
-  for (const std::string& r : FCarried.Archive) f.Archive += r;
-  for (const std::string& r : FCarried.Repairs) f.Repairs += r;
+  std::string* files[] = {&f.Machines, &f.Current, &f.Archive, &f.Repairs};
+  for (int i = 0; i < 4; ++i)
+    *files[i] = TFileContents([this, i](TFileSink& out) { WritePlantFile(i, out); }).Bytes();
+  f.EmptyShops = EmptyShopsText();
   return f;
 }
 
@@ -1004,21 +267,20 @@ bool TZavod::Save() {
   if (!FModified) return true;
   try {
     const fs::path dir = Dir();
-    TZavodFileImages images = FileImages();
     std::vector<TTransactionFile> files;
-    auto add = [&](const char* name, std::string& contents) {
+    auto add = [&](const char* name, TFileContents contents) {
       files.push_back({name, FindFileNoCase(dir, name).filename().string(), std::move(contents)});
     };
-    add(kPlantFiles[0], images.Machines);
-    add(kPlantFiles[2], images.Archive);
-    add(kPlantFiles[1], images.Current);
-    add(kPlantFiles[3], images.Repairs);
+    // Each file's records go straight into its staged file.
+    for (const int file : {kMachinesFile, kArchiveFile, kCurrentFile, kRepairsFile})
+      add(kPlantFiles[file], TFileContents([this, file](TFileSink& out) { WritePlantFile(file, out); }));
     std::vector<std::string> removals;
     std::error_code ec;
-    if (!images.EmptyShops.empty())
-      add(kEmptyShopsFile, images.EmptyShops);
-    else if (const fs::path shops = FindFileNoCase(dir, kEmptyShopsFile); fs::exists(fs::symlink_status(shops, ec)))
-      removals.push_back(shops.filename().string());
+    if (std::string shops = EmptyShopsText(); !shops.empty())
+      add(kEmptyShopsFile, std::move(shops));
+    else if (const fs::path shops_file = FindFileNoCase(dir, kEmptyShopsFile);
+             fs::exists(fs::symlink_status(shops_file, ec)))
+      removals.push_back(shops_file.filename().string());
     if (!CommitFileTransaction(dir, files, removals, PlantFileNames())) return false;
   } catch (const std::exception&) {
     return false;
@@ -1032,25 +294,37 @@ bool TZavod::Save() {
 std::unique_ptr<TZavod> TZavod::CreateNew(const std::string& name, TTreeNode* parent, TTreeView* view) {
   if (IsBadPlantName(name)) return nullptr;
   const std::string data_dir = DataDir();
-  const fs::path dir = ZavodDirPath(data_dir, name);
+  const fs::path dir = ZavodDirPath(data_dir, name), base = dir.parent_path();
+  if (!RecoverDirectoryMove(base, PlantFileNames())) return nullptr;
   std::error_code ec;
-  const bool made = fs::create_directory(dir, ec);
-  if (!made && !fs::is_directory(dir, ec)) return nullptr;
-  if (CheckZavodFiles(data_dir, name) != 0) return nullptr;
-  // The files of a damaged plant are never written over: the user is told where.
-  if (HoldsPlantFiles(dir)) {
-    LangMessageDlg(LangText(1, 42) + "\"" + Utf8ToCp1251(dir.string()) + "\"", mtError, mbOK | mbHelp, 39);
-    return nullptr;
-  }
-  std::vector<fs::path> written;
-  for (const char* f : kPlantFiles) {
-    const fs::path path = FindFileNoCase(dir, f);
-    if (!PlantFileOps().ReplaceFile(path, kCurrentSignature)) {
-      for (const fs::path& p : written) PlantFileOps().RemoveFile(p);
-      if (made) fs::remove(dir, ec);
+  if (fs::exists(fs::symlink_status(dir, ec))) {
+    // An existing directory is taken over only when it is no plant and holds no plant
+    // files: those of a damaged plant are never written over, the user is told where.
+    if (!fs::is_directory(dir, ec) || CheckZavodFiles(data_dir, name) != 0) return nullptr;
+    if (HoldsPlantFiles(dir)) {
+      LangMessageDlg(LangText(1, 42) + "\"" + Utf8ToCp1251(dir.string()) + "\"", mtError, mbOK | mbHelp, 39);
       return nullptr;
     }
-    written.push_back(path);
+  }
+  // Built aside and moved into place in one step: a failure or a crash at any point
+  // leaves the whole new plant or nothing under its name.
+  const std::string aside = FreeAsideDirName(base, dir.filename().string());
+  TPlantFileOps& ops = PlantFileOps();
+  std::vector<std::string> files;
+  bool built = ops.MakeDir(base / aside);
+  for (const char* f : kPlantFiles) {
+    built = built && ops.WriteFile(base / aside / f, kCurrentSignature);
+    files.push_back(f);
+  }
+  built = built && ops.SyncDir(base / aside) && ops.SyncDir(base);
+  bool placed = built && CommitDirectoryMove(base, aside, dir.filename().string(), files, PlantFileNames());
+  // A move into a directory of the user's files that failed after its record is settled
+  // now, one way or the other: it may have gone through.
+  if (built && !placed)
+    placed = RecoverDirectoryMove(base, PlantFileNames()) && CheckZavodDir(dir, true).Flags == kZavodDirIsPlant;
+  if (!placed) {
+    SettleAsideDir(base, aside, PlantFileNames());
+    return nullptr;
   }
   auto zavod = std::make_unique<TZavod>(name, view);
   zavod->SetDir(dir);
@@ -1062,6 +336,8 @@ bool TZavod::Rename(const std::string& new_name_in) {
   TBusyCursor busy;
   const std::string new_name = ShortStr(TrimBlanks(new_name_in, 3));
   if (IsBadPlantName(new_name)) return false;
+  // Another plant's name, also where its directory spells it in Windows-1251 bytes.
+  if (const TZavod* other = GlobalBase ? GlobalBase->FindZavod(new_name) : nullptr; other && other != this) return false;
   const fs::path old_dir = Dir(), parent = old_dir.parent_path();
   if (!RecoverDirectoryMove(parent, PlantFileNames()) || !RecoverZavodFiles(old_dir)) return false;
   const fs::path new_dir = ZavodDirPath(parent.string(), new_name);
@@ -1087,15 +363,15 @@ bool TZavod::Rename(const std::string& new_name_in) {
 }
 
 bool TZavod::DeleteFiles() {
-  const fs::path dir = Dir();
-  bool gone = true;
-  for (const char* f : kPlantFiles) gone = PlantFileOps().RemoveFile(FindFileNoCase(dir, f)) && gone;
-  gone = PlantFileOps().RemoveFile(FindFileNoCase(dir, kEmptyShopsFile)) && gone;
-  PlantFileOps().RemoveFile(dir / kCommitRecordName);
-  RecoverZavodFiles(dir);
-  std::error_code ec;
-  fs::remove(dir, ec);  // only when empty
-  return gone;
+  const fs::path dir = Dir(), base = dir.parent_path();
+  if (!RecoverDirectoryMove(base, PlantFileNames())) return false;
+  // Out of its name in one step, then emptied: a failure or a crash at any point leaves
+  // the whole plant or none of it, and nothing that keeps its name from a new plant.
+  const std::string aside = FreeAsideDirName(base, dir.filename().string());
+  if (!PlantFileOps().RenameDir(dir, base / aside)) return false;
+  PlantFileOps().SyncDir(base);  // gone either way; what is left goes at the next start
+  SettleAsideDir(base, aside, PlantFileNames());
+  return true;
 }
 
 // --- the plant of another installation -----------------------------------------------

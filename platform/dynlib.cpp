@@ -1,7 +1,14 @@
 #include "platform/dynlib.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/files/file_io.h"
 #include "platform/files/program_dir.h"
 
 namespace tarnel {
@@ -12,6 +19,9 @@ bool EndsWithDll(const std::string& name) {
   const std::string ext = name.substr(name.size() - 4);
   return ext[0] == '.' && (ext[1] | 0x20) == 'd' && (ext[2] | 0x20) == 'l' && (ext[3] | 0x20) == 'l';
 }
+
+// Why LoadLibrary refused a file before the loader saw it; the loader's own words otherwise.
+thread_local std::string g_refused;
 
 }  // namespace
 
@@ -28,6 +38,14 @@ TLibHandle LoadLibrary(const std::filesystem::path& path) {
   std::filesystem::path file = LibraryFilePath(path);
   // dlopen searches the library path for a bare name; keep it to the file named.
   if (!file.has_parent_path()) file = std::filesystem::path(".") / file;
+  // The loader opens the file blocking: a FIFO in a library's place would hold it for ever.
+  const int fd = OpenRegularFile(file, O_RDONLY);
+  if (fd < 0) {
+    g_refused = file.string() + ": " + (errno == ENOTSUP ? "not a regular file" : std::strerror(errno));
+    return nullptr;
+  }
+  ::close(fd);
+  g_refused.clear();
   return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
@@ -43,6 +61,7 @@ void FreeLibrary(TLibHandle lib) {
 TLibHandle LoadSystemLibrary(const char* soname) { return soname ? dlopen(soname, RTLD_NOW | RTLD_LOCAL) : nullptr; }
 
 std::string LastLibraryError() {
+  if (!g_refused.empty()) return std::exchange(g_refused, std::string());
   const char* e = dlerror();
   return e ? e : "";
 }

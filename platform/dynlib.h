@@ -16,7 +16,8 @@ using TLibHandle = void*;
 // end in ".dll", otherwise the ".so" name.
 std::filesystem::path LibraryFilePath(const std::filesystem::path& path);
 
-// Loads the library with every symbol resolved at once; nullptr on failure.
+// Loads the library with every symbol resolved at once; nullptr on failure. Only a
+// regular file is loaded: a FIFO, a device or a folder is refused at once.
 TLibHandle LoadLibrary(const std::filesystem::path& path);
 // nullptr when the library has no such export.
 void* GetProcAddress(TLibHandle lib, const char* name);

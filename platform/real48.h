@@ -79,19 +79,15 @@ TReal48 ExtendedToReal48(Extended x);
 // The value rounded to what a 6-byte real can hold: the form in which computations
 // that store their results see them again.
 Extended RoundToReal48Edge(Extended x);  // the range's edges and NaN
-// Inside the range (a magnitude of 2^-127 up to 2^126, or +0): the 64-bit significand
-// split after its 40 top bits (Veltkamp), which rounds to nearest, halves to even, as
-// the conversion both ways does.
-inline Extended RoundToReal48InRange(Extended x) {
-  const Extended g = x * 16777217.0L;  // 2^24 + 1
-  const Extended d = x - g;
-  return g + d;
-}
 inline Extended RoundToReal48(Extended x) {
+  // Inside the range: the 64-bit significand split after its 40 top bits (Veltkamp),
+  // which rounds to nearest, halves to even, as the conversion both ways does.
   if (x == 0) return 0.0L;  // a 6-byte zero has no sign
   const Extended a = x < 0 ? -x : x;
   if (!(a >= 0x1p-127L && a < 0x1p126L)) return RoundToReal48Edge(x);
-  return RoundToReal48InRange(x);
+  const Extended g = x * 16777217.0L;  // 2^24 + 1
+  const Extended d = x - g;
+  return g + d;
 }
 
 }  // namespace tarnel

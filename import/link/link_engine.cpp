@@ -15,7 +15,16 @@
 namespace tarnel {
 
 const TLinkPolicy kProgramLink = {
-    &kProgramSettings, false, leDataRead, false, false, 8193, 8192, false, leRouteFile, false,
+    .settings = &kProgramSettings,
+    .reopen_on_retry = false,
+    .retry_failure = leDataRead,
+    .identify_by_attempts = false,
+    .port_pauses = false,
+    .list_capacity = 8193,
+    .list_clear_last = 8192,
+    .list_by_protocol = false,
+    .route_file_error = leRouteFile,
+    .download_on_open_port = false,
 };
 
 // ---- raw save ---------------------------------------------------------------
@@ -158,8 +167,8 @@ int TLink::SendCommandRepeat(std::uint8_t code, std::uint16_t arg, std::uint16_t
 
 void TLink::DropLateReplies(std::size_t reply_len, bool reopened) {
   if (LinkStopFlag || !IsPortOpen()) return;
-  // A new TCP connection no longer carries what the old one still brings; a serial
-  // line is drained until it has been quiet for a reply's waiting time.
+  // A new TCP connection no longer carries what the old one still brings; other
+  // ports drop what is pending.
   if (reopened && LinkParams.Status == lsEthernet) return;
   port_->DrainLateReplies(reply_len);
 }
@@ -281,7 +290,7 @@ int TLink::ReadByProtocol(std::uint8_t code, std::uint16_t arg, std::uint16_t nu
   return StartRead106(code, arg, number_low, number_high, header_block_index, header, block, end);
 }
 
-int TLink::ReadZamerList(const TCounterFunc& counter) {
+int TLink::ReadZamerList() {
   ListCount = 0;
   ListFull = false;
   ListLeftFrom = ListBlocks = 0;
@@ -316,7 +325,6 @@ int TLink::ReadZamerList(const TCounterFunc& counter) {
       std::memcpy(List[static_cast<std::size_t>(ListCount)].b.data(), b + kLinkBlockPrefix, kLinkListEntrySize);
       ++ListCount;
     }
-    if (counter) counter(0, Reply.BlockCount(), index);
     if (Progress) Progress(index, static_cast<int>(Reply.BlockCount()));
     return 1;
   };

@@ -115,7 +115,7 @@ class TLink {
   // The measurement list into List (the port must be open): entries whose kind the
   // settings' Types admit, or all when they admit kind 14. An instrument without
   // measurements gives an empty list.
-  int ReadZamerList(const TCounterFunc& counter = nullptr);
+  int ReadZamerList();
   // Reads an object into the download file; the number words are those of its list
   // entry, unchanged (a high word of 255 means "none" to the instrument).
   int ReadZamer(std::uint16_t kind, std::uint16_t number_low, std::uint16_t number_high);

@@ -56,6 +56,11 @@ struct TLinkParams {
 
 extern TLinkParams LinkParams;
 
+// The keys of LINK.INI's sections Main and Parameters.
+enum class TLinkIniKey : std::uint8_t {
+  Status, ComPort, BaudRate, LptPort, LptDosDriver, IP, EthernetPort, FlashDir, RepeatCount, HelpFile, TempDir
+};
+
 // What the settings of the program and of the link library differ in.
 struct TLinkSettingsPolicy {
   std::array<std::uint8_t, 5> baud_codes;  // index of "BaudRate" -> rate code
@@ -66,9 +71,38 @@ struct TLinkSettingsPolicy {
   bool flash_dir;                          // the replay folder's key "FlashDir"
   bool temp_dir;                           // the work folder from "TempDir", else TEMP
   bool first_byte_waits;                   // a serial reply's first byte may take TimeOut
+  std::int32_t repeat_default;             // "RepeatCount" of a file without it
+  bool setup_keys;                         // "LptDosDriver" and "HelpFile" are read
+  std::vector<TLinkIniKey> written;        // the keys a store writes, in order
 };
 // The program's: a replay folder, a port setting for TCP, TEMP as the work folder.
 extern const TLinkSettingsPolicy kProgramSettings;
+
+// The keys of LINK.INI as a reader takes them, in the file's terms (Windows code
+// page); "BaudRate" is held as its rate code.
+struct TLinkIniValues {
+  std::uint8_t Status = lsUsb;
+  std::int32_t ComPort = 1;
+  std::uint8_t BaudCode = 0;
+  std::int32_t LptPort = 1;
+  bool LptDosDriver = false;
+  std::string IP;
+  std::int32_t EthernetPort = 0;
+  std::string FlashDir;
+  std::int32_t RepeatCount = 0;
+  std::string HelpFile;
+  std::string TempDir;
+};
+class TIniFile;
+// The keys by the policy's defaults and ranges.
+TLinkIniValues ReadLinkIni(const TIniFile& ini, const TLinkSettingsPolicy& policy);
+// The policy's keys in its order; false when any write failed.
+bool WriteLinkIni(TIniFile& ini, const TLinkIniValues& v, const TLinkSettingsPolicy& policy);
+// The data kinds of a device type as its "Types" ("$09$16"): 1, -66 no file, -67 not
+// written (also a device type or kind outside 0..255, a negative count or no kinds
+// for a positive one: the file is left as it was).
+std::int32_t WriteLinkPriborTypes(const std::string& ini_path, std::int32_t device_type, const std::int32_t* kinds,
+                                  std::int32_t count);
 
 // The directory of the program (or of the host of the link library), with its
 // trailing delimiter.
@@ -76,6 +110,10 @@ std::string ProgramDirSlash();
 
 // The importer of each pair whose device type is 0..255; the others are cleared.
 void FillImportFuncs(std::array<TLinkImportFunc, 256>& funcs, const TLinkTypeEntry* pairs, int pair_count);
+// The importer registered for the device type itself (none outside 0..255).
+TLinkImportFunc OwnImporterOf(const std::array<TLinkImportFunc, 256>& funcs, std::int32_t device_type);
+// That one, else the importer of device type 5, which serves every type without its own.
+TLinkImportFunc ImporterOf(const std::array<TLinkImportFunc, 256>& funcs, std::int32_t device_type);
 
 // The "Types" of a device type in the settings file, "\xFF" when it has none.
 std::string ReadLinkPriborTypes(const std::string& ini_path, std::int32_t device_type);

@@ -36,6 +36,9 @@ std::uint32_t Slice(std::uint32_t limit, std::uint32_t spent) {
 
 constexpr std::uint32_t kUsbTimeOut = 500;
 constexpr std::size_t kUsbPacket = 64;
+// The most a purge discards, and for how long.
+constexpr std::size_t kUsbPurgeBytes = std::size_t{1} << 20;
+constexpr std::uint32_t kUsbPurgeMs = 1000;
 
 }  // namespace
 
@@ -209,25 +212,6 @@ bool TComLinkPort::WaitForInput(std::size_t count) {
   }
 }
 
-void TComLinkPort::DrainLateReplies(std::size_t reply_len) {
-  if (!port_) return;
-  const std::uint32_t quiet = 3 * static_cast<std::uint32_t>(reply_len) + 300;
-  std::uint32_t since = GetTickCount();
-  for (;;) {
-    if (LinkStopFlag) return;
-    const int queued = port_->Queued();
-    if (queued < 0) return;
-    if (queued > 0) {
-      port_->PurgeInput();
-      since = GetTickCount();
-    } else if (TicksSince(since) >= quiet) {
-      break;
-    }
-    PollPause();
-  }
-  port_->PurgeOutput();
-}
-
 bool TComLinkPort::WaitOutputEmpty(std::size_t count) {
   if (LinkStopFlag) return true;
   if (!port_) return false;
@@ -386,9 +370,21 @@ bool TUsbLinkPort::Unpadded() const {
 
 void TUsbLinkPort::Purge() {
   if (ZQUSBDriverVersion() <= 545) return;
-  std::uint8_t scratch[kUsbPacket];
-  while (!LinkStopFlag && usb_.Read(scratch, kUsbPacket, 1) >= 0) LinkProcessMessages();
-  while (!LinkStopFlag && usb_.Read(scratch, 1, 1) >= 0) LinkProcessMessages();
+  // No instrument has this much pending: a driver that never runs dry is left after it.
+  const std::uint32_t start = GetTickCount();
+  std::size_t purged = 0;
+  const auto more = [&](std::size_t n) {
+    std::uint8_t scratch[kUsbPacket];
+    if (LinkStopFlag || purged >= kUsbPurgeBytes || GetTickCount() - start >= kUsbPurgeMs) return false;
+    if (usb_.Read(scratch, static_cast<int>(n), 1) != static_cast<int>(n)) return false;
+    purged += n;
+    LinkProcessMessages();
+    return true;
+  };
+  while (more(kUsbPacket)) {
+  }
+  while (more(1)) {
+  }
 }
 
 int TUsbLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
@@ -406,23 +402,27 @@ int TUsbLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
 
 int TUsbLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (LinkStopFlag) return TLinkPort::Read(buffer, count);
+  // A read is complete only with all the bytes asked for.
+  const auto read_all = [this](std::uint8_t* to, std::size_t n) {
+    return usb_.Read(to, static_cast<int>(n), kUsbTimeOut) == static_cast<int>(n);
+  };
   bool complete = false;
   if (Unpadded()) {
-    complete = usb_.Read(buffer, static_cast<int>(count), kUsbTimeOut) >= 0;
+    complete = read_all(buffer, count);
   } else {
     const std::size_t whole = count / kUsbPacket * kUsbPacket;
-    bool ok = whole == 0 || usb_.Read(buffer, static_cast<int>(whole), kUsbTimeOut) >= 0;
+    bool ok = whole == 0 || read_all(buffer, whole);
     if (LinkStopFlag) ok = false;
     if (ok) {
       std::uint8_t packet[kUsbPacket] = {};
-      if (usb_.Read(packet, kUsbPacket, kUsbTimeOut) >= 0) {
+      if (read_all(packet, kUsbPacket)) {
         std::memcpy(buffer + whole, packet, count - whole);
         complete = true;
       } else if (version_ != 0) {
         complete = true;
       } else {
         // Before the first identification: the instrument may speak unpadded.
-        complete = usb_.Read(buffer, static_cast<int>(count), kUsbTimeOut) >= 0;
+        complete = read_all(buffer, count);
       }
     }
   }

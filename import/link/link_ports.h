@@ -73,8 +73,6 @@ class TComLinkPort final : public TLinkPort {
   void PauseAfterWrite() override;
   bool WaitForInput(std::size_t count) override;
   bool WaitOutputEmpty(std::size_t count) override;
-  // Discards input until the line has been quiet for a reply's waiting time.
-  void DrainLateReplies(std::size_t reply_len) override;
 
  private:
   // Until the first byte came or the time passed; false on a stop or an error.

@@ -90,6 +90,11 @@ TMainFormTexts LoadMainFormTexts(const std::string& lng_file, const char* setup_
 
 namespace {
 
+// The label and the elapsed time; a label from link.lng has lost its trailing blank.
+std::string TimeLine(const std::string& label, std::uint32_t ms) {
+  return label + (label.empty() || label.back() == ' ' ? "" : " ") + ElapsedText(ms);
+}
+
 std::string KbText(std::int32_t bytes) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.1f Kb", bytes / 1024.0);
@@ -141,19 +146,17 @@ std::string ReadingCaption(std::uint8_t status, int com_port, const std::string&
 std::string ReadingNoteBuiltin(TReadingNote note) {
   switch (note) {
     case TReadingNote::ListLeftOut:
-      return Utf8ToCp1251("В приборе больше замеров, чем вмещает список: считаны первые %d, записи списка прибора "
-                          "с %d-й по %d-ю не считаны.");
+      return ll::NoteListLeftOut;
     case TReadingNote::PathsLeftOut:
-      return Utf8ToCp1251("Не считаны замеры, путь к файлу которых длиннее, чем допускает система (%d):");
+      return ll::NotePathsLeftOut;
     case TReadingNote::InstrumentLost:
-      return Utf8ToCp1251("Связь с прибором потеряна после чтения списка замеров: %s. Проверьте, что прибор "
-                          "подключен и включен, и установите связь заново.");
+      return ll::NoteInstrumentLost;
     case TReadingNote::LostGone:
-      return Utf8ToCp1251("порт прибора больше не открывается");
+      return ll::NoteLostGone;
     case TReadingNote::LostIo:
-      return Utf8ToCp1251("ошибка ввода-вывода на порту прибора");
+      return ll::NoteLostIo;
     case TReadingNote::LostSilent:
-      return Utf8ToCp1251("прибор не отвечает");
+      return ll::NoteLostSilent;
   }
   return {};
 }
@@ -238,9 +241,28 @@ std::int32_t TReadingModel::DownloadEntryOf(TLink& link, TLinkNode& node, std::s
   return r == 1 ? 1 : leDataRead;
 }
 
-std::string TReadingModel::ListLeftOutNote(std::int32_t kept, std::int32_t first_left, std::int32_t last_left) const {
-  return FormatLinkText(NoteText(TReadingNote::ListLeftOut),
-                        {std::to_string(kept), std::to_string(first_left), std::to_string(last_left)});
+std::int32_t TReadingModel::ReadListOf(TLink& link, bool library) {
+  const std::int32_t type = link.DeviceInfo.DeviceType();
+  if (!HasListSupport(type, library)) {
+    LinkMessageBox(ll::ReadingZamerListNo, lmtInformation, mbOK);
+    return 0;
+  }
+  link.Progress = [this](int index, int count) {
+    S.Title = ll::ReadingZamerList;
+    ShowProgress(index, count);
+  };
+  const std::int32_t r = link.ReadZamerList();
+  link.Progress = nullptr;
+  if (r != 1) link.ListCount = 0;
+  std::vector<TLinkListEntry> entries;
+  if (r == 1 && link.ListCount > 0)
+    entries.assign(link.List.begin(), link.List.begin() + std::min(link.ListCount, link.ListCapacity()));
+  std::string note;
+  if (r == 1 && link.ListFull)
+    note = FormatLinkText(NoteText(TReadingNote::ListLeftOut), {std::to_string(link.ListCount),
+                                                                std::to_string(link.ListLeftFrom),
+                                                                std::to_string(link.ListBlocks)});
+  return TakeList(r, std::move(entries), type, link.DeviceInfo.LinkVersion(), note);
 }
 
 bool TReadingModel::SayInstrumentLost() {
@@ -324,15 +346,12 @@ void TReadingModel::BtnTestClick() {
       if (SaveShown(Device().DeviceType())) S.Buttons.SaveVisible = true;
       const std::uint32_t start = GetTickCount();
       ButtonStartClick();
-      S.Status = Utf8ToCp1251("Время считывания списка - ") + ElapsedText(TicksSince(start));
+      S.Status = TimeLine(ll::ReadingListTime, TicksSince(start));
     }
     const TLinkFamily* family = FindLinkFamily(Device().DeviceType());
     if (family && Device().ProgVersion() < family->firmware_warned_below) {
       ClearProgress();
-      LinkMessageBox(Utf8ToCp1251("Обнаружена устаревшая версия программного обеспечения прибора. Рекомендуется "
-                                  "обновить её: новую версию можно загрузить с сайта изготовителя "
-                                  "http://www.vorn-instruments.example/firmware"),
-                     lmtInformation, mbOK);
+      LinkMessageBox(ll::FirmwareOutdated, lmtInformation, mbOK);
     }
   }
   ClearProgress();
@@ -484,7 +503,7 @@ void TReadingModel::BtnLoadClick() {
       r = leFunctionReading;
     }
     if (r == leAlreadyRead) r = 1;
-    S.Status = ll::ReadingZamerTime + ElapsedText(TicksSince(start));
+    S.Status = TimeLine(ll::ReadingZamerTime, TicksSince(start));
   } catch (...) {
     r = leDataRead;
   }
@@ -495,10 +514,14 @@ void TReadingModel::BtnLoadClick() {
   else if (r == leCreateTempDir)
     LinkMessageBox(LinkErrorText(r) + "\n" + Utf8ToCp1251(std::filesystem::path(file).parent_path().string()),
                    lmtError, mbOK);
-  else if (r == leImporter && !Rejected.empty())
-    LinkMessageBox(LinkErrorText(r) + "\n\n" + Rejected.back(), lmtError, mbOK);
   else if (r != 1 && !(r == leDataRead && SayInstrumentLost()))
     LinkMessageBox(LinkErrorText(r), lmtError, mbOK);
+  if (!Rejected.empty()) {
+    // Every refusal of the reading in one box; a long one scrolls.
+    std::string text = LinkErrorText(leImporter);
+    for (const std::string& why : Rejected) text += "\n\n" + why;
+    LinkMessageBox(text, lmtError, mbOK);
+  }
   if (!LeftOut.empty()) {
     // At most a screenful of names; the count says how many there were.
     std::string text = FormatLinkText(NoteText(TReadingNote::PathsLeftOut), {std::to_string(LeftOut.size())});

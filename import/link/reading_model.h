@@ -93,7 +93,8 @@ class TReadingModel {
   TReadingState S;
   TMainFormTexts Texts = LoadMainFormTexts("");
   TLinkTree Tree;
-  // Rejections of the importers during the last reading (Windows code page).
+  // Refusals of the importers during the last reading, each why and the file
+  // (Windows code page); named together when the reading ends.
   std::vector<std::string> Rejected;
   // The node texts of the measurements the last reading left out (paths too long).
   std::vector<std::string> LeftOut;
@@ -112,7 +113,8 @@ class TReadingModel {
   virtual std::int32_t ReadZamerList() = 0;
 
   void CountNodes(TLinkNode* node, int& already_read, int limit, int& count) const;
-  // 1, -81 skipped as read before, -79 refused by the importer, or a link error.
+  // 1 (also when the importer refused the file: it is then in Rejected), -81 skipped
+  // as read before, -79 the importer raised, or a link error.
   virtual std::int32_t DownloadCurrentNode(TLinkNode* node, std::string& file_name, bool skip_read) = 0;
   std::int32_t DownloadFolder(TLinkNode* node, std::string& file_name, bool skip_read);
   // Reads the selected node, its following siblings or its folder.
@@ -147,8 +149,11 @@ class TReadingModel {
   // does not fit, -76, -78, -80, -74 stopped, or -62 for any other failure. With
   // progress the transfer moves the bar.
   std::int32_t DownloadEntryOf(TLink& link, TLinkNode& node, std::string& file_name, bool skip_read, bool progress);
-  // The note of a list that stopped at the link's room.
-  std::string ListLeftOutNote(std::int32_t kept, std::int32_t first_left, std::int32_t last_left) const;
+  // Reads the device's list through the link into the tree, the progress in the bar;
+  // a device without a list function (by the library's families in the library)
+  // says so and answers 0. TakeList's answer otherwise, with the note of a list
+  // that stopped at the link's room.
+  std::int32_t ReadListOf(TLink& link, bool library);
   // The text of a note; the built-in one unless the window has its own.
   virtual std::string NoteText(TReadingNote note) const { return ReadingNoteBuiltin(note); }
   // How the link's port lost the instrument in its last exchange or opening.

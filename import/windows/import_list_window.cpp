@@ -122,6 +122,7 @@ bool TQtImportServices::ImportFromBelvar(const std::string& dir, TImportCollecto
 QWidget* TQtImportServices::CreateImportList(QWidget* mdi_area, std::unique_ptr<TImportCollector> collector,
                                              const std::vector<std::string>& lines) {
   auto* form = new TZLForm(std::move(collector), lines);
+  if (!WindowIcon.isNull()) form->setWindowIcon(WindowIcon);
   if (auto* area = qobject_cast<QMdiArea*>(mdi_area)) area->addSubWindow(form);
   form->show();
   return form;

@@ -3,6 +3,7 @@
 // selectable, dragged onto the plant tree; it keeps the collector it shows and frees
 // it with itself. And the import services the tree window calls.
 #include <QListWidget>
+#include <QIcon>
 #include <QMdiSubWindow>
 #include <memory>
 
@@ -59,6 +60,9 @@ class TQtImportServices : public TImportServices {
   bool ImportFromBelvar(const std::string& dir, TImportCollector& collector) override;
   QWidget* CreateImportList(QWidget* mdi_area, std::unique_ptr<TImportCollector> collector,
                             const std::vector<std::string>& lines) override;
+
+  // The program's icon, which the import lists show.
+  QIcon WindowIcon;
 };
 
 }  // namespace tarnel

@@ -7,6 +7,7 @@
 
 #include "plantdb/windows/help_hook.h"
 #include "import/link/windows/link_dialogs.h"
+#include "import/link/link_texts.h"
 #include "import/link/link_util.h"
 #include "plantdb/ui_host.h"
 
@@ -21,10 +22,11 @@ TImportMainDlg::TImportMainDlg(TImportMainModel& model, QWidget* parent)
       view_(this, menu_bar_, model_) {
   setObjectName(QStringLiteral("ImportMainDlg"));
   SetHelpContext(this, 1);
-  QMenu* file = menu_bar_->addMenu(QStringLiteral("&Файл"));
+  file_menu_ = menu_bar_->addMenu(QString());
+  QMenu* file = file_menu_;
   mniSaveToFile = file->addAction(QString());
   MenuSetup = file->addAction(QString());
-  mniMenuVornTester = file->addAction(QStringLiteral("Отчет по прибору Vorn-Tester"));
+  mniMenuVornTester = file->addAction(LinkCaption(linklang::ItemVornTester));
   mniMenuVornTester->setVisible(false);
   file->addSeparator();
   mniMenuExit = file->addAction(QString());
@@ -43,6 +45,7 @@ TImportMainDlg::~TImportMainDlg() { model_.SetHost(nullptr); }
 
 void TImportMainDlg::SetTexts() {
   const TMainFormTexts& t = model_.Texts;
+  file_menu_->setTitle(LinkCaption(t.MenuFile));
   mniMenuExit->setText(LinkCaption(t.ItemExit));
   MenuSetup->setText(LinkCaption(t.ItemInterfaceSetup));
   mniSaveToFile->setText(LinkCaption(t.SaveToFile));

@@ -11,6 +11,7 @@
 #include "import/link/windows/reading_view.h"
 
 class QAction;
+class QMenu;
 class QMenuBar;
 
 namespace tarnel {
@@ -39,6 +40,7 @@ class TImportMainDlg : public QDialog, public TReadingHost, public TReadingWindo
   void SetTexts();
   TImportMainModel& model_;
   QMenuBar* menu_bar_;
+  QMenu* file_menu_ = nullptr;
   TReadingView view_;
   bool refreshing_ = false;
 };

@@ -36,6 +36,9 @@ constexpr int kSettingsMissing = -66;
 constexpr int kNotWritten = -67;
 constexpr int kException = -79;
 constexpr int kBadRouteName = -43;
+constexpr int kRouteHeader = -40;
+constexpr int kRoutePoint = -41;
+constexpr int kNotCleared = -65;
 
 // Lets the host's or our own event loop run while the link waits.
 void ProcessQtEvents() {
@@ -196,6 +199,8 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL LinkClearDataID(ch
                                                                               std::int32_t record) {
   return Guarded(kException, [&] {
     LinkStopFlag = false;
+    // Record numbers are not negative: such a one is never sent.
+    if (record < 0) return kNotCleared;
     return DeviceFrame(settings_path, nullptr, 0, [&](TLink& link, const std::string&) -> std::int32_t {
       if (link.ReadPriborInfoOnce() != 1) return leSearchPribor;
       int r = link.OpenPort();
@@ -234,15 +239,16 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL UploadLinkRoute(ch
                                                                               const ::TLinkRoutePoint* points) {
   return Guarded(kException, [&] {
     LinkStopFlag = false;
-    if (!header) return -40;
+    // A route the instrument cannot take is refused before anything is sent.
+    if (!header || header->PointCount < 0) return kRouteHeader;
+    const int n = header->PointCount;
+    if (n > 0 && !points) return kRoutePoint;
     return DeviceFrame(settings_path, nullptr, 0, [&](TLink& link, const std::string&) -> std::int32_t {
       if (link.ReadPriborInfo() != 1) return leSearchPribor;
-      if (LibUpload(settings_path, lcStoreRoute, 0, header, LINK_ROUTE_HEADER_SIZE) != 1) return -40;
+      if (LibUpload(settings_path, lcStoreRoute, 0, header, LINK_ROUTE_HEADER_SIZE) != 1) return kRouteHeader;
       LinkDelay(1500);
-      const int n = header->PointCount;
-      if (n > 0 && !points) return -41;
       for (int i = 1; i <= n; ++i)
-        if (LibUpload(settings_path, lcStoreRoute, i, &points[i - 1], LINK_ROUTE_POINT_SIZE) != 1) return -41;
+        if (LibUpload(settings_path, lcStoreRoute, i, &points[i - 1], LINK_ROUTE_POINT_SIZE) != 1) return kRoutePoint;
       return 1;
     });
   });
@@ -290,15 +296,7 @@ __attribute__((visibility("default"))) std::int32_t LINK_CALL SetLinkPriborArray
   return Guarded(kNotWritten, [&] {
     std::string path;
     if (!SettingsPath(settings_path, path)) return kSettingsMissing;
-    if (!LinkFileExists(path)) return kSettingsMissing;
-    std::string text;
-    for (int i = 0; kinds && i < count; ++i) {
-      char item[16];
-      std::snprintf(item, sizeof item, "$%02X", static_cast<unsigned>(kinds[i]));
-      text += item;
-    }
-    TIniFile ini(path);
-    return ini.WriteString(LinkDeviceName(device_type), "Types", ShortStr(text)) ? 1 : kNotWritten;
+    return WriteLinkPriborTypes(path, device_type, kinds, count);
   });
 }
 

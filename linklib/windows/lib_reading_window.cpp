@@ -15,6 +15,7 @@
 #include "import/link/link_trace.h"
 #include "import/link/windows/link_dialogs.h"
 #include "import/link/link_params.h"
+#include "import/link/link_texts.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
 #include "platform/program_hosts.h"
@@ -30,7 +31,7 @@ T_ImportDlg::T_ImportDlg(QWidget* parent)
       view_(this, menu_bar_, model_) {
   setObjectName(QStringLiteral("_ImportDlg"));
   MenuFile = menu_bar_->addMenu(QString());
-  ItemVornTesterReport = MenuFile->addAction(QStringLiteral("Создание отчета по прибору Vorn-Tester"));
+  ItemVornTesterReport = MenuFile->addAction(LinkCaption(linklang::ItemVornTesterReport));
   ItemVornTesterReport->setObjectName(QStringLiteral("ItemVornTesterReport"));
   ItemN1 = MenuFile->addSeparator();
   ItemExit = MenuFile->addAction(QString());
@@ -98,7 +99,7 @@ void T_ImportDlg::ItemVornTesterReportClick() {
         this);
     return;
   }
-  LinkMessageBox(Utf8ToCp1251("Нет данных для создания отчета"), lmtError, mbOK);
+  LinkMessageBox(linklang::NoReportData, lmtError, mbOK);
 }
 
 namespace {

@@ -106,7 +106,7 @@ void T_InterfaceSetupDlg::FormCreate() {
   int row = 0;
   for (QLineEdit* e : {help_, temp_}) {
     e->setEnabled(false);
-    auto* browse = new QPushButton(QString::fromUtf8("Обзор"), page2);
+    auto* browse = new QPushButton(U(setuplang::BtnBrowseCaption), page2);
     browse->setEnabled(false);
     g2->addWidget(e, row, 0);
     g2->addWidget(browse, row++, 1);

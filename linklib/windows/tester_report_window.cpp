@@ -18,7 +18,10 @@
 #include "platform/files/program_dir.h"
 #include "linklib/lib_link.h"
 #include "linklib/lib_params.h"
+#include "import/link/link_texts.h"
 #include "import/link/link_tree.h"
+#include "import/link/reading_model.h"
+#include "import/link/windows/link_dialogs.h"
 #include "import/link/link_ui.h"
 #include "import/link/windows/reading_view.h"
 #include "linklib/tester_report.h"
@@ -28,7 +31,10 @@ namespace tarnel::linklib {
 
 namespace {
 
-void Error(const std::string& utf8) { LinkMessageBox(Utf8ToCp1251(utf8), lmtError, mbOK); }
+namespace ll = linklang;
+
+void Say(const std::string& text_1251) { LinkMessageBox(text_1251, lmtError, mbOK); }
+void Error(const std::string& utf8) { Say(Utf8ToCp1251(utf8)); }
 
 bool Headless() {
   const QString p = QGuiApplication::platformName();
@@ -88,7 +94,7 @@ TTesterSheetHost& TesterSheetHost() { return g_host; }
 TFormVornTecterReport::TFormVornTecterReport(TLinkTree& tree, TTesterDownload download, QWidget* parent)
     : QDialog(parent), download_(std::move(download)) {
   setObjectName(QStringLiteral("FormVornTecterReport"));
-  setWindowTitle(QStringLiteral("Создание отчета"));
+  setWindowTitle(LinkQ(ll::TesterCaption));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   QFont f = font();
@@ -106,10 +112,10 @@ TFormVornTecterReport::TFormVornTecterReport(TLinkTree& tree, TTesterDownload do
     l->addWidget(check);
     l->addWidget(view, 1);
   };
-  list_box(GroupList1, List1, Tree1, QStringLiteral("Использовать для составления отчета (1 кВ)"));
-  list_box(GroupList2, List2, Tree2, QStringLiteral("Использовать для составления отчета (2 кВ)"));
+  list_box(GroupList1, List1, Tree1, LinkQ(ll::TesterList1));
+  list_box(GroupList2, List2, Tree2, LinkQ(ll::TesterList2));
 
-  GroupFaza = new QGroupBox(QStringLiteral(" Выводить отчет по фазам: "), this);
+  GroupFaza = new QGroupBox(LinkQ(ll::TesterPhases), this);
   BoxFazaA = new QCheckBox(QString::fromUtf8(kTesterPhaseCaptions[0]), GroupFaza);
   BoxFazaB = new QCheckBox(QString::fromUtf8(kTesterPhaseCaptions[1]), GroupFaza);
   BoxFazaC = new QCheckBox(QString::fromUtf8(kTesterPhaseCaptions[2]), GroupFaza);
@@ -117,7 +123,7 @@ TFormVornTecterReport::TFormVornTecterReport(TLinkTree& tree, TTesterDownload do
   for (QCheckBox* b : {BoxFazaA, BoxFazaB, BoxFazaC}) phases->addWidget(b);
   phases->addStretch(1);
 
-  BuildReport = new QPushButton(QStringLiteral("Создать отчет"), this);
+  BuildReport = new QPushButton(LinkQ(ll::TesterBuild), this);
   BuildReport->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
   BuildReport->setMinimumHeight(40);
 
@@ -184,26 +190,25 @@ void TFormVornTecterReport::BuildReportClick() {
   }};
 
   const int kind1 = ReportKind(node1), kind2 = ReportKind(node2);
-  if (!use1 && !use2) return Error("Не выбран ни один список для составления отчета");
+  if (!use1 && !use2) return Say(ll::TesterNoList);
   if (use1 && use2 && node1 && node2 && node1->Kind() != node2->Kind())
-    return Error("Размерность выбранных данных в списках должна совпадать");
-  if (use1 && kind1 < 0) return Error("Выбраны некорректные данные из первого списка");
-  if (use2 && kind2 < 0) return Error("Выбраны некорректные данные из второго списка");
+    return Say(ll::TesterKindsDiffer);
+  if (use1 && kind1 < 0) return Say(ll::TesterBadList1);
+  if (use2 && kind2 < 0) return Say(ll::TesterBadList2);
 
   TLink* link = LinkObj();
-  if (!link || link->OpenPort() != 1) return Error("Ошибка при инициализации интерфейса связи");
+  if (!link || link->OpenPort() != 1) return Say(ll::TesterNoLink);
   port_opened = true;
 
   TTesterSet sets[2];
-  const char* const ordinal[2] = {"первого", "второго"};
   for (int list = 0; list < 2; ++list) {
     if (!(list == 0 ? use1 : use2)) continue;
     std::string file;
     const std::int32_t r = download_ ? download_(*(list == 0 ? node1 : node2), file) : -1;
-    if (r != 1) return Error(std::string("Ошибка при считывании данных из ") + ordinal[list] + " списка");
+    if (r != 1) return Say(list == 0 ? ll::TesterReadList1 : ll::TesterReadList2);
     std::string why;
     if (!ParseTesterFile(file, sets[list], &why))
-      return Error(std::string("Ошибка при разборе данных из ") + ordinal[list] + " списка: " + why);
+      return Say(FormatLinkText(list == 0 ? ll::TesterParseList1 : ll::TesterParseList2, {Utf8ToCp1251(why)}));
   }
   link->ClosePort();
   port_opened = false;

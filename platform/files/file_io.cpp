@@ -63,11 +63,13 @@ namespace {
 // byte over so that the end is seen without growing; grown should the file grow meanwhile.
 // The bytes read, or nothing when the file cannot be opened or read.
 template <class Room>
-std::optional<std::size_t> ReadFileInto(const std::filesystem::path& path, Room room) {
-  struct stat st {};
+std::optional<std::size_t> ReadFileInto(const std::filesystem::path& path, Room room, std::size_t bound = 0,
+                                        struct stat* status = nullptr) {
+  struct stat own {};
+  struct stat& st = status ? *status : own;
   const int fd = OpenRegularFile(path, O_RDONLY, &st);
   if (fd < 0) return std::nullopt;
-  const std::size_t limit = MemoryReadLimit();
+  const std::size_t limit = bound ? std::min(bound, MemoryReadLimit()) : MemoryReadLimit();
   if (static_cast<std::uint64_t>(st.st_size) >= limit) {
     ::close(fd);
     errno = EFBIG;
@@ -108,12 +110,17 @@ std::optional<std::size_t> ReadFileInto(const std::filesystem::path& path, Room 
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) { return ReadWholeFile(path, 0); }
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t bound, struct stat* st) {
   std::string data;
-  const auto size = ReadFileInto(path, [&](std::size_t n, std::size_t) {
-    data.resize(n);
-    return std::pair(data.data(), data.size());
-  });
+  const auto size = ReadFileInto(
+      path,
+      [&](std::size_t n, std::size_t) {
+        data.resize(n);
+        return std::pair(data.data(), data.size());
+      },
+      bound, st);
   if (!size) return std::nullopt;
   data.resize(*size);
   return data;

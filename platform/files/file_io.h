@@ -29,6 +29,11 @@ void SetMemoryReadLimit(std::size_t bytes);
 // The whole file; nothing when it cannot be opened or read, is no regular file
 // (errno ENOTSUP) or does not fit in memory (EFBIG, ENOMEM).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// The same for a kind of file that no real file makes larger than bound bytes (0: no
+// bound of its own): a larger one fails with EFBIG, before anything is read. The file's
+// status, as it was opened, goes to st.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t bound,
+                                         struct stat* st = nullptr);
 
 // A file read in pieces through one small buffer that is kept from file to file: a
 // reader of fixed-size records takes them as they come, so that even a large file

@@ -1,7 +1,11 @@
 #include "platform/files/inifile.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <cerrno>
 #include <climits>
+#include <memory>
 
 #include "platform/files/file_io.h"
 #include "platform/text/compare.h"
@@ -150,6 +154,38 @@ std::optional<std::int32_t> ParseDelphiInt(std::string_view s) {
   return r;
 }
 
+// A file's text with its lines, as read once; the lines point into the text, which
+// never moves. The status is the file's as it was read (for text held in memory, none).
+struct TIniFile::TParsed {
+  explicit TParsed(std::string text, const struct stat* st = nullptr) : Text(std::move(text)), Lines(Parse(Text)) {
+    if (st) Status = *st;
+  }
+  const std::string Text;
+  const std::vector<Line> Lines;
+  std::optional<struct stat> Status;
+};
+
+namespace {
+
+// Whether the file still is the one read: the same file, size and times. A file changed
+// within the clock's tick of its reading might keep all of them, so one read that
+// lately is read again.
+bool Unchanged(const struct stat& was, const struct stat& now) {
+  const auto same_time = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  if (was.st_dev != now.st_dev || was.st_ino != now.st_ino || was.st_size != now.st_size ||
+      !same_time(was.st_mtim, now.st_mtim) || !same_time(was.st_ctim, now.st_ctim))
+    return false;
+  timespec clock{};
+  ::clock_gettime(CLOCK_REALTIME, &clock);
+  return now.st_ctim.tv_sec + 2 < clock.tv_sec;
+}
+
+}  // namespace
+
+TIniFile::TIniFile(std::filesystem::path path, TIniRead read) : path_(std::move(path)) {
+  if (read == TIniRead::Once) HoldWrites();
+}
+
 TIniFile::~TIniFile() {
   try {
     Flush();
@@ -157,11 +193,20 @@ TIniFile::~TIniFile() {
   }
 }
 
+std::shared_ptr<const TIniFile::TParsed> TIniFile::ReadFile() const {
+  struct stat st {};
+  std::optional<std::string> text = ReadWholeFile(path_, kIniFileBound, &st);
+  read_error_ = text ? 0 : errno;
+  if (!text) return nullptr;
+  return std::make_shared<const TParsed>(std::move(*text), &st);
+}
+
 void TIniFile::HoldWrites() {
   if (held_) return;
   THeld h;
-  h.Read = ReadWholeFile(path_);
-  h.Text = h.Read.value_or(std::string());
+  h.Read = ReadFile();
+  h.ReadError = read_error_;
+  h.Current = h.Read;
   held_ = std::move(h);
 }
 
@@ -169,30 +214,42 @@ bool TIniFile::Flush() {
   if (!held_) return true;
   THeld h = std::move(*held_);
   held_.reset();
-  if (!h.Written || (h.Read && *h.Read == h.Text)) return true;
-  return ReplaceFile(path_, h.Text);
+  if (!h.Written || (h.Read && h.Read->Text == h.Current->Text)) return true;
+  // A file that is there but cannot be read is not written over with the keys held.
+  if (!h.Read && h.ReadError != ENOENT) {
+    errno = h.ReadError;
+    return false;
+  }
+  return ReplaceFile(path_, h.Current->Text);
 }
 
-std::optional<std::string> TIniFile::Contents() const {
-  if (!held_) return ReadWholeFile(path_);
-  if (!held_->Read && !held_->Written) return std::nullopt;
-  return held_->Text;
+int TIniFile::ReadError() const { return held_ ? held_->ReadError : read_error_; }
+
+const TIniFile::TParsed* TIniFile::Parsed() const {
+  if (held_) return held_->Current.get();
+  // Each call sees the file as it stands; one unchanged since its reading is not read again.
+  struct stat st {};
+  if (cached_ && ::stat(path_.c_str(), &st) == 0 && Unchanged(*cached_->Status, st)) return cached_.get();
+  cached_ = ReadFile();
+  return cached_.get();
 }
 
 bool TIniFile::Store(std::string text) {
-  if (!held_) return ReplaceFile(path_, text);
-  held_->Text = std::move(text);
+  if (!held_) {
+    cached_.reset();
+    return ReplaceFile(path_, text);
+  }
+  held_->Current = std::make_shared<const TParsed>(std::move(text));
   held_->Written = true;
   return true;
 }
 
 std::optional<std::string> TIniFile::Find(std::string_view section, std::string_view key) const {
-  const auto text = Contents();
-  if (!text) return std::nullopt;
-  const auto lines = Parse(*text);
-  const std::size_t k = FindKey(lines, FindSection(lines, section), key);
+  const TParsed* p = Parsed();
+  if (!p) return std::nullopt;
+  const std::size_t k = FindKey(p->Lines, FindSection(p->Lines, section), key);
   if (k == SIZE_MAX) return std::nullopt;
-  std::string v = Unquote(lines[k].value);
+  std::string v = Unquote(p->Lines[k].value);
   if (v.size() > kMaxReadLength) v.resize(kMaxReadLength);
   return v;
 }
@@ -214,8 +271,8 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {
-  const auto text = Contents();
-  return text && FindSection(Parse(*text), section).found();
+  const TParsed* p = Parsed();
+  return p && FindSection(p->Lines, section).found();
 }
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
@@ -224,21 +281,20 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
 
 std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
   std::vector<std::string> keys;
-  const auto text = Contents();
-  if (!text) return keys;
-  const auto lines = Parse(*text);
-  const SectionRange r = FindSection(lines, section);
+  const TParsed* p = Parsed();
+  if (!p) return keys;
+  const SectionRange r = FindSection(p->Lines, section);
   if (!r.found()) return keys;
   for (std::size_t i = r.first; i < r.last; ++i)
-    if (lines[i].kind == Line::kEntry) keys.emplace_back(lines[i].name);
+    if (p->Lines[i].kind == Line::kEntry) keys.emplace_back(p->Lines[i].name);
   return keys;
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
   std::vector<std::string> names;
-  const auto text = Contents();
-  if (!text) return names;
-  for (const Line& l : Parse(*text))
+  const TParsed* p = Parsed();
+  if (!p) return names;
+  for (const Line& l : p->Lines)
     if (l.kind == Line::kSection) names.emplace_back(l.name);
   return names;
 }
@@ -246,11 +302,14 @@ std::vector<std::string> TIniFile::ReadSections() const {
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   section = Trim(section);
   key = Trim(key);
-  std::optional<std::string> read = Contents();
+  // Kept alive while its lines are used: the store below replaces it.
+  const TParsed* read = Parsed();
+  const std::shared_ptr<const TParsed> keep = held_ ? held_->Current : cached_;
   // A file that is there but cannot be read is not written over with one key.
-  if (!read && !held_ && errno != ENOENT) return false;
-  std::string text = std::move(read).value_or(std::string());
-  const auto lines = Parse(text);
+  if (!read && !held_ && read_error_ != ENOENT) return false;
+  static const std::vector<Line> kNoLines;
+  std::string text = read ? read->Text : std::string();
+  const std::vector<Line>& lines = read ? read->Lines : kNoLines;
   const std::string br = LineBreakOf(text);
   const SectionRange r = FindSection(lines, section);
   const std::size_t k = FindKey(lines, r, key);
@@ -263,7 +322,7 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
     // After the last entry of the section (blank lines before the next section stay there).
     std::size_t after = r.header;
     for (std::size_t i = r.first; i < r.last; ++i)
-      if (lines[i].kind != Line::kOther || !Trim(std::string_view(text).substr(lines[i].begin, lines[i].end - lines[i].begin)).empty())
+      if (lines[i].kind != Line::kOther || !Trim(std::string_view(read->Text).substr(lines[i].begin, lines[i].end - lines[i].begin)).empty())
         after = i;
     std::size_t at = lines[after].next;
     std::string ins = entry + br;
@@ -287,25 +346,25 @@ bool TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 }
 
 bool TIniFile::DeleteKey(std::string_view section, std::string_view key) {
-  const auto text = Contents();
-  if (!text) return true;
-  const auto lines = Parse(*text);
-  const std::size_t k = FindKey(lines, FindSection(lines, section), key);
+  const TParsed* p = Parsed();
+  if (!p) return true;
+  const std::shared_ptr<const TParsed> keep = held_ ? held_->Current : cached_;
+  const std::size_t k = FindKey(p->Lines, FindSection(p->Lines, section), key);
   if (k == SIZE_MAX) return true;
-  std::string t = *text;
-  t.erase(lines[k].begin, lines[k].next - lines[k].begin);
+  std::string t = p->Text;
+  t.erase(p->Lines[k].begin, p->Lines[k].next - p->Lines[k].begin);
   return Store(std::move(t));
 }
 
 bool TIniFile::EraseSection(std::string_view section) {
-  const auto text = Contents();
-  if (!text) return true;
-  const auto lines = Parse(*text);
-  const SectionRange r = FindSection(lines, section);
+  const TParsed* p = Parsed();
+  if (!p) return true;
+  const std::shared_ptr<const TParsed> keep = held_ ? held_->Current : cached_;
+  const SectionRange r = FindSection(p->Lines, section);
   if (!r.found()) return true;
-  std::string t = *text;
-  const std::size_t end = r.last < lines.size() ? lines[r.last].begin : t.size();
-  t.erase(lines[r.header].begin, end - lines[r.header].begin);
+  std::string t = p->Text;
+  const std::size_t end = r.last < p->Lines.size() ? p->Lines[r.last].begin : t.size();
+  t.erase(p->Lines[r.header].begin, end - p->Lines[r.header].begin);
   return Store(std::move(t));
 }
 

@@ -11,7 +11,9 @@
 // - a line starting with ';' is a comment: it is no key and is kept when writing;
 // - a read gives at most 2047 characters (the 2048-byte buffer of TIniFile.ReadString),
 //   and a default loses its trailing blanks, as GetPrivateProfileString does;
-// - a missing or unreadable file reads as empty, every lookup giving its default;
+// - a missing or unreadable file reads as empty, every lookup giving its default; so
+//   does one larger than kIniFileBound, which no settings file comes near, and such a
+//   file is not written over by held writes either;
 // - writing a key replaces only that key's line, or adds "key=value" after the last
 //   entry of its section, or adds the section at the end; every other byte of the file
 //   stays as it was. New lines end as the file's first line does, in CR LF in a file
@@ -20,6 +22,7 @@
 // the file could not be written.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,13 +32,16 @@ namespace tarnel {
 
 // How often a TIniFile reads its file: for each call, or once when made (its reads
 // then see the file as it was; writes are held as HoldWrites holds them).
+// Each call then sees the file as it stands; a file that has not changed since it was
+// read is not read and parsed again.
 enum class TIniRead { EachCall, Once };
+
+// Settings files are a few kilobytes; one past this is no settings file.
+inline constexpr std::size_t kIniFileBound = std::size_t{4} << 20;
 
 class TIniFile {
  public:
-  explicit TIniFile(std::filesystem::path path, TIniRead read = TIniRead::EachCall) : path_(std::move(path)) {
-    if (read == TIniRead::Once) HoldWrites();
-  }
+  explicit TIniFile(std::filesystem::path path, TIniRead read = TIniRead::EachCall);
   // Held writes still pending are flushed.
   ~TIniFile();
   TIniFile(const TIniFile&) = delete;
@@ -70,18 +76,29 @@ class TIniFile {
   // Writes the held text when it changed and ends holding; false when it could not
   // be written (true when nothing was held or nothing changed).
   bool Flush();
+  // Why the file last read as empty: the errno of its failed read (ENOENT: there is
+  // none; EFBIG: larger than kIniFileBound or memory; ENOTSUP: no regular file), 0 when
+  // it was read.
+  int ReadError() const;
 
  private:
-  std::optional<std::string> Contents() const;
+  struct TParsed;
+  // The file read and parsed now; null when it cannot be read (read_error_ says why).
+  std::shared_ptr<const TParsed> ReadFile() const;
+  // The text to read: the held one, or the file's; null when there is none.
+  const TParsed* Parsed() const;
   bool Store(std::string text);
 
   std::filesystem::path path_;
   struct THeld {
-    std::optional<std::string> Read;
-    std::string Text;
+    std::shared_ptr<const TParsed> Read;     // as read when holding began
+    std::shared_ptr<const TParsed> Current;  // with the writes held
+    int ReadError = 0;
     bool Written = false;
   };
   std::optional<THeld> held_;
+  mutable std::shared_ptr<const TParsed> cached_;  // the file as last read, outside holding
+  mutable int read_error_ = 0;
 };
 
 // Delphi's StrToIntDef over a whole text: optional blanks in front, a sign, decimal

@@ -2,9 +2,6 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -32,44 +29,6 @@ void* MapLargeBlock(std::size_t bytes) {
 
 void UnmapLargeBlock(void* block, std::size_t bytes) noexcept {
   if (block) ::munmap(block, LargeBlockSize(bytes == 0 ? 1 : bytes));
-}
-
-namespace {
-void* g_set_aside = nullptr;  // the heap below the huge page, held for the whole run
-}
-
-bool PlaceHeapOnHugePage() noexcept {
-#if defined(__GLIBC__) && !defined(TARNEL_POOLS_OFF)
-  constexpr std::uintptr_t kHuge = kLargeBlockAlign;
-  constexpr std::uintptr_t kPage = 4096;
-  constexpr std::uintptr_t kHead = 2 * sizeof(std::size_t);  // malloc's chunk header
-  if (g_set_aside) return false;
-  // A block above malloc's mmap threshold raises the threshold above it once freed, as
-  // the first such free does of itself: the blocks below are taken from the heap then.
-  void* volatile raise = std::malloc(2 * kHuge + (256 << 10));
-  std::free(raise);
-  const auto end = [] { return reinterpret_cast<std::uintptr_t>(::sbrk(0)); };
-  const auto top = [&end] { return end() - mallinfo2().keepcost; };  // the untouched rest
-  const std::uintptr_t start = top();
-  // The page above what the heap holds now, whose memory has never been handed out.
-  std::uintptr_t at = (end() + kPage + kHuge - 1) & ~(kHuge - 1);
-  void* below = std::malloc(at - start - kPage);
-  if (reinterpret_cast<std::uintptr_t>(below) != start + kHead) {
-    std::free(below);
-    return false;
-  }
-  // A block over the whole page makes the heap reach past it, and malloc writes only at
-  // its two ends, outside the page; the page is marked before anything touches it.
-  const std::uintptr_t next = top();
-  void* volatile over = std::malloc(kHuge + (64 << 10));
-  const bool placed = reinterpret_cast<std::uintptr_t>(over) == next + kHead &&
-                      ::madvise(reinterpret_cast<void*>(at), kHuge, MADV_HUGEPAGE) == 0;
-  std::free(over);
-  g_set_aside = below;
-  return placed;
-#else
-  return false;
-#endif
 }
 
 // The head of a block; its objects follow.

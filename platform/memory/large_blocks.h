@@ -20,14 +20,6 @@ constexpr std::size_t LargeBlockSize(std::size_t bytes) {
   return (bytes + kLargeBlockAlign - 1) / kLargeBlockAlign * kLargeBlockAlign;
 }
 
-// Lays the heap out so that its next two megabytes of small blocks lie on one huge page,
-// where the system offers them: a program's start, which fills a megabyte or two of heap
-// with small objects, then takes one page fault for them rather than hundreds. The heap
-// below that page is set aside, never touched. Called once, early, before other threads;
-// false when the heap could not be laid out so (another allocator, a second call), which
-// changes nothing but the speed.
-bool PlaceHeapOnHugePage() noexcept;
-
 // Storage for many objects of one size, carved from large blocks. A block whose last
 // object goes is given back to the system, unless it is the only one with room, or a
 // TKeepEmptiedBlocks lives: then it is kept for the next objects, so that a base loaded

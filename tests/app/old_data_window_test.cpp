@@ -37,6 +37,7 @@
 #include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
 #include "workspace/windows/tree_clicks.h"
+#include "tests/workspace/tree_keys_support.h"
 #include "workspace/windows/tree_window.h"
 #include "workspace/window_services.h"
 #include "plantdb/zamer.h"
@@ -160,6 +161,21 @@ class OldDataWindowTest : public TProgramTest {
   std::string started_in_, label_;
 };
 
+// A path typed key by key stays as typed, each "/" after a folder that exists too, and
+// the folder list follows it.
+TEST_F(OldDataWindowTest, APathTypedKeyByKeyStaysAsTyped) {
+  fs::create_directories(other_ / "a" / "b");
+  TImpOFForm chooser(main_.get());
+  chooser.PathEdit->clear();
+  const QString path = QString::fromStdString((other_ / "a" / "b").string());
+  for (const QString& typed : {path + QLatin1Char('/'), path}) {
+    chooser.PathEdit->clear();
+    QTest::keyClicks(chooser.PathEdit, typed);
+    EXPECT_EQ(chooser.PathEdit->text(), typed);
+    EXPECT_EQ(chooser.Directory(), other_ / "a" / "b");
+  }
+}
+
 TEST_F(OldDataWindowTest, ViewsDiagnosisReportDeletionsAndAPasteIntoTheBaseLeaveTheOtherFilesAlone) {
   // A directory of the base itself is refused; one that is no plant cannot be chosen.
   EXPECT_EQ(Open(dir_ / fs::u8path("ТЭЦ-2")), nullptr);
@@ -267,8 +283,8 @@ TEST_F(OldDataWindowTest, ViewsDiagnosisReportDeletionsAndAPasteIntoTheBaseLeave
 
 // The old-data tree takes the main window's style, switched while it is open: in web
 // style a single click on a branch's text opens it (the rest of its row does not) and
-// one on a measurement views it; in either style Space opens and closes a branch and a
-// double click on a measurement views it.
+// one on a measurement views it; in either style Space, the arrow keys and a double
+// click open and close a branch and a double click on a measurement views it.
 TEST_F(OldDataWindowTest, TheTreeClicksFollowTheMainWindowsStyleSwitchedWhileItIsOpen) {
   ASSERT_FALSE(main_->WebAction()->isChecked());
   TOldDataChild* w = Open(plant_);
@@ -285,12 +301,15 @@ TEST_F(OldDataWindowTest, TheTreeClicksFollowTheMainWindowsStyleSwitchedWhileItI
   auto* zamer = static_cast<QTreeWidgetItem*>(static_cast<TQtTreeNode*>(node));
   std::vector<QTreeWidgetItem*> path;
   for (QTreeWidgetItem* p = zamer->parent(); p; p = p->parent()) path.insert(path.begin(), p);
-  for (QTreeWidgetItem* p : path)
-    if (!p->isExpanded()) {
-      LastToggleTick = 0;
-      w->Clicks()->Toggle(p);
-    }
-  QCoreApplication::processEvents();
+  auto open_path = [&] {
+    for (QTreeWidgetItem* p : path)
+      if (!p->isExpanded()) {
+        LastToggleTick = 0;
+        w->Clicks()->Toggle(p);
+      }
+    QCoreApplication::processEvents();
+  };
+  open_path();
   auto click = [&](QTreeWidgetItem* item, bool on_text, bool twice = false) {
     const QRect text = ItemTextRect(tree, item);
     const QPoint at = on_text ? text.center() : QPoint(tree->viewport()->width() - 4, text.center().y());
@@ -326,6 +345,11 @@ TEST_F(OldDataWindowTest, TheTreeClicksFollowTheMainWindowsStyleSwitchedWhileItI
       LastToggleTick = 0;
       QTest::keyClick(tree, Qt::Key_Space);
     }
+    // The arrow keys and a double click open and close it as well.
+    LastToggleTick = 0;
+    QTest::keyClick(tree, Qt::Key_Space);
+    ExpectBranchOpensAndClosesByKeysAndDoubleClicks(tree, plant);
+    open_path();
   }
 }
 

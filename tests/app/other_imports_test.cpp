@@ -28,6 +28,7 @@
 #include "platform/files/inifile.h"
 #include "plantdb/global_base.h"
 #include "import/windows/import_list_window.h"
+#include "workspace/windows/qt_tree_view.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/windows/message_dialog.h"
 #include "tests/support/program_fixture.h"
@@ -167,6 +168,8 @@ TEST_F(OtherImportsTest, TheDatabaseImportReadsASqliteFileAndRefusesSdf) {
   EXPECT_NE(lines[1].find(Utf8ToCp1251("(Состав 12)")), std::string::npos);
   const TZLForm* list = Lists().back();
   EXPECT_EQ(list->Record(1).Values[0], 34);
+  // The list shows the program's icon, not the toolkit's.
+  EXPECT_EQ(list->windowIcon().pixmap(16).toImage(), RootNodeImage().pixmap(16).toImage());
   EXPECT_EQ(list->Record(1).Day, 2);
   EXPECT_EQ(TIniFile(dir_ / "Tarnel.ini").ReadString("Parameters", "BelvarFileName", ""), db.string());
   EXPECT_EQ(BelvarFileName(), db.string());

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -275,7 +277,7 @@ TEST_F(ReadingWindowsTest, TheEnglishInterfaceShowsTheLinkWindowsInEnglish) {
   tcp_ = std::make_unique<TTcpServer>(inst_);
   ASSERT_TRUE(tcp_->Start(0, &error)) << error;
   WriteIni("Status=3\r\nIP=127.0.0.1\r\nEthernetPort=" + std::to_string(tcp_->Port()) + "\r\n");
-  QString caption, connect, memo;
+  QString caption, connect, memo, status, menus, buttons;
   QTimer::singleShot(50, [&] {
     auto* dlg = dynamic_cast<TImportMainDlg*>(QApplication::activeModalWidget());
     if (!dlg) return;
@@ -283,13 +285,31 @@ TEST_F(ReadingWindowsTest, TheEnglishInterfaceShowsTheLinkWindowsInEnglish) {
     dlg->BtnTest->click();
     caption = dlg->windowTitle();
     memo = dlg->Memo->toPlainText();
-    dlg->done(QDialog::Rejected);
+    status = dlg->lblStatus->text();
+    for (QMenu* m : dlg->findChildren<QMenu*>()) {
+      menus += m->title() + QLatin1Char('|');
+      for (QAction* a : m->actions()) menus += a->text() + QLatin1Char('|');
+    }
+    dlg->grab().save(QString::fromStdString(std::string(TARNEL_TEST_OUTPUT) + "/reading_window_english.png"));
+    // The question on closing: its buttons speak English too.
+    QTimer::singleShot(50, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      for (QAbstractButton* b : box->buttons()) buttons += b->text() + QLatin1Char('|');
+      box->button(QMessageBox::Yes)->click();
+    });
+    dlg->BtnExit->click();
   });
   FirstMachine()->GetNode()->Select();
   main_->Child()->RunItem(isAgregat, "n311");
   EXPECT_TRUE(caption.startsWith(QStringLiteral("Instrument link"))) << caption.toStdString();
   EXPECT_EQ(connect, QStringLiteral("Connect"));
   EXPECT_TRUE(memo.contains(QStringLiteral("Instrument name"))) << memo.toStdString();
+  EXPECT_TRUE(status.startsWith(QStringLiteral("Time to read the list - 0:00:0"))) << status.toStdString();
+  EXPECT_TRUE(menus.startsWith(QStringLiteral("File|"))) << menus.toStdString();
+  for (QChar c : caption + memo + status + menus) EXPECT_LT(c.unicode(), 0x80) << menus.toStdString();
+  EXPECT_TRUE(buttons.contains(QStringLiteral("Yes|"))) << buttons.toStdString();
+  EXPECT_TRUE(buttons.contains(QStringLiteral("No|"))) << buttons.toStdString();
 
   ReplaceFile(dir_ / "link.lng", "[MainForm]\r\nMainCaption=Mine\r\n");
   restart();

@@ -167,9 +167,9 @@ TEST(BelvarImport, FilesThatCannotBeReadAreRefusedAndNeverChanged) {
   EXPECT_FALSE(IsSdfFile("belvar.sqlite"));
 }
 
-// A view over an endless query is read up to the row bound, telling its progress on
-// the way; what was read is kept and the stop is said in words.
-TEST(BelvarImport, AnEndlessViewStopsAtTheRowBoundWithItsProgress) {
+// A view over an endless query is read up to the row or record bound, telling its
+// progress on the way; what was read is kept and the stop is said in words.
+TEST(BelvarImport, AnEndlessViewStopsAtItsBoundWithItsProgress) {
   const BelvarFile f({}, "unused");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(f.Path().c_str(), &db), SQLITE_OK);
@@ -198,6 +198,17 @@ TEST(BelvarImport, AnEndlessViewStopsAtTheRowBoundWithItsProgress) {
   TImportCollector c2;
   EXPECT_FALSE(ReadTrains(*rows, c2, {}, 2).Failed);
   EXPECT_EQ(c2.Records.size(), 2u);
+
+  // Each train is a record of the list: the record bound, some 200 MB of records,
+  // comes long before the row bound.
+  rows = OpenBelvarSqlite(f.Path(), error);
+  ASSERT_TRUE(rows);
+  TImportCollector c3;
+  const TBelvarResult trains = ReadTrains(*rows, c3, {}, kBelvarRowLimit, 1000);
+  EXPECT_TRUE(trains.Failed);
+  EXPECT_NE(trains.Error.find("more than 1000 trains"), std::string::npos) << trains.Error;
+  EXPECT_EQ(c3.Records.size(), 1000u);
+  EXPECT_LE(kBelvarRecordLimit * static_cast<std::int64_t>(sizeof(TImportRecord)), std::int64_t{300} << 20);
 }
 
 }  // namespace

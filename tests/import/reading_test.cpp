@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/files/file_io.h"
@@ -30,6 +32,23 @@ std::vector<std::int32_t> Numbers(const TImportCollector& c) {
 }
 
 std::string Dir(const TReadingRig& rig) { return rig.dir.string() + "/"; }
+
+// Settings of a sparse gigabyte are no settings: the reading stops at once with its
+// message, and the file is neither read nor written over.
+TEST(ReadingRoad, SettingsTooLargeStopTheReadingWithTheirMessage) {
+  TReadingRig rig;
+  rig.FillInstrument();
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  const fs::path ini = rig.dir / "LINK.INI";
+  ASSERT_TRUE(ReplaceFile(ini, "[Main]\r\nStatus=3\r\n"));
+  ASSERT_EQ(::truncate(ini.c_str(), off_t{1} << 30), 0);
+  TImportCollector c;
+  EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 2);
+  EXPECT_TRUE(c.Records.empty());
+  ASSERT_EQ(rig.ui.shown.size(), 1u);
+  EXPECT_NE(rig.ui.shown[0].find("LINK.INI\""), std::string::npos) << rig.ui.shown[0];
+  EXPECT_EQ(fs::file_size(ini), std::uintmax_t{1} << 30);
+}
 
 TEST(ReadingRoad, PtyTcpAndSavedRepliesGiveTheSameRecords) {
   // The raw save over TCP is replayed from its folder afterwards.
@@ -217,11 +236,13 @@ TEST(ReadingRoad, AStoppedDownloadLeavesNoFileAndSaysSo) {
   EXPECT_EQ(FileCount(rig.work), 0);
 }
 
-// The first measurement not read ends the reading: one box, with the refusal's reason.
-TEST(ReadingRoad, ARefusedFileEndsTheReadingAndSaysWhy) {
+// A refused file does not end the reading: every measurement the importer takes
+// is imported, and one box at the end names each refusal with its reason.
+TEST(ReadingRoad, RefusedFilesAreNamedTogetherAndTheRestIsImported) {
   TReadingRig rig;
   rig.FillInstrument();
-  // Measurement 31 holds a file of another family.
+  // Measurements 40 and 31 hold files of another family.
+  rig.inst.AddObject(255, 40, std::vector<std::uint8_t>(100, 1));
   rig.inst.AddObject(255, 31, std::vector<std::uint8_t>(100, 1));
   ASSERT_TRUE(rig.Start(TRoad::Tcp));
   std::vector<std::string> texts;
@@ -231,11 +252,15 @@ TEST(ReadingRoad, ARefusedFileEndsTheReadingAndSaysWhy) {
   };
   TImportCollector c;
   EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
-  EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{40}));
-  EXPECT_EQ(texts, (std::vector<std::string>{"Vor", "(+)", "Lin", "(-)", "(-)"}));
+  EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{32}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Vor", "(-)", "Lin", "(-)", "(+)"}));
   ASSERT_EQ(rig.ui.shown.size(), 1u);
-  EXPECT_EQ(rig.ui.shown[0].rfind(Cp1251ToUtf8(LinkErrorText(leImporter)) + "\n\n", 0), 0u);
-  EXPECT_GT(rig.ui.shown[0].size(), Cp1251ToUtf8(LinkErrorText(leImporter)).size() + 2);
+  const std::string& box = rig.ui.shown[0];
+  EXPECT_EQ(box.rfind(Cp1251ToUtf8(LinkErrorText(leImporter)) + "\n\n", 0), 0u);
+  const std::size_t first = box.find("#040_"), second = box.find("#031_");
+  EXPECT_NE(first, std::string::npos) << box;
+  EXPECT_NE(second, std::string::npos) << box;
+  EXPECT_LT(first, second);
 }
 
 TEST(ReadingRoad, AlreadyReadMeasurementsAreAskedForAndSkippedOnNo) {

@@ -348,6 +348,38 @@ TEST_P(HostSettingsTest, TypesSetupAndTheLinkObjectsHolds) {
   EXPECT_EQ(holds.Int("fresh"), 1);
 }
 
+// Arguments outside what the exports take give their failure code; neither LINK.INI
+// nor the instrument hears of them.
+TEST_P(HostSettingsTest, BadArgumentsGiveTheirCodeAndChangeNothing) {
+  struct TCase {
+    std::vector<std::string> args;
+    int result;
+  };
+  const TCase cases[] = {
+      {{"clearid", "-1"}, -65},
+      {{"clearid", "-2147483648"}, -65},
+      {{"uploadroute", "-3"}, -40},
+      {{"types", "-1", "22"}, -67},
+      {{"types", "256", "22"}, -67},
+      {{"types", "-2147483648", "22"}, -67},
+      {{"types", "120", "256"}, -67},
+      {{"types", "120", "-1"}, -67},
+      {{"arraytypes", "120", "9", "22", "300"}, -67},
+  };
+  sim.inst.AddEntry(instrument::MakeEntry(9, 0, 9, 0, "M", 2020, 1, 1, 0, 0, 0), Bytes(10, 1));
+  StartInstrument();
+  const std::string before = ReadText(ini);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : std::string()));
+    const int commands = sim.inst.Commands();
+    EXPECT_EQ(Host(c.args).Int("result"), c.result);
+    EXPECT_EQ(ReadText(ini), before);
+    EXPECT_EQ(sim.inst.Commands(), commands);
+  }
+  EXPECT_EQ(sim.inst.list.size(), 1u);
+  EXPECT_TRUE(sim.inst.uploads.empty());
+}
+
 TEST_P(HostSettingsTest, EmptySettingsPathBecomesTheHostsLinkIni) {
   const THostRun r = RunHost(dir, "-", {"emptypath"});
   EXPECT_EQ(r.Str("settings"), (fs::path(TARNEL_LINKHOST).parent_path() / "LINK.INI").string());

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -380,6 +381,41 @@ TEST_F(ForecastRunTest, WithoutPointsTheNextMeasurementIsDueAtTheCap) {
   ForecastContext.Scheme0 = "00n44502043456f0000r1033";
   RunForecast({Z("20240601", 0.5L), Z("20240501", 0.4L), Z("20240401", 0.3L)});
   EXPECT_EQ(rec_.NextZamerDate.Get(), MakeDateStr(AddDaysDMY(D(1, 6, 2024), 250)));
+}
+
+// Near-constant levels fit a curvature of a few millionths: the quickest rise takes
+// millions of days, which the calendar cannot count and which pass any century. The
+// next measurement is then due within the forecast's own bounds, never on the newest date.
+TEST_F(ForecastRunTest, TheNextMeasurementStaysWithinTwoAndAHalfPeriodsAfterTheNewest) {
+  const char* dates[] = {"20150907", "20150817", "20150716", "20150616"};  // newest first
+  for (const int period : {2, 5, 30})
+    for (const Extended bend : {1e-8L, 3e-8L, 1e-7L, 3e-7L, 1e-6L}) {
+      SetUp();
+      ForecastContext.Scheme0 = "01n44502043456f0000r1033";
+      rec_.NominalPeriod.Set(500);
+      rec_.Period.Set(period);
+      rec_.ReturnDate.Set("20150101");
+      std::vector<TZamerRec> block;
+      for (int k = 0; k < 4; ++k) block.push_back(Z(dates[k], 0.7L + bend * (3 - k) * (3 - k)));
+      RunForecast(block);
+      SCOPED_TRACE(std::to_string(period) + " " + std::to_string(static_cast<double>(bend)));
+      EXPECT_GT(rec_.NextZamerDate.Get(), "20150907");
+      EXPECT_LE(rec_.NextZamerDate.Get(), MakeDateStr(AddDaysDMY(D(7, 9, 2015), 1250)));
+    }
+}
+
+// The forecast's quotient over a zero denominator saturates as a 48-bit real; the
+// trend takes no curvature there.
+TEST(ForecastModel, AZeroDenominatorSaturatesTheForecastsCurvatureOnly) {
+  const Extended X[3] = {0, 0, 0}, Y[3] = {0.4L, 0.4L, 0.4L};
+  for (const bool forecast : {true, false}) {
+    Extended a = 0.6L, b = 0.1L, c = 0.3L;
+    FitParabolaOnGrid(3, X, Y, 1, {0.3L}, {0}, {forecast}, 2147483647, a, b, c);
+    SCOPED_TRACE(forecast);
+    EXPECT_EQ(a, forecast ? Real48ToExtended(ExtendedToReal48(std::numeric_limits<Extended>::infinity())) : 0);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(c, 0.3L);
+  }
 }
 
 // FNV-1a over the bytes that hold a value: 10 of an 80-bit real, all of a record.

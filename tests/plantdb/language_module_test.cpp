@@ -99,6 +99,8 @@ TEST_F(LanguageModuleTest, RejectsIncompleteLibrariesAndLanguageDirectories) {
          fs::create_directory(d / "gr_ob.tpf");
        }},
       // Refused at once: nothing may wait for a writer that never comes.
+      {"the library a FIFO", "Fifo.dll",
+       [](const fs::path& d) { ASSERT_EQ(::mkfifo((d.parent_path() / "Fifo.so").c_str(), 0600), 0); }},
       {"nss.tpf a FIFO", "Fixture.so",
        [](const fs::path& d) {
          fs::remove(d / "nss.tpf");

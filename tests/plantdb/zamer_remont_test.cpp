@@ -170,8 +170,8 @@ TEST_F(ZamerRemontTest, RepairQualityFromTheMeasurementsAround) {
 }
 
 // The rating's sums against the plain loop, every partial sum through RoundToReal48,
-// bit for bit: ordinary values, zeros of either sign, values too small or too large for
-// the quick road, negative ones, and norms of every class and beyond.
+// bit for bit: ordinary values, zeros of either sign, values near the range's edges,
+// negative ones, and norms of every class and beyond.
 TEST(RepairSumsTest, AreThePlainLoopsBitForBit) {
   const auto plain = [](const TReal48* after, const TReal48* before, const Extended* norms, int points) {
     TRepairSums s;
@@ -199,41 +199,26 @@ TEST(RepairSumsTest, AreThePlainLoopsBitForBit) {
     }
   };
   const char classes[] = "1234578906 x";
-  // The values of one rating, of a kind of case drawn for it.
-  const auto values = [&](TZamerValues& v) {
-    const int kind = static_cast<int>(below(4));
-    const bool signs = below(8) == 0;
-    for (TReal48& r : v) {
-      for (auto& byte : r.b) byte = static_cast<std::uint8_t>(g());
-      r.b[0] = exponent(kind);
-      if (!signs && r.b[0] != 0) r.b[5] &= 0x7F;
-    }
-  };
-  const auto same_sums = [&](const TRepairSums& got, const TRepairSums& want) {
-    return same(got.Highest, want.Highest) && same(got.After, want.After) && same(got.Before, want.Before);
-  };
   for (int round = 0; round < 20000; ++round) {
     const int points = static_cast<int>(below(kMaxPoints + 1));
+    const int kind = static_cast<int>(below(4));
+    const bool signs = below(8) == 0;
+    TZamerValues after{}, before{};
+    for (TZamerValues* values : {&after, &before})
+      for (TReal48& v : *values) {
+        for (auto& byte : v.b) byte = static_cast<std::uint8_t>(g());
+        v.b[0] = exponent(kind);
+        if (!signs && v.b[0] != 0) v.b[5] &= 0x7F;
+      }
     Extended norms[kMaxPoints];
     for (Extended& n : norms) {
       n = NormClassLimit(classes[below(sizeof classes - 1)]);
       if (below(50) == 0) n = std::ldexp(1.0L, static_cast<int>(below(80)) - 40) * 1.3L;
     }
-    // Two ratings over the same points: alone, and side by side.
-    TZamerValues after[2], before[2];
-    TRepairSums want[2];
-    for (int j = 0; j < 2; ++j) {
-      values(after[j]);
-      values(before[j]);
-      want[j] = plain(after[j].data(), before[j].data(), norms, points);
-      ASSERT_TRUE(same_sums(RepairSums(after[j].data(), before[j].data(), norms, points), want[j]))
-          << "round " << round << ", rating " << j;
-    }
-    const TReal48* afters[2] = {after[0].data(), after[1].data()};
-    const TReal48* befores[2] = {before[0].data(), before[1].data()};
-    TRepairSums got[2];
-    RepairSumsOfTwo(afters, befores, norms, points, got);
-    ASSERT_TRUE(same_sums(got[0], want[0]) && same_sums(got[1], want[1])) << "round " << round << ", two at once";
+    const TRepairSums want = plain(after.data(), before.data(), norms, points);
+    const TRepairSums got = RepairSums(after.data(), before.data(), norms, points);
+    ASSERT_TRUE(same(got.Highest, want.Highest) && same(got.After, want.After) && same(got.Before, want.Before))
+        << "round " << round << ": " << got.After << " " << want.After << ", " << got.Before << " " << want.Before;
   }
 }
 

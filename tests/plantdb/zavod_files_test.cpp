@@ -117,6 +117,12 @@ class ZavodFilesTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
+  // The directories a new plant or a delete left aside.
+  std::size_t AsideDirs() const {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) n += IsAsideDirName(e.path().filename().string());
+    return n;
+  }
   static Files ReadDir(const fs::path& dir) {
     Files files;
     for (const auto& e : fs::directory_iterator(dir))
@@ -418,7 +424,7 @@ class TFailingOps : public TPlantFileOps {
   bool ReplaceFile(const fs::path& p, std::string_view c) override {
     return !Hit(p, replaces, fail_replace_at) && TPlantFileOps::ReplaceFile(p, c);
   }
-  bool WriteFile(const fs::path& p, std::string_view c) override {
+  bool WriteFile(const fs::path& p, const TFileContents& c) override {
     return !Hit(p, writes, fail_write_at) && TPlantFileOps::WriteFile(p, c);
   }
   bool RenameFile(const fs::path& f, const fs::path& t) override {
@@ -436,15 +442,19 @@ class TCrashingOps : public TPlantFileOps {
   explicit TCrashingOps(int crash_at) : crash_at_(crash_at) {}
   bool Crashed() const { return crashed_; }
   bool ReplaceFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::ReplaceFile(p, c); }
-  bool WriteFile(const fs::path& p, std::string_view c) override {
+  bool WriteFile(const fs::path& p, const TFileContents& c) override {
     if (Go()) return TPlantFileOps::WriteFile(p, c);
-    if (ops_ == crash_at_ + 1) tarnel::test::WriteFile(p, std::string(c.substr(0, c.size() / 2)));
+    if (ops_ == crash_at_ + 1) {
+      const std::string bytes = c.Bytes();
+      tarnel::test::WriteFile(p, bytes.substr(0, bytes.size() / 2));
+    }
     return false;
   }
   bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
   bool RemoveFile(const fs::path& p) override { return Go() && TPlantFileOps::RemoveFile(p); }
   bool SyncDir(const fs::path& d) override { return Go() && TPlantFileOps::SyncDir(d); }
   bool RenameDir(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameDir(f, t); }
+  bool MakeDir(const fs::path& d) override { return Go() && TPlantFileOps::MakeDir(d); }
   int Operations() const { return ops_; }
 
  private:
@@ -573,6 +583,23 @@ TEST_F(ZavodFilesTest, AProcessKilledDuringItsSavesLeavesTheWholeOldOrTheWholeNe
   std::printf("%d runs ended old, %d new\n", olds, news);
 }
 
+// Contents made in pieces reach the file whole and in order, pieces of record size
+// across the writer's buffer and pieces larger than it alike.
+TEST_F(ZavodFilesTest, ContentsMadeInPiecesAreWrittenAsMade) {
+  const TFileContents contents([](TFileSink& out) {
+    out.Append("A222");
+    for (int i = 0; i < 3000; ++i) out.Append(std::string(465, static_cast<char>('a' + i % 26)));
+    out.Append(std::string(700000, 'z'));
+    out.Append("");
+    out.Append("end");
+  });
+  const std::string bytes = contents.Bytes();
+  ASSERT_EQ(bytes.size(), 4 + 3000 * 465 + 700000 + 3u);
+  const fs::path file = dir_ / "pieces";
+  ASSERT_TRUE(PlantFileOps().WriteFile(file, contents));
+  EXPECT_EQ(*ReadWholeFile(file), bytes);
+}
+
 TEST_F(ZavodFilesTest, ATornOrForeignCommitRecordIsDroppedAndNamesOnlyThePlantsFiles) {
   const Files before = Generate(kWorks);
   const fs::path plant = dir_ / "Works";
@@ -611,6 +638,32 @@ TEST_F(ZavodFilesTest, SaveAllGoesOnAfterAFailingPlant) {
     if (base_->GetZavod(i) != failed[0]) {
       EXPECT_FALSE(base_->GetZavod(i)->Modified());
     }
+  }
+}
+
+// At the program's end a base whose plants are all saved is left to the process's end,
+// its objects whole and its nodes gone; one with a plant unsaved is destroyed as at any
+// close, its files as they were.
+TEST_F(ZavodFilesTest, TheProgramsEndLeavesOnlyAWhollySavedBaseUndestroyed) {
+  const Files files = Generate(kWorks);
+  for (const bool unsaved : {true, false}) {
+    base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+    GlobalBase = base_.get();
+    base_->LoadZavods();
+    ASSERT_EQ(base_->ZavodCount(), 1);
+    ASSERT_GT(view_.TopCount(), 0);
+    TZavod* works = base_->GetZavod(0);
+    works->SetModified(unsaved);
+    EXPECT_EQ(TGlobalBase::EndWithProgram(std::move(base_)), !unsaved);
+    EXPECT_EQ(GlobalBase, nullptr);
+    EXPECT_EQ(view_.TopCount(), 0);
+    // Left whole, the plant is still there to read (the address sanitizer would see a
+    // destroyed one).
+    if (!unsaved) {
+      EXPECT_EQ(works->GetName(), "Works");
+      EXPECT_FALSE(works->GetAllAgregats().empty());
+    }
+    EXPECT_EQ(ReadDir(dir_ / "Works"), files);
   }
 }
 
@@ -657,15 +710,19 @@ TEST_F(ZavodFilesTest, CreateRenameAndDelete) {
   EXPECT_TRUE(fs::exists(dir_ / "Plant B" / "empshops.dat"));
   EXPECT_FALSE(z->Modified());
 
+  // A file that cannot be removed stays aside: the plant is gone from its name at once,
+  // and the next start clears what is left.
   TFailingOps ops;
   ops.fail_remove_at = 1;
   SetPlantFileOps(&ops);
-  EXPECT_FALSE(base_->RemoveZavod(z));  // vb.tpf stays: the plant stays in the base
-  EXPECT_EQ(base_->ZavodCount(), 1);
-  SetPlantFileOps(nullptr);
   EXPECT_TRUE(base_->RemoveZavod(z));
+  SetPlantFileOps(nullptr);
   EXPECT_EQ(base_->ZavodCount(), 0);
   EXPECT_FALSE(fs::exists(dir_ / "Plant B"));
+  EXPECT_EQ(AsideDirs(), 1u);
+  base_->LoadZavods();
+  EXPECT_EQ(AsideDirs(), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // Works
 }
 
 // Measurements and repairs on random dates, some shared, the repairs in random order:
@@ -1032,6 +1089,144 @@ TEST_F(ZavodFilesTest, ARenameCutAtAnyStepLeavesThePlantWholeUnderOneName) {
   }
 }
 
+// A file system whose n-th operation of any kind fails, and only that one.
+class TFailOnceOps : public TPlantFileOps {
+ public:
+  explicit TFailOnceOps(int fail_at) : fail_at_(fail_at) {}
+  bool Failed() const { return ops_ > fail_at_; }
+  bool ReplaceFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::ReplaceFile(p, c); }
+  bool WriteFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::WriteFile(p, c); }
+  bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
+  bool RemoveFile(const fs::path& p) override { return Go() && TPlantFileOps::RemoveFile(p); }
+  bool SyncDir(const fs::path& d) override { return Go() && TPlantFileOps::SyncDir(d); }
+  bool RenameDir(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameDir(f, t); }
+  bool MakeDir(const fs::path& d) override { return Go() && TPlantFileOps::MakeDir(d); }
+
+ private:
+  bool Go() { return ops_++ != fail_at_; }
+  int fail_at_, ops_ = 0;
+};
+
+// A delete and a new plant, each cut by a crash at every operation (and the start
+// after it cut again at every one of its own) or failing at every operation alone: the
+// start after finds the whole plant or none of it, nothing set aside, and the name free
+// for a new plant when the plant is gone; a directory's own files stay where they were.
+class PlantStepsTest : public ZavodFilesTest {
+ protected:
+  enum class TStep { Delete, New };
+  enum class TOutcome { Whole, None };
+
+  // The plant named Works after a start, or none of it; a mix fails the test.
+  TOutcome Settled(const Files& whole, const std::string& at) {
+    base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+    GlobalBase = base_.get();
+    base_->LoadZavods();
+    EXPECT_EQ(AsideDirs(), 0u) << at;
+    EXPECT_TRUE(base_->PassedOverZavods().empty()) << at;
+    EXPECT_FALSE(fs::exists(dir_ / kMoveRecordName)) << at;
+    if (notes_) {
+      EXPECT_EQ(ReadWholeFile(dir_ / "Works" / "notes.txt").value_or(""), "mine") << at;
+    }
+    const Files now = PlantFilesIn(dir_ / "Works");
+    int named = 0;
+    for (int i = 0; i < base_->ZavodCount(); ++i) named += base_->GetZavod(i)->GetName() == "Works";
+    if (named > 0) {
+      EXPECT_EQ(named, 1) << at;
+      EXPECT_EQ(now, whole) << at;
+      return TOutcome::Whole;
+    }
+    EXPECT_TRUE(now.empty()) << at;
+    // Nothing left keeps the name from a new plant.
+    EXPECT_TRUE(base_->NewZavod(base_->GetRootNode(), "Works")) << at;
+    EXPECT_EQ(PlantFilesIn(dir_ / "Works").size(), 4u) << at;
+    return TOutcome::None;
+  }
+
+  // The step on a fresh copy of the start state through ops; its result.
+  bool Run(TStep step, const Tree& start, TPlantFileOps& ops) {
+    WriteTree(dir_, start);
+    base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
+    GlobalBase = base_.get();
+    base_->LoadZavods();
+    base_->BuildNode(nullptr);
+    SetPlantFileOps(&ops);
+    const bool done = step == TStep::Delete ? base_->RemoveZavod(base_->GetZavod(0))
+                                            : base_->NewZavod(base_->GetRootNode(), "Works");
+    SetPlantFileOps(nullptr);
+    return done;
+  }
+
+  void CheckEveryStep(TStep step, const Tree& start, const Files& whole, const char* what) {
+    std::set<TOutcome> outcomes;
+    for (int crash_at = 0;; ++crash_at) {
+      TCrashingOps ops(crash_at);
+      const bool done = Run(step, start, ops);
+      const Tree crashed = ReadTree(dir_);
+      for (int recover_at = 0;; ++recover_at) {
+        WriteTree(dir_, crashed);
+        TCrashingOps again(recover_at);
+        {
+          SetPlantFileOps(&again);
+          TGlobalBase cut(dir_.string(), nullptr);
+          GlobalBase = &cut;
+          cut.LoadZavods();
+          SetPlantFileOps(nullptr);
+        }
+        const std::string at = std::string(what) + ", crash at " + std::to_string(crash_at) + ", then at " +
+                               std::to_string(recover_at);
+        const TOutcome o = Settled(whole, at);
+        if (!ops.Crashed()) {
+          EXPECT_TRUE(done) << at;
+          EXPECT_EQ(o, step == TStep::Delete ? TOutcome::None : TOutcome::Whole) << at;
+        }
+        outcomes.insert(o);
+        if (!again.Crashed()) break;
+      }
+      if (!ops.Crashed()) break;
+    }
+    EXPECT_EQ(outcomes.size(), 2u) << what;
+    for (int fail_at = 0;; ++fail_at) {
+      TFailOnceOps ops(fail_at);
+      const bool done = Run(step, start, ops);
+      const std::string at = std::string(what) + ", failing at " + std::to_string(fail_at);
+      // As the step told it: a plant refused stays whole, a new plant refused is not there.
+      const bool there = PlantFilesIn(dir_ / "Works").size() >= 4;
+      EXPECT_EQ(there, step == TStep::Delete ? !done : done) << at;
+      EXPECT_EQ(base_->ZavodCount(), step == TStep::Delete ? (done ? 0 : 1) : (done ? 2 : 1)) << at;
+      const TOutcome o = Settled(whole, at);
+      EXPECT_EQ(o, there ? TOutcome::Whole : TOutcome::None) << at;
+      if (!ops.Failed()) {
+        EXPECT_TRUE(done) << at;
+        break;
+      }
+    }
+  }
+  bool notes_ = false;
+};
+
+TEST_F(PlantStepsTest, ADeleteCutOrFailingAtAnyStepLeavesTheWholePlantOrNone) {
+  const Files works = Generate(kWorks);
+  ASSERT_EQ(works.count("empshops.dat"), 1u);
+  Tree start = ReadTree(dir_);
+  CheckEveryStep(TStep::Delete, start, works, "the plant alone");
+  notes_ = true;
+  start["Works/notes.txt"] = "mine";
+  CheckEveryStep(TStep::Delete, start, works, "the plant with a file of the user's");
+}
+
+TEST_F(PlantStepsTest, ANewPlantCutOrFailingAtAnyStepIsWholeOrNotThere) {
+  // Another plant, which the steps leave alone; the new one beside it.
+  Generate(kUnplaceable);
+  const Files fresh = {{"p01.tpf", "A222"}, {"vb.tpf", "A222"}, {"arch_vb.tpf", "A222"}, {"remont.tpf", "A222"}};
+  Tree start = ReadTree(dir_);
+  CheckEveryStep(TStep::New, start, fresh, "a new name");
+  start["Works"] = std::nullopt;
+  CheckEveryStep(TStep::New, start, fresh, "an empty directory of the name");
+  notes_ = true;
+  start["Works/notes.txt"] = "mine";
+  CheckEveryStep(TStep::New, start, fresh, "a directory of the user's files");
+}
+
 // New plants and renames never take over a directory that holds files of a damaged
 // plant; the user is told where it is.
 TEST_F(ZavodFilesTest, ADirectoryWithTheFilesOfADamagedPlantIsNeverTakenOver) {
@@ -1064,6 +1259,7 @@ TEST_F(ZavodFilesTest, StrangeFilesAndDirectoriesAreNamedWithTheirCauseAndTheRes
   SetLangText(23, 27, "not a file");
   SetLangText(23, 28, "too large");
   SetLangText(23, 29, "name");
+  SetLangText(23, 33, "taken");
   const char* const kPlant = R"(
 today 20250601
 plant P
@@ -1096,12 +1292,24 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
       SetMemoryReadLimit(1 << 19);
     }
   }
+  // Each plant file at a sparse gigabyte, its signature kept: no plant's file comes
+  // near, and none is read.
+  std::set<std::string> big;
+  for (const char* file : {"p01.tpf", "vb.tpf", "arch_vb.tpf", "remont.tpf", "empshops.dat"}) {
+    const std::string name = std::string("Big ") + file;
+    const fs::path path = plant(name) / file;
+    std::ofstream(path, std::ios::app).close();
+    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0) << file;
+    big.insert(name);
+  }
   // A name Windows-1251 cannot hold beside the one it would be taken for.
   plant("Plant ?");
   fs::rename(plant("Star"), dir_ / "Plant \u2605");
   // A name in the bytes of Windows-1251, as a copy from Windows leaves it.
   const std::string cp1251 = Utf8ToCp1251("Завод");
   fs::rename(plant("Cp"), dir_ / cp1251);
+  // Its twin in UTF-8: the same plant name, so one of the two is set aside.
+  fs::rename(plant("Twin"), dir_ / "Завод");
 
   const Tree before = ReadTree(dir_);
   base_->LoadZavods();
@@ -1110,13 +1318,22 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
   for (int i = 0; i < base_->ZavodCount(); ++i) loaded.insert(base_->GetZavod(i)->GetName());
   EXPECT_EQ(loaded, (std::set<std::string>{"Good", "Plant ?", cp1251}));
   const std::vector<std::string> passed = base_->PassedOverZavods();
-  EXPECT_EQ(std::set<std::string>(passed.begin(), passed.end()),
-            (std::set<std::string>{"Fifo", "ShopsFifo", "Device", "Huge", "Plant ?"}));
+  // The name Windows-1251 cannot hold is named as it stands, not as the other plant.
+  const std::string star = "Plant <U+2605>";
+  std::set<std::string> set_aside = {"Fifo", "ShopsFifo", "Device", "Huge", star, cp1251};
+  set_aside.insert(big.begin(), big.end());
+  EXPECT_EQ(std::set<std::string>(passed.begin(), passed.end()), set_aside);
   ASSERT_EQ(host_.shown.size(), 1u);
   const std::string& text = host_.shown[0].Text;
-  for (const char* named : {"\"Fifo\" (not a file)", "\"ShopsFifo\" (not a file)", "\"Device\" (not a file)",
-                            "\"Huge\" (too large)", "\"Plant ?\" (name)"})
+  for (const std::string& named : std::vector<std::string>{"\"Fifo\" (not a file)", "\"ShopsFifo\" (not a file)", "\"Device\" (not a file)",
+                                   "\"Huge\" (too large)", "\"" + star + "\" (name)", "\"" + cp1251 + "\" (taken)"})
     EXPECT_NE(text.find(named), std::string::npos) << named << " in " << text;
+  EXPECT_EQ(text.find("\"Plant ?\""), std::string::npos) << text;
+  // Nor is a third directory made for the name, new or renamed.
+  EXPECT_FALSE(base_->NewZavod(base_->GetRootNode(), cp1251));
+  EXPECT_FALSE(base_->FindZavod("Good")->Rename(cp1251));
+  for (const std::string& name : big)
+    EXPECT_NE(text.find("\"" + name + "\" (too large)"), std::string::npos) << name << " in " << text;
   // Each plant is its own directory: saving all writes each back where it came from.
   ASSERT_TRUE(base_->SaveAll(true));
   EXPECT_EQ(ReadTree(dir_), before);
@@ -1267,6 +1484,43 @@ TEST_F(ZavodFilesTest, AnAnswerToTryAgainLooksAtTheDirectoryAnew) {
   ASSERT_EQ(base_->ZavodCount(), 1);
   EXPECT_EQ(base_->GetZavod(0)->GetAllAgregats().size(), 3u);
   EXPECT_TRUE(base_->PassedOverZavods().empty());
+}
+
+// The plant-directory check as a user whom permissions bind: for the superuser, whom
+// they do not, it runs in a child process as nobody.
+std::optional<TZavodDirCheck> CheckAsUser(const fs::path& dir) {
+  if (::geteuid() != 0) return CheckZavodDir(dir, true);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    const TZavodDirCheck c = CheckZavodDir(dir, true);
+    ::_exit(c.Flags == kZavodDirReadError ? 128 + static_cast<int>(c.Problem) : c.Flags);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+    return std::nullopt;
+  const int code = WEXITSTATUS(status);
+  TZavodDirCheck c;
+  c.Flags = static_cast<std::uint8_t>(code >= 128 ? kZavodDirReadError : code);
+  if (code >= 128) c.Problem = static_cast<TZavodDirProblem>(code - 128);
+  return c;
+}
+
+// A machine file that cannot be read, or written as the base opens it, is named with
+// its cause like every other plant file, not taken for a damaged plant.
+TEST_F(ZavodFilesTest, AMachineFileThatCannotBeReadOrWrittenIsNamedWithItsCause) {
+  Generate(kWorks);
+  const fs::path plant = dir_ / "Works";
+  for (const char* f : {"vb.tpf", "arch_vb.tpf", "remont.tpf"}) fs::permissions(plant / f, fs::perms::all);
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const fs::perms p01 : {read_only, fs::perms::none}) {
+    fs::permissions(plant / "p01.tpf", p01);
+    const std::optional<TZavodDirCheck> c = CheckAsUser(plant);
+    if (!c) GTEST_SKIP() << "no user to check as";
+    EXPECT_EQ(c->Flags, kZavodDirReadError) << static_cast<int>(p01);
+    EXPECT_EQ(c->Problem, TZavodDirProblem::Access) << static_cast<int>(p01);
+  }
+  fs::permissions(plant / "p01.tpf", fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // The old-data window only reads: a plant on read-only media will do for it, while

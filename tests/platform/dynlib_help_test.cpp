@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -45,6 +46,17 @@ TEST(DynLib, AWindowsLibraryNameFindsTheSharedObject) {
   EXPECT_EQ(LoadLibrary(d.path() / "Absent.dll"), nullptr);
   EXPECT_EQ(LoadLibrary(d.path() / "Kept.dll"), nullptr);  // not a library
   FreeLibrary(nullptr);
+}
+
+TEST(DynLib, OnlyARegularFileIsLoaded) {
+  TempDir d;
+  // The loader would wait on a FIFO for a writer that never comes.
+  ASSERT_EQ(::mkfifo((d.path() / "Fifo.so").c_str(), 0600), 0);
+  fs::create_directory(d.path() / "Folder.so");
+  for (const char* name : {"Fifo.dll", "Folder.so"}) {
+    EXPECT_EQ(LoadLibrary(d.path() / name), nullptr) << name;
+    EXPECT_NE(LastLibraryError().find("not a regular file"), std::string::npos) << name;
+  }
 }
 
 TEST(Help, UrlOfAHelpContextIsTheFileWithItsAnchor) {

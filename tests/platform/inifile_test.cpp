@@ -231,6 +231,50 @@ TEST_F(IniFileTest, OnlyRegularFilesThatFitInMemoryAreReadOrReplaced) {
   }
 }
 
+// A settings file past the bound of its kind, a sparse gigabyte, reads as empty at once
+// and says why; neither a direct nor a held write replaces it.
+TEST_F(IniFileTest, AFileLargerThanAnySettingsFileIsNotReadNorWrittenOver) {
+  Write("[Main]\r\nLanguage=English.dll\r\n");
+  ASSERT_EQ(::truncate(path_.c_str(), off_t{1} << 30), 0);
+  for (const TIniRead mode : {TIniRead::EachCall, TIniRead::Once}) {
+    TIniFile ini(path_, mode);
+    EXPECT_EQ(ini.ReadString("Main", "Language", "Russian.dll"), "Russian.dll");
+    EXPECT_EQ(ini.ReadError(), EFBIG);
+    EXPECT_FALSE(ini.SectionExists("Main"));
+    if (mode == TIniRead::EachCall) {
+      EXPECT_FALSE(ini.WriteString("Main", "Top", "1"));
+    } else {
+      EXPECT_TRUE(ini.WriteString("Main", "Top", "1"));  // held
+      EXPECT_FALSE(ini.Flush());
+    }
+  }
+  EXPECT_EQ(fs::file_size(path_), std::uintmax_t{1} << 30);
+  fs::resize_file(path_, 4);  // "[Mai"
+  TIniFile ini(path_);
+  EXPECT_EQ(ini.ReadError(), 0);
+  EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"Mai"});
+  EXPECT_EQ(TIniFile(dir_ / "none.ini").ReadError(), 0);
+}
+
+// Read once for many keys, each call still sees the file as it stands when another
+// writer has changed it, in place or by a replacement of the same size.
+TEST_F(IniFileTest, EachCallSeesAnotherWritersChange) {
+  Write("[Main]\r\nA=1\r\n");
+  const TIniFile ini(path_);
+  EXPECT_EQ(ini.ReadString("Main", "A", ""), "1");
+  ASSERT_TRUE(ReplaceFile(path_, "[Main]\r\nA=2\r\n"));
+  EXPECT_EQ(ini.ReadString("Main", "A", ""), "2");
+  Write("[Main]\r\nA=3\r\n");
+  EXPECT_EQ(ini.ReadString("Main", "A", ""), "3");
+  TIniFile other(path_);
+  ASSERT_TRUE(other.WriteString("Main", "A", "4"));
+  EXPECT_EQ(ini.ReadString("Main", "A", ""), "4");
+  EXPECT_EQ(other.ReadString("Main", "A", ""), "4");
+  fs::remove(path_);
+  EXPECT_EQ(ini.ReadString("Main", "A", "gone"), "gone");
+  EXPECT_EQ(ini.ReadError(), ENOENT);
+}
+
 // Held writes: the same bytes as direct writes, one replacement at the end, none when
 // nothing changed, and no file made when nothing was written.
 TEST_F(IniFileTest, HeldWritesReplaceTheFileOnceAndOnlyWhenChanged) {

@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -299,97 +296,6 @@ TEST(LargeBlockTest, BlocksAreAlignedAndWritable) {
     UnmapLargeBlock(p, bytes);
   }
   EXPECT_EQ(LargeBlockSize(kLargeBlockAlign + 1), 2 * kLargeBlockAlign);
-}
-
-// The VMA of smaps that holds an address: its flags and the huge pages in it.
-struct TMapping {
-  bool found = false;
-  bool huge_flag = false;
-  long anon_huge_kb = 0;
-};
-TMapping MappingOf(const void* p) {
-  TMapping m;
-  std::ifstream smaps("/proc/self/smaps");
-  const auto at = reinterpret_cast<std::uintptr_t>(p);
-  std::string line;
-  bool in = false;
-  while (std::getline(smaps, line)) {
-    const std::string first = line.substr(0, line.find(' '));
-    unsigned long lo = 0, hi = 0;
-    if (first.back() != ':' && std::sscanf(first.c_str(), "%lx-%lx", &lo, &hi) == 2) {
-      in = lo <= at && at < hi;
-      m.found = m.found || in;
-      continue;
-    }
-    if (!in) continue;
-    long kb = 0;
-    if (std::sscanf(line.c_str(), "AnonHugePages: %ld kB", &kb) == 1) m.anon_huge_kb = kb;
-    if (line.rfind("VmFlags:", 0) == 0) m.huge_flag = line.find(" hg") != std::string::npos;
-  }
-  return m;
-}
-
-// Huge-page faults the system could not serve and served with small pages instead.
-long HugePageFallbacks() {
-  std::ifstream f("/proc/vmstat");
-  std::string key;
-  long n = 0;
-  while (f >> key >> n)
-    if (key == "thp_fault_fallback") return n;
-  return 0;
-}
-
-std::string TransparentHugePages() {
-  std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::string s;
-  std::getline(f, s);
-  return s;
-}
-
-// In a child, so that this process's heap stays as it was: after the call, the heap grows
-// into one huge page for the small blocks that follow; a second call changes nothing.
-TEST(HeapOnHugePageTest, TheNextSmallBlocksLieOnOneHugePage) {
-  const std::string thp = TransparentHugePages();
-  if (thp.find("[never]") != std::string::npos || thp.empty()) GTEST_SKIP() << "no huge pages here";
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    int code = 0;
-    const long fallbacks = HugePageFallbacks();
-    if (!PlaceHeapOnHugePage()) ::_exit(77);
-    if (PlaceHeapOnHugePage()) code |= 1;
-    std::vector<char*> blocks;
-    for (int i = 0; i < 3000; ++i) {
-      char* b = static_cast<char*>(std::malloc(static_cast<std::size_t>(16 + (i * 37) % 600)));
-      b[0] = static_cast<char>(i);
-      blocks.push_back(b);
-    }
-    // The first blocks may reuse what the heap freed before; what it grows by lies on the page.
-    const TMapping last = MappingOf(blocks.back());
-    if (!last.found || !last.huge_flag) code |= 2;
-    if (last.anon_huge_kb != static_cast<long>(kLargeBlockAlign / 1024)) {
-      // Memory too scattered for a huge page just then is the system's answer, not a fault.
-      if (HugePageFallbacks() > fallbacks) ::_exit(78);
-      code |= 4;
-    }
-    const auto page = reinterpret_cast<std::uintptr_t>(blocks.back()) & ~(kLargeBlockAlign - 1);
-    for (char* b : blocks)
-      if (reinterpret_cast<std::uintptr_t>(b) >= page + kLargeBlockAlign) code |= 8;
-    // The heap goes on past the page as before, and gives back what is freed.
-    std::vector<char*> more;
-    for (int i = 0; i < 4000; ++i) more.push_back(static_cast<char*>(std::malloc(1000)));
-    for (char* b : more) std::memset(b, 1, 1000);
-    for (char* b : more) std::free(b);
-    for (char* b : blocks) std::free(b);
-    ::_exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this heap cannot be laid out so (another allocator)";
-  if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the system had no huge page to give just then";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a second call acted, 2: the blocks are not in the marked mapping, "
-                                       "4: the page is not one huge page, 8: the heap grew past the page";
 }
 
 struct TLive {

@@ -19,6 +19,7 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QStyleOptionViewItem>
 #include <QToolTip>
 
 #include "workspace/windows/base_windows.h"
@@ -27,6 +28,7 @@
 #include "workspace/windows/main_window.h"
 #include "platform/program_hosts.h"
 #include "workspace/windows/tree_clicks.h"
+#include "tests/workspace/tree_keys_support.h"
 #include "workspace/window_services.h"
 #include "tests/workspace/workspace_support.h"
 
@@ -156,21 +158,30 @@ TEST_F(MachineWindowsTest, NewMachineThroughBothDialogsReachesTheTreeAndThePlant
   EXPECT_EQ(ini.ReadInteger(kTemporarySection, "MewMachineRevolutionsOfMechanism", 0), 1480);
 }
 
-// However narrow the tree, a type's name is never cut: the tree scrolls sideways and
-// the name under the mouse shows as a tooltip.
-TEST_F(MachineWindowsTest, TheAddMachineChooserShowsTheTypeNamesWhole) {
+// A type's name wider than the tree ends in "…" at the tree's edge, and the name under
+// the mouse shows whole as a tooltip.
+TEST_F(MachineWindowsTest, TheAddMachineChooserElidesLongTypeNames) {
   Select(Workshop("Works"));
   bool looked = false;
   WhenShown<TSelShForm>([&](TSelShForm* f) {
     looked = true;
     QTreeWidget* tree = f->Tree();
     tree->expandAll();
-    tree->resize(60, tree->height());
+    tree->resize(90, tree->height());
     QCoreApplication::processEvents();
     QTreeWidgetItem* type = FindItem(tree, QStringLiteral("Turbines 1"));
     ASSERT_NE(type, nullptr);
     const QRect r = tree->visualItemRect(type);
-    EXPECT_GE(tree->header()->sectionSize(0) - r.left(), tree->fontMetrics().horizontalAdvance(type->text(0)));
+    EXPECT_EQ(tree->textElideMode(), Qt::ElideRight);
+    EXPECT_LE(r.right(), tree->viewport()->width());
+    EXPECT_LT(r.width(), tree->fontMetrics().horizontalAdvance(type->text(0)) + tree->iconSize().width());
+    // Drawn, the row shows the ellipsis.
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.font = tree->font();
+    option.textElideMode = Qt::ElideRight;
+    const QString shown = option.fontMetrics.elidedText(type->text(0), Qt::ElideRight, r.width() - tree->iconSize().width());
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     QHelpEvent tip(QEvent::ToolTip, r.center(), tree->viewport()->mapToGlobal(r.center()));
     QApplication::sendEvent(tree->viewport(), &tip);
     EXPECT_EQ(QToolTip::text(), type->text(0));
@@ -247,7 +258,7 @@ TEST_F(MachineWindowsTest, TypeTreeClicksInBothStyles) {
     QTreeWidgetItem* group = tree->topLevelItem(0);
     ASSERT_NE(group, nullptr);
     LastToggleTick = 0;
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(group).center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, ItemTextRect(tree, group).center());
     EXPECT_EQ(group->isExpanded(), web);
     // Space opens and closes a group in either style.
     LastToggleTick = 0;
@@ -290,6 +301,14 @@ TEST_F(MachineWindowsTest, TypeTreeClicksInBothStyles) {
       QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, text.center());
       EXPECT_EQ(form.result(), QDialog::Accepted);
     }
+    // The arrow keys and a double click open and close a group and leave the dialog open.
+    form.setResult(0);
+    form.show();
+    LastToggleTick = 0;
+    tree->setCurrentItem(group);
+    QTest::keyClick(tree, Qt::Key_Space);
+    ExpectBranchOpensAndClosesByKeysAndDoubleClicks(tree, group);
+    EXPECT_EQ(form.result(), 0);
   }
 }
 

@@ -1,4 +1,6 @@
 // Start-up, settings, the single-instance lock, the idle save and the close.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -207,15 +209,40 @@ TEST_F(WorkspaceTest, TheSplashShowsItsNameAndTextOnItsBackground) {
 }
 
 TEST_F(WorkspaceTest, AStartWithoutItsLanguageLibraryEndsWithoutWritingSettings) {
-  ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini", "[Main]\r\nLanguage=Missing.dll\r\n"));
+  // A FIFO in the library's place is refused at once: the loader would wait on it for ever.
+  ASSERT_EQ(::mkfifo((dir_ / "Fifo.so").c_str(), 0600), 0);
+  for (const char* library : {"Missing.dll", "Fifo.dll"}) {
+    SCOPED_TRACE(library);
+    host_.shown.clear();
+    const std::string ini = std::string("[Main]\r\nLanguage=") + library + "\r\n";
+    ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini", ini));
+    {
+      TTarnelMainForm main;
+      EXPECT_FALSE(Started);
+      ASSERT_EQ(host_.shown.size(), 1u);
+      EXPECT_EQ(host_.shown[0].Text, kLanguageLoadError);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "Tarnel.dat"));
+    EXPECT_EQ(ReadWholeFile(dir_ / "Tarnel.ini").value_or(""), ini);
+  }
+}
+
+// A settings file of a sparse gigabyte is no settings file: the start goes on with the
+// defaults at once, says so, and leaves the file as it was.
+TEST_F(WorkspaceTest, ASettingsFileTooLargeIsSetAsideAndTheStartGoesOn) {
+  const fs::path ini = dir_ / "Tarnel.ini";
+  ASSERT_TRUE(ReplaceFile(ini, "[Main]\r\nLanguage=English.dll\r\n"));
+  ASSERT_EQ(::truncate(ini.c_str(), off_t{1} << 30), 0);
   {
     TTarnelMainForm main;
-    EXPECT_FALSE(Started);
+    EXPECT_TRUE(Started);
     ASSERT_EQ(host_.shown.size(), 1u);
-    EXPECT_EQ(host_.shown[0].Text, kLanguageLoadError);
+    EXPECT_EQ(host_.shown[0].Text.rfind(LangText(23, 41), 0), 0u) << host_.shown[0].Text;
+    EXPECT_NE(host_.shown[0].Text.find("Tarnel.ini\" (" + LangText(23, 28) + ")"), std::string::npos);
+    EXPECT_EQ(LanguageName, "Russian");  // the default, not the file's
   }
-  EXPECT_FALSE(fs::exists(dir_ / "Tarnel.dat"));
-  EXPECT_EQ(ReadWholeFile(dir_ / "Tarnel.ini").value_or(""), "[Main]\r\nLanguage=Missing.dll\r\n");
+  EXPECT_EQ(fs::file_size(ini), std::uintmax_t{1} << 30);
+  fs::remove(ini);
 }
 
 TEST_F(WorkspaceTest, BadReferenceTablesEndTheStartWithTheirMessage) {
@@ -461,6 +488,37 @@ TEST_F(WorkspaceTest, RestartsRestoreTheTreeWindowAsItWasLeft) {
       EXPECT_EQ(main_->size(), frame);
       EXPECT_EQ(Child()->geometry(), left);
     }
+    main_.reset();
+    ResetProgramState();
+  }
+}
+
+// A tree window stored taller than the frame it comes back in (a maximized exit, a
+// smaller screen) is cut to the frame, whatever frame height was stored with it.
+TEST_F(WorkspaceTest, ATreeWindowStoredTallerThanTheFrameIsCutToIt) {
+  struct TCase {
+    bool maximized;
+    int stored_frame;
+  } cases[] = {{false, 0}, {false, 500}, {false, 1411}, {true, 0}, {true, 796}, {true, 1411}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.maximized) + " " + std::to_string(c.stored_frame));
+    ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini",
+                            "[Main]\r\nConfirmOnExit=FALSE\r\nLeft=0\r\nTop=0\r\nWidth=700\r\nHeight=500\r\n"
+                            "WindowState=" + std::string(c.maximized ? "2" : "0") +
+                                "\r\n[Child]\r\nLeft=10\r\nTop=20\r\nWidth=1200\r\nHeight=1411\r\n"
+                                "WindowState=0\r\nFrameHeight=" + std::to_string(c.stored_frame) + "\r\n"));
+    Start();
+    RunIdle();
+    ASSERT_EQ(main_->isMaximized(), c.maximized);
+    const QSize room = main_->MdiArea()->viewport()->size();
+    const QRect tree = Child()->geometry();
+    EXPECT_EQ(tree.topLeft(), QPoint(10, 20));
+    EXPECT_EQ(tree.bottom(), room.height() - 1);
+    // A maximized frame may first show in its normal width.
+    if (c.maximized)
+      EXPECT_LE(tree.right(), room.width() - 1);
+    else
+      EXPECT_EQ(tree.right(), room.width() - 1);
     main_.reset();
     ResetProgramState();
   }

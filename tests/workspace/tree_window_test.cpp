@@ -9,6 +9,7 @@
 #include "import/import_services.h"
 #include "platform/program_hosts.h"
 #include "workspace/window_services.h"
+#include "tests/workspace/tree_keys_support.h"
 #include "tests/workspace/workspace_support.h"
 
 namespace tarnel::test {
@@ -325,7 +326,7 @@ TEST_F(TreeWindowTest, TogglingBuildsBranchesGuardsClicksAndMovesASelectionOutOf
   Select(GlobalBase);
   dialogs_.calls.clear();
   dialogs_.names = {"Never"};
-  Child()->TreeDblClick();
+  Child()->TreeDblClick(static_cast<TQtTreeNode*>(GlobalBase->GetNode()));
   EXPECT_TRUE(dialogs_.calls.empty());
   LastToggleTick = TickCount() - 151;
   EXPECT_TRUE(TreeClickAllowed());
@@ -471,7 +472,8 @@ TEST_F(TreeWindowTest, KeysAndDoubleClicksRunTheDefaultActionOfNodesWithoutChild
   TZavod* z = GlobalBase->GetZavod(0);
   Select(z);
   dialogs_.names = {"Shop"};
-  Child()->TreeDblClick();  // no child nodes yet: a new workshop
+  auto* plant = static_cast<TQtTreeNode*>(z->GetNode());
+  Child()->TreeDblClick(plant);  // no child nodes yet: a new workshop
   EXPECT_NE(z->FindZeh("Shop"), nullptr);
   // Delete on the root does nothing; Enter on a plant adds a workshop.
   Root()->Select();
@@ -480,11 +482,32 @@ TEST_F(TreeWindowTest, KeysAndDoubleClicksRunTheDefaultActionOfNodesWithoutChild
   Select(z);
   ASSERT_GT(z->GetNode()->Count(), 0);
   dialogs_.calls.clear();
-  Child()->TreeDblClick();  // child nodes exist: nothing
+  const bool open = plant->isExpanded();
+  LastToggleTick = 0;
+  Child()->TreeDblClick(plant);  // child nodes exist: the branch opens or closes instead
   EXPECT_TRUE(dialogs_.calls.empty());
+  EXPECT_NE(plant->isExpanded(), open);
   dialogs_.names = {"Hall"};
   QTest::keyClick(Child()->Tree(), Qt::Key_Return);
   EXPECT_NE(z->FindZeh("Hall"), nullptr);
+}
+
+// The arrow, "+" and "-" keys and a double click open and close a branch in either
+// style.
+TEST_F(TreeWindowTest, KeysAndDoubleClicksOpenAndCloseABranchInBothStyles) {
+  TAgregat* a = MakeMachine("Works", {"20240101"}, {});
+  auto* plant = static_cast<TQtTreeNode*>(a->GetZavod()->GetNode());
+  Child()->ToggleTreeNode(Root(), true);
+  TPlantTree* tree = Child()->Tree();
+  tree->resize(400, 300);
+  for (const bool web : {false, true}) {
+    SCOPED_TRACE(web);
+    if (InWebStyle != web) main_->WebAction()->trigger();
+    ASSERT_EQ(InWebStyle, web);
+    LastToggleTick = 0;
+    Select(a->GetZavod());
+    ExpectBranchOpensAndClosesByKeysAndDoubleClicks(tree, plant);
+  }
 }
 
 }  // namespace

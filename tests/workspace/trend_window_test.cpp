@@ -142,9 +142,30 @@ TEST_F(TrendWindowTest, SixMeasurementsOnThreeSheets) {
     f.Sheets()->setCurrentIndex(0);
     RunIdle(30);
 
-    // The time-range bar's texts never overlap, from the smallest window up.
-    for (const QSize size : {f.minimumSize(), QSize(700, 500), QSize(1024, 700), QSize(1900, 1000)}) {
+    // The time-range bar's texts never overlap, from the smallest window up, nor do the
+    // panels under the charts.
+    for (const QSize size : {f.minimumSize(), QSize(650, 450), QSize(700, 500), QSize(1024, 700), QSize(1900, 1000)}) {
       f.resize(size);
+      RunIdle(20);
+      if (size == f.minimumSize()) Shot(&f, "trend_narrowest");
+      // The first sheet's forecast dates stand inside their plots, clear of the axes' labels.
+      for (int p = 1; p <= 4; ++p) {
+        TChart& c = *f.Chart(0, p);
+        const QRect date = f.NormDateRect(c);
+        EXPECT_TRUE(c.PlotRect().contains(date)) << size.width() << " " << p;
+      }
+      QWidget* bottom = f.Bar()->parentWidget();
+      std::vector<QWidget*> panels;
+      for (QWidget* w : bottom->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) panels.push_back(w);
+      ASSERT_GE(panels.size(), 6u);
+      for (std::size_t i = 0; i < panels.size(); ++i) {
+        EXPECT_TRUE(bottom->rect().contains(panels[i]->geometry())) << size.width() << " " << i;
+        for (std::size_t j = 0; j < i; ++j)
+          EXPECT_FALSE(panels[i]->geometry().intersects(panels[j]->geometry()))
+              << size.width() << " " << panels[i]->metaObject()->className() << " "
+              << panels[j]->metaObject()->className();
+      }
       for (int row : {0, 2, 5}) {
         f.List()->setCurrentRow(row);
         RunIdle(20);

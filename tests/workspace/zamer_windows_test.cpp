@@ -27,6 +27,7 @@
 #include "widgets/chart.h"
 #include "workspace/windows/main_window.h"
 #include "workspace/windows/tree_clicks.h"
+#include "tests/workspace/tree_keys_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -259,7 +260,7 @@ TEST_F(ZamerWindowsTest, ANewRepairAndItsEditReachTheMachine) {
   TModalScript script;
   script.Then("TNewRemontForm", [](QWidget* w) {
     auto* d = static_cast<TNewRemontForm*>(w);
-    EXPECT_EQ(d->LastDateEdit()->displayText(), QStringLiteral("  .  .    "));
+    EXPECT_EQ(d->LastDateEdit()->displayText(), QString());  // no repair yet
     EXPECT_FALSE(d->OkButton()->isEnabled());  // no service yet
     QTest::keyClicks(d->ServiceBox()->lineEdit(), QStringLiteral("Service RS-7 long"));
     EXPECT_EQ(d->ServiceBox()->currentText(), QStringLiteral("Service RS"));
@@ -308,6 +309,16 @@ TEST_F(ZamerWindowsTest, ANewRepairAndItsEditReachTheMachine) {
   });
   RunWith(view, isRemont, "n51");
   EXPECT_EQ(r->GetService(), "RS-9");
+  // A machine with repairs shows the newest one's date as the last.
+  TAgregat* b = MakeMachine("Shop", {"20240101"}, {"20240201"});
+  Select(b);
+  TModalScript next;
+  next.Then("TNewRemontForm", [](QWidget* w) {
+    auto* d = static_cast<TNewRemontForm*>(w);
+    EXPECT_EQ(d->LastDateEdit()->displayText(), AnsiToQString(StoredDateToDisplay("20240201")));
+    d->reject();
+  });
+  RunWith(next, isAgregat, "n310");
 }
 
 // Measurements k = 1..5 of a pump: vibration rising with k, flow 60 k m3/h, a head
@@ -422,9 +433,56 @@ TEST_F(ZamerWindowsTest, TheParameterGraphViewTakesParametersByDropAndEnlargesAG
   g.close();
 }
 
+// The view of a measurement added through the tree stands over the main window, and
+// the diagnosis and the trend view opened from it stand over the view.
+TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
+  TAgregat* a = MakeMachine("Works", {}, {});
+  // Rising values in the weeks before today: enough for a trend with today's.
+  for (int i = 0; i < 5; ++i) {
+    TZamerImage image;
+    image.Sec1 = NewZamerRec(a->GetKey(), DateStrSubDays(TodayStored(), 18 * (5 - i)), 100, false, false);
+    for (int p = 1; p <= 4; ++p)
+      for (int d = 1; d <= 3; ++d) image.Sec1.Value(p, d) = ExtendedToReal48(0.5 + 0.05 * i * i * (1 + 0.2 * p) + 0.1 * d);
+    std::unique_ptr<TMeasurement> z = TZamer::Create(a->GetView(), image, a);
+    z->BuildNode(a->GetNode());
+    ASSERT_TRUE(a->AddZamer(z));
+  }
+  Select(a);
+  TModalScript script;
+  script.Then("TZamerType", [](QWidget* w) {
+    QTest::mouseClick(static_cast<TZamerType*>(w)->OkButton(), Qt::LeftButton);
+  });
+  script.Then("TProcent", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+  QWidget* view = nullptr;
+  QWidget* view_parent = nullptr;
+  std::vector<QWidget*> opened_over;
+  script.Then("TZamerForm", [&](QWidget* w) {
+    auto* f = static_cast<TZamerForm*>(w);
+    view = f;
+    view_parent = f->parentWidget();
+    for (const TViewButton b : {vbDiag, vbTrend}) {
+      ASSERT_TRUE(f->Button(b)->isEnabled()) << b;
+      QTimer watch;
+      watch.setInterval(20);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        if (!m || m == f) return;
+        opened_over.push_back(m->parentWidget());
+        static_cast<QDialog*>(m)->reject();
+      });
+      watch.start();
+      QTest::mouseClick(f->Button(b), Qt::LeftButton);
+    }
+    QTest::mouseClick(f->CloseButton(), Qt::LeftButton);
+  });
+  RunWith(script, isAgregat, "n34");
+  EXPECT_EQ(view_parent, main_.get());
+  EXPECT_EQ(opened_over, (std::vector<QWidget*>{view, view}));
+}
+
 // The parameter tree's clicks follow the main window's style: a single click on a
-// branch's text opens it only in web style, the rest of its row never does, Space
-// opens and closes it in either style and a double click on a branch does nothing.
+// branch's text opens it only in web style, the rest of its row never does; Space, the
+// arrow keys and a double click open and close it in either style.
 TEST_F(ZamerWindowsTest, TheParameterTreeClicksInBothStyles) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddPumpRun(a);
@@ -455,9 +513,6 @@ TEST_F(ZamerWindowsTest, TheParameterTreeClicksInBothStyles) {
     LastToggleTick = 0;
     QTest::keyClick(tree, Qt::Key_Space);
     EXPECT_EQ(branch->isExpanded(), !web);
-    LastToggleTick = 0;
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, text.center());
-    EXPECT_EQ(branch->isExpanded(), !web);
     // A leaf is selected by the click and dragged from there; it opens nothing.
     if (!branch->isExpanded()) {
       LastToggleTick = 0;
@@ -468,6 +523,10 @@ TEST_F(ZamerWindowsTest, TheParameterTreeClicksInBothStyles) {
     LastToggleTick = 0;
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, ItemTextRect(tree, point).center());
     EXPECT_EQ(tree->currentItem(), point);
+    LastToggleTick = 0;
+    tree->setCurrentItem(branch);
+    QTest::keyClick(tree, Qt::Key_Space);
+    ExpectBranchOpensAndClosesByKeysAndDoubleClicks(tree, branch);
     g.close();
   }
 }

@@ -551,6 +551,8 @@ TUsbSim::TUsbSim(TByteServer serve, const std::string& library_path) : serve_(st
   if (auto set = reinterpret_cast<TSetExchange>(GetProcAddress(handle_, "ZQSimSetExchange"))) set(&TUsbSim::Exchange, this);
   SetUnpadded(false);
   SetInitResult(0);
+  SetEndless(false);
+  SetShortBy(0);
 }
 
 TUsbSim::~TUsbSim() {
@@ -564,6 +566,12 @@ void TUsbSim::SetUnpadded(bool unpadded) {
 }
 void TUsbSim::SetInitResult(int result) {
   if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetInitResult")) : nullptr) f(result);
+}
+void TUsbSim::SetEndless(bool endless) {
+  if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetEndless")) : nullptr) f(endless ? 1 : 0);
+}
+void TUsbSim::SetShortBy(int bytes) {
+  if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetShortBy")) : nullptr) f(bytes);
 }
 
 int TUsbSim::Exchange(void* ctx, const unsigned char* frame, int len, unsigned char* reply, int cap) {

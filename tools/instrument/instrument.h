@@ -189,6 +189,10 @@ class TUsbSim {
   // driver version.
   void SetUnpadded(bool unpadded);
   void SetInitResult(int result);
+  // Every read succeeds with bytes of 0xAA; each read says success but delivers
+  // bytes fewer than asked (0: reads as queued).
+  void SetEndless(bool endless);
+  void SetShortBy(int bytes);
 
  private:
   static int Exchange(void* ctx, const unsigned char* frame, int len, unsigned char* reply, int cap);

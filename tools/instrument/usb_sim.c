@@ -2,7 +2,9 @@
    maker's library. Each write that carries a command is handed to the exchange
    function set by ZQSimSetExchange; its reply is queued, padded to 64-byte packets
    unless the simulation is unpadded, and reads take from the queue. A read of more
-   than is queued fails at once (the driver's time-out, without the wait). */
+   than is queued fails at once (the driver's time-out, without the wait). Tests
+   can make every read succeed (a driver that never runs dry) or each say success
+   with fewer bytes than asked. */
 #include <string.h>
 
 typedef int (*ZQSimExchange)(void* ctx, const unsigned char* frame, int len, unsigned char* reply, int cap);
@@ -11,6 +13,8 @@ static ZQSimExchange g_fn;
 static void* g_ctx;
 static int g_unpadded;
 static int g_init_result;
+static int g_endless;     /* every read succeeds, as a driver that never runs dry */
+static int g_short_by;    /* a read says success but delivers this many bytes fewer */
 static const int g_version = 600;
 static unsigned char g_queue[1 << 18];
 static int g_head, g_tail;
@@ -24,6 +28,8 @@ EXPORT void ZQSimSetExchange(ZQSimExchange fn, void* ctx) {
 }
 EXPORT void ZQSimSetUnpadded(int unpadded) { g_unpadded = unpadded; }
 EXPORT void ZQSimSetInitResult(int result) { g_init_result = result; }
+EXPORT void ZQSimSetEndless(int endless) { g_endless = endless; }
+EXPORT void ZQSimSetShortBy(int bytes) { g_short_by = bytes; }
 
 EXPORT int ZQUSBInit(void) { return g_fn ? g_init_result : 1; }
 EXPORT int ZQUSBDone(void) {
@@ -54,6 +60,15 @@ EXPORT int ZQUSBWrite(void* buffer, int count, int* transferred, int timeout_ms)
 
 EXPORT int ZQUSBRead(void* buffer, int count, int* transferred, int timeout_ms) {
   (void)timeout_ms;
+  if (g_endless && count >= 0) {
+    memset(buffer, 0xAA, (size_t)count);
+    if (transferred) *transferred = count;
+    return 0;
+  }
+  if (g_short_by > 0 && count >= 0) {
+    if (transferred) *transferred = count > g_short_by ? count - g_short_by : 0;
+    return 0;
+  }
   if (count < 0 || g_tail - g_head < count) {
     if (transferred) *transferred = 0;
     return 1;

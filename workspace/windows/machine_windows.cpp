@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -344,11 +345,14 @@ TSelShForm::TSelShForm(QWidget* parent) : QDialog(parent) {
   tree_->setHeaderHidden(true);
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tree_->setIconSize(QSize(20, 20));
-  // A type's name is never cut: the column is as wide as its longest name and the tree
-  // scrolls sideways; the name under the mouse also shows as a tooltip.
+  // A name wider than the tree ends in "…"; the name under the mouse shows whole as a
+  // tooltip.
+  // The column follows the viewport's width (see eventFilter): a hidden header would
+  // not stretch it.
   tree_->header()->setStretchLastSection(false);
-  tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  tree_->setTextElideMode(Qt::ElideNone);
+  tree_->header()->setMinimumSectionSize(0);
+  tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tree_->setTextElideMode(Qt::ElideRight);
   QFont f = tree_->font();
   f.setPointSize(11);
   tree_->setFont(f);
@@ -457,6 +461,8 @@ bool TSelShForm::eventFilter(QObject* watched, QEvent* e) {
     if (item && item->parent() && item->childCount() == 0 && item != previewed_ && InItemText(tree_, item, pos))
       Preview(item, true);
   }
+  if (watched == tree_->viewport() && e->type() == QEvent::Resize)
+    tree_->header()->resizeSection(0, static_cast<QResizeEvent*>(e)->size().width());
   if (watched == tree_->viewport() && e->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(e);
     if (QTreeWidgetItem* item = tree_->itemAt(help->pos()))

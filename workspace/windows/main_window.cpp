@@ -193,7 +193,7 @@ TTarnelMainForm::~TTarnelMainForm() {
   delete idle_;
   idle_ = nullptr;
   FormDestroy();
-  if (child_) child_->FreeBase();
+  if (child_) child_->FreeBase(true);
 }
 
 void TTarnelMainForm::FormCreate() {
@@ -210,6 +210,8 @@ void TTarnelMainForm::FormCreate() {
   if (!LoadLanguage(ProgramDir, language)) return;  // the module showed its message
   language_loaded_ = true;
   InstallQtTranslations(LanguageName);
+  if (const std::string set_aside = SettingsFileSetAsideText(ini); !set_aside.empty())
+    LangMessageDlg(set_aside, mtWarning, mbOK, 0);
   if (!lock_.Acquire(std::filesystem::path(ProgramDir) / kLockFileName)) {
     LangMessageDlg(LangText(1, 54), mtError, mbOK | mbHelp, 32);
     return;
@@ -367,7 +369,7 @@ void TTarnelMainForm::closeEvent(QCloseEvent* e) {
   {
     TBusyCursor busy;
     EnableWindow(false);
-    if (child_) child_->FreeBase();
+    if (child_) child_->FreeBase(true);
   }
   if (tray_) tray_->hide();
   e->accept();
@@ -384,6 +386,14 @@ void TTarnelMainForm::moveEvent(QMoveEvent* e) {
   if (!isMaximized() && !isMinimized() && !isFullScreen()) normal_geometry_ = geometry();
 }
 
+void TTarnelMainForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  // The frame may show in another height than the stored children were sized for, and
+  // no resize follows when it keeps it; a maximized frame still to take its size gets
+  // it by a resize.
+  if (!Closing && !(isMaximized() && height() != children_frame_height_)) ChildrenFollowFrameHeight(height());
+}
+
 void TTarnelMainForm::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
   if (!isMaximized() && !isMinimized() && !isFullScreen()) normal_geometry_ = geometry();
@@ -391,11 +401,18 @@ void TTarnelMainForm::resizeEvent(QResizeEvent* e) {
   if (Closing || !isVisible()) return;
   // Measured from the height the children were sized for, not from the event's old
   // size, which the first showing of a maximized frame does not give.
-  const int delta = e->size().height() - children_frame_height_;
-  children_frame_height_ = e->size().height();
-  if (delta == 0) return;
-  for (auto& d : MDIHeightDeltas) d += delta;
-  ApplyMdiHeights();
+  ChildrenFollowFrameHeight(e->size().height());
+}
+
+void TTarnelMainForm::ChildrenFollowFrameHeight(int height) {
+  const int delta = height - children_frame_height_;
+  children_frame_height_ = height;
+  if (delta != 0) {
+    for (auto& d : MDIHeightDeltas) d += delta;
+    ApplyMdiHeights();
+  }
+  // A placement restored from a larger frame is cut to this one.
+  if (child_) child_->FitIntoFrame();
 }
 
 void TTarnelMainForm::ApplyMdiHeights() {

@@ -63,10 +63,13 @@ class TTarnelMainForm : public QMainWindow, public TWorkspaceFrame {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The MDI children follow the frame's height; the tree window is kept inside it.
+  void ChildrenFollowFrameHeight(int height);
   void FormCreate();
   void FormDestroy();
   void ReadSwitches(const TIniFile& ini);

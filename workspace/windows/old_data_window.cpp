@@ -502,11 +502,12 @@ void TImpOFForm::PathTyped(const QString& text) {
     return;
   }
   const QModelIndex i = model_->index(typed.absoluteFilePath());
+  // The field stays as typed: rewriting it would drop a "/" just typed after a folder.
   typing_ = true;
   DLB->setCurrentIndex(i);
   DLB->scrollTo(i);
-  typing_ = false;
   DirectoryChanged();
+  typing_ = false;
 }
 
 void TImpOFForm::DirectoryChanged() {

@@ -74,7 +74,12 @@ TNewRemontForm::TNewRemontForm(TAgregat& machine, QWidget* parent) : QDialog(par
   // The showing.
   memo_->clear();
   SetDateEditText(date_, TodayDisplay());
-  SetDateEditText(last_, LastRepairText(machine_));
+  // Without a repair the field stays empty, not a mask of blanks and separators.
+  last_text_ = LastRepairText(machine_);
+  if (machine_.RemontCount() == 0)
+    last_->setInputMask(QString());
+  else
+    SetDateEditText(last_, last_text_);
   service_->clear();
   for (const std::string& s : PlantRepairServices(machine_)) service_->addItem(AnsiToQString(s));
   service_->setEditText(QString());
@@ -86,7 +91,7 @@ TNewRemontForm::TNewRemontForm(TAgregat& machine, QWidget* parent) : QDialog(par
   setFixedSize(sizeHint().expandedTo(QSize(380, 300)));
 }
 
-void TNewRemontForm::Change() { ok_->setEnabled(NewRemontOkEnabled(DateEditText(last_), DateText(), Service())); }
+void TNewRemontForm::Change() { ok_->setEnabled(NewRemontOkEnabled(last_text_, DateText(), Service())); }
 
 std::vector<std::string> TNewRemontForm::Lines() const { return MemoLines(memo_); }
 std::string TNewRemontForm::DateText() const { return DateEditText(date_); }

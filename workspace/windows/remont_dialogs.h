@@ -31,6 +31,7 @@ class TNewRemontForm : public QDialog {
  private:
   void Change();
   TAgregat& machine_;
+  std::string last_text_;  // the last repair's date, blank without one
   QLineEdit* last_;
   QLineEdit* date_;
   QComboBox* service_;

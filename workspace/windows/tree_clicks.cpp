@@ -71,6 +71,31 @@ void ToggleTreeNode(QTreeWidget* tree, TQtTreeView* view, QTreeWidgetItem* item,
   LastToggleTick = TickCount();
 }
 
+TTreeKeyMove TreeArrowKey(QTreeWidget* tree, QTreeWidgetItem* item, int key) {
+  if (!tree || !item) return TTreeKeyMove::None;
+  const bool open = item->isExpanded();
+  switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_Plus:
+      if (!open && ItemHasChildren(item)) return TTreeKeyMove::Toggle;
+      if (key == Qt::Key_Right && open && item->childCount() > 0) {
+        tree->setCurrentItem(item->child(0));
+        return TTreeKeyMove::Moved;
+      }
+      return TTreeKeyMove::None;
+    case Qt::Key_Left:
+    case Qt::Key_Minus:
+      if (open) return TTreeKeyMove::Toggle;
+      if (key == Qt::Key_Left && item->parent()) {
+        tree->setCurrentItem(item->parent());
+        return TTreeKeyMove::Moved;
+      }
+      return TTreeKeyMove::None;
+    default:
+      return TTreeKeyMove::None;
+  }
+}
+
 TTreeClicks::TTreeClicks(QTreeWidget* tree, TQtTreeView* view, TActions actions)
     : QObject(tree), tree_(tree), view_(view), actions_(std::move(actions)) {
   // Opening and closing go through the toggle, never Qt's own.
@@ -94,10 +119,21 @@ bool TTreeClicks::eventFilter(QObject* watched, QEvent* e) {
   if (watched == tree_ && e->type() == QEvent::KeyPress) {
     if (detached_ > 0) return true;
     auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() != Qt::Key_Space) return false;
     QTreeWidgetItem* item = tree_->currentItem();
-    if (item && ItemHasChildren(item)) Toggle(item);
-    return true;  // nor does the incremental search see it
+    if (k->key() == Qt::Key_Space) {
+      if (item && ItemHasChildren(item)) Toggle(item);
+      return true;  // nor does the incremental search see it
+    }
+    switch (TreeArrowKey(tree_, item, k->key())) {
+      case TTreeKeyMove::Toggle:
+        Toggle(item);
+        return true;
+      case TTreeKeyMove::Moved:
+        return true;
+      case TTreeKeyMove::None:
+        return false;
+    }
+    return false;
   }
   if (watched != viewport_) return false;
   const bool hot = (e->type() == QEvent::MouseButtonRelease) && actions_.HotTrack && actions_.HotTrack();
@@ -143,12 +179,14 @@ bool TTreeClicks::eventFilter(QObject* watched, QEvent* e) {
       if (detached_ > 0) return true;
       auto* m = static_cast<QMouseEvent*>(e);
       QTreeWidgetItem* item = tree_->itemAt(m->position().toPoint());
-      if (m->button() == Qt::LeftButton && item && !ItemHasChildren(item) && TreeClickAllowed() && actions_.DoubleClick) {
-        tree_->setCurrentItem(item);
+      if (m->button() != Qt::LeftButton || !item) return true;
+      if (!TreeClickAllowed()) return true;
+      tree_->setCurrentItem(item);
+      if (ItemHasChildren(item))
+        Toggle(item);
+      else if (actions_.DoubleClick)
         actions_.DoubleClick(item);
-        return true;
-      }
-      return !item || ItemHasChildren(item);
+      return true;
     }
     default:
       return false;

@@ -3,7 +3,9 @@
 // (workspace/tree_click_guard.h); a mouse down selects; in web style (the tree
 // hot-tracks) the release of the left button opens or closes a branch when it lies on
 // the node's text (not anywhere in its row), and acts on a node without children; a
-// double click acts on a node without children; Space opens or closes a branch.
+// double click acts on a node without children and opens or closes a branch; Space
+// opens or closes a branch, and the arrow, "+" and "-" keys open and close it as a
+// tree's own keys do.
 #include <QObject>
 #include <cstdint>
 #include <functional>
@@ -31,6 +33,12 @@ bool InItemText(const QTreeWidget* tree, const QTreeWidgetItem* item, const QPoi
 // message loop runs meanwhile, with `detached` raised so that the tree's handlers
 // ignore what comes in. `view` may be null for a tree without plant-tree nodes.
 void ToggleTreeNode(QTreeWidget* tree, TQtTreeView* view, QTreeWidgetItem* item, bool build, int* detached = nullptr);
+
+// What a key does to the current node: Right and "+" open a closed branch, Left and "-"
+// close an open one; Right on an open branch moves to its first child and Left on a
+// closed node to its parent.
+enum class TTreeKeyMove { None, Toggle, Moved };
+TTreeKeyMove TreeArrowKey(QTreeWidget* tree, QTreeWidgetItem* item, int key);
 
 class TTreeClicks : public QObject {
  public:

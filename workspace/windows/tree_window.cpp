@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -103,7 +104,7 @@ void TPlantTree::mouseDoubleClickEvent(QMouseEvent* e) {
     if (TreeClickAllowed()) owner_->ToggleTreeNode(NodeOf(item), true);
     return;
   }
-  owner_->TreeDblClick();
+  owner_->TreeDblClick(item);
 }
 
 void TPlantTree::keyPressEvent(QKeyEvent* e) {
@@ -218,10 +219,13 @@ bool TChild::LoadBase(const TIniFile& settings) {
   return true;
 }
 
-void TChild::FreeBase() {
+void TChild::FreeBase(bool program_ends) {
   // The nodes go after their objects: no selection change may reach them.
   const QSignalBlocker blocker(tree_);
-  base_.reset();
+  if (program_ends)
+    TGlobalBase::EndWithProgram(std::move(base_));
+  else
+    base_.reset();
   if (GlobalBase && !base_) GlobalBase = nullptr;
   delete MeasurementsGroup;
   MeasurementsGroup = nullptr;
@@ -242,6 +246,17 @@ void TChild::SavePlacement(TIniFile& ini) {
   // Kept as shown, with the frame height it was shown in: a height taken back to the
   // frame's normal size could fall below the minimum and come back wrong.
   if (main_) ini.WriteInteger(kChildSection, kFrameHeightKey, main_->FrameWidget()->height());
+}
+
+void TChild::FitIntoFrame() {
+  QMdiArea* area = mdiArea();
+  if (!area || isMaximized() || isMinimized()) return;
+  const QSize room = area->viewport()->size();
+  if (room.isEmpty()) return;
+  const QRect g = geometry();
+  const int w = std::max(std::min(g.width(), room.width() - std::max(g.left(), 0)), minimumWidth());
+  const int h = std::max(std::min(g.height(), room.height() - std::max(g.top(), 0)), minimumHeight());
+  if (w != g.width() || h != g.height()) resize(w, h);
 }
 
 void TChild::resizeEvent(QResizeEvent* e) {
@@ -418,10 +433,15 @@ void TChild::TreeMouseUp(const QPoint& pos) {
   if (TreeClickAllowed() && node->Data()) DefaultAction();
 }
 
-void TChild::TreeDblClick() {
+void TChild::TreeDblClick(QTreeWidgetItem* hit) {
   TTreeNode* node = SelectedNode();
-  if (!TreeClickAllowed() || !node || !node->Data() || node->Count() > 0) return;
-  DefaultAction();
+  if (!TreeClickAllowed() || !node) return;
+  // A branch whose nodes are built opens and closes under the pointer; one never opened acts.
+  if (node->Count() == 0) {
+    if (node->Data()) DefaultAction();
+  } else if (hit == static_cast<TQtTreeNode*>(node)) {
+    ToggleTreeNode(node, true);
+  }
 }
 
 void TChild::DefaultAction() {
@@ -453,18 +473,19 @@ bool TChild::TreeKeyDown(int key) {
       if (node->HasChildren() || node->Count() > 0) ToggleTreeNode(node, true);
       return true;
     case Qt::Key_Right:
-    case Qt::Key_Plus:
-      if ((node->HasChildren() || node->Count() > 0) && !item->isExpanded()) {
-        ToggleTreeNode(node, true);
-        return true;
-      }
-      return key == Qt::Key_Plus;
     case Qt::Key_Left:
-      if (item->isExpanded()) {
-        ToggleTreeNode(node, true);
-        return true;
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+      switch (TreeArrowKey(tree_, item, key)) {
+        case TTreeKeyMove::Toggle:
+          ToggleTreeNode(node, true);
+          return true;
+        case TTreeKeyMove::Moved:
+          return true;
+        case TTreeKeyMove::None:
+          return key == Qt::Key_Plus || key == Qt::Key_Minus;  // kept from the incremental search
       }
-      return false;
+      return true;
     case Qt::Key_Menu: {
       const QRect r = tree_->visualItemRect(item);
       TreeContextMenu(tree_->viewport()->mapToGlobal(r.topLeft()));

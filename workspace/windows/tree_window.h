@@ -56,10 +56,14 @@ class TChild : public QMdiSubWindow {
   // with its reference tables and plants. False after the message when the reference
   // tables cannot be used.
   bool LoadBase(const TIniFile& settings);
-  // The base, the group markers and every node go (the main window's close).
-  void FreeBase();
+  // The base, the group markers and every node go (the main window's close); at the
+  // program's end a base with every plant saved is left to the process's end.
+  void FreeBase(bool program_ends = false);
   // Placement into section Child of Tarnel.ini.
   void SavePlacement(TIniFile& ini);
+  // Cuts a window taller or wider than the frame's area to it (a placement stored in a
+  // larger frame would leave its lower nodes out of reach).
+  void FitIntoFrame();
 
   TGlobalBase* Base() const { return base_.get(); }
   TPlantTree* Tree() const { return tree_; }
@@ -117,7 +121,7 @@ class TChild : public QMdiSubWindow {
   // Tree events.
   void TreeMouseDown(const QPoint& pos);
   void TreeMouseUp(const QPoint& pos);
-  void TreeDblClick();
+  void TreeDblClick(QTreeWidgetItem* hit);
   // True when the key was taken.
   bool TreeKeyDown(int key);
   void TreeContextMenu(const QPoint& global);

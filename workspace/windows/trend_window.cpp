@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -79,7 +80,19 @@ TTrendForm::TTrendForm(std::unique_ptr<TTrendData> data, QWidget* parent) : QDia
   layout->setContentsMargins(4, 4, 4, 4);
   BuildCharts();
   layout->addWidget(sheets_, 1);
-  layout->addWidget(BuildBottom());
+  // Narrower than its panels need, the strip under the charts scrolls instead of
+  // laying them over each other.
+  auto* strip = new QScrollArea(this);
+  strip->setFrameShape(QFrame::NoFrame);
+  strip->setWidgetResizable(true);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setWidget(BuildBottom());
+  const int strip_height = strip->widget()->height();
+  strip->setFixedHeight(strip_height);
+  connect(strip->horizontalScrollBar(), &QScrollBar::rangeChanged, strip, [strip, strip_height](int, int max) {
+    strip->setFixedHeight(strip_height + (max > 0 ? strip->horizontalScrollBar()->sizeHint().height() : 0));
+  });
+  layout->addWidget(strip);
   RestoreSizes();
   FormShow();
 }
@@ -580,14 +593,25 @@ void TTrendForm::DrawOver(TChart& c, QPainter& p) {
   p.drawLine(QPointF(x0, m.Left.ToPixel(1.0)), QPointF(x1, m.Left.ToPixel(1.0)));
   // Without a fit there is no expected crossing to date.
   if (data_->Count() < 3) return;
-  const int point = c.Tag % kMaxPoints == 0 ? kMaxPoints : c.Tag % kMaxPoints;
-  const std::int32_t day = days_.NormDay[std::size_t(point)];
+  QString text;
+  const QRect r = NormDateRect(c, &text);
   p.setFont(frames_[std::size_t(c.Tag - 1)]->font());
   p.setPen(Qt::black);
-  // Near the chart's right edge the date ends there instead of running past it.
-  const QString text = AnsiToQString(DateAfter(day));
-  const double x = std::min(m.Bottom.ToPixel(day), double(c.width() - p.fontMetrics().horizontalAdvance(text) - 1));
-  p.drawText(QPointF(std::max(0.0, x), c.height() - p.fontMetrics().descent()), text);
+  p.drawText(r, Qt::AlignLeft | Qt::AlignBottom, text);
+}
+
+QRect TTrendForm::NormDateRect(TChart& c, QString* text) const {
+  const int point = c.Tag % kMaxPoints == 0 ? kMaxPoints : c.Tag % kMaxPoints;
+  const std::int32_t day = days_.NormDay[std::size_t(point)];
+  const QString date = AnsiToQString(DateAfter(day));
+  if (text) *text = date;
+  const QFontMetrics fm(frames_[std::size_t(c.Tag - 1)]->font());
+  // On the plot's bottom edge, over the day and clear of the axes' labels; near the
+  // right edge the date ends there instead of running past it.
+  const QRect plot = c.PlotRect();
+  const int w = fm.horizontalAdvance(date);
+  const int x = std::max(plot.left() + 1, std::min(int(std::lround(c.Mapping().Bottom.ToPixel(day))), plot.right() - w));
+  return QRect(x, plot.bottom() - fm.height(), w, fm.height());
 }
 
 // The dates under the range's ends and the chosen day's text share the first row

@@ -48,6 +48,8 @@ class TTrendForm : public QDialog {
   QWidget* Bar() const;
   // The texts of the time-range bar as it draws them at its present width.
   std::vector<QRect> BarTextRects() const;
+  // Where a first-sheet chart writes its point's expected norm date, and the date.
+  QRect NormDateRect(TChart& chart, QString* text = nullptr) const;
   const TTrendDays& Days() const { return days_; }
   std::int32_t SelDay() const { return sel_day_; }
   bool Zoomed() const { return zoomed_; }

@@ -8,7 +8,14 @@
 
 namespace tarnel {
 
-QWidget* TZamerWindows::Parent() const { return parent_ ? parent_ : QApplication::activeWindow(); }
+QWidget* OpenedOver(QWidget* frame) {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return frame ? frame : QApplication::activeWindow();
+}
+
+// After the add-measurement dialogs have closed no window may be active: the view then
+// came up without a parent and fell behind the frame.
+QWidget* TZamerWindows::Parent() const { return OpenedOver(parent_); }
 
 bool TZamerWindows::ZamerType(TAgregat& machine, TNewZamerHeader& header) {
   TZamerType d(machine, Parent());

@@ -19,10 +19,16 @@ class TAgregat;
 class TRemont;
 class TZamer;
 
+// The window a window opens over: the modal window open now (a window opened from the
+// measurement view stands over the view), else `frame`, else the active window.
+QWidget* OpenedOver(QWidget* frame);
+
 class TZamerWindows : public TNewZamerDialogs {
  public:
-  // parent: the window the dialogs are centred on (the active window when none).
+  // parent: the window the dialogs are centred on when no modal window is open (the
+  // active window when none).
   explicit TZamerWindows(QWidget* parent = nullptr) : parent_(parent) {}
+  void SetParent(QWidget* parent) { parent_ = parent; }
 
   bool ZamerType(TAgregat& machine, TNewZamerHeader& header) override;
   bool Procent(const std::string& start, const std::string& end, int& percent) override;

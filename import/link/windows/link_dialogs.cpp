@@ -313,6 +313,9 @@ int ExecTallMessage(QMessageBox& box, const QString& text, const QRect& room) {
   field->setObjectName(QStringLiteral("MessageText"));
   field->setReadOnly(true);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::StandardButtons(int(box.standardButtons())), &d);
+  for (QAbstractButton* b : box.buttons())
+    if (QAbstractButton* twin = buttons->button(QDialogButtonBox::StandardButton(int(box.standardButton(b)))))
+      twin->setText(b->text());
   QObject::connect(buttons, &QDialogButtonBox::clicked, &d,
                    [&d, buttons](QAbstractButton* b) { d.done(int(buttons->standardButton(b))); });
   auto* row = new QHBoxLayout;
@@ -341,19 +344,23 @@ std::int32_t TQtLinkUi::MessageBox(const std::string& text, std::uint8_t type, s
     std::uint16_t bit;
     QMessageBox::StandardButton button;
     std::int32_t result;
+    const std::string& caption;
   };
-  static const Map kMap[] = {{mbYes, QMessageBox::Yes, mrYes},
-                             {mbNo, QMessageBox::No, mrNo},
-                             {mbOK, QMessageBox::Ok, mrOk},
-                             {mbCancel, QMessageBox::Cancel, mrCancel},
-                             {mbAbort, QMessageBox::Abort, mrAbort},
-                             {mbRetry, QMessageBox::Retry, mrRetry},
-                             {mbIgnore, QMessageBox::Ignore, mrIgnore}};
+  // The buttons speak the language of the link texts, whatever Qt's translation is.
+  const Map kMap[] = {{mbYes, QMessageBox::Yes, mrYes, linklang::BtnYes},
+                      {mbNo, QMessageBox::No, mrNo, linklang::BtnNo},
+                      {mbOK, QMessageBox::Ok, mrOk, linklang::BtnOk},
+                      {mbCancel, QMessageBox::Cancel, mrCancel, linklang::BtnCancel},
+                      {mbAbort, QMessageBox::Abort, mrAbort, linklang::BtnAbort},
+                      {mbRetry, QMessageBox::Retry, mrRetry, linklang::BtnRetry},
+                      {mbIgnore, QMessageBox::Ignore, mrIgnore, linklang::BtnIgnore}};
   QMessageBox::StandardButtons set;
   for (const Map& m : kMap)
     if (buttons & m.bit) set |= m.button;
   if (!set) set = QMessageBox::Ok;
   box.setStandardButtons(set);
+  for (const Map& m : kMap)
+    if (QAbstractButton* b = box.button(m.button)) b->setText(LinkQ(m.caption));
   const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
   const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   const int answer = TallerThanTheScreen(box.text(), box.font(), room) ? ExecTallMessage(box, box.text(), room) : box.exec();

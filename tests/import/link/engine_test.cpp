@@ -379,6 +379,27 @@ TEST(LinkPorts, UsbUnpaddedInstrumentBeforeAndAfterIdentification) {
   sim.SetUnpadded(false);
 }
 
+// A driver that never runs dry is purged for a bounded while only, and a read that
+// says success with fewer bytes than asked is no reply.
+TEST(LinkPorts, UsbPurgeEndsAndAShortReadIsNoReply) {
+  TLinkRig rig;
+  FillInstrument(rig.inst);
+  ASSERT_TRUE(rig.Start(TPortKind::Usb));
+  TUsbSim sim(rig.inst, TARNEL_USB_SIM);
+  TUsbLinkPort port;
+  ASSERT_EQ(port.Open(LinkParams), 1);
+  sim.SetEndless(true);
+  port.Purge();
+  sim.SetEndless(false);
+  for (const std::size_t count : {std::size_t{10}, std::size_t{100}}) {
+    sim.SetShortBy(1);
+    std::uint8_t reply[100] = {};
+    EXPECT_EQ(port.Read(reply, count), leNotResponding) << count;
+  }
+  sim.SetShortBy(0);
+  port.Close();
+}
+
 TEST(LinkPorts, UsbInitFailure) {
   TLinkRig rig;
   ASSERT_TRUE(rig.Start(TPortKind::Usb));

@@ -53,7 +53,7 @@ TEST_F(LinkTexts, BuiltInTextsByteForByte) {
     EXPECT_EQ(*d.text, W(d.builtin_utf8)) << d.key;
     EXPECT_TRUE(keys.insert(std::string(d.section) + "/" + d.key).second) << d.key;
   }
-  EXPECT_EQ(LinkTextTable().size(), 161u);
+  EXPECT_EQ(LinkTextTable().size(), 194u);
 }
 
 // As the program starts, before any reset or file: the texts the compiler converted.
