@@ -1,20 +1,24 @@
 // The batch mode over generated bases: every kind writes one file per measurement
-// (kind 6 one per machine unit) into a fresh output tree, side by side with two floors
+// (kind 6 one per machine unit) into a fresh output tree, side by side with three floors
 // in the same run, each into a fresh tree of its own like the one the batch made (the
-// same folders made, files of the same sizes, as many folder syncs as the batch makes:
-// one a machine unit's folder, after all the files, where the batch syncs them a
-// workshop at a time). The trees are kept until the program ends:
-// - the plain write: each file written with one write and one fsync;
+// same folders made, files of the same sizes). The trees are kept until the program
+// ends:
+// - the plain write: each file written with one write and one fsync, each folder that
+//   holds files synced once at the end;
 // - the plain replace: each file written to a temporary beside it, synced and renamed
-//   over its name, as the batch must so that a report is whole, old or absent after
-//   a crash. What it takes over the plain write is the file system's part of that rule.
+//   over its name one after the other, as the batch must so that a report is whole,
+//   old or absent after a crash; each folder synced once at the end;
+// - the grouped replace: the same safe replace with its calls grouped a chunk of 256
+//   files at a time, as the batch groups them: the chunk's temporaries written, their
+//   writeback started together, each synced and closed, each renamed, then the chunk's
+//   folders synced. The batch is measured against this floor.
 // Every report is synced, so the disk's sync time sets the pace, and it swings from
 // minute to minute on a shared disk: many short paired iterations, with the median of
 // their ratios printed beside the ratio of the sums. Kinds 7, 1 and 2 run over a base
 // of 1,000 measurements (1 plant, 50 machine units), kind 6, which writes one file a
 // machine unit, over a base of 1,000 machine units (2 plants, 2,000 measurements), so
-// that it writes as many files; over 200,000 measurements (4 plants) only when
-// TARNEL_BENCH_LARGE_BATCH is set. Peak memory is the process's maximum resident set
+// that it writes as many files; over a large base (4 plants, 200,000 measurements or
+// the number TARNEL_BENCH_LARGE_BATCH gives) only when that is set. Peak memory is the process's maximum resident set
 // size so far (getrusage), reported as a counter, with the processor time per report
 // file (all of it and the user part, without the kernel's file work).
 #include <benchmark/benchmark.h>
@@ -113,8 +117,17 @@ class TBenchProgram {
   std::unique_ptr<TGlobalBase> base_;
 };
 
+// The measurements of the large base: TARNEL_BENCH_LARGE_BATCH as a number (50000
+// say), or 200,000 when it is set otherwise.
+int LargeMeasurements() {
+  const char* large = std::getenv("TARNEL_BENCH_LARGE_BATCH");
+  const int n = large ? std::atoi(large) : 0;
+  return n > 0 ? n : kPlants * kShops * kMachinesPerShop * kZamersPerMachine;
+}
+
 TBenchProgram& Program() {
-  static TBenchProgram program(kPlants, kShops, kZamersPerMachine);
+  static TBenchProgram program(kPlants, kShops,
+                               std::max(1, LargeMeasurements() / (kPlants * kShops * kMachinesPerShop)));
   return program;
 }
 
@@ -170,10 +183,47 @@ bool ReplaceAndSync(const fs::path& path, const char* data, std::size_t size) {
   return ok && ::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-// A floor under the batch: the same folders made and files of the same sizes written
-// into a fresh tree, each file by write(path, bytes, size). The batch replaces each
-// report through a synced temporary and syncs a workshop's machine folders once after
-// their reports, so the floor syncs each folder that holds files once, at the end.
+// The grouped floor: a chunk's temporaries written and left open, their writeback
+// started together, each synced and closed, each renamed over its name, and then the
+// chunk's folders synced.
+constexpr std::size_t kChunkFiles = 256;
+
+void GroupedReplace(const TOutputTree& tree, const fs::path& to, const std::string& bytes) {
+  for (const fs::path& d : tree.Dirs)
+    if (::mkdir((to / d).c_str(), 0777) != 0 && errno != EEXIST) throw std::runtime_error("a folder cannot be made");
+  const std::size_t n = tree.Files.Paths.size();
+  std::vector<int> fds;
+  std::vector<std::string> paths, folders;
+  for (std::size_t first = 0; first < n; first += kChunkFiles) {
+    const std::size_t end = std::min(n, first + kChunkFiles);
+    fds.clear();
+    paths.clear();
+    folders.clear();
+    for (std::size_t i = first; i < end; ++i) {
+      paths.push_back((to / tree.Files.Paths[i]).string());
+      const std::string tmp = paths.back() + ".tmp";
+      const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      const std::size_t size = tree.Files.Sizes[i];
+      if (fd < 0 || ::write(fd, bytes.data(), size) != static_cast<ssize_t>(size))
+        throw std::runtime_error("a file cannot be written");
+      fds.push_back(fd);
+    }
+    for (const int fd : fds) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    for (const int fd : fds)
+      if (::fsync(fd) != 0 || ::close(fd) != 0) throw std::runtime_error("a file cannot be synced");
+    for (const std::string& p : paths) {
+      if (::rename((p + ".tmp").c_str(), p.c_str()) != 0) throw std::runtime_error("a file cannot be renamed");
+      std::string dir = fs::path(p).parent_path().string();
+      if (std::find(folders.begin(), folders.end(), dir) == folders.end()) folders.push_back(std::move(dir));
+    }
+    for (const std::string& f : folders)
+      if (!tarnel::bench::SyncDir(f)) throw std::runtime_error("a folder cannot be synced");
+  }
+}
+
+// The plain floors: the same folders made and files of the same sizes written into a
+// fresh tree, each file by write(path, bytes, size), and each folder that holds files
+// synced once, at the end.
 template <class TWrite>
 void FloorWrite(const TOutputTree& tree, const fs::path& to, const std::string& bytes, TWrite write) {
   for (const fs::path& d : tree.Dirs)
@@ -210,10 +260,10 @@ void BM_BatchKind(benchmark::State& state) {
     return t;
   };
   std::uintmax_t files = 0, bytes_written = 0;
-  tarnel::bench::TTimes batch, plain, replace;
-  // Each iteration's seconds of the batch and the two floors, for the median ratios.
-  std::vector<std::array<double, 3>> rounds;
-  std::array<double, 3> seconds{};
+  tarnel::bench::TTimes batch, plain, replace, grouped;
+  // Each iteration's seconds of the batch and the three floors, for the median ratios.
+  std::vector<std::array<double, 4>> rounds;
+  std::array<double, 4> seconds{};
   double user = 0;
   TOutputTree tree;
   auto floor = [&](tarnel::bench::TTimes& times, int step, auto write) {
@@ -223,7 +273,7 @@ void BM_BatchKind(benchmark::State& state) {
     times += t;
     seconds[static_cast<std::size_t>(step)] = t.Seconds;
   };
-  // Each iteration runs the batch and both floors, in turn each of the three first, so
+  // Each iteration runs the batch and the floors, in turn each of the four first, so
   // that a disk whose syncs speed up or slow down meanwhile weighs on all alike. One
   // batch run untimed before them gives the floors their tree, and the timed batch
   // runs find the base in memory as the floors find their bytes.
@@ -251,15 +301,22 @@ void BM_BatchKind(benchmark::State& state) {
   bool written = true;
   for (auto _ : state) {
     state.PauseTiming();
-    std::array<int, 3> order = {0, 1, 2};
-    std::rotate(order.begin(), order.begin() + (3 - round++ % 3) % 3, order.end());
+    std::array<int, 4> order = {0, 1, 2, 3};
+    std::rotate(order.begin(), order.begin() + (4 - round++ % 4) % 4, order.end());
     for (int step : order) {
-      if (step == 0)
+      if (step == 0) {
         written = run_batch() && written;
-      else if (step == 1)
+      } else if (step == 1) {
         floor(plain, step, tarnel::bench::WriteAndSync);
-      else
+      } else if (step == 2) {
         floor(replace, step, ReplaceAndSync);
+      } else {
+        const std::string bytes(tree.Files.Largest, 'x');
+        const fs::path copy = fresh_tree();
+        const tarnel::bench::TTimes t = TimeOf([&] { GroupedReplace(tree, copy, bytes); });
+        grouped += t;
+        seconds[3] = t.Seconds;
+      }
     }
     rounds.push_back(seconds);
     state.ResumeTiming();
@@ -276,6 +333,8 @@ void BM_BatchKind(benchmark::State& state) {
   state.counters["replace_ms"] = replace.Seconds * 1e3 / n;
   state.counters["x_replace"] = batch.Seconds / replace.Seconds;
   state.counters["cpu_x_replace"] = batch.CpuSeconds / replace.CpuSeconds;
+  state.counters["grouped_ms"] = grouped.Seconds * 1e3 / n;
+  state.counters["x_grouped"] = batch.Seconds / grouped.Seconds;
   // The median of the iterations' own ratios: a sync stall in one run weighs less.
   auto median_ratio = [&](std::size_t floor_step) {
     std::vector<double> r;
@@ -286,6 +345,7 @@ void BM_BatchKind(benchmark::State& state) {
   };
   state.counters["median_x_plain_write"] = median_ratio(1);
   state.counters["median_x_replace"] = median_ratio(2);
+  state.counters["median_x_grouped"] = median_ratio(3);
   state.counters["work_cpu_ms"] = batch.CpuSeconds * 1e3 / n;
   state.counters["plain_write_cpu_ms"] = plain.CpuSeconds * 1e3 / n;
   state.counters["replace_cpu_ms"] = replace.CpuSeconds * 1e3 / n;
@@ -296,7 +356,7 @@ void BM_BatchKind(benchmark::State& state) {
   if (large) fs::remove_all(runs);
 }
 
-// Four iterations of each order.
+// Three iterations of each order.
 constexpr int kIterations = 12;
 BENCHMARK(BM_BatchKind)
     ->ArgNames({"kind", "base"})

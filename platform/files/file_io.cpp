@@ -232,7 +232,10 @@ bool SyncFolder(const std::filesystem::path& dir) {
 
 namespace {
 
-thread_local TFolderSyncs* g_folder_syncs = nullptr;
+thread_local TReplaceGroup* g_group = nullptr;
+// Small reports make a chunk by their count, large files by their bytes.
+constexpr std::size_t kGroupFiles = 256, kGroupBytes = std::size_t{32} << 20;
+std::size_t g_group_files = kGroupFiles;  // tests set fewer
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -246,11 +249,11 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-std::function<void(TReplaceStep)> g_replace_step;  // tests only
-bool g_no_replace_refused = false;                  // tests only
+std::function<void(TReplaceStep, const std::string&)> g_replace_step;  // tests only
+bool g_no_replace_refused = false;                                      // tests only
 
-void ReplaceStep(TReplaceStep step) {
-  if (g_replace_step) g_replace_step(step);
+void ReplaceStep(TReplaceStep step, const std::string& path) {
+  if (g_replace_step) g_replace_step(step, path);
 }
 
 // Whether the path names something other than a regular file (a FIFO, a device or a
@@ -273,10 +276,42 @@ bool MoveIntoPlace(const char* tmp, const char* path) {
   return ::rename(tmp, path) == 0;
 }
 
+// A failed file's temporary (when one was made) goes; errno says ENOTSUP, whatever step failed, when the
+// name is not a regular file's.
+void DropTemporary(const std::string& tmp, const std::string& path) {
+  int err = errno;
+  if (!tmp.empty()) ::unlink(tmp.c_str());
+  if (err != ENOTSUP && NamesOtherThanAFile(path.c_str())) err = ENOTSUP;
+  errno = err;
+}
+
+// The folder whose entry the rename changed.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
-void SetReplaceStepHook(std::function<void(TReplaceStep)> hook) { g_replace_step = std::move(hook); }
+void SetReplaceStepHook(std::function<void(TReplaceStep, const std::string&)> hook) {
+  g_replace_step = std::move(hook);
+}
 void SetNoReplaceRenameRefused(bool refused) { g_no_replace_refused = refused; }
+
+std::optional<std::string_view> ReplacedNameOfTemporary(std::string_view name) {
+  constexpr std::string_view tail = ".tmp";
+  if (name.size() < 1 + 1 + 1 + 1 + tail.size() || name[0] != '.' ||
+      name.substr(name.size() - tail.size()) != tail)
+    return std::nullopt;
+  name.remove_suffix(tail.size());
+  const std::size_t dot = name.rfind('.');
+  const std::string_view digits = name.substr(dot + 1);
+  if (dot < 2 || digits.empty() || digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return name.substr(1, dot - 1);
+}
 
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
   // The temporary beside the file: ".<name>.<random>.tmp", spelled straight from the path.
@@ -284,14 +319,6 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
   const std::size_t name_at = whole.rfind('/') + 1;  // 0 without a folder
   thread_local std::mt19937_64 rng{std::random_device{}()};
   std::string tmp;
-  // A failure says ENOTSUP, whatever step failed, when the name is not a regular file's.
-  const auto failed = [&](bool made) {
-    int err = errno;
-    if (made) ::unlink(tmp.c_str());
-    if (err != ENOTSUP && NamesOtherThanAFile(whole.c_str())) err = ENOTSUP;
-    errno = err;
-    return false;
-  };
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     tmp.assign(whole, 0, name_at);
@@ -301,42 +328,86 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
     tmp += std::to_string(rng() % 1000000000);
     tmp += ".tmp";
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) return failed(false);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return failed(false);
-  bool ok = WriteAll(fd, contents) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) {
-    ReplaceStep(TReplaceStep::Synced);
-    ok = MoveIntoPlace(tmp.c_str(), whole.c_str());
+  if (fd < 0) {
+    DropTemporary({}, whole);
+    return false;
   }
-  if (!ok) return failed(true);
-  ReplaceStep(TReplaceStep::Renamed);
-  // The rename itself reaches the disk with the directory.
-  std::filesystem::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
-  if (TFolderSyncs* syncs = g_folder_syncs) {
-    // Mostly the folder of the file before; the spelling is compared, not the parts.
-    std::vector<std::filesystem::path>& folders = syncs->folders_;
-    const auto same = [&](const std::filesystem::path& f) { return f.native() == dir.native(); };
-    if (std::find_if(folders.rbegin(), folders.rend(), same) == folders.rend()) folders.push_back(std::move(dir));
+  if (!WriteAll(fd, contents)) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    DropTemporary(tmp, whole);
+    return false;
+  }
+  ReplaceStep(TReplaceStep::Written, whole);
+  if (TReplaceGroup* group = g_group) {
+    group->files_.push_back({fd, std::move(tmp), whole});
+    group->bytes_ += contents.size();
     return true;
   }
-  // Without its folder synced the new file might not last: not a success.
-  return SyncFolder(dir);
+  // On its own: a group of one, and its errno.
+  TReplaceGroup one;
+  one.files_.push_back({fd, std::move(tmp), whole});
+  return one.Commit();
 }
 
-TFolderSyncs::TFolderSyncs() : outer_(g_folder_syncs) { g_folder_syncs = this; }
+TReplaceGroup::TReplaceGroup() : outer_(g_group) { g_group = this; }
 
-TFolderSyncs::~TFolderSyncs() {
-  SyncNow();
-  g_folder_syncs = outer_;
+TReplaceGroup::~TReplaceGroup() {
+  Commit();
+  g_group = outer_;
 }
 
-bool TFolderSyncs::SyncNow() {
+bool TReplaceGroup::Full() const { return files_.size() >= g_group_files || bytes_ >= kGroupBytes; }
+
+void TReplaceGroup::SetFullAt(std::size_t files) { g_group_files = files ? files : kGroupFiles; }
+
+bool TReplaceGroup::Commit() {
+  if (files_.empty()) return true;
+  // The writeback of every temporary started before the first sync waits on it: the
+  // disk takes them together, and the syncs after the first find most of it done.
+  // Only a hint; the sync below says whether the bytes are on the disk.
+  for (const TWaiting& f : files_) ::sync_file_range(f.Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   bool ok = true;
-  for (const std::filesystem::path& dir : folders_) ok = SyncFolder(dir) && ok;
-  folders_.clear();
+  int err = 0;
+  std::vector<std::string> folders;
+  for (TWaiting& f : files_) {
+    bool done = ::fsync(f.Fd) == 0;
+    done = ::close(f.Fd) == 0 && done;
+    f.Fd = -1;
+    if (done) {
+      ReplaceStep(TReplaceStep::Synced, f.Path);
+      continue;
+    }
+    DropTemporary(f.Tmp, f.Path);
+    if (ok) err = errno;
+    ok = false;
+    f.Tmp.clear();
+  }
+  for (const TWaiting& f : files_) {
+    if (f.Tmp.empty()) continue;
+    if (!MoveIntoPlace(f.Tmp.c_str(), f.Path.c_str())) {
+      DropTemporary(f.Tmp, f.Path);
+      if (ok) err = errno;
+      ok = false;
+      continue;
+    }
+    ReplaceStep(TReplaceStep::Renamed, f.Path);
+    // Mostly the folder of the file before; the spelling is compared, not the parts.
+    std::string dir = FolderOf(f.Path);
+    if (std::find(folders.rbegin(), folders.rend(), dir) == folders.rend()) folders.push_back(std::move(dir));
+  }
+  files_.clear();
+  bytes_ = 0;
+  // The renames reach the disk with their folders; without that a file might not last.
+  for (const std::string& dir : folders) {
+    if (SyncFolder(dir)) continue;
+    if (ok) err = errno;
+    ok = false;
+  }
+  if (!ok) errno = err;
   return ok;
 }
 

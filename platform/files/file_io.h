@@ -103,38 +103,56 @@ class TFileChunks {
 };
 // False (the old file as it was, no temporary left) on a failure, errno telling why;
 // a path that names something other than a regular file is left alone (ENOTSUP).
-// Outside a TFolderSyncs the folder is synced before it returns, and a folder that
+// Outside a TReplaceGroup the folder is synced before it returns, and a folder that
 // cannot be synced is a failure too (the new file is in place, but might not last).
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
 
-// Tests: a hook called as ReplaceFile passes its steps (the temporary synced, before
-// its rename; renamed, before the folder's sync), to change the folder meanwhile; and
-// the rename that keeps an existing name refused as by a file system without it.
-enum class TReplaceStep { Synced, Renamed };
-void SetReplaceStepHook(std::function<void(TReplaceStep)> hook);
+// The name a temporary of ReplaceFile stands for (".<name>.<digits>.tmp"); nothing
+// for any other name. A temporary outlives its run only when the run was killed.
+std::optional<std::string_view> ReplacedNameOfTemporary(std::string_view name);
+
+// Tests: a hook called as ReplaceFile passes its steps with the file's path (the
+// temporary written; synced, before its rename; renamed, before the folder's sync),
+// to change the folder meanwhile or to end the process there; and the rename that
+// keeps an existing name refused as by a file system without it.
+enum class TReplaceStep { Written, Synced, Renamed };
+void SetReplaceStepHook(std::function<void(TReplaceStep, const std::string&)> hook);
 void SetNoReplaceRenameRefused(bool refused);
 
 // Syncs a folder's entries (names made, renamed or removed in it) to the disk; true
 // also where the file system does not sync folders.
 bool SyncFolder(const std::filesystem::path& dir);
 
-// While one lives on this thread, ReplaceFile leaves the sync of each replaced file's
-// folder to it, and it syncs every such folder once when it ends: a run writing many
-// files into a few folders syncs each folder once. Each file is still synced before
-// its rename, so a crash leaves it whole, old or not yet there.
-class TFolderSyncs {
+// While one lives on this thread, ReplaceFile only writes each new file's temporary
+// and leaves the rest to the group: Commit starts the writeback of all the temporaries
+// at once, then syncs each, renames each over its name and syncs their folders, so a
+// run of many small files costs the disk a few commits instead of one a file. Every
+// file is still synced before its rename, so a crash leaves it whole, old or not yet
+// there. Each waiting file holds a descriptor: the owner commits whenever Full() says
+// so, and what waits at the end is committed then. Groups nest; the inner one is
+// committed on its own.
+class TReplaceGroup {
  public:
-  TFolderSyncs();
-  ~TFolderSyncs();
-  TFolderSyncs(const TFolderSyncs&) = delete;
-  TFolderSyncs& operator=(const TFolderSyncs&) = delete;
-  // Syncs the folders so far; false when one could not be synced.
-  bool SyncNow();
+  TReplaceGroup();
+  ~TReplaceGroup();
+  TReplaceGroup(const TReplaceGroup&) = delete;
+  TReplaceGroup& operator=(const TReplaceGroup&) = delete;
+  bool Full() const;
+  // Brings the waiting files into place; false when one could not be synced or renamed
+  // (its old file stays, its temporary goes) or a folder could not be synced.
+  bool Commit();
+  // Tests: the files a group holds before it is full; 0 puts back the default.
+  static void SetFullAt(std::size_t files);
 
  private:
   friend bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
-  std::vector<std::filesystem::path> folders_;
-  TFolderSyncs* outer_;
+  struct TWaiting {
+    int Fd;
+    std::string Tmp, Path;
+  };
+  std::vector<TWaiting> files_;
+  std::size_t bytes_ = 0;
+  TReplaceGroup* outer_;
 };
 
 // The file of dir whose name equals the given one up to ASCII letter case (data may

@@ -1,12 +1,15 @@
 #include "reports/batch/batch_mode.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "plantdb/agregat.h"
@@ -91,25 +94,33 @@ std::string BatchFileName(int kind, const TZamer& zamer) {
 
 namespace {
 
-bool IsOldLastFile(const std::string& name) {
+bool IsReportName(std::string_view name, bool last_only) {
   if (name.size() < 6) return false;
   auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (lower(name[0]) != 'm' || lower(name[1]) != 'l') return false;
-  const std::string tail = name.substr(name.size() - 4);
+  if (lower(name[0]) != 'm') return false;
+  const char k = lower(name[1]);
+  if (last_only ? k != 'l' : (k != 'e' && k != 'd' && k != 'a' && k != 'l')) return false;
+  const std::string_view tail = name.substr(name.size() - 4);
   return lower(tail[0]) == '.' && lower(tail[1]) == 't' && lower(tail[2]) == 'x' && lower(tail[3]) == 't';
 }
 
-// The "ml*.txt" files directly in the machine directory; sub-directories and
+// A machine folder the run found there, once its new reports are in place: the
+// temporaries of reports that a killed run left, and for kind 6 the "ml*.txt" files
+// other than the new one (keep, empty for the other kinds). Sub-directories and
 // whatever a link points to are left alone.
-bool DeleteOldLastFiles(const std::string& dir) {
+bool ClearFolder(const std::string& dir, const std::string& keep) {
   bool ok = true;
   std::error_code ec;
   std::vector<fs::path> gone;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::file_status st = it->symlink_status(ec);
     if (ec) break;
-    if (fs::is_directory(st) || !IsOldLastFile(it->path().filename().string())) continue;
-    gone.push_back(it->path());
+    if (fs::is_directory(st)) continue;
+    const std::string name = it->path().filename().string();
+    const std::optional<std::string_view> of = ReplacedNameOfTemporary(name);
+    const bool old = of ? fs::is_regular_file(st) && IsReportName(*of, false)
+                        : !keep.empty() && name != keep && IsReportName(name, true);
+    if (old) gone.push_back(it->path());
   }
   if (ec) ok = false;
   for (const fs::path& p : gone)
@@ -175,14 +186,33 @@ bool WriteBatchReports(const std::string& output_dir, const std::string& plant_f
     }
   }
   int done = 0;
-  // Each report is synced before it is renamed into place; the folders, which make the
-  // renames last, are synced once a workshop, after the reports of all its machine
-  // units: a sync of each machine's folder right after its own reports would cost the
-  // disk a commit of its own for every unit of kind 6. A workshop's machine folders
-  // are made before its reports: a report's sync also writes its folder's parent while
-  // that folder is new (ext4 without a journal), and a workshop folder that took one
-  // new machine folder after another would be written again for every report.
-  TFolderSyncs syncs;
+  // The reports are written a chunk at a time: the group syncs a chunk's reports
+  // together, each before its rename, and then their folders. A workshop's machine
+  // folders are made before its reports: a report's sync also writes its folder's
+  // parent while that folder is new (ext4 without a journal), and a workshop folder
+  // that took one new machine folder after another would be written again for every
+  // report.
+  TReplaceGroup group;
+  // The folders of the chunk that were there before the run, with the name of the new
+  // kind 6 file of each: they are cleared only once that file is in place.
+  std::vector<std::pair<std::string, std::string>> found;
+  const auto commit = [&] {
+    if (!group.Commit()) {
+      // A report that is not in place keeps whatever was there before it.
+      result = false;
+      found.clear();
+      return;
+    }
+    // A folder shared by machine units keeps the file of the last of them.
+    std::vector<const std::string*> cleared;
+    for (auto f = found.rbegin(); f != found.rend(); ++f) {
+      if (std::any_of(cleared.begin(), cleared.end(), [&](const std::string* d) { return *d == f->first; }))
+        continue;
+      cleared.push_back(&f->first);
+      if (!ClearFolder(f->first, f->second)) result = false;
+    }
+    found.clear();
+  };
   std::vector<std::string> dirs;
   std::vector<TFolder> folders;
   for (std::size_t first = 0, end = 0; first < units.size(); first = end) {
@@ -212,15 +242,19 @@ bool WriteBatchReports(const std::string& output_dir, const std::string& plant_f
         }
         if (kind == 6 && z != count - 1) continue;
         TZamer* zamer = a->GetZamer(z);
-        // A folder made here holds no old files.
-        if (kind == 6 && folder == TFolder::kExisted && !DeleteOldLastFiles(dir)) result = false;
-        if (!WriteOne(kind, dir + BatchFileName(kind, *zamer), zamer)) result = false;
+        const std::string name = BatchFileName(kind, *zamer);
+        const bool written = WriteOne(kind, dir + name, zamer);
+        if (!written) result = false;
+        // A folder made here holds nothing to clear; an old kind 6 file stays until
+        // its new one is in place.
+        if (folder == TFolder::kExisted && z == count - 1 && (written || kind != 6))
+          found.emplace_back(dir, kind == 6 ? name : std::string());
+        if (group.Full()) commit();
       }
       if (ui) ui->Progress(++done, static_cast<int>(units.size()));
     }
-    // A report whose folder could not be synced may yet be lost.
-    if (!syncs.SyncNow()) result = false;
   }
+  commit();
   return result;
 }
 
@@ -228,27 +262,38 @@ bool WriteBatchReports(const std::string& output_dir, const std::string& plant_f
 
 namespace {
 
-// A file of a new name of its own in the output directory, kept open for the run:
-// it proves the directory can take files, and no user's file is touched.
+// A file of a new name of its own in the output directory, kept open and locked for
+// the run: it proves the directory can take files, and no user's file is touched. An
+// empty probe that no run holds was left by a run that was killed: it is cleared and
+// its name taken again.
 class TProbeFile {
  public:
   explicit TProbeFile(const std::string& dir) {
     std::error_code ec;
     if (dir.empty() || !fs::is_directory(dir, ec)) return;
+    ClearLeftProbes(dir);
     for (int i = 0; i < 1000 && fd_ < 0; ++i) {
-      const std::string name = dir + (i == 0 ? std::string("tarnel.txt") : "tarnel-" + std::to_string(i) + ".txt");
-      fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ >= 0) path_ = name;
-      else if (errno != EEXIST) {
+      const std::string name = dir + ProbeName(i);
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) {
         error_ = errno;
         break;
+      }
+      if (fd < 0) continue;
+      // Another run may have taken it for a killed run's in the moment before the lock.
+      if (Hold(fd, name)) {
+        fd_ = fd;
+        path_ = name;
+      } else {
+        ::close(fd);
       }
     }
   }
   ~TProbeFile() {
     if (fd_ < 0) return;
-    ::close(fd_);
+    // Removed while it is held: a run that opened it meanwhile finds it gone.
     ::unlink(path_.c_str());
+    ::close(fd_);
   }
   TProbeFile(const TProbeFile&) = delete;
   TProbeFile& operator=(const TProbeFile&) = delete;
@@ -258,6 +303,33 @@ class TProbeFile {
   int Error() const { return error_; }
 
  private:
+  static std::string ProbeName(int i) { return i == 0 ? "tarnel.txt" : "tarnel-" + std::to_string(i) + ".txt"; }
+  static bool IsProbeName(std::string_view name) {
+    if (name == "tarnel.txt") return true;
+    if (name.size() < 12 || name.substr(0, 7) != "tarnel-" || name.substr(name.size() - 4) != ".txt") return false;
+    const std::string_view n = name.substr(7, name.size() - 11);
+    return n[0] != '0' && std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  // Locked by this run, a regular file, and still the file of that name.
+  static bool Hold(int fd, const std::string& name) {
+    struct stat held {}, named {};
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+           ::lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  }
+  // The probes that runs killed meanwhile left: empty, and held by no run.
+  static void ClearLeftProbes(const std::string& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (!IsProbeName(name)) continue;
+      const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat st {};
+      if (Hold(fd, it->path().native()) && ::fstat(fd, &st) == 0 && st.st_size == 0) ::unlink(it->path().c_str());
+      ::close(fd);
+    }
+  }
+
   int fd_ = -1;
   int error_ = 0;
   std::string path_;

@@ -87,7 +87,7 @@ TEST_F(FileReplaceTest, AFileTakesItsNameOrLeavesWhatIsThereAlone) {
       const fs::path name = dir_ / "report.txt";
       Make(c.before, name);
       SetNoReplaceRenameRefused(refused);
-      SetReplaceStepHook([&](TReplaceStep step) {
+      SetReplaceStepHook([&](TReplaceStep step, const std::string&) {
         if (step == TReplaceStep::Synced) Make(c.meanwhile, name);
       });
       errno = 0;
@@ -123,7 +123,7 @@ TEST_F(FileReplaceTest, AFileTakesItsNameOrLeavesWhatIsThereAlone) {
 TEST_F(FileReplaceTest, AFolderThatCannotBeSyncedIsNoSuccess) {
   const fs::path folder = dir_ / "machine", moved = dir_ / "moved";
   fs::create_directories(folder);
-  SetReplaceStepHook([&](TReplaceStep step) {
+  SetReplaceStepHook([&](TReplaceStep step, const std::string&) {
     if (step == TReplaceStep::Renamed) fs::rename(folder, moved);
   });
   EXPECT_FALSE(ReplaceFile(folder / "report.txt", "new contents"));
@@ -134,6 +134,111 @@ TEST_F(FileReplaceTest, AFolderThatCannotBeSyncedIsNoSuccess) {
   // A folder of a file system that does not sync folders (EINVAL) has nothing to wait for.
   EXPECT_TRUE(SyncFolder("/proc"));
   EXPECT_FALSE(SyncFolder(folder));
+}
+
+// A group's files stay temporaries until it commits; then every one is synced before
+// the first is renamed, and their folders are synced after the last rename. A file
+// that cannot take its name fails the commit and leaves the old one alone; the others
+// land, and no temporary is left. Groups nest, each committing its own files.
+TEST_F(FileReplaceTest, AGroupSyncsItsFilesBeforeItRenamesAny) {
+  const fs::path a = dir_ / "a", b = dir_ / "b";
+  fs::create_directories(a);
+  fs::create_directories(b);
+  Put(a / "x.txt", "old x");
+  std::vector<std::string> steps;
+  SetReplaceStepHook([&](TReplaceStep step, const std::string& path) {
+    const char* what = step == TReplaceStep::Written ? "written " : step == TReplaceStep::Synced ? "synced " : "renamed ";
+    steps.push_back(what + fs::path(path).filename().string());
+  });
+  {
+    TReplaceGroup outer;
+    ASSERT_TRUE(ReplaceFile(a / "x.txt", "new x"));
+    ASSERT_TRUE(ReplaceFile(b / "y.txt", "new y"));
+    {
+      TReplaceGroup inner;
+      ASSERT_TRUE(ReplaceFile(b / "z.txt", "new z"));
+      EXPECT_TRUE(inner.Commit());
+    }
+    EXPECT_EQ(ReadWholeFile(a / "x.txt").value_or(""), "old x");
+    EXPECT_FALSE(fs::exists(b / "y.txt"));
+    EXPECT_EQ(ReadWholeFile(b / "z.txt").value_or(""), "new z");
+    EXPECT_TRUE(outer.Commit());
+    EXPECT_TRUE(outer.Commit());  // nothing left waiting
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"written x.txt", "written y.txt", "written z.txt", "synced z.txt",
+                                             "renamed z.txt", "synced x.txt", "synced y.txt", "renamed x.txt",
+                                             "renamed y.txt"}));
+  SetReplaceStepHook(nullptr);
+  EXPECT_EQ(ReadWholeFile(a / "x.txt").value_or(""), "new x");
+  EXPECT_EQ(ReadWholeFile(b / "y.txt").value_or(""), "new y");
+
+  // A folder in the way of one file, another folder gone before its sync.
+  fs::create_directory(a / "in the way");
+  {
+    TReplaceGroup group;
+    ASSERT_TRUE(ReplaceFile(a / "x.txt", "newer x"));
+    ASSERT_TRUE(ReplaceFile(a / "in the way", "no"));
+    EXPECT_FALSE(group.Commit());
+    EXPECT_EQ(errno, ENOTSUP);
+    ASSERT_TRUE(ReplaceFile(b / "y.txt", "newer y"));
+    SetReplaceStepHook([&](TReplaceStep step, const std::string&) {
+      if (step == TReplaceStep::Renamed) fs::rename(b, dir_ / "moved");
+    });
+    EXPECT_FALSE(group.Commit());
+    SetReplaceStepHook(nullptr);
+  }
+  EXPECT_EQ(ReadWholeFile(a / "x.txt").value_or(""), "newer x");
+  EXPECT_TRUE(fs::is_directory(a / "in the way"));
+  EXPECT_EQ(ReadWholeFile(dir_ / "moved" / "y.txt").value_or(""), "newer y");
+  for (const fs::path& d : {a, dir_ / "moved"})
+    for (const auto& e : fs::directory_iterator(d)) EXPECT_FALSE(ReplacedNameOfTemporary(e.path().filename().string())) << e.path();
+
+  // Full at its bound of files; what waits at the end is committed then.
+  TReplaceGroup::SetFullAt(2);
+  {
+    TReplaceGroup group;
+    ASSERT_TRUE(ReplaceFile(a / "1.txt", "1"));
+    EXPECT_FALSE(group.Full());
+    ASSERT_TRUE(ReplaceFile(a / "2.txt", "2"));
+    EXPECT_TRUE(group.Full());
+  }
+  TReplaceGroup::SetFullAt(0);
+  EXPECT_EQ(ReadWholeFile(a / "2.txt").value_or(""), "2");
+}
+
+TEST(ReplaceTemporaries, TheirNamesGiveTheFileTheyStandFor) {
+  const std::pair<const char*, const char*> cases[] = {
+      {".ma20250110.txt.123456789.tmp", "ma20250110.txt"},
+      {".x.0.tmp", "x"},
+      {".a.b.7.tmp", "a.b"},
+      {"ma20250110.txt.1.tmp", nullptr},
+      {".ma20250110.txt..tmp", nullptr},
+      {".ma20250110.txt.12x.tmp", nullptr},
+      {".ma20250110.txt.1234567890.tmp", nullptr},
+      {"..1.tmp", nullptr},
+      {".ma.txt.1.tmp~", nullptr},
+      {".1.tmp", nullptr},
+  };
+  for (const auto& [name, of] : cases) {
+    const auto got = ReplacedNameOfTemporary(name);
+    if (of) {
+      EXPECT_EQ(got.value_or("none"), of) << name;
+    } else {
+      EXPECT_FALSE(got) << name;
+    }
+  }
+  // What ReplaceFile makes is one.
+  const fs::path dir = fs::temp_directory_path() / ("tarnel_tmpname_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string seen;
+  SetReplaceStepHook([&](TReplaceStep step, const std::string&) {
+    if (step != TReplaceStep::Written) return;
+    for (const auto& e : fs::directory_iterator(dir)) seen = e.path().filename().string();
+  });
+  EXPECT_TRUE(ReplaceFile(dir / "ml20250301.txt", "x"));
+  SetReplaceStepHook(nullptr);
+  EXPECT_EQ(ReplacedNameOfTemporary(seen).value_or("none"), "ml20250301.txt") << seen;
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -96,32 +96,6 @@ TEST_F(ReadBufferTest, MissingFileGivesNothing) {
   EXPECT_TRUE(chunks.Take(4).empty());
 }
 
-// Replacements under folder syncs land whole; the scopes nest, each giving the folders
-// back to the one outside it, and a folder gone before its sync says so.
-TEST_F(ReadBufferTest, FolderSyncsTakeTheFoldersOfReplacedFiles) {
-  const fs::path a = dir_ / "a", b = dir_ / "b";
-  fs::create_directories(a);
-  fs::create_directories(b);
-  {
-    TFolderSyncs outer;
-    ASSERT_TRUE(ReplaceFile(a / "x.txt", "one"));
-    {
-      TFolderSyncs inner;
-      ASSERT_TRUE(ReplaceFile(b / "y.txt", "two"));
-      EXPECT_TRUE(inner.SyncNow());
-      ASSERT_TRUE(ReplaceFile(b / "y.txt", "three"));
-      fs::remove_all(b);
-      EXPECT_FALSE(inner.SyncNow());
-    }
-    ASSERT_TRUE(ReplaceFile(a / "x.txt", "four"));
-    EXPECT_TRUE(outer.SyncNow());
-  }
-  ASSERT_TRUE(ReplaceFile(a / "z.txt", "five"));  // no scope: synced at once
-  EXPECT_EQ(ReadWholeFile(a / "x.txt").value(), "four");
-  EXPECT_EQ(ReadWholeFile(a / "z.txt").value(), "five");
-  EXPECT_EQ(std::distance(fs::directory_iterator(a), fs::directory_iterator()), 2);  // no temporary left
-}
-
 // Records taken straight into place, after pieces taken through the buffer and in runs
 // of every length: they hold the file's bytes in order, whole records only, and
 // nothing comes after a short run.

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "platform/files/file_io.h"
@@ -315,17 +318,133 @@ machine 004 | type 003 | group 100 | name Вентилятор | index В | clas
                                             "Завод/a_b/Вентилятор В/ml20250111.txt"}));
 }
 
-// A report lasts only once its folder is synced: a folder gone before its workshop's
-// sync fails the run.
+// A report lasts only once its folder is synced: a folder gone between the report's
+// rename and the folder's sync fails the run.
 TEST_F(BatchTest, AFolderThatCannotBeSyncedFailsTheRun) {
   LoadBase(kBase);
   const fs::path dir = out_ / "Северный завод/Насосная/Насос Н-3";
-  ui_.on_progress = [&] {
-    if (fs::exists(dir)) fs::rename(dir, out_ / "moved");
-  };
+  SetReplaceStepHook([&](TReplaceStep step, const std::string& path) {
+    if (step == TReplaceStep::Renamed && fs::path(path).parent_path() == dir && fs::exists(dir))
+      fs::rename(dir, out_ / "moved");
+  });
   EXPECT_EQ(Run({P(), "-R:7"}), kBatchSomeFailed);
+  SetReplaceStepHook(nullptr);
   EXPECT_EQ(ui_.events.back(), "failure " + LangText(33, 1));
-  EXPECT_TRUE(fs::exists(out_ / "moved" / "ma20250301.txt"));
+  EXPECT_TRUE(fs::exists(out_ / "moved" / "ma20250110.txt"));
+}
+
+// The whole output tree, temporaries and probes included: relative path and bytes.
+std::map<std::string, std::string> TreeOf(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) tree[fs::relative(e.path(), root).string()] = ReadWholeFile(e.path()).value_or("?");
+  return tree;
+}
+
+// A run killed at any step of its writes, of every kind, into a tree of old reports
+// (for kind 6 also an older "ml" file): each report left is whole, its old bytes or its
+// new ones, none is missing (kind 6 takes a machine's old files away only once its new
+// one is in place), and the next run leaves the tree as a run without a kill does, with
+// no probe or temporary of the killed run left. Two reports make a chunk here, so the
+// kills fall inside chunks and between them.
+TEST_F(BatchTest, AKillAtAnyStepLeavesEveryReportWholeOldOrNew) {
+  LoadBase(kBase);
+  TReplaceGroup::SetFullAt(2);
+  for (const int kind : {7, 1, 2, 6}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    const std::string k = "-R:" + std::to_string(kind);
+    const fs::path ref = dir_ / ("ref" + std::to_string(kind));
+    fs::create_directories(ref);
+    ASSERT_EQ(RunBatchMode({"-P:" + ref.string(), k}, ui_), kBatchOk);
+    const std::map<std::string, std::string> want = TreeOf(ref);
+    ASSERT_FALSE(want.empty());
+    for (int at = 0;; ++at) {
+      SCOPED_TRACE("killed at step " + std::to_string(at));
+      fs::remove_all(out_);
+      for (const auto& [rel, bytes] : want) {
+        fs::create_directories((out_ / rel).parent_path());
+        WriteFile(out_ / rel, "old " + rel);
+        if (kind == 6) WriteFile((out_ / rel).parent_path() / "ml20200101.txt", "old");
+      }
+      const std::map<std::string, std::string> old = TreeOf(out_);
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        int steps = 0;
+        SetReplaceStepHook([&](TReplaceStep, const std::string&) {
+          if (steps++ == at) ::_exit(3);
+        });
+        TRecordingBatchUi ui;
+        ::_exit(RunBatchMode({P(), k}, ui) == kBatchOk ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      if (WEXITSTATUS(status) != 3) {
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(TreeOf(out_), want);
+        EXPECT_GT(at, 2 * static_cast<int>(want.size()));
+        break;
+      }
+      const std::map<std::string, std::string> killed = TreeOf(out_);
+      for (const auto& [rel, bytes] : want) {
+        const auto it = killed.find(rel);
+        ASSERT_NE(it, killed.end()) << rel << " is missing";
+        EXPECT_TRUE(it->second == bytes || it->second == old.at(rel)) << rel << ": " << it->second.substr(0, 40);
+      }
+      for (const auto& [rel, bytes] : killed) {
+        const std::string name = fs::path(rel).filename().string();
+        if (ReplacedNameOfTemporary(name) || name == "tarnel.txt") continue;
+        EXPECT_TRUE(want.count(rel) || old.count(rel)) << rel;
+        if (!want.count(rel) && old.count(rel)) {
+          EXPECT_EQ(bytes, old.at(rel)) << rel;
+        }
+      }
+      ASSERT_EQ(Run({P(), k}), kBatchOk);
+      EXPECT_EQ(TreeOf(out_), want);
+    }
+  }
+  TReplaceGroup::SetFullAt(0);
+}
+
+// The probe of a run that was killed (empty, held by no run) is cleared, and its name
+// taken again; a probe that a run holds, and a user's file of a probe's name, stay.
+TEST_F(BatchTest, AProbeThatAKilledRunLeftIsCleared) {
+  LoadBase(kBase);
+  WriteFile(out_ / "tarnel.txt", "");
+  WriteFile(out_ / "tarnel-1.txt", "the user's own");
+  WriteFile(out_ / "tarnel-2.txt", "");
+  WriteFile(out_ / "tarnel-3.txt", "");
+  WriteFile(out_ / "tarnel-03.txt", "");
+  const int held = ::open((out_ / "tarnel-2.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::set<std::string> during;
+  ui_.on_progress = [&] {
+    for (const auto& e : fs::directory_iterator(out_))
+      if (e.is_regular_file()) during.insert(e.path().filename().string());
+  };
+  EXPECT_EQ(Run({P(), "-R:7"}), kBatchOk);
+  ::close(held);
+  EXPECT_EQ(during, (std::set<std::string>{"tarnel.txt", "tarnel-1.txt", "tarnel-2.txt", "tarnel-03.txt"}));
+  std::set<std::string> after;
+  for (const auto& e : fs::directory_iterator(out_))
+    if (e.is_regular_file()) after.insert(e.path().filename().string());
+  EXPECT_EQ(after, (std::set<std::string>{"tarnel-1.txt", "tarnel-2.txt", "tarnel-03.txt"}));
+  EXPECT_EQ(*ReadWholeFile(out_ / "tarnel-1.txt"), "the user's own");
+}
+
+// What a killed run left in the machine folders: the temporaries of reports go; a
+// user's hidden file, and a temporary that is no report's, stay.
+TEST_F(BatchTest, TemporariesThatAKilledRunLeftAreCleared) {
+  LoadBase(kBase);
+  const fs::path dir = out_ / "Северный завод/Насосная/Насос Н-3";
+  fs::create_directories(dir);
+  for (const char* name : {".ma20250110.txt.123456.tmp", ".md20240101.txt.7.tmp", ".notes.txt.5.tmp", ".hidden"})
+    WriteFile(dir / name, "");
+  ASSERT_EQ(Run({P(), "-R:7"}), kBatchOk);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"ma20250110.txt", "ma20250301.txt", ".notes.txt.5.tmp", ".hidden"}));
 }
 
 TEST_F(BatchTest, AMachineDirectoryThatCannotBeMadeFailsOnlyItsOwnReports) {
