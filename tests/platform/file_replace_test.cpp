@@ -228,8 +228,7 @@ TEST(ReplaceTemporaries, TheirNamesGiveTheFileTheyStandFor) {
     }
   }
   // What ReplaceFile makes is one.
-  const fs::path dir = fs::temp_directory_path() / ("tarnel_tmpname_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const tarnel::test::TTempDir dir("tarnel_tmpname");
   std::string seen;
   SetReplaceStepHook([&](TReplaceStep step, const std::string&) {
     if (step != TReplaceStep::Written) return;
@@ -238,7 +237,6 @@ TEST(ReplaceTemporaries, TheirNamesGiveTheFileTheyStandFor) {
   EXPECT_TRUE(ReplaceFile(dir / "ml20250301.txt", "x"));
   SetReplaceStepHook(nullptr);
   EXPECT_EQ(ReplacedNameOfTemporary(seen).value_or("none"), "ml20250301.txt") << seen;
-  fs::remove_all(dir);
 }
 
 }  // namespace
