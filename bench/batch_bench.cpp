@@ -23,8 +23,8 @@
 // file (all of it and the user part, without the kernel's file work).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,15 +38,15 @@
 #include <string>
 #include <vector>
 
-#include "reports/batch/batch_mode.h"
 #include "bench/bench_floors.h"
 #include "bench/bench_memory.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
-#include "tools/plantgen/plantgen.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
+#include "reports/batch/batch_mode.h"
+#include "tools/plantgen/plantgen.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;
@@ -78,11 +78,10 @@ void Language(const fs::path& dir) {
 // global base.
 class TBenchProgram {
  public:
-  TBenchProgram(int plants, int shops, int zamers)
-      : measurements_(plants * shops * kMachinesPerShop * zamers) {
-    dir_ = fs::temp_directory_path() / ("tarnel_batch_bench_" + std::to_string(::getpid()) + "_" +
-                                        std::to_string(plants) + "_" + std::to_string(shops) + "_" +
-                                        std::to_string(zamers));
+  TBenchProgram(int plants, int shops, int zamers) : measurements_(plants * shops * kMachinesPerShop * zamers) {
+    dir_ =
+        fs::temp_directory_path() / ("tarnel_batch_bench_" + std::to_string(::getpid()) + "_" + std::to_string(plants) +
+                                     "_" + std::to_string(shops) + "_" + std::to_string(zamers));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     const fs::path built = TARNEL_PROGRAM_DIR;
@@ -385,8 +384,12 @@ int main(int argc, char** argv) {
     Program();
     benchmark::RegisterBenchmark("BM_BatchKind/large", BM_BatchKind)
         ->ArgNames({"kind", "base"})
-        ->Args({7, kLargeBase})->Args({6, kLargeBase})->Args({1, kLargeBase})->Args({2, kLargeBase})
-        ->Iterations(1)->Unit(benchmark::kMillisecond);
+        ->Args({7, kLargeBase})
+        ->Args({6, kLargeBase})
+        ->Args({1, kLargeBase})
+        ->Args({2, kLargeBase})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   }
   std::printf("bases: %d and %d measurements%s; peak RSS before the benchmarks %.1f MB\n",
               SmallProgram().Measurements(), UnitsProgram().Measurements(),

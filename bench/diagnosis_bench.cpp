@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
+#include "plantdb/agregat.h"
 #include "plantdb/ref_tables.h"
 
 namespace {

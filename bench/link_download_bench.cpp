@@ -4,11 +4,11 @@
 // exchanges (identify, the list, the object's blocks into a file) with blocking
 // sends and receives. The counters give the time per exchange of both and their
 // ratio; the instrument counts the exchanges.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/instrument/instrument.h"
-#include "linklib/link.h"
 #include "import/link/link_engine.h"
 #include "import/link/link_params.h"
 #include "import/link/link_protocol.h"
 #include "import/link/link_util.h"
 #include "linklib/lib_link.h"
+#include "linklib/link.h"
+#include "tools/instrument/instrument.h"
 
 namespace fs = std::filesystem;
 

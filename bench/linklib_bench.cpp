@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tools/instrument/instrument.h"
 #include "linklib/link.h"
+#include "tools/instrument/instrument.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;

@@ -22,21 +22,21 @@
 
 #include "bench/bench_floors.h"
 #include "bench/bench_memory.h"
-#include "platform/files/file_io.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
-#include "tools/plantgen/plantgen.h"
 #include "plantdb/zavod.h"
+#include "platform/files/file_io.h"
+#include "tools/plantgen/plantgen.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;
 using tarnel::bench::MaxRssMb;
+using tarnel::bench::Ratios;
 using tarnel::bench::ReadInFreshProcess;
 using tarnel::bench::RunInChild;
 using tarnel::bench::TFileSet;
 using tarnel::bench::TimeOf;
 using tarnel::bench::TPlainReader;
-using tarnel::bench::Ratios;
 using tarnel::bench::TTimes;
 
 namespace {

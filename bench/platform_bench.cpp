@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "plantdb/text_helpers.h"
+#include "plantdb/tpf_records.h"
 #include "platform/files/file_io.h"
 #include "platform/files/inifile.h"
 #include "platform/real48.h"
 #include "platform/text/codepage.h"
-#include "plantdb/text_helpers.h"
-#include "plantdb/tpf_records.h"
 
 namespace {
 

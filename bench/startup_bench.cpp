@@ -33,11 +33,11 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using tarnel::bench::Median;
+using tarnel::bench::Ratios;
 using tarnel::bench::ReadInFreshProcess;
 using tarnel::bench::RunInChild;
 using tarnel::bench::TChildRun;
 using tarnel::bench::TFileSet;
-using tarnel::bench::Ratios;
 using tarnel::bench::TTimes;
 
 namespace {

@@ -3,20 +3,20 @@
 // first paint.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QPixmap>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 #include "plantdb/agregat.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
-#include "workspace/windows/trend_window.h"
 #include "plantdb/zamer.h"
+#include "workspace/windows/trend_window.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
 #include "diagnosis/fund_diag.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
+#include "platform/number_format.h"
 
 namespace tarnel {
 

@@ -67,7 +67,7 @@ struct TFundDisplay {
   std::vector<std::uint8_t> Conclusions;  // 0..5
   std::vector<std::uint8_t> Percents;     // 0..100
   Extended Coefficient = 1;
-  int CaptionText = 13;  // text 15/12 simplified, 15/13 full
+  int CaptionText = 13;                    // text 15/12 simplified, 15/13 full
   std::vector<Extended> Series1, Series2;  // one per measuring point of the type
   std::string Razv;                        // the type's per-point codes
 };

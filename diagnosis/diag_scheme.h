@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/real48.h"
 #include "plantdb/tpf_records.h"
+#include "platform/real48.h"
 
 namespace tarnel {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/diag_scheme.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/ui_host.h"

@@ -32,7 +32,8 @@ std::array<TRect, 3> LampEllipses(int width, int height, TLampBevels bevels) {
   }
   const int third = h / 3;
   std::array<TRect, 3> out;
-  for (int i = 0; i < 3; ++i) out[static_cast<std::size_t>(i)] = {inset, inset + third * i, inset + w, inset + third * i + third};
+  for (int i = 0; i < 3; ++i)
+    out[static_cast<std::size_t>(i)] = {inset, inset + third * i, inset + w, inset + third * i + third};
   return out;
 }
 
@@ -131,8 +132,7 @@ std::vector<TDrawOp> FundGraphDrawing(const TFundGraphData& d, const TTextMetric
     if (!d.Series1.empty() && !d.Series2.empty() && d.Scale != 0) {
       const Extended s = d.Scale;
       line(X0, Y0 + H - round(H / s), X0 + W, Y0 + H - round(H / s), d.BadColor);
-      line(X0, Y0 + H - round(H * kAcceptableShare / s), X0 + W, Y0 + H - round(H * kAcceptableShare / s),
-           d.NormColor);
+      line(X0, Y0 + H - round(H * kAcceptableShare / s), X0 + W, Y0 + H - round(H * kAcceptableShare / s), d.NormColor);
       text(xl, Y0 + H - round((H * kAcceptableShare / s + th) / 2), tx[2]);
       text(xl, Y0 + H - round(H * kAcceptableShare / s + (H * kAcceptableBand / s + th) / 2), tx[3]);
       text(xl, Y0 + H - round(H / s + th), tx[4]);

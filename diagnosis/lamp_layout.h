@@ -47,8 +47,8 @@ std::array<TRect, 3> LampEllipses(int width, int height, TLampBevels bevels);
 struct TVPOLayout {
   std::array<int, 3> LabelLeft{};
   int LabelTop = 4;
-  std::array<TRect, 3> Lamps{};      // V, P, O
-  std::array<int, 2> SeparatorX{};   // black lines between the columns
+  std::array<TRect, 3> Lamps{};     // V, P, O
+  std::array<int, 2> SeparatorX{};  // black lines between the columns
   int SeparatorTop = 4, SeparatorBottom = 0;
 };
 TVPOLayout VPOLayout(int width, int height, const std::array<int, 3>& label_widths);
@@ -81,7 +81,7 @@ struct TFundGraphData {
   int Width = 0, Height = 0;  // of the control
   int Top = 0, Left = 0;      // of the control in its parent
   std::string Caption;
-  std::string Razv;  // the type's per-point code string; "1" marks a foundation point
+  std::string Razv;                        // the type's per-point code string; "1" marks a foundation point
   std::vector<Extended> Series1, Series2;  // scaled
   Extended Scale = 1;
   TColor BadColor = kLampBad, NormColor = kLampNorm;

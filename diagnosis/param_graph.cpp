@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "diagnosis/param_codes.h"
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "diagnosis/param_codes.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
 

@@ -8,10 +8,10 @@
 #include "plantdb/agregat.h"
 #include "plantdb/forecast.h"
 #include "plantdb/global_base.h"
-#include "platform/number_format.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
-#include "plantdb/norm_grade.h"
+#include "platform/number_format.h"
 
 namespace tarnel {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/real48.h"
 #include "plantdb/tpf_records.h"
+#include "platform/real48.h"
 
 namespace tarnel {
 

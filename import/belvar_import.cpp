@@ -20,10 +20,23 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // transverse, О/A axial; 0 for any other character.
 int DirectionOf(unsigned char c) {
   switch (c) {
-    case 0xC2: case 0xE2: case 'V': case 'v': return 1;
-    case 0xCF: case 0xEF: case 'H': case 'h': return 2;
-    case 0xCE: case 0xEE: case 'A': case 'a': return 3;
-    default: return 0;
+    case 0xC2:
+    case 0xE2:
+    case 'V':
+    case 'v':
+      return 1;
+    case 0xCF:
+    case 0xEF:
+    case 'H':
+    case 'h':
+      return 2;
+    case 0xCE:
+    case 0xEE:
+    case 'A':
+    case 'a':
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -132,8 +145,8 @@ std::unique_ptr<TBelvarRowSource> OpenBelvarSqlite(const std::string& path, std:
     return nullptr;
   }
   sqlite3_stmt* st = nullptr;
-  const std::string sql = std::string("SELECT O_TRAIN_ID, O_TRAIN_NAME, O_DATA_DATE, O_POINT_NAME, O_DATA_D_TITLE FROM ") +
-                          kBelvarView;
+  const std::string sql =
+      std::string("SELECT O_TRAIN_ID, O_TRAIN_NAME, O_DATA_DATE, O_POINT_NAME, O_DATA_D_TITLE FROM ") + kBelvarView;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
     error = sqlite3_errmsg(db);
     sqlite3_close(db);

@@ -58,7 +58,7 @@ std::optional<TBelvarPoint> ParseBelvarPoint(const std::string& name);
 std::optional<std::int16_t> ParseBelvarValue(const std::string& text);
 
 struct TBelvarResult {
-  int Count = 0;      // records appended
+  int Count = 0;        // records appended
   bool Failed = false;  // reading stopped early
   std::string Error;
 };

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <new>
 
-#include "platform/clock.h"
-#include "platform/files/inifile.h"
 #include "import/import_services.h"
-#include "plantdb/lang_texts.h"
 #include "import/link/link_protocol.h"
-#include "platform/ports/zqusb.h"
+#include "plantdb/lang_texts.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
+#include "platform/clock.h"
+#include "platform/files/inifile.h"
+#include "platform/ports/zqusb.h"
 
 namespace tarnel {
 
@@ -21,17 +21,22 @@ namespace tarnel {
 
 std::string PortErrorText(const TPortError& e) {
   switch (e.Code) {
-    case -1: return LangText(1, 68);
+    case -1:
+      return LangText(1, 68);
     case -2:
-    case -5: return LangText(1, 67);
-    case -3: return LangText(1, 71);
-    case -4: return LangText(1, 72);
+    case -5:
+      return LangText(1, 67);
+    case -3:
+      return LangText(1, 71);
+    case -4:
+      return LangText(1, 72);
     case -7: {
       const std::string& f = LangText(1, 74);
       const std::string::size_type at = f.find("%d");
       return at == std::string::npos ? f : f.substr(0, at) + std::to_string(e.Detail) + f.substr(at + 2);
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -92,7 +97,7 @@ int ValidBaud(int baud) {
 TCommPort::TCommPort(std::string device, int baud, int parity, int data_bits, int stop_bits)
     : device_(std::move(device)) {
   static constexpr TSerialParity kParity[] = {TSerialParity::None, TSerialParity::Even, TSerialParity::Odd,
-                                             TSerialParity::Mark, TSerialParity::Space};
+                                              TSerialParity::Mark, TSerialParity::Space};
   settings_.baud = ValidBaud(baud);
   settings_.parity = parity >= 0 && parity <= 4 ? kParity[parity] : TSerialParity::None;
   settings_.data_bits = data_bits >= 5 && data_bits <= 8 ? data_bits : 8;
@@ -192,7 +197,8 @@ void TSimpleUSBPort::Write(const void* data, int count) {
 
 int TSimpleUSBPort::Read(void* buffer, int count, int timeout_ms) {
   if (!IsOpen()) return 0;
-  return std::max(0, usb_.Read(buffer, std::clamp(count, 0, kMaxTransfer), static_cast<std::uint32_t>(std::max(0, timeout_ms))));
+  return std::max(
+      0, usb_.Read(buffer, std::clamp(count, 0, kMaxTransfer), static_cast<std::uint32_t>(std::max(0, timeout_ms))));
 }
 
 // ---- frames ---------------------------------------------------------------------
@@ -242,8 +248,7 @@ std::vector<std::string> CollectorPortNames() {
 
 // ---- the reading ----------------------------------------------------------------
 
-TCollectorReader::TCollectorReader(TImportCollector& records, TCollectorView& view)
-    : records_(records), view_(view) {
+TCollectorReader::TCollectorReader(TImportCollector& records, TCollectorView& view) : records_(records), view_(view) {
   Ports = CollectorPortNames();
   records_.Records.clear();
 }
@@ -388,11 +393,20 @@ bool TCollectorReader::IdentifyCollector() {
   if (!CheckReply(info.b.data(), info.b.size())) return false;
   if (info.b[0] != 'Z' || info.b[1] != 'Q' || info.b[2] != '#') return false;
   switch (info.DeviceType()) {
-    case 12: view_.Log(LangText(22, 18)); return true;
-    case 20: view_.Log(LangText(22, 15)); return true;
-    case 71: view_.Log(LangText(22, 19)); return true;
-    case 140: view_.Log(LangText(22, 16)); return true;
-    default: return false;  // 200, 240 and 243 too: not known as collectors
+    case 12:
+      view_.Log(LangText(22, 18));
+      return true;
+    case 20:
+      view_.Log(LangText(22, 15));
+      return true;
+    case 71:
+      view_.Log(LangText(22, 19));
+      return true;
+    case 140:
+      view_.Log(LangText(22, 16));
+      return true;
+    default:
+      return false;  // 200, 240 and 243 too: not known as collectors
   }
 }
 

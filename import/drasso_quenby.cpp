@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "plantdb/date_key.h"
-#include "platform/dynlib.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
+#include "platform/dynlib.h"
 
 namespace tarnel {
 

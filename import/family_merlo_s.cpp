@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "import/importer_support.h"
-#include "import/link_importers.h"
 #include "import/link/link_texts.h"
+#include "import/link_importers.h"
 
 namespace tarnel {
 

@@ -4,8 +4,8 @@
 
 #include "import/chunk_container.h"
 #include "import/importer_support.h"
-#include "import/link_importers.h"
 #include "import/link/link_texts.h"
+#include "import/link_importers.h"
 
 namespace tarnel {
 

@@ -81,8 +81,8 @@ bool ImportDateValid(int day, int month, int full_year) {
 }
 
 std::string ImportListLine(const TImportRecord& r) {
-  std::string line = LangText(22, 14) + std::to_string(r.Number) + LangText(22, 13) +
-                     StoredDateToDisplay(ImportDateText(r));
+  std::string line =
+      LangText(22, 14) + std::to_string(r.Number) + LangText(22, 13) + StoredDateToDisplay(ImportDateText(r));
   const std::string name = r.Name.Get();
   if (!name.empty()) line += " (" + name + ")";
   return line;

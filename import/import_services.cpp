@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/program_hosts.h"
 #include "plantdb/ui_host.h"
+#include "platform/program_hosts.h"
 
 namespace tarnel {
 

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/files/inifile.h"
-#include "import/link/link_ui.h"
-#include "platform/dialog_codes.h"
-#include "plantdb/zavod.h"
 #include "import/link/link_engine.h"
-#include "import/link_importers.h"
+#include "import/link/link_ui.h"
 #include "import/link/link_util.h"
+#include "import/link_importers.h"
 #include "import/reading_session.h"
+#include "plantdb/zavod.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/inifile.h"
 
 namespace tarnel {
 

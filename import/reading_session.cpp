@@ -5,18 +5,18 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/clock.h"
-#include "platform/files/inifile.h"
-#include "plantdb/lang_texts.h"
 #include "import/link/link_engine.h"
-#include "import/link_importers.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
-#include "platform/text/codepage.h"
-#include "platform/text/shortstring.h"
+#include "import/link_importers.h"
+#include "plantdb/lang_texts.h"
 #include "plantdb/tree_object.h"
 #include "plantdb/ui_host.h"
+#include "platform/clock.h"
+#include "platform/files/inifile.h"
+#include "platform/text/codepage.h"
+#include "platform/text/shortstring.h"
 
 namespace tarnel {
 
@@ -152,8 +152,7 @@ void TImportMainModel::SaveToFileClick() {
     ForceLinkDir(folder);
     bool go = std::filesystem::is_directory(folder, ec);
     if (go && !std::filesystem::is_empty(folder, ec)) {
-      const std::string q =
-          FormatLinkText(ll::DumpFolderNotEmpty, {Utf8ToCp1251(folder.string())});
+      const std::string q = FormatLinkText(ll::DumpFolderNotEmpty, {Utf8ToCp1251(folder.string())});
       go = LinkMessageBox(q, lmtConfirmation, mbYes | mbNo) == mrYes;
     }
     if (go) {

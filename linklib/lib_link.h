@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "linklib/lib_params.h"
 #include "import/link/link_engine.h"
+#include "linklib/lib_params.h"
 
 namespace tarnel::linklib {
 

@@ -1,8 +1,8 @@
 #include "linklib/lib_params.h"
 
-#include "platform/files/inifile.h"
 #include "import/link/link_trace.h"
 #include "import/link/link_util.h"
+#include "platform/files/inifile.h"
 #include "platform/text/shortstring.h"
 
 namespace tarnel::linklib {
@@ -41,9 +41,9 @@ const TLinkSettingsPolicy kLibrarySetup = [] {
   TLinkSettingsPolicy p = kLibrarySettings;
   p.repeat_default = 5;
   p.setup_keys = true;
-  p.written = {TLinkIniKey::ComPort,     TLinkIniKey::BaudRate, TLinkIniKey::LptPort,
+  p.written = {TLinkIniKey::ComPort,      TLinkIniKey::BaudRate, TLinkIniKey::LptPort,
                TLinkIniKey::LptDosDriver, TLinkIniKey::Status,   TLinkIniKey::IP,
-               TLinkIniKey::RepeatCount, TLinkIniKey::HelpFile, TLinkIniKey::TempDir};
+               TLinkIniKey::RepeatCount,  TLinkIniKey::HelpFile, TLinkIniKey::TempDir};
   return p;
 }();
 

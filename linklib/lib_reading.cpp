@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/dialog_codes.h"
-#include "platform/files/program_dir.h"
-#include "linklib/lib_link.h"
-#include "linklib/lib_params.h"
 #include "import/link/link_engine.h"
 #include "import/link/link_params.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_trace.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
+#include "linklib/lib_link.h"
+#include "linklib/lib_params.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/program_dir.h"
 #include "platform/text/codepage.h"
 #include "platform/text/shortstring.h"
 

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "linklib/lib_params.h"
 #include "import/link/link_families.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_trace.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
+#include "linklib/lib_params.h"
 
 namespace tarnel::linklib {
 

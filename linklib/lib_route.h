@@ -2,9 +2,9 @@
 // The route exports' flows on the held link object, their measurement file names
 // and the block that selects a route by name.
 #include <array>
-#include <functional>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "import/link/link_engine.h"

@@ -6,11 +6,11 @@
 #include <ctime>
 #include <system_error>
 
-#include "platform/files/file_io.h"
 #include "import/link/link_protocol.h"
 #include "import/link/link_texts.h"
-#include "import/link/reading_model.h"
 #include "import/link/link_util.h"
+#include "import/link/reading_model.h"
+#include "platform/files/file_io.h"
 #include "platform/xlsx/xlsx_workbook.h"
 
 namespace tarnel::linklib {

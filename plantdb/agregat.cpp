@@ -7,16 +7,16 @@
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/machine_dialogs.h"
-#include "platform/number_format.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
-#include "plantdb/norm_grade.h"
+#include "platform/number_format.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel {
 namespace {
@@ -56,8 +56,7 @@ std::unique_ptr<TAgregat> TAgregat::Create(const TMachineRec& rec, TZeh* zeh, TT
   return a;
 }
 
-std::unique_ptr<TAgregat> TAgregat::Create(const TMachineRec& rec, TZeh* zeh, TTreeView* view,
-                                          const TNssArray* type) {
+std::unique_ptr<TAgregat> TAgregat::Create(const TMachineRec& rec, TZeh* zeh, TTreeView* view, const TNssArray* type) {
   std::unique_ptr<TAgregat> a = Create(rec, zeh, view);
   if (GlobalBase) a->FNss = {type, GlobalBase->TablesGeneration(), a->FRec.TypeKey};
   return a;
@@ -422,8 +421,7 @@ void TAgregat::ResetWithoutZamers(const TGroupRec& g, const TRemont* newest_repa
   if (newest_repair) {
     ResetAfterRemont(FRec, newest_repair->Record());
   } else {
-    for (TDateField* d : {&FRec.WindowStart, &FRec.ReturnDate, &FRec.StartDate, &FRec.ForecastDate})
-      d->Set(kBlankDate);
+    for (TDateField* d : {&FRec.WindowStart, &FRec.ReturnDate, &FRec.StartDate, &FRec.ForecastDate}) d->Set(kBlankDate);
   }
   LinkRepairs();  // with no measurement left every link is cleared
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "plantdb/machine.h"
+#include "plantdb/tpf_records.h"
 #include "platform/memory/large_blocks.h"
 #include "platform/real48.h"
-#include "plantdb/tpf_records.h"
 
 namespace tarnel {
 
@@ -61,8 +61,7 @@ class TAgregat : public TMachine {
   static std::unique_ptr<TAgregat> Create(const TMachineRec& rec, TZeh* zeh, TTreeView* view);
   // The same, with the type the base's tables give for the record's type key, which
   // GetNss then answers without looking it up again.
-  static std::unique_ptr<TAgregat> Create(const TMachineRec& rec, TZeh* zeh, TTreeView* view,
-                                          const TNssArray* type);
+  static std::unique_ptr<TAgregat> Create(const TMachineRec& rec, TZeh* zeh, TTreeView* view, const TNssArray* type);
 
   void SetPassport(const TPassportData& data, bool is_edit);
   TPassportData GetPassport() const;

@@ -41,7 +41,7 @@ constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 namespace date_key_detail {
 
 // Made at compile time: a date may be parsed while other statics are made.
-constinit const std::array<TMonthStart, kTableYears * 12> kMonthStarts = [] {
+constinit const std::array<TMonthStart, kTableYears* 12> kMonthStarts = [] {
   std::array<TMonthStart, kTableYears * 12> table{};
   for (int y = 0; y < kTableYears; ++y)
     for (int m = 0; m < 12; ++m) {

@@ -11,8 +11,8 @@
 #include "plantdb/agregat.h"
 #include "plantdb/date_key.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
 #include "plantdb/text_helpers.h"
+#include "platform/number_format.h"
 
 namespace tarnel {
 
@@ -189,8 +189,8 @@ std::vector<Extended> ForecastGrid(Extended from, Extended step, Extended limit)
 }
 
 void FitParabolaOnGrid(int n, const Extended* X, const Extended* Y, Extended w, const std::vector<Extended>& c_grid,
-                       const std::vector<Extended>& b_grid, TParabolaFitRounding rounding, Extended worst,
-                       Extended& a, Extended& b, Extended& c) {
+                       const std::vector<Extended>& b_grid, TParabolaFitRounding rounding, Extended worst, Extended& a,
+                       Extended& b, Extended& c) {
   const bool r48 = rounding.Real48Sums;
   auto keep = [r48](Extended x) { return r48 ? R(x) : x; };
   Extended best = worst;
@@ -380,8 +380,8 @@ struct TPointFits {
   Extended MinT = kNever;
 };
 
-TPointFits FitPoints(const TMachineRec& Rm, const TGroupRec& G, const TForecastLevels& L, int n, int points,
-                     bool alarm, std::int32_t P, Extended Q) {
+TPointFits FitPoints(const TMachineRec& Rm, const TGroupRec& G, const TForecastLevels& L, int n, int points, bool alarm,
+                     std::int32_t P, Extended Q) {
   const std::string states(Rm.States.chars.data(), kMaxPoints);
   TPointFits f;
   for (int i = 1; i <= points; ++i) {

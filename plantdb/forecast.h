@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/real48.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/tpf_records.h"
+#include "platform/real48.h"
 
 namespace tarnel {
 
@@ -84,8 +84,8 @@ struct TParabolaFitRounding {
   bool Real48Sums = true;
 };
 void FitParabolaOnGrid(int n, const Extended* X, const Extended* Y, Extended w, const std::vector<Extended>& c_grid,
-                       const std::vector<Extended>& b_grid, TParabolaFitRounding rounding, Extended worst,
-                       Extended& a, Extended& b, Extended& c);
+                       const std::vector<Extended>& b_grid, TParabolaFitRounding rounding, Extended worst, Extended& a,
+                       Extended& b, Extended& c);
 
 // The passport after a repair: all good, the operating period starting at its date.
 void ResetAfterRemont(TMachineRec& r, const TRemontRec& repair);

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "plantdb/lang_texts.h"
-#include "platform/memory/large_blocks.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zavod.h"
+#include "platform/memory/large_blocks.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel {
 

@@ -49,12 +49,20 @@ TLangDateFunctions g_fn;
 void SetLangDateFunctions(const TLangDateFunctions& f) { g_fn = f; }
 void ResetLangDateFunctions() { g_fn = TLangDateFunctions{}; }
 
-std::string StoredDateToDisplay(std::string_view s) { return g_fn.StoredToDisplay ? g_fn.StoredToDisplay(s) : DefStoredToDisplay(s); }
-std::string DisplayToStoredDate(std::string_view d) { return g_fn.DisplayToStored ? g_fn.DisplayToStored(d) : DefDisplayToStored(d); }
-std::string StoredDateToShort(std::string_view s) { return g_fn.StoredToShort ? g_fn.StoredToShort(s) : DefStoredToShort(s); }
+std::string StoredDateToDisplay(std::string_view s) {
+  return g_fn.StoredToDisplay ? g_fn.StoredToDisplay(s) : DefStoredToDisplay(s);
+}
+std::string DisplayToStoredDate(std::string_view d) {
+  return g_fn.DisplayToStored ? g_fn.DisplayToStored(d) : DefDisplayToStored(d);
+}
+std::string StoredDateToShort(std::string_view s) {
+  return g_fn.StoredToShort ? g_fn.StoredToShort(s) : DefStoredToShort(s);
+}
 std::string TodayDisplay() { return g_fn.TodayDisplay ? g_fn.TodayDisplay() : DefTodayDisplay(); }
 std::string TodayStored() { return g_fn.TodayStored ? g_fn.TodayStored() : DefTodayStored(); }
-bool IsValidDisplayDate(std::string_view d) { return g_fn.IsValidDisplay ? g_fn.IsValidDisplay(d) : DefIsValidDisplay(d); }
+bool IsValidDisplayDate(std::string_view d) {
+  return g_fn.IsValidDisplay ? g_fn.IsValidDisplay(d) : DefIsValidDisplay(d);
+}
 
 namespace {
 
@@ -72,8 +80,9 @@ const std::string& MonthName(int month, bool short_form) {
     for (int i = 0; i < 12; ++i) a[static_cast<std::size_t>(i)] = Utf8ToCp1251(n[i]);
     return a;
   }();
-  static const std::array<std::string, 12> en_long = {"January", "February", "March",     "April",   "May",      "June",
-                                                      "July",    "August",   "September", "October", "November", "December"};
+  static const std::array<std::string, 12> en_long = {"January",   "February", "March",    "April",
+                                                      "May",       "June",     "July",     "August",
+                                                      "September", "October",  "November", "December"};
   static const std::array<std::string, 12> en_short = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const bool russian = LanguageName != "English";
@@ -109,7 +118,10 @@ std::string FormatLangDate(TDateValue value, std::string_view f) {
       i += n;
     } else if (c == 'm') {
       const std::size_t n = run(i, 'm');
-      out += n >= 4 ? MonthName(month, false) : n == 3 ? MonthName(month, true) : n == 2 ? Two(month) : std::to_string(month);
+      out += n >= 4   ? MonthName(month, false)
+             : n == 3 ? MonthName(month, true)
+             : n == 2 ? Two(month)
+                      : std::to_string(month);
       i += n;
     } else if (c == 'y') {
       const std::size_t n = run(i, 'y');

@@ -13,13 +13,12 @@ std::string AppHelpFile;
 
 namespace {
 
-constexpr std::array<int, kLangGroups> kCounts = {8,  77, 4,  57, 3,  40, 13, 8,  48, 51, 60, 15,
-                                                  75, 60, 31, 56, 28, 103, 5, 28, 69, 16, 26, 42,
-                                                  11, 16, 4,  11, 25, 4,  11, 8,  40, 4};
+constexpr std::array<int, kLangGroups> kCounts = {8,   77, 4,  57, 3,  40, 13, 8,  48, 51, 60, 15, 75, 60, 31, 56, 28,
+                                                  103, 5,  28, 69, 16, 26, 42, 11, 16, 4,  11, 25, 4,  11, 8,  40, 4};
 
-const char* const kBuiltIn25[16] = {"Warning", "Error", "Information", "Confirm", "",      "Yes",
-                                    "No",      "Ok",    "Cancel",      "Abort",   "Retry", "Ignore",
-                                    "All",     "No to all", "Yes to all", "Help"};
+const char* const kBuiltIn25[16] = {"Warning", "Error",     "Information", "Confirm", "",      "Yes",
+                                    "No",      "Ok",        "Cancel",      "Abort",   "Retry", "Ignore",
+                                    "All",     "No to all", "Yes to all",  "Help"};
 
 struct Table {
   std::array<std::vector<std::string>, kLangGroups> cells;
@@ -45,13 +44,20 @@ int LangGroupCount(int group) { return group >= 0 && group < kLangGroups ? kCoun
 
 int LangTextCapacity(int group, int index) {
   switch (group) {
-    case 10: return 37;
-    case 11: return 39;
-    case 12: return 36;
-    case 13: return 20;
-    case 15: return index >= 50 && index <= 55 ? 22 : 255;
-    case 20: return index >= 50 && index <= 60 ? 4 : 255;
-    default: return 255;
+    case 10:
+      return 37;
+    case 11:
+      return 39;
+    case 12:
+      return 36;
+    case 13:
+      return 20;
+    case 15:
+      return index >= 50 && index <= 55 ? 22 : 255;
+    case 20:
+      return index >= 50 && index <= 60 ? 4 : 255;
+    default:
+      return 255;
   }
 }
 

@@ -48,7 +48,7 @@ namespace tarnel {
 struct TLangDateFunctions {
   std::string (*StoredToDisplay)(std::string_view stored) = nullptr;
   std::string (*DisplayToStored)(std::string_view display) = nullptr;  // 8 blanks for an empty date
-  std::string (*StoredToShort)(std::string_view stored) = nullptr;      // at most 8 characters
+  std::string (*StoredToShort)(std::string_view stored) = nullptr;     // at most 8 characters
   std::string (*TodayDisplay)() = nullptr;
   std::string (*TodayStored)() = nullptr;
   bool (*IsValidDisplay)(std::string_view display) = nullptr;

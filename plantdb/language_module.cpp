@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/files/file_io.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ui_host.h"
+#include "platform/files/file_io.h"
 
 namespace tarnel {
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dynlib.h"
 #include "lang/lang_abi.h"
+#include "platform/dynlib.h"
 
 namespace tarnel {
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "plantdb/lang_texts.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel {
 
@@ -75,14 +75,13 @@ void TMachine::BeforeRemove() {
 }
 
 int TMachine::ZamerCount() const {
-  return static_cast<int>(std::count_if(FItems.begin(), FItems.end(), [](const auto& i) {
-    return i->IsMeasurement();
-  }));
+  return static_cast<int>(
+      std::count_if(FItems.begin(), FItems.end(), [](const auto& i) { return i->IsMeasurement(); }));
 }
 
 int TMachine::RemontCount() const {
-  return static_cast<int>(std::count_if(
-      FItems.begin(), FItems.end(), [](const auto& i) { return !i->IsMeasurement(); }));
+  return static_cast<int>(
+      std::count_if(FItems.begin(), FItems.end(), [](const auto& i) { return !i->IsMeasurement(); }));
 }
 
 TMeasurement* TMachine::GetZamerObj(int i) const {

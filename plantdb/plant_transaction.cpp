@@ -180,8 +180,10 @@ class TDescriptorSink : public TFileSink {
     while (ok_ && !bytes.empty()) {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok_ = false;
-      else bytes.remove_prefix(static_cast<std::size_t>(n));
+      if (n <= 0)
+        ok_ = false;
+      else
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
   }
 
@@ -364,9 +366,12 @@ std::optional<std::string> Unhex(std::string_view s) {
     int v = 0;
     for (char c : s.substr(i, 2)) {
       v <<= 4;
-      if (c >= '0' && c <= '9') v |= c - '0';
-      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-      else return std::nullopt;
+      if (c >= '0' && c <= '9')
+        v |= c - '0';
+      else if (c >= 'a' && c <= 'f')
+        v |= c - 'a' + 10;
+      else
+        return std::nullopt;
     }
     out += static_cast<char>(v);
   }

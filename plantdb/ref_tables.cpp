@@ -5,8 +5,8 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/files/file_io.h"
 #include "plantdb/global_base.h"
+#include "platform/files/file_io.h"
 #include "platform/text/compare.h"
 
 namespace tarnel {

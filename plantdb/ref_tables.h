@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "plantdb/tree_node.h"
 #include "platform/real48.h"
 #include "platform/text/shortstring.h"
-#include "plantdb/tree_node.h"
 
 namespace tarnel {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "plantdb/agregat.h"
-#include "platform/number_format.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
-#include "plantdb/norm_grade.h"
+#include "platform/number_format.h"
 
 namespace tarnel {
 
@@ -32,8 +32,7 @@ std::unique_ptr<TRemont> TRemont::Create(TTreeView* view, const TRemontRec& rec,
   return std::unique_ptr<TRemont>(new TRemont(view, rec, machine));
 }
 
-std::unique_ptr<TRemont> TRemont::Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine,
-                                         TDateValue date) {
+std::unique_ptr<TRemont> TRemont::Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine, TDateValue date) {
   return std::unique_ptr<TRemont>(new TRemont(view, rec, machine, date));
 }
 

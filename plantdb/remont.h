@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "plantdb/machine.h"
-#include "platform/memory/large_blocks.h"
 #include "plantdb/tpf_records.h"
+#include "platform/memory/large_blocks.h"
 
 namespace tarnel {
 
@@ -31,8 +31,7 @@ class TRemont : public TRepair {
                                             TAgregat* machine);
   static std::unique_ptr<TRemont> Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine);
   // The same with the record's date already parsed (ParseDateKey of its date text).
-  static std::unique_ptr<TRemont> Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine,
-                                         TDateValue date);
+  static std::unique_ptr<TRemont> Create(TTreeView* view, const TRemontRec& rec, TAgregat* machine, TDateValue date);
 
   std::string GetDate() const override { return FRec.Date.Get(); }
   std::string GetService() const override;

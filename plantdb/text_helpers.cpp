@@ -205,16 +205,36 @@ namespace {
 Extended ComputeNormClassLimit(char k) {
   Extended v;
   switch (k) {
-    case '1': v = 0.7L; break;
-    case '2': v = 1.1L; break;
-    case '3': v = 1.8L; break;
-    case '4': v = 2.8L; break;
-    case '5': v = 4.5L; break;
-    case '7': v = 11.2L; break;
-    case '8': v = 14.1L; break;
-    case '9': v = 18.0L; break;
-    case '0': v = 28.0L; break;
-    default: v = 7.1L; break;
+    case '1':
+      v = 0.7L;
+      break;
+    case '2':
+      v = 1.1L;
+      break;
+    case '3':
+      v = 1.8L;
+      break;
+    case '4':
+      v = 2.8L;
+      break;
+    case '5':
+      v = 4.5L;
+      break;
+    case '7':
+      v = 11.2L;
+      break;
+    case '8':
+      v = 14.1L;
+      break;
+    case '9':
+      v = 18.0L;
+      break;
+    case '0':
+      v = 28.0L;
+      break;
+    default:
+      v = 7.1L;
+      break;
   }
   return RoundToReal48(v);
 }
@@ -245,10 +265,17 @@ std::int32_t WorstStateMark(std::string_view oem, std::int32_t n) {
 void StateLettersToOem(TMachineRec& r) {
   for (char& ch : r.States.chars) {
     switch (static_cast<std::uint8_t>(ch)) {
-      case 0xCD: ch = static_cast<char>(kStateBad); break;
-      case 0xD3: ch = static_cast<char>(kStateAcceptable); break;
-      case 0xD5: ch = static_cast<char>(kStateGood); break;
-      default: break;
+      case 0xCD:
+        ch = static_cast<char>(kStateBad);
+        break;
+      case 0xD3:
+        ch = static_cast<char>(kStateAcceptable);
+        break;
+      case 0xD5:
+        ch = static_cast<char>(kStateGood);
+        break;
+      default:
+        break;
     }
   }
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/real48.h"
 #include "plantdb/tpf_records.h"
+#include "platform/real48.h"
 
 namespace tarnel {
 

@@ -8,8 +8,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -44,7 +44,7 @@ struct TMachineRec {
   TLeInt32 Power;
   TLeInt32 EngineSpeed;
   TLeInt32 MechSpeed;
-  TCountedStr<2> ShaftFund;  // shaft direction ' ', 'X', 'Y'; foundation 'O', 'N', 'U'
+  TCountedStr<2> ShaftFund;                            // shaft direction ' ', 'X', 'Y'; foundation 'O', 'N', 'U'
   std::array<TCountedStr<16>, kMaxElements> Elements;  // code, then the name padded to 15
   TDateField StartDate;
   TDateField Reserved240;
@@ -105,9 +105,9 @@ struct TZamerParams {
 
 // Section markers of a measurement.
 constexpr char kMarkerNoMore = 'N';
-constexpr char kMarkerSecond = ' ';    // the foundation section follows
-constexpr char kMarkerThird = '!';     // the excess section follows
-constexpr char kMarkerBoth = '"';      // both follow, the foundation section first
+constexpr char kMarkerSecond = ' ';  // the foundation section follows
+constexpr char kMarkerThird = '!';   // the excess section follows
+constexpr char kMarkerBoth = '"';    // both follow, the foundation section first
 constexpr char kMarkerFoundation = 'F';
 constexpr char kMarkerExcess = 'E';
 
@@ -143,7 +143,7 @@ struct TRemontRec {
   TReal48 ModelA;
   TReal48 ModelB;
   TReal48 ModelC;
-  TCountedStr<253> Text;  // lines separated by 0x0A
+  TCountedStr<253> Text;   // lines separated by 0x0A
   TCountedStr<4> Quality;  // state letter and a 3-character percent, or 4 blanks
   TCountedStr<10> Service;
   std::array<std::uint8_t, 10> Unused{};

@@ -38,8 +38,8 @@ std::int32_t UnattendedAnswer(std::uint16_t buttons);
 class TConsoleUiHost : public TUiHost {
  public:
   explicit TConsoleUiHost(std::FILE* err = stderr) : err_(err) {}
-  std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons,
-                          std::int32_t help_context, std::int32_t auto_close_seconds) override;
+  std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons, std::int32_t help_context,
+                          std::int32_t auto_close_seconds) override;
 
  private:
   std::FILE* err_;

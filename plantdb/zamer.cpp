@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "plantdb/agregat.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/zavod.h"
-#include "plantdb/norm_grade.h"
 
 namespace tarnel {
 namespace {
@@ -99,7 +99,6 @@ void TZamer::ReleaseRecord(char* rec) noexcept { TRecords::Delete(rec); }
 
 void TZamer::FreeStorage(void* p) noexcept { PoolDelete<TZamer>(p, sizeof(TZamer)); }
 
-
 const TZamerRec& TZamer::Section2() const { return FSec2 ? *FSec2 : BlankSection(); }
 const TZamerRec& TZamer::Section3() const { return FSec3 ? *FSec3 : BlankSection(); }
 
@@ -119,9 +118,7 @@ Extended TZamer::MaxRelativeLevel() const {
   return r;
 }
 
-int TZamer::GetState() const {
-  return NormGrade(MaxRelativeLevel());
-}
+int TZamer::GetState() const { return NormGrade(MaxRelativeLevel()); }
 
 void TZamer::SetKey(const std::string& key) {
   FSec1->Key.Set(key);

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "plantdb/machine.h"
-#include "platform/memory/large_blocks.h"
 #include "plantdb/tpf_records.h"
+#include "platform/memory/large_blocks.h"
 
 namespace tarnel {
 
@@ -127,8 +127,7 @@ class TZamer final : public TMeasurement {
               const TZamerParams& params, const std::string& comment, bool force);
 
  private:
-  TZamer(TTreeView* view, TMachine* machine, TZamerRec* sec1) noexcept
-      : TMeasurement(view, machine), FSec1(sec1) {}
+  TZamer(TTreeView* view, TMachine* machine, TZamerRec* sec1) noexcept : TMeasurement(view, machine), FSec1(sec1) {}
   // A measurement made from its records has no node yet, so no image to set.
   void TakeSections(bool archived, TDateValue date) noexcept {
     FDateValue = date;

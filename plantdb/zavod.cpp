@@ -8,10 +8,10 @@
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/remont.h"
-#include "platform/text/codepage.h"
-#include "platform/text/compare.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zeh.h"
+#include "platform/text/codepage.h"
+#include "platform/text/compare.h"
 
 namespace tarnel {
 

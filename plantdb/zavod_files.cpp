@@ -16,20 +16,20 @@
 #include <utility>
 
 #include "plantdb/agregat.h"
-#include "platform/files/file_io.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/plant_files.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
-#include "platform/text/codepage.h"
-#include "platform/text/compare.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/tpf_records.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/files/file_io.h"
+#include "platform/text/codepage.h"
+#include "platform/text/compare.h"
 
 namespace tarnel {
 namespace fs = std::filesystem;
@@ -111,12 +111,18 @@ TZavodDirProblem ZavodDirProblemOf(int err) {
 
 std::string ZavodDirProblemText(TZavodDirProblem problem) {
   switch (problem) {
-    case TZavodDirProblem::None: return {};
-    case TZavodDirProblem::Access: return LangText(23, 26);
-    case TZavodDirProblem::NotRegular: return LangText(23, 27);
-    case TZavodDirProblem::TooLarge: return LangText(23, 28);
-    case TZavodDirProblem::NameNotUsable: return LangText(23, 29);
-    case TZavodDirProblem::NameTaken: return LangText(23, 33);
+    case TZavodDirProblem::None:
+      return {};
+    case TZavodDirProblem::Access:
+      return LangText(23, 26);
+    case TZavodDirProblem::NotRegular:
+      return LangText(23, 27);
+    case TZavodDirProblem::TooLarge:
+      return LangText(23, 28);
+    case TZavodDirProblem::NameNotUsable:
+      return LangText(23, 29);
+    case TZavodDirProblem::NameTaken:
+      return LangText(23, 33);
   }
   return {};
 }
@@ -257,8 +263,7 @@ std::string TZavod::EmptyShopsText() const {
 TZavodFileImages TZavod::FileImages() const {
   TZavodFileImages f;
   std::string* files[] = {&f.Machines, &f.Current, &f.Archive, &f.Repairs};
-  for (int i = 0; i < 4; ++i)
-    *files[i] = TFileContents([this, i](TFileSink& out) { WritePlantFile(i, out); }).Bytes();
+  for (int i = 0; i < 4; ++i) *files[i] = TFileContents([this, i](TFileSink& out) { WritePlantFile(i, out); }).Bytes();
   f.EmptyShops = EmptyShopsText();
   return f;
 }
@@ -354,8 +359,7 @@ bool TZavod::Rename(const std::string& new_name_in) {
     const fs::path f = FindFileNoCase(old_dir, name);
     if (fs::exists(fs::symlink_status(f, ec))) files.push_back(f.filename().string());
   }
-  if (!CommitDirectoryMove(parent, old_dir.filename().string(), new_dir.filename().string(), files,
-                           PlantFileNames()))
+  if (!CommitDirectoryMove(parent, old_dir.filename().string(), new_dir.filename().string(), files, PlantFileNames()))
     return false;
   FName = new_name;
   FDir = new_dir;

@@ -24,18 +24,18 @@
 #include <utility>
 
 #include "plantdb/agregat.h"
-#include "platform/files/file_io.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/plant_files.h"
 #include "plantdb/remont.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/tpf_records.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/files/file_io.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel {
 namespace fs = std::filesystem;
@@ -53,8 +53,7 @@ int PlantFileIndex(std::string_view name) {
 // read through the caller's chunks.
 class TTpfReader {
  public:
-  TTpfReader(TFileChunks& chunks, TZavodDirFiles& dir, const char* name, TTpfKind kind)
-      : chunks_(chunks), kind_(kind) {
+  TTpfReader(TFileChunks& chunks, TZavodDirFiles& dir, const char* name, TTpfKind kind) : chunks_(chunks), kind_(kind) {
     std::uint64_t held_size = 0;
     if (const int fd = dir.TakeFile(PlantFileIndex(name), held_size); fd >= 0) {
       // As the check opened it, its signature read.
@@ -214,7 +213,6 @@ class TKeyIndex {
   std::uint64_t last_raw_ = std::uint64_t{1} << 32;  // no four bytes read as this
   TAgregat* last_ = nullptr;
 };
-
 
 }  // namespace
 
@@ -410,8 +408,8 @@ class TZavodLoader {
     const TDateValue date = ParseDateKey(DateOfRecord({rec, sizeof(TZamerRec)}));
     const int at = machine->FindDateIndex(true, date);
     if (at < 0) return false;
-    machine->AddZamerAt(at, TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, rec, nullptr,
-                                               nullptr));
+    machine->AddZamerAt(
+        at, TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, rec, nullptr, nullptr));
     return true;
   }
   void PlaceRecords(bool archived, TSections sections, TMeasurementRecords& records,
@@ -469,9 +467,9 @@ class TZavodLoader {
     const std::string_view sec3 = sections.Third ? secs[wanted - 1] : std::string_view();
     std::unique_ptr<TZamer> zamer;
     if (records) {
-      zamer = TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, records[0],
-                                 sections.Second ? records[1] : nullptr,
-                                 sections.Third ? records[wanted - 1] : nullptr);
+      zamer =
+          TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, records[0],
+                             sections.Second ? records[1] : nullptr, sections.Third ? records[wanted - 1] : nullptr);
       for (int k = 0; k < wanted; ++k) records[k] = nullptr;
     } else {
       zamer = TZamer::Create(z_.FTreeView, TZamerBytes{archived, secs[0], sec2, sec3, date}, machine);
@@ -608,8 +606,8 @@ class TZavodLoader {
   // 8. The machine units left aside for an unknown type, group or element, said once.
   void SayDropped() {
     if (dropped_ == 0) return;
-    LangMessageDlg(LangText(1, 47) + std::to_string(dropped_) + LangText(1, 48) + z_.FName + LangText(1, 49),
-                   mtError, mbOK | mbHelp, 35);
+    LangMessageDlg(LangText(1, 47) + std::to_string(dropped_) + LangText(1, 48) + z_.FName + LangText(1, 49), mtError,
+                   mbOK | mbHelp, 35);
     if (!old_data_)
       if (TUiHost* host = UiHost()) host->ProcessMessages();
   }
@@ -699,6 +697,5 @@ bool TZavod::LoadFrom(TZavodDirFiles& dir, bool old_data) {
   load.SayDropped();
   return true;
 }
-
 
 }  // namespace tarnel

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/preview_reports.h"
 #include "plantdb/ui_host.h"
+#include "reports/texttable/preview_reports.h"
 #include "reports/word/word_reports.h"
 
 namespace tarnel {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "plantdb/agregat.h"
-#include "platform/text/compare.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/text/compare.h"
 
 namespace tarnel {
 

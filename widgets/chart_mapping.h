@@ -7,7 +7,7 @@
 namespace tarnel {
 
 struct TAxisMapping {
-  double Min = 0, Max = 1;       // the axis range
+  double Min = 0, Max = 1;            // the axis range
   double PixelMin = 0, PixelMax = 1;  // the pixels of Min and Max (for a left axis PixelMin is the lower edge)
 
   double ToPixel(double value) const;

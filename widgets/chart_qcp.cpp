@@ -53,16 +53,15 @@ class TDateTicker : public QCPAxisTicker {
     if (axis) {
       const QRect now = axis->parentPlot()->viewport();
       const QRect outer = axis->axisRect()->outerRect(), inner = axis->axisRect()->rect();
-      length = axis->orientation() == Qt::Horizontal
-                   ? now.width() - outer.left() - (outer.width() - inner.width())
-                   : now.height() - outer.top() - (outer.height() - inner.height());
+      length = axis->orientation() == Qt::Horizontal ? now.width() - outer.left() - (outer.width() - inner.width())
+                                                     : now.height() - outer.top() - (outer.height() - inner.height());
     }
     if (length <= 0 || range.size() <= 0) return QCPAxisTicker::getTickStep(range);
     const QFontMetrics fm(axis->tickLabelFont());
-    const int room = axis->orientation() == Qt::Horizontal
-                         ? std::max(fm.horizontalAdvance(Label(range.lower)), fm.horizontalAdvance(Label(range.upper))) +
-                               fm.horizontalAdvance(QStringLiteral("  "))
-                         : fm.height() * 3 / 2;
+    const int room = axis->orientation() == Qt::Horizontal ? std::max(fm.horizontalAdvance(Label(range.lower)),
+                                                                      fm.horizontalAdvance(Label(range.upper))) +
+                                                                 fm.horizontalAdvance(QStringLiteral("  "))
+                                                           : fm.height() * 3 / 2;
     const double fits = std::max(1.0, std::floor(double(length) / room));
     return DateStep(range.size() / fits);
   }
@@ -111,15 +110,19 @@ class TOverlay : public QCPLayerable {
 
 QCPScatterStyle::ScatterShape Shape(TPointStyle s) {
   switch (s) {
-    case TPointStyle::None: return QCPScatterStyle::ssNone;
-    case TPointStyle::Cross: return QCPScatterStyle::ssPlus;
-    case TPointStyle::DiagCross: return QCPScatterStyle::ssCross;
-    case TPointStyle::Circle: return QCPScatterStyle::ssCircle;
-    case TPointStyle::Square: return QCPScatterStyle::ssSquare;
+    case TPointStyle::None:
+      return QCPScatterStyle::ssNone;
+    case TPointStyle::Cross:
+      return QCPScatterStyle::ssPlus;
+    case TPointStyle::DiagCross:
+      return QCPScatterStyle::ssCross;
+    case TPointStyle::Circle:
+      return QCPScatterStyle::ssCircle;
+    case TPointStyle::Square:
+      return QCPScatterStyle::ssSquare;
   }
   return QCPScatterStyle::ssNone;
 }
-
 
 // The engine: a QCustomPlot filling the chart, its title element above the plot and
 // the after-draw layer over the axes.
@@ -257,7 +260,8 @@ class TQcpChartEngine final : public TChartEngine {
     TChartMapping m;
     const QCPAxis* x = plot->xAxis;
     const QCPAxis* y = plot->yAxis;
-    m.Bottom = {x->range().lower, x->range().upper, x->coordToPixel(x->range().lower), x->coordToPixel(x->range().upper)};
+    m.Bottom = {x->range().lower, x->range().upper, x->coordToPixel(x->range().lower),
+                x->coordToPixel(x->range().upper)};
     m.Left = {y->range().lower, y->range().upper, y->coordToPixel(y->range().lower), y->coordToPixel(y->range().upper)};
     return m;
   }

@@ -8,12 +8,12 @@
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/text_helpers.h"
-#include "plantdb/ui_host.h"
-#include "platform/text/compare.h"
 #include "plantdb/tree_node.h"
 #include "plantdb/tree_object.h"
+#include "plantdb/ui_host.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/text/compare.h"
 
 namespace tarnel {
 namespace {

@@ -23,7 +23,7 @@ struct TClearingOptions {
 };
 
 struct TClearingResult {
-  int Deleted = 0;    // measurements and repairs
+  int Deleted = 0;  // measurements and repairs
   bool Failed = false;
   std::string Error;  // what stopped the pass
 };

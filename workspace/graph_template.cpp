@@ -1,7 +1,7 @@
 #include "workspace/graph_template.h"
 
-#include "plantdb/lang_texts.h"
 #include "diagnosis/param_codes.h"
+#include "plantdb/lang_texts.h"
 
 namespace tarnel {
 namespace {

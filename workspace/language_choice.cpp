@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "plantdb/language_module.h"
 #include "platform/dynlib.h"
 #include "platform/files/inifile.h"
-#include "plantdb/language_module.h"
 #include "workspace/main_settings.h"
 
 namespace tarnel {

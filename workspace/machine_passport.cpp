@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/files/inifile.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zavod.h"
+#include "platform/files/inifile.h"
 
 namespace tarnel {
 namespace {
@@ -34,8 +34,10 @@ int DefaultNormIndex(std::string_view params, std::int32_t power, int point, int
   const int a1 = Digit(params, 0), a2 = Digit(params, 1), a3 = Digit(params, 2);
   const int b = Digit(params, 3) * 10 + Digit(params, 4);
   const int c = Digit(params, 5) * 10 + Digit(params, 6);
-  const int k = power < 15 ? Digit(params, 7) : power < 75 ? Digit(params, 8) : power < 500 ? Digit(params, 9)
-                                                                                           : Digit(params, 10);
+  const int k = power < 15    ? Digit(params, 7)
+                : power < 75  ? Digit(params, 8)
+                : power < 500 ? Digit(params, 9)
+                              : Digit(params, 10);
   const int d = k - a1 - foundation + 1;
   const int r = point <= b ? a1 + d : point <= c ? a2 + d : a3 + d;
   return r == 0 ? 9 : r - 1;
@@ -132,14 +134,13 @@ void ControlsToPassport(const TPassportControls& c, TPassportData& data) {
   if (data.Shaft != 0) data.Shaft = static_cast<std::uint8_t>(c.ShaftEntry + 1);
 }
 
-bool TechIndexWarning(const TZavod* zavod, const std::string& tech_trimmed, const std::string& shown,
-                      bool add_mode) {
+bool TechIndexWarning(const TZavod* zavod, const std::string& tech_trimmed, const std::string& shown, bool add_mode) {
   if (!zavod || !zavod->TechIndexUsed(tech_trimmed)) return false;
   return add_mode || tech_trimmed != shown;
 }
 
-bool AcceptPassport(const TPassportControls& c, TPassportData& data, const TZavod* zavod,
-                    const std::string& shown_tech, bool add_mode, TIniFile& ini) {
+bool AcceptPassport(const TPassportControls& c, TPassportData& data, const TZavod* zavod, const std::string& shown_tech,
+                    bool add_mode, TIniFile& ini) {
   if (!PassportOkEnabled(c)) return false;
   if (TechIndexWarning(zavod, TrimBothBlanks(c.TechIndex), shown_tech, add_mode) &&
       LangMessageDlg(LangText(1, 76), mtWarning, mbCancel | mbIgnore, 0) != mrIgnore)

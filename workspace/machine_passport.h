@@ -74,15 +74,14 @@ bool PassportOkEnabled(const TPassportControls& c);
 void ControlsToPassport(const TPassportControls& c, TPassportData& data);
 // The technical index is used by a machine of the plant and the user should be warned:
 // in add mode, or when it differs from the one shown at the start.
-bool TechIndexWarning(const TZavod* zavod, const std::string& tech_trimmed, const std::string& shown,
-                      bool add_mode);
+bool TechIndexWarning(const TZavod* zavod, const std::string& tech_trimmed, const std::string& shown, bool add_mode);
 
 // The OK step of the passport dialog: false while OK is not enabled, or when the user
 // cancels at the warning; else the data take the controls and the values are kept in
 // TemporarySection for the next new machine (a file that cannot be written is told,
 // the passport stands).
-bool AcceptPassport(const TPassportControls& c, TPassportData& data, const TZavod* zavod,
-                    const std::string& shown_tech, bool add_mode, TIniFile& ini);
+bool AcceptPassport(const TPassportControls& c, TPassportData& data, const TZavod* zavod, const std::string& shown_tech,
+                    bool add_mode, TIniFile& ini);
 
 // The keys of TemporarySection from the passport; false when the file could not be
 // written.

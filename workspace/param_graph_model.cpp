@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <system_error>
 
-#include "plantdb/agregat.h"
-#include "platform/files/file_io.h"
-#include "workspace/graph_template.h"
-#include "plantdb/lang_texts.h"
 #include "diagnosis/param_codes.h"
+#include "plantdb/agregat.h"
+#include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
-#include "platform/text/codepage.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
+#include "platform/files/file_io.h"
+#include "platform/text/codepage.h"
+#include "workspace/graph_template.h"
 
 namespace tarnel {
 namespace {

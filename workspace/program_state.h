@@ -27,7 +27,6 @@ extern bool ShowSaveError;
 extern TMeasurementsGroup* MeasurementsGroup;
 extern TRepairsGroup* RepairsGroup;
 
-
 // Puts every flag back to its value before start-up (tests).
 void ResetProgramState();
 

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "plantdb/agregat.h"
 #include "import/import_services.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "workspace/new_zamer.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
-#include "workspace/tree_nodes.h"
 #include "plantdb/ui_host.h"
-#include "workspace/window_services.h"
 #include "plantdb/zamer.h"
+#include "platform/text/codepage.h"
+#include "workspace/new_zamer.h"
+#include "workspace/tree_nodes.h"
+#include "workspace/window_services.h"
 
 namespace tarnel {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "workspace/date_texts.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/machine.h"
 #include "plantdb/remont.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zavod.h"
+#include "workspace/date_texts.h"
 
 namespace tarnel {
 

@@ -1,8 +1,8 @@
 #include "plantdb/agregat.h"
-#include "workspace/batch_hook.h"
 #include "plantdb/lang_texts.h"
-#include "platform/program_hosts.h"
 #include "plantdb/ui_host.h"
+#include "platform/program_hosts.h"
+#include "workspace/batch_hook.h"
 #include "workspace/window_services.h"
 
 namespace tarnel {

@@ -1,17 +1,17 @@
 #include "workspace/tree_menus.h"
 
+#include "import/import_services.h"
 #include "plantdb/agregat.h"
 #include "plantdb/global_base.h"
-#include "import/import_services.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/machine_dialogs.h"
 #include "plantdb/remont.h"
-#include "platform/text/codepage.h"
 #include "plantdb/tree_object.h"
-#include "workspace/window_services.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/text/codepage.h"
+#include "workspace/window_services.h"
 
 namespace tarnel {
 
@@ -89,12 +89,12 @@ TMenuItem Literal(std::string name, std::string text, TTreeCommand c, bool def) 
 }  // namespace
 
 TTreeMenus::TTreeMenus() {
-  sets_[isRoot] = {"MainMenu",
-                   4,
-                   {MakeItem("n01", 3, 0, tcAddZavod, 10, true), MakeItem("n07", 3, 4, tcClearingBases, 11),
-                    Literal("N10", "Настройка методов", tcNone, false), Separator("n02"),
-                    MakeItem("n03", 3, 1, tcHelp, 7), MakeItem("n04", 3, 2, tcAbout, 8), Separator("n05"),
-                    MakeItem("n06", 3, 3, tcExit, 4)}};
+  sets_[isRoot] = {
+      "MainMenu",
+      4,
+      {MakeItem("n01", 3, 0, tcAddZavod, 10, true), MakeItem("n07", 3, 4, tcClearingBases, 11),
+       Literal("N10", "Настройка методов", tcNone, false), Separator("n02"), MakeItem("n03", 3, 1, tcHelp, 7),
+       MakeItem("n04", 3, 2, tcAbout, 8), Separator("n05"), MakeItem("n06", 3, 3, tcExit, 4)}};
   sets_[isRoot].Find("N10")->Visible = false;
   sets_[isZavod] = {
       "ZavodMenu",
@@ -128,11 +128,11 @@ TTreeMenus::TTreeMenus() {
                     {MakeItem("n41", 3, 29, tcShowZamer, 16, true), MakeItem("n42", 3, 30, tcShowZamer, 9),
                      MakeItem("n43", 3, 31, tcDeleteZamer, 11), Separator("n44"), MakeItem("n45", 3, 32, tcAssessZamer),
                      MakeItem("n46", 3, 33, tcDefectDiagnosis, 15), MakeItem("n47", 3, 34, tcFoundationDiagnosis, 15)}};
-  sets_[isRemont] = {"RemontMenu",
-                     9,
-                     {MakeItem("n51", 3, 35, tcShowRemont, 12, true), MakeItem("n52", 3, 36, tcShowRemont, 9),
-                      MakeItem("n53", 3, 37, tcDeleteRemont, 11), Separator("n55"),
-                      MakeItem("n54", 3, 38, tcRemontQuality)}};
+  sets_[isRemont] = {
+      "RemontMenu",
+      9,
+      {MakeItem("n51", 3, 35, tcShowRemont, 12, true), MakeItem("n52", 3, 36, tcShowRemont, 9),
+       MakeItem("n53", 3, 37, tcDeleteRemont, 11), Separator("n55"), MakeItem("n54", 3, 38, tcRemontQuality)}};
   sets_[isRepairGroup] = {"RepairGroupMenu", 0, {Literal("N57", "Добавить ремонт", tcNewRemont, true)}};
   // The measurements group node offers the new measurement of its machine.
   sets_[isMeasurementGroup] = {"MeasurementGroupMenu", 7, {MakeItem("N56", 3, 24, tcAddZamer, 10, true)}};

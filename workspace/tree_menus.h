@@ -1,7 +1,7 @@
 #pragma once
-// The plant tree's popup without widgets: one item set of commands per node kind, which items a node's state shows and enables, which commands
-// have their window or service, and which item the keys and the default action run.
-// The tree window copies the answer into its popup and runs the chosen command.
+// The plant tree's popup without widgets: one item set of commands per node kind, which items a node's state shows and
+// enables, which commands have their window or service, and which item the keys and the default action run. The tree
+// window copies the answer into its popup and runs the chosen command.
 #include <array>
 #include <cstdint>
 #include <string>

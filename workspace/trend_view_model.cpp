@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "plantdb/agregat.h"
-#include "platform/files/inifile.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
+#include "platform/files/inifile.h"
+#include "platform/number_format.h"
 
 namespace tarnel {
 
@@ -23,9 +23,7 @@ const TZamer& Oldest(const TTrendData& d) { return *d.Zamers.back(); }
 // Measurement s counted from the oldest.
 const TZamer& FromOldest(const TTrendData& d, int s) { return *d.Zamers[std::size_t(d.Count() - 1 - s)]; }
 
-double DayOf(const TTrendData& d, const TZamer& z) {
-  return DateStrDaysBetween(z.GetDate(), Oldest(d).GetDate());
-}
+double DayOf(const TTrendData& d, const TZamer& z) { return DateStrDaysBetween(z.GetDate(), Oldest(d).GetDate()); }
 
 std::int32_t Clamp(std::int32_t v, std::int32_t hi) { return std::min(std::max(v, 0), hi); }
 
@@ -218,9 +216,7 @@ TBarMarks BarMarks(int width, int count, const TTrendDays& days, int point_count
   }
   s1 = Clamp(s1, days.DayRange);
   if (s1 <= 0) return m;
-  const auto x_of = [&](std::int32_t s) {
-    return int(DelphiRound(Extended(s) * (width - 26) / days.DayRange)) + 12;
-  };
+  const auto x_of = [&](std::int32_t s) { return int(DelphiRound(Extended(s) * (width - 26) / days.DayRange)) + 12; };
   m.NormDay = s1;
   m.NormX = x_of(s1);
   s2 = Clamp(s2, days.DayRange);

@@ -19,10 +19,10 @@ class TIniFile;
 class TZamer;
 
 inline constexpr const char* kTrendSection = "Trend";
-inline constexpr double kTrendTop = 1.3;   // the first sheet's level axis ends here
+inline constexpr double kTrendTop = 1.3;  // the first sheet's level axis ends here
 inline constexpr int kTrendHelp = 20;
-inline constexpr int kChartMargin = 9;     // a chart fills its frame less this
-inline constexpr int kMaxScale = 9;        // magnification x1 .. x10
+inline constexpr int kChartMargin = 9;  // a chart fills its frame less this
+inline constexpr int kMaxScale = 9;     // magnification x1 .. x10
 inline constexpr int kFramesPerSheet = kMaxPoints;
 
 using TTrendWeights = std::array<Extended, kTrendMaxZamers>;

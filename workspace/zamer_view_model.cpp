@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/fund_diag.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "workspace/program_state.h"
 #include "plantdb/ref_tables.h"
-#include "reports/report_kinds.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
+#include "reports/report_kinds.h"
+#include "workspace/program_state.h"
 
 namespace tarnel {
 namespace {

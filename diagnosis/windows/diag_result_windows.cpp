@@ -10,15 +10,15 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
-#include "diagnosis/windows/diag_windows.h"
 #include "diagnosis/fund_diag.h"
+#include "diagnosis/windows/diag_windows.h"
 #include "diagnosis/windows/fund_graph.h"
-#include "plantdb/windows/help_hook.h"
+#include "diagnosis/windows/state_lamps.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
-#include "diagnosis/windows/state_lamps.h"
+#include "plantdb/windows/help_hook.h"
 #include "plantdb/windows/terminal_font.h"
 #include "plantdb/zamer.h"
 

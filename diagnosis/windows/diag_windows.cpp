@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "diagnosis/windows/diag_result_windows.h"
 #include "diagnosis/fund_diag.h"
+#include "diagnosis/windows/diag_result_windows.h"
 #include "platform/program_hosts.h"
 
 namespace tarnel {
@@ -24,6 +24,5 @@ void ShowFundDiagnosis(TZamer& zamer, std::unique_ptr<TFundDiagResult> result, Q
   TOutFDForm form(zamer, std::move(result), ParentOr(parent));
   form.exec();
 }
-
 
 }  // namespace tarnel

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "plantdb/lang_texts.h"
 #include "diagnosis/windows/state_lamps.h"
+#include "plantdb/lang_texts.h"
 #include "plantdb/windows/terminal_font.h"
 
 namespace tarnel {
@@ -26,7 +26,8 @@ TFundGraphData TFundDiagGr::Data() const {
   return d;
 }
 
-void TFundDiagGr::AssignData(std::vector<Extended> s1, std::vector<Extended> s2, const std::vector<TStatePair>& states) {
+void TFundDiagGr::AssignData(std::vector<Extended> s1, std::vector<Extended> s2,
+                             const std::vector<TStatePair>& states) {
   DeletePoints();
   data_.Scale = ScaleFundSeries(s1, s2);
   data_.Series1 = std::move(s1);

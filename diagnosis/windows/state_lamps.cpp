@@ -9,7 +9,9 @@
 
 namespace tarnel {
 
-QColor ToQColor(TColor c) { return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF)); }
+QColor ToQColor(TColor c) {
+  return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF));
+}
 
 namespace {
 
@@ -112,8 +114,7 @@ TVPOPoint::TVPOPoint(QWidget* parent) : TBevelPanel(parent) {
 }
 
 void TVPOPoint::resizeEvent(QResizeEvent*) {
-  const TVPOLayout l =
-      VPOLayout(width(), height(), {labels_[0]->width(), labels_[1]->width(), labels_[2]->width()});
+  const TVPOLayout l = VPOLayout(width(), height(), {labels_[0]->width(), labels_[1]->width(), labels_[2]->width()});
   for (std::size_t e = 0; e < 3; ++e) {
     labels_[e]->move(l.LabelLeft[e], l.LabelTop);
     const TRect& r = l.Lamps[e];

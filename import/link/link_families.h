@@ -24,8 +24,8 @@ struct TLinkFamily {
   TRouteForm route_form;
   TFamilyImporter importer;
   std::int32_t firmware_warned_below;  // 0: no warning
-  bool signal_measures;  // its measurements of kind 0 are signals
-  bool tester;           // its measurements make the tester report
+  bool signal_measures;                // its measurements of kind 0 are signals
+  bool tester;                         // its measurements make the tester report
 };
 
 // The row of a device type, or null.

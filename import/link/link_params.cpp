@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/files/inifile.h"
-#include "platform/files/program_dir.h"
 #include "import/link/link_trace.h"
 #include "import/link/link_util.h"
+#include "platform/files/inifile.h"
+#include "platform/files/program_dir.h"
 #include "platform/text/shortstring.h"
 
 namespace tarnel {

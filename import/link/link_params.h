@@ -58,7 +58,17 @@ extern TLinkParams LinkParams;
 
 // The keys of LINK.INI's sections Main and Parameters.
 enum class TLinkIniKey : std::uint8_t {
-  Status, ComPort, BaudRate, LptPort, LptDosDriver, IP, EthernetPort, FlashDir, RepeatCount, HelpFile, TempDir
+  Status,
+  ComPort,
+  BaudRate,
+  LptPort,
+  LptDosDriver,
+  IP,
+  EthernetPort,
+  FlashDir,
+  RepeatCount,
+  HelpFile,
+  TempDir
 };
 
 // What the settings of the program and of the link library differ in.

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/files/file_io.h"
 #include "import/link/link_families.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
+#include "platform/clock.h"
+#include "platform/files/file_io.h"
 #include "platform/ports/byte_port.h"
 #include "platform/ports/lpt_port.h"
 #include "platform/ports/zqusb.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "import/link/link_params.h"
-#include "platform/ports/byte_port.h"
 #include "import/link/link_protocol.h"
+#include "platform/ports/byte_port.h"
 
 namespace tarnel {
 

@@ -21,7 +21,17 @@ bool IsFolderKind(int kind) { return kind == 4 || kind == 8 || kind == 9; }
 
 bool EnablesLoad(int kind) {
   switch (kind) {
-    case 0: case 2: case 3: case 4: case 7: case 8: case 9: case 11: case 12: case 18: case 19:
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+    case 11:
+    case 12:
+    case 18:
+    case 19:
       return true;
     default:
       return kind >= 22 && kind <= 28;
@@ -124,11 +134,18 @@ std::string TLinkTree::NodeText(std::int32_t device_type, const TLinkListEntry& 
   const std::string date_part =
       ", " + linklang::AtStr + " " + LinkDateText(td) + ", " + linklang::InStr + " " + LinkTimeText(td);
   switch (e.Kind()) {
-    case 1: case 11: case 18: case 23: case 24: case 25:
+    case 1:
+    case 11:
+    case 18:
+    case 23:
+    case 24:
+    case 25:
       return ShortStr("(-) " + kind + name_part + number_part + date_part);
     case 2:
       return ShortStr("(-) " + kind + date_part);
-    case 4: case 8: case 9:
+    case 4:
+    case 8:
+    case 9:
       return name;
     case 5:
       return ShortStr("(-) " + kind + " \"" + name + "\"" + date_part);
@@ -187,7 +204,8 @@ void BuildLinkTree(TLinkTree& tree, std::int32_t device_type, std::int32_t proto
         const TLinkListEntry& a = entries[i];
         const TLinkListEntry& b = entries[i + 1];
         const std::int32_t ra = ParentRef(a), rb = ParentRef(b);
-        const bool swap = ra > rb || (ra == rb && CompareLinkDateTime({a.Time(), a.Date()}, {b.Time(), b.Date()}) == -1);
+        const bool swap =
+            ra > rb || (ra == rb && CompareLinkDateTime({a.Time(), a.Date()}, {b.Time(), b.Date()}) == -1);
         if (swap) {
           std::swap(entries[i], entries[i + 1]);
           swapped = true;

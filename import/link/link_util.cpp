@@ -1,15 +1,15 @@
 #include "import/link/link_util.h"
 
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <system_error>
 
-#include "platform/clock.h"
-#include "platform/files/program_dir.h"
 #include "import/link/link_families.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_ui.h"
+#include "platform/clock.h"
+#include "platform/files/program_dir.h"
 #include "platform/text/shortstring.h"
 
 namespace tarnel {

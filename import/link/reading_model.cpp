@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/clock.h"
-#include "platform/dialog_codes.h"
-#include "platform/files/inifile.h"
 #include "import/link/link_engine.h"
 #include "import/link/link_families.h"
 #include "import/link/link_params.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
+#include "platform/clock.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/inifile.h"
 #include "platform/text/codepage.h"
 #include "platform/text/shortstring.h"
 
@@ -259,9 +259,9 @@ std::int32_t TReadingModel::ReadListOf(TLink& link, bool library) {
     entries.assign(link.List.begin(), link.List.begin() + std::min(link.ListCount, link.ListCapacity()));
   std::string note;
   if (r == 1 && link.ListFull)
-    note = FormatLinkText(NoteText(TReadingNote::ListLeftOut), {std::to_string(link.ListCount),
-                                                                std::to_string(link.ListLeftFrom),
-                                                                std::to_string(link.ListBlocks)});
+    note = FormatLinkText(
+        NoteText(TReadingNote::ListLeftOut),
+        {std::to_string(link.ListCount), std::to_string(link.ListLeftFrom), std::to_string(link.ListBlocks)});
   return TakeList(r, std::move(entries), type, link.DeviceInfo.LinkVersion(), note);
 }
 
@@ -512,8 +512,8 @@ void TReadingModel::BtnLoadClick() {
   if (r == leCreateTempFile)
     LinkMessageBox(LinkErrorText(r) + "\n" + Utf8ToCp1251(file), lmtError, mbOK);
   else if (r == leCreateTempDir)
-    LinkMessageBox(LinkErrorText(r) + "\n" + Utf8ToCp1251(std::filesystem::path(file).parent_path().string()),
-                   lmtError, mbOK);
+    LinkMessageBox(LinkErrorText(r) + "\n" + Utf8ToCp1251(std::filesystem::path(file).parent_path().string()), lmtError,
+                   mbOK);
   else if (r != 1 && !(r == leDataRead && SayInstrumentLost()))
     LinkMessageBox(LinkErrorText(r), lmtError, mbOK);
   if (!Rejected.empty()) {

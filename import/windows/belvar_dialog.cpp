@@ -1,10 +1,10 @@
 #include "import/windows/belvar_dialog.h"
 
 #include <QFileDialog>
-#include <QProgressDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -12,12 +12,12 @@
 #include <memory>
 
 #include "import/belvar_import.h"
-#include "platform/files/inifile.h"
-#include "plantdb/lang_texts.h"
 #include "import/link/windows/link_dialogs.h"
-#include "platform/text/codepage.h"
+#include "plantdb/lang_texts.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
+#include "platform/files/inifile.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel {
 

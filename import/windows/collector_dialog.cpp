@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "plantdb/windows/help_hook.h"
-#include "plantdb/lang_texts.h"
 #include "import/link/windows/link_dialogs.h"
+#include "plantdb/lang_texts.h"
 #include "plantdb/text_helpers.h"
+#include "plantdb/windows/help_hook.h"
 
 namespace tarnel {
 

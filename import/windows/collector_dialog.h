@@ -30,7 +30,6 @@ class TIForm : public QDialog, public TCollectorView {
   QListWidget* IntListBox;
   QProgressBar* ProgressBarImport;
 
-
   // TCollectorView
   void ClearLog() override;
   void Log(const std::string& line_1251) override;

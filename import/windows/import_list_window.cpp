@@ -6,13 +6,13 @@
 #include <QMdiArea>
 #include <QResizeEvent>
 
-#include "import/windows/belvar_dialog.h"
-#include "import/windows/collector_dialog.h"
 #include "import/drasso_quenby.h"
-#include "plantdb/lang_texts.h"
 #include "import/link/windows/link_dialogs.h"
 #include "import/link_importers.h"
 #include "import/link_run.h"
+#include "import/windows/belvar_dialog.h"
+#include "import/windows/collector_dialog.h"
+#include "plantdb/lang_texts.h"
 
 namespace tarnel {
 
@@ -49,8 +49,7 @@ TZLForm::TZLForm(std::unique_ptr<TImportCollector> collector, const std::vector<
 TZLForm::~TZLForm() {
   if (slot_taken_) {
     const int i = ChildIndex();
-    if (i >= 0 && i < static_cast<int>(MDIHeightDeltas.size()))
-      MDIHeightDeltas.erase(MDIHeightDeltas.begin() + i);
+    if (i >= 0 && i < static_cast<int>(MDIHeightDeltas.size())) MDIHeightDeltas.erase(MDIHeightDeltas.begin() + i);
   }
 }
 
@@ -64,7 +63,8 @@ void TZLForm::resizeEvent(QResizeEvent* e) {
   if (slot_pending_) {
     const int i = ChildIndex();
     if (i >= 0) {
-      MDIHeightDeltas.insert(MDIHeightDeltas.begin() + std::min<std::size_t>(static_cast<std::size_t>(i), MDIHeightDeltas.size()), 0);
+      MDIHeightDeltas.insert(
+          MDIHeightDeltas.begin() + std::min<std::size_t>(static_cast<std::size_t>(i), MDIHeightDeltas.size()), 0);
       slot_taken_ = true;
     }
     slot_pending_ = false;

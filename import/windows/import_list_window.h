@@ -2,8 +2,8 @@
 // The import list: an MDI child with one line per import record, several lines
 // selectable, dragged onto the plant tree; it keeps the collector it shows and frees
 // it with itself. And the import services the tree window calls.
-#include <QListWidget>
 #include <QIcon>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <memory>
 
@@ -26,7 +26,8 @@ class TImportListBox : public QListWidget {
 
 class TZLForm : public QMdiSubWindow, public TImportList {
  public:
-  TZLForm(std::unique_ptr<TImportCollector> collector, const std::vector<std::string>& lines, QWidget* parent = nullptr);
+  TZLForm(std::unique_ptr<TImportCollector> collector, const std::vector<std::string>& lines,
+          QWidget* parent = nullptr);
   ~TZLForm() override;
 
   TImportListBox* IZLB;

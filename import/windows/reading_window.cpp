@@ -5,21 +5,18 @@
 #include <QFileDialog>
 #include <QMenuBar>
 
-#include "plantdb/windows/help_hook.h"
-#include "import/link/windows/link_dialogs.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_util.h"
+#include "import/link/windows/link_dialogs.h"
 #include "plantdb/ui_host.h"
+#include "plantdb/windows/help_hook.h"
 
 namespace tarnel {
 
 // --- window -------------------------------------------------------------------
 
 TImportMainDlg::TImportMainDlg(TImportMainModel& model, QWidget* parent)
-    : QDialog(parent),
-      model_(model),
-      menu_bar_(new QMenuBar(this)),
-      view_(this, menu_bar_, model_) {
+    : QDialog(parent), model_(model), menu_bar_(new QMenuBar(this)), view_(this, menu_bar_, model_) {
   setObjectName(QStringLiteral("ImportMainDlg"));
   SetHelpContext(this, 1);
   file_menu_ = menu_bar_->addMenu(QString());

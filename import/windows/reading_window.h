@@ -6,9 +6,9 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "import/link/windows/reading_view.h"
 #include "import/link_run.h"
 #include "import/reading_session.h"
-#include "import/link/windows/reading_view.h"
 
 class QAction;
 class QMenu;

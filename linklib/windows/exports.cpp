@@ -10,18 +10,18 @@
 #include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/files/inifile.h"
-#include "linklib/windows/lib_reading_window.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_trace.h"
+#include "import/link/link_util.h"
 #include "linklib/lib_link.h"
 #include "linklib/lib_params.h"
 #include "linklib/lib_route.h"
 #include "linklib/link.h"
-#include "import/link/link_texts.h"
-#include "import/link/link_trace.h"
-#include "import/link/link_util.h"
-#include "platform/number_format.h"
+#include "linklib/windows/lib_reading_window.h"
 #include "linklib/windows/setup_dialog.h"
+#include "platform/clock.h"
+#include "platform/files/inifile.h"
+#include "platform/number_format.h"
 #include "platform/text/shortstring.h"
 
 using namespace tarnel;

@@ -7,28 +7,26 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "import/link/link_families.h"
+#include "import/link/link_params.h"
+#include "import/link/link_texts.h"
+#include "import/link/link_trace.h"
+#include "import/link/link_ui.h"
+#include "import/link/link_util.h"
+#include "import/link/windows/link_dialogs.h"
+#include "linklib/lib_link.h"
+#include "linklib/windows/setup_dialog.h"
+#include "linklib/windows/tester_report_window.h"
 #include "platform/dialog_codes.h"
 #include "platform/files/inifile.h"
 #include "platform/help.h"
-#include "import/link/link_families.h"
-#include "linklib/lib_link.h"
-#include "import/link/link_trace.h"
-#include "import/link/windows/link_dialogs.h"
-#include "import/link/link_params.h"
-#include "import/link/link_texts.h"
-#include "import/link/link_ui.h"
-#include "import/link/link_util.h"
 #include "platform/program_hosts.h"
-#include "linklib/windows/setup_dialog.h"
-#include "linklib/windows/tester_report_window.h"
 #include "platform/text/codepage.h"
 
 namespace tarnel::linklib {
 
 T_ImportDlg::T_ImportDlg(QWidget* parent)
-    : QDialog(parent),
-      menu_bar_(new QMenuBar(this)),
-      view_(this, menu_bar_, model_) {
+    : QDialog(parent), menu_bar_(new QMenuBar(this)), view_(this, menu_bar_, model_) {
   setObjectName(QStringLiteral("_ImportDlg"));
   MenuFile = menu_bar_->addMenu(QString());
   ItemVornTesterReport = MenuFile->addAction(LinkCaption(linklang::ItemVornTesterReport));
@@ -95,8 +93,8 @@ void T_ImportDlg::ItemVornTesterReportClick() {
   if (const TLinkFamily* f = FindLinkFamily(model_.DeviceType()); f && f->tester) {
     // The report's files are its own: no importer sees them.
     OpenTesterReport(
-        model_.Tree, [this](TLinkNode& node, std::string& file) { return model_.DownloadNode(&node, file, false, false); },
-        this);
+        model_.Tree,
+        [this](TLinkNode& node, std::string& file) { return model_.DownloadNode(&node, file, false, false); }, this);
     return;
   }
   LinkMessageBox(linklang::NoReportData, lmtError, mbOK);

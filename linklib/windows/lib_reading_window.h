@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "import/link/windows/reading_view.h"
 #include "linklib/lib_params.h"
 #include "linklib/lib_reading.h"
-#include "import/link/windows/reading_view.h"
 
 class QAction;
 class QMenu;

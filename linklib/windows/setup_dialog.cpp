@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/files/inifile.h"
-#include "linklib/lib_params.h"
 #include "import/link/windows/link_dialogs.h"
+#include "linklib/lib_params.h"
+#include "platform/files/inifile.h"
 #include "platform/text/codepage.h"
 #include "platform/text/shortstring.h"
 

@@ -9,17 +9,17 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "platform/dialog_codes.h"
-#include "platform/files/program_dir.h"
-#include "linklib/lib_link.h"
-#include "linklib/lib_params.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_tree.h"
+#include "import/link/link_ui.h"
 #include "import/link/reading_model.h"
 #include "import/link/windows/link_dialogs.h"
-#include "import/link/link_ui.h"
 #include "import/link/windows/reading_view.h"
+#include "linklib/lib_link.h"
+#include "linklib/lib_params.h"
 #include "linklib/tester_report.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/program_dir.h"
 #include "platform/text/codepage.h"
 #include "platform/windows/desktop_opener.h"
 
@@ -113,7 +113,8 @@ TFormVornTecterReport::TFormVornTecterReport(TLinkTree& tree, TTesterDownload do
   main->addLayout(bottom);
 
   for (QCheckBox* b : {List1, List2, BoxFazaA, BoxFazaB, BoxFazaC}) b->setChecked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{Tree1, Tree2, List1, List2, BoxFazaA, BoxFazaB, BoxFazaC, BuildReport})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{Tree1, Tree2, List1, List2, BoxFazaA, BoxFazaB, BoxFazaC, BuildReport})
     w->setProperty("Tag", 1);
   // Qt scales to the screen's pixel density itself.
   setFixedSize(864, 636);
@@ -166,8 +167,7 @@ void TFormVornTecterReport::BuildReportClick() {
 
   const int kind1 = ReportKind(node1), kind2 = ReportKind(node2);
   if (!use1 && !use2) return Say(ll::TesterNoList);
-  if (use1 && use2 && node1 && node2 && node1->Kind() != node2->Kind())
-    return Say(ll::TesterKindsDiffer);
+  if (use1 && use2 && node1 && node2 && node1->Kind() != node2->Kind()) return Say(ll::TesterKindsDiffer);
   if (use1 && kind1 < 0) return Say(ll::TesterBadList1);
   if (use2 && kind2 < 0) return Say(ll::TesterBadList2);
 
@@ -200,9 +200,8 @@ void TFormVornTecterReport::BuildReportClick() {
   if (WriteTesterReport(host.TemplatesFolder(), folder, choice, &written, &message) != 1) return Error(message);
   if (!message.empty()) LinkMessageBox(Utf8ToCp1251(message), lmtInformation, mbOK);
   // A workbook no program takes stays written: where it is, and its folder on request.
-  if (!host.Open(written) &&
-      LinkMessageBox(FormatLinkText(ll::TesterNotOpened, {Utf8ToCp1251(written.string())}), lmtConfirmation,
-                     mbYes | mbNo) == mrYes)
+  if (!host.Open(written) && LinkMessageBox(FormatLinkText(ll::TesterNotOpened, {Utf8ToCp1251(written.string())}),
+                                            lmtConfirmation, mbYes | mbNo) == mrYes)
     host.OpenFolder(written.parent_path());
 }
 

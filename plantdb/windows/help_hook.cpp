@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "platform/help.h"
 #include "plantdb/lang_texts.h"
+#include "plantdb/ui_host.h"
+#include "platform/help.h"
 #include "platform/text/codepage.h"
 #include "platform/windows/desktop_opener.h"
-#include "plantdb/ui_host.h"
 
 namespace tarnel {
 namespace {
@@ -48,8 +48,7 @@ std::int32_t HelpContextOf(const QWidget* w) {
 
 void ShowProgramHelp(const std::filesystem::path& help_file, std::int32_t context) {
   const bool shown = context > 0 ? ShowHelpContext(help_file, context) : ShowHelpContents(help_file);
-  if (!shown)
-    LangMessageDlg(LangText(1, 37) + Utf8ToCp1251(help_file.string()), mtInformation, mbOK, 0);
+  if (!shown) LangMessageDlg(LangText(1, 37) + Utf8ToCp1251(help_file.string()), mtInformation, mbOK, 0);
 }
 
 TUrlOpener DesktopHelpOpener() {

@@ -13,11 +13,11 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "platform/help.h"
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
-#include "plantdb/windows/terminal_font.h"
 #include "plantdb/ui_host.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/windows/terminal_font.h"
+#include "platform/help.h"
 
 namespace tarnel {
 namespace {

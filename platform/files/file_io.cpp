@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <new>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -250,7 +250,7 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 std::function<void(TReplaceStep, const std::string&)> g_replace_step;  // tests only
-bool g_no_replace_refused = false;                                      // tests only
+bool g_no_replace_refused = false;                                     // tests only
 
 void ReplaceStep(TReplaceStep step, const std::string& path) {
   if (g_replace_step) g_replace_step(step, path);
@@ -301,8 +301,7 @@ void SetNoReplaceRenameRefused(bool refused) { g_no_replace_refused = refused; }
 
 std::optional<std::string_view> ReplacedNameOfTemporary(std::string_view name) {
   constexpr std::string_view tail = ".tmp";
-  if (name.size() < 1 + 1 + 1 + 1 + tail.size() || name[0] != '.' ||
-      name.substr(name.size() - tail.size()) != tail)
+  if (name.size() < 1 + 1 + 1 + 1 + tail.size() || name[0] != '.' || name.substr(name.size() - tail.size()) != tail)
     return std::nullopt;
   name.remove_suffix(tail.size());
   const std::size_t dot = name.rfind('.');

@@ -175,9 +175,7 @@ class TDirNames {
   const std::vector<std::string>& Names() const { return names_; }
   // Whether an entry of exactly that name was listed (a link counts, even one to
   // nothing).
-  bool Holds(std::string_view name) const {
-    return std::find(names_.begin(), names_.end(), name) != names_.end();
-  }
+  bool Holds(std::string_view name) const { return std::find(names_.begin(), names_.end(), name) != names_.end(); }
   // The path FindFileNoCase gives for the name, when it names an entry (a link
   // counts, even one to nothing).
   std::optional<std::filesystem::path> Entry(std::string_view name) const;

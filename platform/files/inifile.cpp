@@ -50,7 +50,7 @@ std::vector<Line> Parse(std::string_view text) {
     l.begin = pos;
     const std::size_t br = text.find_first_of("\r\n", pos);
     l.end = br == std::string_view::npos ? text.size() : br;
-    l.next = br == std::string_view::npos                                ? text.size()
+    l.next = br == std::string_view::npos                                       ? text.size()
              : text[br] == '\r' && br + 1 < text.size() && text[br + 1] == '\n' ? br + 2
                                                                                 : br + 1;
     const std::string_view raw = Trim(text.substr(l.begin, l.end - l.begin));
@@ -74,8 +74,7 @@ std::vector<Line> Parse(std::string_view text) {
 }
 
 std::string Unquote(std::string_view v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    v = v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
   return std::string(v);
 }
 
@@ -115,9 +114,7 @@ std::string LineBreakOf(std::string_view text) {
   return br + 1 < text.size() && text[br + 1] == '\n' ? "\r\n" : "\r";
 }
 
-bool EndsWithLineBreak(std::string_view text) {
-  return !text.empty() && (text.back() == '\n' || text.back() == '\r');
-}
+bool EndsWithLineBreak(std::string_view text) { return !text.empty() && (text.back() == '\n' || text.back() == '\r'); }
 
 }  // namespace
 
@@ -140,10 +137,14 @@ std::optional<std::int32_t> ParseDelphiInt(std::string_view s) {
   for (; i < s.size(); ++i) {
     int d;
     const char c = s[i];
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return std::nullopt;
     v = v * base + d;
     // Hexadecimal texts may name the full 32-bit pattern, as Val accepts them.
     if (v > (base == 16 ? 0xFFFFFFFFLL : 0x80000000LL)) return std::nullopt;

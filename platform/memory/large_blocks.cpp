@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -35,8 +35,8 @@ void UnmapLargeBlock(void* block, std::size_t bytes) noexcept {
 struct TObjectPool::TBlock {
   TBlock* prev = nullptr;
   TBlock* next = nullptr;
-  void* free = nullptr;   // freed objects, each holding the next
-  std::size_t bump = 0;   // offset of the first object never handed out
+  void* free = nullptr;  // freed objects, each holding the next
+  std::size_t bump = 0;  // offset of the first object never handed out
   std::size_t live = 0;
   bool listed = false;
 };

@@ -3,8 +3,8 @@
 // system offers them: a big buffer or a pool then costs a handful of page faults on
 // first touch rather than one per 4 KiB page.
 #include <cstddef>
-#include <new>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace tarnel {
@@ -56,8 +56,8 @@ class TObjectPool {
 
   std::mutex mutex_;
   std::size_t size_;
-  std::size_t first_;     // offset of the first object in a block
-  TBlock* open_ = nullptr;  // blocks with room, most recently used first
+  std::size_t first_;        // offset of the first object in a block
+  TBlock* open_ = nullptr;   // blocks with room, most recently used first
   std::vector<void*> kept_;  // empty blocks kept
 };
 

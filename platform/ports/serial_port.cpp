@@ -1,8 +1,8 @@
 #include "platform/ports/serial_port.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <libserialport.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>

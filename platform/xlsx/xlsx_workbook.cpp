@@ -260,7 +260,7 @@ std::string ChartXml(const TXlsxChart& chart, const std::vector<std::string>& sh
 
 // Elements a worksheet holds after its drawing, in their order.
 bool FollowsDrawing(const std::string& local) {
-  static const char* const kAfter[] = {"legacyDrawing", "legacyDrawingHF", "drawingHF", "picture",   "oleObjects",
+  static const char* const kAfter[] = {"legacyDrawing", "legacyDrawingHF", "drawingHF",  "picture", "oleObjects",
                                        "controls",      "webPublishItems", "tableParts", "extLst"};
   for (const char* a : kAfter)
     if (local == a) return true;

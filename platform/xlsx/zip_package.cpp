@@ -57,17 +57,18 @@ TZipLib LoadZipLib() {
     z.Missing = std::string(TARNEL_LIBZIP_SONAME " cannot be loaded") + (e.empty() ? "" : ": " + e);
     return z;
   }
-  const bool ok = Resolve(lib, "zip_error_init", z.error_init) && Resolve(lib, "zip_error_strerror", z.error_strerror) &&
-                  Resolve(lib, "zip_source_buffer_create", z.source_buffer_create) &&
-                  Resolve(lib, "zip_source_buffer", z.source_buffer) && Resolve(lib, "zip_source_keep", z.source_keep) &&
-                  Resolve(lib, "zip_source_free", z.source_free) && Resolve(lib, "zip_source_open", z.source_open) &&
-                  Resolve(lib, "zip_source_seek", z.source_seek) && Resolve(lib, "zip_source_tell", z.source_tell) &&
-                  Resolve(lib, "zip_source_read", z.source_read) && Resolve(lib, "zip_source_close", z.source_close) &&
-                  Resolve(lib, "zip_open_from_source", z.open_from_source) && Resolve(lib, "zip_file_add", z.file_add) &&
-                  Resolve(lib, "zip_close", z.close) && Resolve(lib, "zip_discard", z.discard) &&
-                  Resolve(lib, "zip_get_num_entries", z.get_num_entries) && Resolve(lib, "zip_get_name", z.get_name) &&
-                  Resolve(lib, "zip_stat", z.stat) && Resolve(lib, "zip_fopen", z.fopen) &&
-                  Resolve(lib, "zip_fread", z.fread) && Resolve(lib, "zip_fclose", z.fclose);
+  const bool ok =
+      Resolve(lib, "zip_error_init", z.error_init) && Resolve(lib, "zip_error_strerror", z.error_strerror) &&
+      Resolve(lib, "zip_source_buffer_create", z.source_buffer_create) &&
+      Resolve(lib, "zip_source_buffer", z.source_buffer) && Resolve(lib, "zip_source_keep", z.source_keep) &&
+      Resolve(lib, "zip_source_free", z.source_free) && Resolve(lib, "zip_source_open", z.source_open) &&
+      Resolve(lib, "zip_source_seek", z.source_seek) && Resolve(lib, "zip_source_tell", z.source_tell) &&
+      Resolve(lib, "zip_source_read", z.source_read) && Resolve(lib, "zip_source_close", z.source_close) &&
+      Resolve(lib, "zip_open_from_source", z.open_from_source) && Resolve(lib, "zip_file_add", z.file_add) &&
+      Resolve(lib, "zip_close", z.close) && Resolve(lib, "zip_discard", z.discard) &&
+      Resolve(lib, "zip_get_num_entries", z.get_num_entries) && Resolve(lib, "zip_get_name", z.get_name) &&
+      Resolve(lib, "zip_stat", z.stat) && Resolve(lib, "zip_fopen", z.fopen) && Resolve(lib, "zip_fread", z.fread) &&
+      Resolve(lib, "zip_fclose", z.fclose);
   if (!ok) z.Missing = TARNEL_LIBZIP_SONAME " lacks a function this program calls";
   return z;
 }

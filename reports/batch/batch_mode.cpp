@@ -16,15 +16,15 @@
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
-#include "reports/texttable/assess_report.h"
-#include "reports/texttable/defect_diag_report.h"
-#include "platform/files/file_io.h"
-#include "platform/text/codepage.h"
-#include "platform/text/compare.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/files/file_io.h"
+#include "platform/text/codepage.h"
+#include "platform/text/compare.h"
+#include "reports/texttable/assess_report.h"
+#include "reports/texttable/defect_diag_report.h"
 
 namespace tarnel {
 
@@ -165,8 +165,8 @@ bool Selected(const std::string& filter, const std::string& name) {
 
 }  // namespace
 
-bool WriteBatchReports(const std::string& output_dir, const std::string& plant_filter,
-                       const std::string& zeh_filter, int kind, TBatchUi* ui) {
+bool WriteBatchReports(const std::string& output_dir, const std::string& plant_filter, const std::string& zeh_filter,
+                       int kind, TBatchUi* ui) {
   bool result = true;
   if (!GlobalBase) return result;
   // The machine units first, so that the progress has its total.
@@ -206,8 +206,7 @@ bool WriteBatchReports(const std::string& output_dir, const std::string& plant_f
     // A folder shared by machine units keeps the file of the last of them.
     std::vector<const std::string*> cleared;
     for (auto f = found.rbegin(); f != found.rend(); ++f) {
-      if (std::any_of(cleared.begin(), cleared.end(), [&](const std::string* d) { return *d == f->first; }))
-        continue;
+      if (std::any_of(cleared.begin(), cleared.end(), [&](const std::string* d) { return *d == f->first; })) continue;
       cleared.push_back(&f->first);
       if (!ClearFolder(f->first, f->second)) result = false;
     }
@@ -312,7 +311,8 @@ class TProbeFile {
   }
   // Locked by this run, a regular file, and still the file of that name.
   static bool Hold(int fd, const std::string& name) {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
            ::lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
   }
@@ -346,8 +346,10 @@ std::string OutputDirProblem(const std::string& dir, int probe_error) {
   std::error_code ec;
   const fs::file_status st = fs::status(shown, ec);
   int cause = 26;  // it exists but no file can be made there
-  if (!fs::exists(st)) cause = 31;
-  else if (!fs::is_directory(st)) cause = 32;
+  if (!fs::exists(st))
+    cause = 31;
+  else if (!fs::is_directory(st))
+    cause = 32;
   std::string text = LangText(23, 30) + "\"" + Utf8ToCp1251(shown) + "\" (" + LangText(23, cause);
   if (cause == 26 && probe_error != 0 && probe_error != EACCES && probe_error != EPERM && probe_error != EROFS)
     text += ": " + Utf8ToCp1251(std::error_code(probe_error, std::generic_category()).message());

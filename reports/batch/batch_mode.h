@@ -12,8 +12,8 @@ namespace tarnel {
 class TZamer;
 
 struct TBatchOptions {
-  std::string OutputDir;  // native path ending with "/"; empty = not given
-  int Kind = 0;           // 1, 2, 6 or 7; 0 = not given
+  std::string OutputDir;    // native path ending with "/"; empty = not given
+  int Kind = 0;             // 1, 2, 6 or 7; 0 = not given
   std::string PlantFilter;  // upper-cased, Windows-1251; empty = every plant
   std::string ZehFilter;    // the same for workshops
 };
@@ -62,8 +62,8 @@ enum : int { kBatchOk = 0, kBatchSomeFailed = 1, kBatchHelp = 2 };
 int RunBatchMode(const std::vector<std::string>& params, TBatchUi& ui);
 
 // The walk over the plant base; false when a directory or a file could not be made.
-bool WriteBatchReports(const std::string& output_dir, const std::string& plant_filter,
-                       const std::string& zeh_filter, int kind, TBatchUi* ui = nullptr);
+bool WriteBatchReports(const std::string& output_dir, const std::string& plant_filter, const std::string& zeh_filter,
+                       int kind, TBatchUi* ui = nullptr);
 
 // The help text: texts 33/5 .. 33/(4 + N), N from text 33/4.
 std::string BatchHelpText();

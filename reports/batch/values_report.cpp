@@ -1,14 +1,14 @@
 // The measured-values file of batch kinds 6 and 7.
 #include "plantdb/agregat.h"
-#include "reports/batch/batch_mode.h"
-#include "reports/texttable/defect_diag_report.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
-#include "reports/texttable/text_report_file.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "reports/batch/batch_mode.h"
+#include "reports/texttable/defect_diag_report.h"
+#include "reports/texttable/text_report_file.h"
 
 namespace tarnel {
 

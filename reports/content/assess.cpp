@@ -7,14 +7,14 @@
 #include "plantdb/agregat.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
-#include "plantdb/norm_grade.h"
+#include "platform/number_format.h"
 #include "reports/content/report_header.h"
 
 namespace tarnel {
@@ -78,7 +78,8 @@ TZamerAssessment AssessZamer(const TZamer& zamer) {
     if (r.FullForm && el.Percent < r.MachinePercent) r.MachinePercent = el.Percent;
   }
 
-  for (std::size_t i = 0; i < kAssessLabels.size(); ++i) r.Labels[i] = LangText(kAssessLabels[i].Group, kAssessLabels[i].Index);
+  for (std::size_t i = 0; i < kAssessLabels.size(); ++i)
+    r.Labels[i] = LangText(kAssessLabels[i].Group, kAssessLabels[i].Index);
   const std::vector<std::string> v = MachineHeaderValues(*a);
   r.Values = {v[0], v[1], v[2], v[3], StoredDateToDisplay(zamer.GetDate()), std::string()};
   return r;
@@ -88,11 +89,8 @@ int AssessVerdictIndex(Extended ratio) { return 63 + NormGrade(ratio); }
 
 const std::string& AssessVerdictText(Extended ratio) { return LangText(17, AssessVerdictIndex(ratio)); }
 
-std::string AssessPercentText(Extended percent) {
-  return IntToStrWidth(DelphiRound32(percent), 3);
-}
+std::string AssessPercentText(Extended percent) { return IntToStrWidth(DelphiRound32(percent), 3); }
 
 std::string AssessCoefficientText(Extended coefficient) { return RealToStrFmt(coefficient, 4, 2); }
-
 
 }  // namespace tarnel

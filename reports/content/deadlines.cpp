@@ -2,17 +2,15 @@
 
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
+#include "plantdb/text_helpers.h"
 #include "platform/number_format.h"
 #include "reports/report_lists.h"
-#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 
 namespace {
 
-TDateValue DueOf(const TAgregat& a, bool repairs) {
-  return repairs ? a.GetForecastDate() : a.GetNextZamerDateValue();
-}
+TDateValue DueOf(const TAgregat& a, bool repairs) { return repairs ? a.GetForecastDate() : a.GetNextZamerDateValue(); }
 
 }  // namespace
 
@@ -55,6 +53,5 @@ std::vector<std::string> DeadlinesValues(const TDeadlinesReport& r) {
   if (r.Limit != 0) v.push_back(ShortDateText(r.Limit));
   return v;
 }
-
 
 }  // namespace tarnel

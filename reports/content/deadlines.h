@@ -20,19 +20,17 @@ struct TDeadlinesReport {
 
 // Takes over the list; a machine qualifies when its due date is not later than the
 // limit, or the limit is 0 (a due date of 0 always qualifies).
-TDeadlinesReport SelectDeadlines(TAgregatList list, bool repairs, bool is_workshop, TDateValue limit,
-                                 TDateValue today);
+TDeadlinesReport SelectDeadlines(TAgregatList list, bool repairs, bool is_workshop, TDateValue limit, TDateValue today);
 
 // The due date of the next measurement as shown: the machine's own; without one,
 // today, or the limit when today lies past it.
 TDateValue ShownZamerDue(const TAgregat& a, TDateValue limit, TDateValue today);
 
-std::string DeadlinesTitle(const TDeadlinesReport& r);         // page title
-std::string DeadlinesReportTitle(const TDeadlinesReport& r);   // the preview's caption
+std::string DeadlinesTitle(const TDeadlinesReport& r);        // page title
+std::string DeadlinesReportTitle(const TDeadlinesReport& r);  // the preview's caption
 // Captions and values of the header (Windows-1251); the preview of the repair kind
 // has captions of its own.
 std::vector<std::string> DeadlinesCaptions(const TDeadlinesReport& r, bool preview);
 std::vector<std::string> DeadlinesValues(const TDeadlinesReport& r);
-
 
 }  // namespace tarnel

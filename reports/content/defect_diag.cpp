@@ -5,19 +5,19 @@
 #include <memory>
 #include <vector>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
 #include "diagnosis/diag_display.h"
-#include "platform/files/inifile.h"
+#include "plantdb/agregat.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/ref_tables.h"
-#include "platform/text/shortstring.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
-#include "plantdb/norm_grade.h"
+#include "platform/files/inifile.h"
+#include "platform/text/shortstring.h"
 #include "reports/content/report_header.h"
 
 namespace tarnel {
@@ -185,6 +185,5 @@ bool ZamerHasParams(const TZamer& zamer) {
     if (NonZero(x.BearingTemp[static_cast<std::size_t>(p - 1)])) return true;
   return NonZero(x.Density) || x.FlowUnit != 0;
 }
-
 
 }  // namespace tarnel

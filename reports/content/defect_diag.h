@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/real48.h"
 #include "plantdb/tpf_records.h"
+#include "platform/real48.h"
 #include "reports/content/report_header.h"
 
 namespace tarnel {
@@ -19,7 +19,6 @@ class TAgregat;
 class TZamer;
 struct TDiagResult;
 struct TDefectDiagPoints;
-
 
 // Element entry e (1-based) of a machine: its type code, the element table's name of
 // that type and the element's own name, trimmed; code page 866 as stored.
@@ -90,6 +89,5 @@ struct TDefectParamLine {
 };
 // The parameter lines, Windows-1251, in their order.
 std::vector<TDefectParamLine> DefectParamLines(const TZamer& zamer, int points);
-
 
 }  // namespace tarnel

@@ -4,17 +4,17 @@
 #include <memory>
 #include <stdexcept>
 
-#include "plantdb/agregat.h"
-#include "reports/content/defect_diag.h"
 #include "diagnosis/fund_diag.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
 #include "plantdb/ref_tables.h"
-#include "plantdb/ui_host.h"
 #include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/number_format.h"
+#include "reports/content/defect_diag.h"
 #include "reports/content/report_header.h"
 
 namespace tarnel {
@@ -99,6 +99,5 @@ std::vector<std::string> FundHeaderLines(const TZamer& zamer) {
   lines.insert(lines.end(), {StoredDateToDisplay(zamer.GetDate()), std::string()});
   return lines;
 }
-
 
 }  // namespace tarnel

@@ -6,16 +6,14 @@
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
-#include "reports/report_lists.h"
 #include "plantdb/text_helpers.h"
+#include "reports/report_lists.h"
 
 namespace tarnel {
 
 namespace {
 
-const std::string& StateText(int state) {
-  return LangText(32, state == 2 ? 23 : state == 3 ? 24 : 22);
-}
+const std::string& StateText(int state) { return LangText(32, state == 2 ? 23 : state == 3 ? 24 : 22); }
 
 }  // namespace
 
@@ -55,6 +53,5 @@ TMachineListReport SelectMachineList(TAgregatList list, bool is_workshop, TDateV
 }
 
 std::string MachineListWorkshopTitle(const TAgregat& a) { return FormatOneText(LangText(32, 1), WorkshopNameOf(a)); }
-
 
 }  // namespace tarnel

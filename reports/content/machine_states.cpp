@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <memory>
 
-#include "plantdb/agregat.h"
-#include "reports/content/defect_diag.h"
 #include "diagnosis/defect_diag.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/ref_tables.h"
-#include "reports/report_lists.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
-#include "plantdb/norm_grade.h"
+#include "platform/number_format.h"
+#include "reports/content/defect_diag.h"
+#include "reports/report_lists.h"
 
 namespace tarnel {
 
@@ -58,7 +58,8 @@ TStatesRow MachineStatesRow(int mode, TAgregat& a, TDateValue date) {
   for (int p = 1; p <= n; ++p) {
     Extended level = 0;
     if (row.Zamer)
-      for (int d = 1; d <= kDirections; ++d) level = std::max(level, Real48ToExtended(row.Zamer->Section1().Value(p, d)));
+      for (int d = 1; d <= kDirections; ++d)
+        level = std::max(level, Real48ToExtended(row.Zamer->Section1().Value(p, d)));
     const Extended norm = a.GetPointNorm(p);
     // A point without a norm has no ratio to show.
     const Extended ratio = norm > 0 ? level / norm : 0;
@@ -99,6 +100,5 @@ std::string MachineStatesTitle(const TMachineStatesReport& r) {
   if (r.Mode == 0) return LangText(32, 37) + StoredDateToDisplay(DateToKey(r.Date));
   return LangText(23, std::clamp(r.Mode, 1, 3)) + TodayDisplay();
 }
-
 
 }  // namespace tarnel

@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "plantdb/agregat.h"
-#include "reports/content/report_header.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
-#include "reports/report_lists.h"
 #include "plantdb/text_helpers.h"
+#include "reports/content/report_header.h"
+#include "reports/report_lists.h"
 
 namespace tarnel {
 
@@ -89,6 +89,5 @@ TPassportReport PassportContent(const TAgregat& a) {
   }
   return r;
 }
-
 
 }  // namespace tarnel

@@ -43,5 +43,4 @@ const std::string& DaysWord(int days);
 
 TPassportReport PassportContent(const TAgregat& a);
 
-
 }  // namespace tarnel

@@ -4,9 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "plantdb/agregat.h"
-#include "reports/content/report_header.h"
 #include "diagnosis/defect_diag.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
@@ -15,6 +14,7 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "reports/content/report_header.h"
 
 namespace tarnel {
 
@@ -78,6 +78,5 @@ TRemontQualityContent RemontQualityContent(const TZamer& before, const TZamer& a
   }
   return c;
 }
-
 
 }  // namespace tarnel

@@ -13,9 +13,9 @@ class TRemont;
 class TZamer;
 
 struct TRemontQualityContent {
-  std::string Title;                  // Windows-1251
-  std::vector<std::string> Labels;    // five
-  std::vector<std::string> Values;    // five
+  std::string Title;                // Windows-1251
+  std::vector<std::string> Labels;  // five
+  std::vector<std::string> Values;  // five
   struct TDefectLine {
     int Defect, Grade, Point;
   };
@@ -37,6 +37,5 @@ TRemontQualityContent RemontQualityContent(const TZamer& before, const TZamer& a
 int QualityLetterState(char letter);
 // Its defect line's texts: 10/k trimmed, 13/k, the point (Windows-1251, no dash).
 std::string RemontDefectText(const TRemontQualityContent::TDefectLine& d);
-
 
 }  // namespace tarnel

@@ -6,10 +6,10 @@
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/remont.h"
-#include "reports/report_lists.h"
-#include "platform/text/compare.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zavod.h"
+#include "platform/text/compare.h"
+#include "reports/report_lists.h"
 
 namespace tarnel {
 
@@ -55,6 +55,5 @@ TRepairServicesReport SelectRepairServices(const std::string& service, const TZa
   for (TKeyed& k : keyed) r.Rows.push_back(std::move(k.Row));
   return r;
 }
-
 
 }  // namespace tarnel

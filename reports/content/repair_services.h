@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 namespace tarnel {
 
 class TRemont;
@@ -31,6 +30,5 @@ struct TRepairServicesReport {
 };
 
 TRepairServicesReport SelectRepairServices(const std::string& service, const TZavod& zavod);
-
 
 }  // namespace tarnel

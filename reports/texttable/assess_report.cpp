@@ -5,21 +5,21 @@
 #include <optional>
 
 #include "plantdb/agregat.h"
-#include "reports/texttable/defect_diag_report.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
-#include "reports/texttable/preview_reports.h"
 #include "plantdb/ref_tables.h"
-#include "reports/texttable/report_template.h"
-#include "reports/texttable/report_preview.h"
 #include "plantdb/text_helpers.h"
-#include "reports/texttable/text_report_file.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/number_format.h"
 #include "reports/content/report_header.h"
+#include "reports/texttable/defect_diag_report.h"
+#include "reports/texttable/preview_reports.h"
+#include "reports/texttable/report_preview.h"
+#include "reports/texttable/report_template.h"
+#include "reports/texttable/text_report_file.h"
 
 namespace tarnel {
 
@@ -35,7 +35,9 @@ template <class TOut>
 void PutAssessTable(const TZamerAssessment& a, TOut& out) {
   const bool full = a.FullForm;
   const std::string_view v(&box::V, 1);
-  auto lang = [](int i) -> const std::string& { return LangText(17, i); };  // frame lines hold their box bytes as stored
+  auto lang = [](int i) -> const std::string& {
+    return LangText(17, i);
+  };  // frame lines hold their box bytes as stored
   out.Line(lang(full ? 55 : 60));
   out.Line(OemLangText(17, full ? 56 : 61));
   out.Line(lang(full ? 57 : 62));

@@ -4,12 +4,12 @@
 
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
-#include "reports/texttable/preview_reports.h"
-#include "reports/texttable/report_template.h"
-#include "reports/report_lists.h"
-#include "reports/texttable/report_preview.h"
 #include "plantdb/text_helpers.h"
+#include "platform/number_format.h"
+#include "reports/report_lists.h"
+#include "reports/texttable/preview_reports.h"
+#include "reports/texttable/report_preview.h"
+#include "reports/texttable/report_template.h"
 
 namespace tarnel {
 
@@ -19,7 +19,8 @@ constexpr std::size_t kPageLines = 52;
 
 // A date of the short format; blanks of the format's width for none.
 std::string PreviewDate(TDateValue d) {
-  if (d == 0) return std::string((LangShortDateFormat.empty() ? std::string("dd.mm.yyyy") : LangShortDateFormat).size(), ' ');
+  if (d == 0)
+    return std::string((LangShortDateFormat.empty() ? std::string("dd.mm.yyyy") : LangShortDateFormat).size(), ' ');
   return AnsiToOemStr(ShortDateText(d));
 }
 
@@ -94,8 +95,7 @@ std::vector<std::vector<std::string>> DeadlinesPreviewPages(const TDeadlinesRepo
 namespace {
 
 bool QRDeadlinesReport(TAgregatList list, bool repairs, bool is_workshop, TDateValue limit) {
-  const TDeadlinesReport r =
-      SelectDeadlines(std::move(list), repairs, is_workshop, limit, ParseDateKey(TodayStored()));
+  const TDeadlinesReport r = SelectDeadlines(std::move(list), repairs, is_workshop, limit, ParseDateKey(TodayStored()));
   if (r.Machines.empty()) return false;
   std::unique_ptr<TZQRForm> form = CreateReportTemplate<TZQRForm>();
   if (!form) return true;

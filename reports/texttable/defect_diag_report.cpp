@@ -5,22 +5,22 @@
 #include <memory>
 #include <vector>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
 #include "diagnosis/diag_display.h"
-#include "platform/files/inifile.h"
+#include "plantdb/agregat.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
-#include "reports/texttable/report_template.h"
-#include "reports/texttable/report_preview.h"
-#include "platform/text/shortstring.h"
 #include "plantdb/text_helpers.h"
-#include "reports/texttable/text_report_file.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/files/inifile.h"
+#include "platform/text/shortstring.h"
 #include "reports/content/report_header.h"
+#include "reports/texttable/report_preview.h"
+#include "reports/texttable/report_template.h"
+#include "reports/texttable/text_report_file.h"
 
 namespace tarnel {
 
@@ -45,7 +45,6 @@ const std::string& OemLangText(int group, int index) {
   return cell.Oem;
 }
 
-
 namespace {
 
 constexpr std::uint8_t kTextWidth = 80;
@@ -56,9 +55,7 @@ const std::string& Oem(int group, int index) { return OemLangText(group, index);
 // Grade text of defect d at grade g, code page 866.
 const std::string& OemGradeText(int d, int g) { return Oem(10, GradeTextIndex(d, g)); }
 
-
 std::string Value51(Extended v) { return RealToStrFmt(v, 5, 1); }
-
 
 // --- the values table ------------------------------------------------------------
 
@@ -247,8 +244,9 @@ void PutBody(const TDiagResult& r, const TZamer& zamer, const TAgregat& machine,
   const std::string elements = machine.GetElements();
   const int element_count = std::min(machine.GetNss()->ElementCount(), kMaxElements);
   for (int e = 1; e <= element_count; ++e)
-    PutElementRows(r, pts, std::string_view(elements).substr(static_cast<std::size_t>(e - 1) * kElementEntry, kElementEntry),
-                   e, out);
+    PutElementRows(r, pts,
+                   std::string_view(elements).substr(static_cast<std::size_t>(e - 1) * kElementEntry, kElementEntry), e,
+                   out);
   RuleLine(out, box::BottomLeft, 72, box::BottomRight);
   out.Line("");
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "reports/texttable/text_report_file.h"
 #include "reports/content/defect_diag.h"
+#include "reports/texttable/text_report_file.h"
 
 namespace tarnel {
 

@@ -4,22 +4,22 @@
 #include <memory>
 #include <stdexcept>
 
-#include "plantdb/agregat.h"
-#include "reports/texttable/defect_diag_report.h"
 #include "diagnosis/fund_diag.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
-#include "reports/texttable/preview_reports.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/ref_tables.h"
-#include "reports/texttable/report_template.h"
-#include "reports/texttable/report_preview.h"
-#include "plantdb/ui_host.h"
 #include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
-#include "plantdb/norm_grade.h"
+#include "platform/number_format.h"
 #include "reports/content/report_header.h"
+#include "reports/texttable/defect_diag_report.h"
+#include "reports/texttable/preview_reports.h"
+#include "reports/texttable/report_preview.h"
+#include "reports/texttable/report_template.h"
 
 namespace tarnel {
 
@@ -114,7 +114,9 @@ std::vector<std::string> FundPreviewLines(const TFundDiagResult& r, const TZamer
       if (f.EntryElement[i] != el.Number) continue;
       const Extended lr = r.Points[i].VRatio;
       out.push_back(Oem(15, 46) + AnsiToOemStr(IntToStrWidth(f.EntryPoint[i], 2)) +
-                    Oem(15, lr < 1 ? 47 : lr < 1.4142L ? 48 : 49));
+                    Oem(15, lr < 1         ? 47
+                            : lr < 1.4142L ? 48
+                                           : 49));
     }
   }
   return out;

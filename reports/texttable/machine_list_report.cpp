@@ -5,12 +5,12 @@
 
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/preview_reports.h"
 #include "plantdb/ref_tables.h"
-#include "reports/texttable/report_template.h"
-#include "reports/report_lists.h"
-#include "reports/texttable/report_preview.h"
 #include "plantdb/text_helpers.h"
+#include "reports/report_lists.h"
+#include "reports/texttable/preview_reports.h"
+#include "reports/texttable/report_preview.h"
+#include "reports/texttable/report_template.h"
 
 namespace tarnel {
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <memory>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
-#include "reports/texttable/defect_diag_report.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
-#include "reports/texttable/preview_reports.h"
 #include "plantdb/ref_tables.h"
-#include "reports/texttable/report_template.h"
-#include "reports/report_lists.h"
-#include "reports/texttable/report_preview.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
+#include "platform/number_format.h"
+#include "reports/report_lists.h"
+#include "reports/texttable/defect_diag_report.h"
+#include "reports/texttable/preview_reports.h"
+#include "reports/texttable/report_preview.h"
+#include "reports/texttable/report_template.h"
 
 namespace tarnel {
 
@@ -151,8 +151,7 @@ std::vector<std::vector<std::string>> MachineStatesPages(const TMachineStatesRep
 
 bool QRMachineStatesReport(int mode, TAgregatList list, bool is_workshop, TDateValue first_date, TDateValue last_date,
                            TDateValue date) {
-  const TMachineStatesReport r =
-      SelectMachineStates(mode, std::move(list), is_workshop, first_date, last_date, date);
+  const TMachineStatesReport r = SelectMachineStates(mode, std::move(list), is_workshop, first_date, last_date, date);
   if (r.Rows.empty()) return false;
   std::unique_ptr<TZQRForm> form = CreateReportTemplate<TZQRForm>();
   if (!form) return true;

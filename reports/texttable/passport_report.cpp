@@ -6,13 +6,13 @@
 #include "plantdb/agregat.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/preview_reports.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
-#include "reports/texttable/report_template.h"
-#include "reports/report_lists.h"
-#include "reports/texttable/report_preview.h"
 #include "plantdb/text_helpers.h"
+#include "reports/report_lists.h"
+#include "reports/texttable/preview_reports.h"
+#include "reports/texttable/report_preview.h"
+#include "reports/texttable/report_template.h"
 
 namespace tarnel {
 

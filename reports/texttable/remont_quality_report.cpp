@@ -4,21 +4,21 @@
 #include <memory>
 #include <stdexcept>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/preview_reports.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
-#include "reports/texttable/report_template.h"
-#include "reports/texttable/report_preview.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
-#include "plantdb/norm_grade.h"
 #include "reports/content/report_header.h"
+#include "reports/texttable/preview_reports.h"
+#include "reports/texttable/report_preview.h"
+#include "reports/texttable/report_template.h"
 
 namespace tarnel {
 
@@ -26,7 +26,6 @@ namespace {
 
 // The preview's values table counts a ratio of exactly 1 as acceptable.
 constexpr TGradeRule kQualityGradeRule{true, false, ngGood};
-
 
 std::string Oem(int g, int i) { return AnsiToOemStr(LangText(g, i)); }
 std::string Display(const std::string& stored) { return StoredDateToDisplay(stored); }

@@ -5,14 +5,14 @@
 
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/preview_reports.h"
 #include "plantdb/remont.h"
-#include "reports/texttable/report_template.h"
-#include "reports/report_lists.h"
-#include "reports/texttable/report_preview.h"
-#include "platform/text/compare.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zavod.h"
+#include "platform/text/compare.h"
+#include "reports/report_lists.h"
+#include "reports/texttable/preview_reports.h"
+#include "reports/texttable/report_preview.h"
+#include "reports/texttable/report_template.h"
 
 namespace tarnel {
 

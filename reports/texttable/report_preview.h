@@ -4,8 +4,8 @@
 // one (the batch mode, the tests) the report is dropped.
 #include <memory>
 
-#include "reports/texttable/report_template.h"
 #include "reports/texttable/report_pages.h"
+#include "reports/texttable/report_template.h"
 
 namespace tarnel {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/files/file_io.h"
 #include "plantdb/text_helpers.h"
+#include "platform/files/file_io.h"
 
 namespace tarnel {
 
@@ -36,9 +36,7 @@ void AppendCentered(std::string& out, std::string_view s, std::uint8_t width) {
 
 void TTextReportBuffer::AddOem(std::string_view ansi) { AppendAnsiToOem(text_, ansi); }
 void TTextReportBuffer::AddPadded(std::string_view s, std::uint8_t width) { AppendPadded(text_, s, width); }
-void TTextReportBuffer::AddOemPadded(std::string_view ansi, std::uint8_t width) {
-  AppendOemPadded(text_, ansi, width);
-}
+void TTextReportBuffer::AddOemPadded(std::string_view ansi, std::uint8_t width) { AppendOemPadded(text_, ansi, width); }
 void TTextReportBuffer::AddCentered(std::string_view s, std::uint8_t width) { AppendCentered(text_, s, width); }
 void TTextReportBuffer::PadLine(std::size_t width) { text_.resize(line_start_ + width, ' '); }
 

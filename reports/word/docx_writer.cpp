@@ -262,7 +262,6 @@ std::string CoreXml(const TWordDocument& doc) {
   return ToString(x);
 }
 
-
 }  // namespace
 
 std::string DocumentXml(const TWordDocument& doc) {

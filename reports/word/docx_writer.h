@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/word/word_document.h"
 #include "platform/xlsx/zip_package.h"  // reading a package back
+#include "reports/word/word_document.h"
 
 namespace tarnel {
 

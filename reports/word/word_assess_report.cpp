@@ -2,13 +2,13 @@
 // assess_report.h with the machine's row, and in the full form the coefficient in one
 // merged cell down the fourth column.
 #include "plantdb/agregat.h"
-#include "reports/content/assess.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
 #include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
+#include "platform/number_format.h"
+#include "reports/content/assess.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
-#include "plantdb/zamer.h"
 
 namespace tarnel {
 

@@ -1,10 +1,10 @@
 // The measurement and repair deadline reports as Word documents, from
 // deadlines_report.h.
 #include "plantdb/agregat.h"
-#include "reports/content/deadlines.h"
 #include "plantdb/lang_texts.h"
-#include "reports/report_lists.h"
 #include "plantdb/text_helpers.h"
+#include "reports/content/deadlines.h"
+#include "reports/report_lists.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
 
@@ -15,8 +15,7 @@ namespace {
 std::string DateOrNothing(TDateValue d) { return d == 0 ? std::string() : ShortDateText(d); }
 
 bool WordDeadlinesReport(TAgregatList list, bool repairs, bool is_workshop, TDateValue limit) {
-  const TDeadlinesReport r =
-      SelectDeadlines(std::move(list), repairs, is_workshop, limit, ParseDateKey(TodayStored()));
+  const TDeadlinesReport r = SelectDeadlines(std::move(list), repairs, is_workshop, limit, ParseDateKey(TodayStored()));
   if (r.Machines.empty()) return false;
   RunWordReport([&](TWordApp& w) { BuildWordDeadlines(w, r); });
   return true;
@@ -35,7 +34,10 @@ void BuildWordDeadlines(TWordApp& w, const TDeadlinesReport& r) {
   const std::string h2 = r.IsWorkshop ? LangText(32, 39) : LangText(28, 6);
   TWordTable& t = WordHeadingTable(
       w,
-      r.Repairs ? std::vector<TWordColumn>{{4.59, h1}, {4.59, h2}, {2.75, LangText(28, 14)}, {2.75, LangText(28, 15)},
+      r.Repairs ? std::vector<TWordColumn>{{4.59, h1},
+                                           {4.59, h2},
+                                           {2.75, LangText(28, 14)},
+                                           {2.75, LangText(28, 15)},
                                            {2.2, LangText(28, 4)}}
                 : std::vector<TWordColumn>{{5.3, h1}, {5.3, h2}, {3.15, LangText(28, 7)}, {3.15, LangText(28, 13)}},
       true);

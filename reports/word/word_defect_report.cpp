@@ -3,18 +3,18 @@
 // language group 28.
 #include <algorithm>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
-#include "reports/content/defect_diag.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
-#include "reports/word/word_reports.h"
-#include "reports/word/word_session.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "reports/content/defect_diag.h"
 #include "reports/content/report_header.h"
+#include "reports/word/word_reports.h"
+#include "reports/word/word_session.h"
 
 namespace tarnel {
 

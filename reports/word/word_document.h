@@ -43,9 +43,9 @@ struct TWordParagraph {
   TWordAlign Align = TWordAlign::Left;
   double SpaceBefore = -1;  // -1: the style's spacing
   double SpaceAfter = -1;
-  bool SingleLine = false;  // exact single line spacing
+  bool SingleLine = false;    // exact single line spacing
   bool KeepWithNext = false;  // on the same page as the paragraph or table row after it
-  std::string Text() const;  // all runs, UTF-8
+  std::string Text() const;   // all runs, UTF-8
 };
 
 enum class TWordVMerge : std::uint8_t { None, Restart, Continue };
@@ -56,7 +56,7 @@ struct TWordCell {
   int GridSpan = 1;  // grid columns covered after a horizontal merge
   TWordVMerge VMerge = TWordVMerge::None;
   TWordVAlign VAlign = TWordVAlign::Top;
-  bool Shaded = false;  // 12.5 % texture
+  bool Shaded = false;       // 12.5 % texture
   std::string Text() const;  // paragraphs joined by '\n'
   void SetAlignment(TWordAlign a);
 };
@@ -75,7 +75,7 @@ class TWordTable {
  public:
   std::vector<TWordRow> Rows;
   bool Borders = true;
-  double LeftIndent = 0;     // of the rows
+  double LeftIndent = 0;      // of the rows
   double ColumnSpacing = -1;  // space between columns; -1: the default cell margins
 
   int RowCount() const { return static_cast<int>(Rows.size()); }

@@ -3,17 +3,17 @@
 // preview uses "at most".
 #include <algorithm>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/fund_diag.h"
-#include "reports/content/fund_diag.h"
+#include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
+#include "platform/number_format.h"
+#include "reports/content/fund_diag.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
-#include "plantdb/zamer.h"
-#include "plantdb/norm_grade.h"
 
 namespace tarnel {
 
@@ -73,8 +73,8 @@ void BuildWordFundDiag(TWordApp& w, const TFundDiagResult& r, const TZamer& zame
   int section = 0;
   auto heading = [&](int text) { return std::to_string(++section) + LangText(15, text); };
 
-  const Extended r1 = WordFundValuesTable(w, machine, f.Points, zamer.GetValues(), std::string(kMaxPoints, '1'),
-                                          heading(17));
+  const Extended r1 =
+      WordFundValuesTable(w, machine, f.Points, zamer.GetValues(), std::string(kMaxPoints, '1'), heading(17));
   line(LangText(15, 21 - NormGrade(r1)));
   blank();
   WordFundValuesTable(w, machine, f.Points, zamer.GetValues2(), f.FundMask, heading(21));

@@ -72,10 +72,14 @@ void BuildWordMachineList(TWordApp& w, const TMachineListReport& r) {
     else
       s.MoveRightCell();
     WordTypeText(w, row.Name + "\r\n" + row.TechIndex);
-    const std::string cells[8] = {std::to_string(row.Zamers),    row.LastDate,
-                                  row.State,                     std::to_string(row.MinPercent),
-                                  std::to_string(row.Points),    std::to_string(row.Power),
-                                  std::to_string(row.EngineSpeed), std::to_string(row.MechSpeed)};
+    const std::string cells[8] = {std::to_string(row.Zamers),
+                                  row.LastDate,
+                                  row.State,
+                                  std::to_string(row.MinPercent),
+                                  std::to_string(row.Points),
+                                  std::to_string(row.Power),
+                                  std::to_string(row.EngineSpeed),
+                                  std::to_string(row.MechSpeed)};
     for (const std::string& c : cells) {
       s.MoveRightCell();
       WordTypeText(w, c);

@@ -1,12 +1,12 @@
 // The machine states report as a Word table, from machine_states_report.h.
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
 #include "reports/content/machine_states.h"
 #include "reports/report_lists.h"
-#include "plantdb/text_helpers.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
-#include "plantdb/zamer.h"
 
 namespace tarnel {
 
@@ -66,8 +66,7 @@ void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
 
 bool WordMachineStatesReport(int mode, TAgregatList list, bool is_workshop, TDateValue first_date, TDateValue last_date,
                              TDateValue date) {
-  const TMachineStatesReport r =
-      SelectMachineStates(mode, std::move(list), is_workshop, first_date, last_date, date);
+  const TMachineStatesReport r = SelectMachineStates(mode, std::move(list), is_workshop, first_date, last_date, date);
   if (r.Rows.empty()) return false;
   RunWordReport([&](TWordApp& w) { BuildWordMachineStates(w, r); });
   return true;

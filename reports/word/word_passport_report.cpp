@@ -1,8 +1,8 @@
 // The passport of a machine unit as a Word document, from passport_report.h.
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/content/passport.h"
 #include "plantdb/text_helpers.h"
+#include "reports/content/passport.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
 

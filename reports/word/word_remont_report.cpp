@@ -3,11 +3,11 @@
 
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
-#include "reports/content/remont_quality.h"
 #include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
+#include "reports/content/remont_quality.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
-#include "plantdb/zamer.h"
 
 namespace tarnel {
 

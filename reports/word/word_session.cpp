@@ -7,15 +7,15 @@
 #include <system_error>
 
 #include "plantdb/agregat.h"
-#include "reports/word/docx_writer.h"
 #include "plantdb/lang_texts.h"
-#include "platform/program_hosts.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/ref_tables.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
-#include "plantdb/norm_grade.h"
+#include "platform/program_hosts.h"
+#include "platform/text/codepage.h"
+#include "reports/word/docx_writer.h"
 
 namespace tarnel {
 
@@ -242,9 +242,7 @@ std::uint8_t WordValuesTable(TWordApp& w, const TZamer& zamer, bool with_assessm
     s.MoveRightCell();
   }
   const TZamerValues values = zamer.GetValues();
-  auto value = [&](int p, int k) {
-    return Real48ToExtended(values[static_cast<std::size_t>((p - 1) * 3 + (k - 1))]);
-  };
+  auto value = [&](int p, int k) { return Real48ToExtended(values[static_cast<std::size_t>((p - 1) * 3 + (k - 1))]); };
   for (int k = 1; k <= 3; ++k) {
     s.SetFontSize(size);
     WordTypeText(w, LangText(14, 3 + k));

@@ -6,14 +6,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QEventLoop>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -22,28 +22,28 @@
 #include <functional>
 #include <map>
 
-#include "plantdb/agregat.h"
 #include "app/composition_root.h"
 #include "diagnosis/windows/diag_result_windows.h"
-#include "platform/files/file_io.h"
+#include "plantdb/agregat.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
-#include "plantdb/windows/message_dialog.h"
-#include "workspace/windows/old_data_window.h"
-#include "reports/texttable/windows/preview_window.h"
-#include "tests/support/program_fixture.h"
-#include "workspace/program_state.h"
 #include "plantdb/remont.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
-#include "workspace/windows/tree_clicks.h"
-#include "tests/workspace/tree_keys_support.h"
-#include "workspace/windows/tree_window.h"
-#include "workspace/window_services.h"
+#include "plantdb/windows/message_dialog.h"
 #include "plantdb/zamer.h"
-#include "workspace/windows/zamer_window.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/files/file_io.h"
+#include "platform/text/codepage.h"
+#include "reports/texttable/windows/preview_window.h"
+#include "tests/support/program_fixture.h"
+#include "tests/workspace/tree_keys_support.h"
+#include "workspace/program_state.h"
+#include "workspace/window_services.h"
+#include "workspace/windows/old_data_window.h"
+#include "workspace/windows/tree_clicks.h"
+#include "workspace/windows/tree_window.h"
+#include "workspace/windows/zamer_window.h"
 
 namespace tarnel::test {
 namespace {
@@ -142,7 +142,8 @@ class OldDataWindowTest : public TProgramTest {
     return nullptr;
   }
   template <class T>
-  T* Select(TOldDataChild* w, const std::function<bool(T*)>& pred = [](T*) { return true; }) {
+  T* Select(
+      TOldDataChild* w, const std::function<bool(T*)>& pred = [](T*) { return true; }) {
     TTreeNode* n = Find(w->Head()->Node(), [&](TNodeObject* d) {
       auto* t = dynamic_cast<T*>(d);
       return t && pred(t);

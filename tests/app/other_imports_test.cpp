@@ -20,24 +20,24 @@
 #include <fstream>
 #include <functional>
 
-#include "import/windows/belvar_dialog.h"
-#include "import/collector.h"
-#include "import/windows/collector_dialog.h"
-#include "tools/instrument/collector_sim.h"
 #include "app/composition_root.h"
-#include "platform/files/inifile.h"
-#include "plantdb/global_base.h"
+#include "import/collector.h"
+#include "import/windows/belvar_dialog.h"
+#include "import/windows/collector_dialog.h"
 #include "import/windows/import_list_window.h"
-#include "workspace/windows/qt_tree_view.h"
+#include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
-#include "plantdb/windows/message_dialog.h"
-#include "tests/support/program_fixture.h"
-#include "workspace/program_state.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
-#include "workspace/windows/tree_window.h"
+#include "plantdb/windows/message_dialog.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/files/inifile.h"
+#include "platform/text/codepage.h"
+#include "tests/support/program_fixture.h"
+#include "tools/instrument/collector_sim.h"
+#include "workspace/program_state.h"
+#include "workspace/windows/qt_tree_view.h"
+#include "workspace/windows/tree_window.h"
 
 namespace tarnel::test {
 namespace {
@@ -118,7 +118,8 @@ void WriteBelvar(const fs::path& path) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   const char* sql =
-      "CREATE TABLE raw (O_TRAIN_ID INTEGER, O_TRAIN_NAME TEXT, O_DATA_DATE TEXT, O_POINT_NAME TEXT, O_DATA_D_TITLE TEXT);"
+      "CREATE TABLE raw (O_TRAIN_ID INTEGER, O_TRAIN_NAME TEXT, O_DATA_DATE TEXT, O_POINT_NAME TEXT, O_DATA_D_TITLE "
+      "TEXT);"
       "INSERT INTO raw VALUES (12, 'Состав 12', '2024-05-02 08:00:00', '1В', '3,4 мм/с');"
       "INSERT INTO raw VALUES (5, 'Состав 5', '2024-05-01 08:00:00', '2П', '2.5');"
       "INSERT INTO raw VALUES (12, 'Состав 12', '2024-05-03 08:00:00', '1В', '9');"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "tests/support/diag_support.h"
 #include "plantdb/zamer.h"
+#include "tests/support/diag_support.h"
 
 namespace tarnel::test {
 namespace {

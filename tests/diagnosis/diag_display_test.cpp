@@ -65,9 +65,9 @@ TEST(LampLayout, LevelAgainstNorm) {
     TPointState want;
   };
   const Case cases[] = {
-      {0, 4.5, psGud},      {2.81, 4.5, psGud},   {2.8125, 4.5, psNorm},  // exactly 0.625 of the norm
-      {4.49, 4.5, psNorm},  {4.5, 4.5, psBad},    {9, 4.5, psBad},        // exactly the norm
-      {1.75, 2.8, psNorm},  {2.8, 2.8, psBad},    {1.74, 2.8, psGud},     // a norm that is no binary fraction
+      {0, 4.5, psGud},     {2.81, 4.5, psGud}, {2.8125, 4.5, psNorm},  // exactly 0.625 of the norm
+      {4.49, 4.5, psNorm}, {4.5, 4.5, psBad},  {9, 4.5, psBad},        // exactly the norm
+      {1.75, 2.8, psNorm}, {2.8, 2.8, psBad},  {1.74, 2.8, psGud},     // a norm that is no binary fraction
   };
   for (const Case& c : cases)
     EXPECT_EQ(LevelState(RoundToReal48(c.level), RoundToReal48(c.norm)), c.want) << c.level << " / " << c.norm;
@@ -86,11 +86,14 @@ TFundGraphData Graph(const std::string& razv, std::vector<Extended> s1 = {}, std
   return d;
 }
 
-TTextMetrics Metrics() { return {[](const std::string& s) { return 7 * static_cast<int>(s.size()); }, 16}; }
+TTextMetrics Metrics() {
+  return {[](const std::string& s) { return 7 * static_cast<int>(s.size()); }, 16};
+}
 
 std::vector<TDrawOp> OfKind(const std::vector<TDrawOp>& ops, TDrawOp::TKind k, TColor c) {
   std::vector<TDrawOp> out;
-  std::copy_if(ops.begin(), ops.end(), std::back_inserter(out), [&](const TDrawOp& o) { return o.Kind == k && o.Color == c; });
+  std::copy_if(ops.begin(), ops.end(), std::back_inserter(out),
+               [&](const TDrawOp& o) { return o.Kind == k && o.Color == c; });
   return out;
 }
 
@@ -232,8 +235,8 @@ TEST_F(DefectDisplay, CellTexts) {
     const char* defect;
     const char* measured;
   };
-  const Case cases[] = {{0.1, " 0.1", " 0.1"}, {0.09, "", " 0.1"}, {0, "", " 0.0"}, {0.04, "", " 0.0"},
-                        {12.34, "12.3", "12.3"}, {2.25, " 2.3", " 2.3"}};
+  const Case cases[] = {{0.1, " 0.1", " 0.1"}, {0.09, "", " 0.1"},      {0, "", " 0.0"},
+                        {0.04, "", " 0.0"},    {12.34, "12.3", "12.3"}, {2.25, " 2.3", " 2.3"}};
   for (const Case& c : cases) {
     const Extended v = RoundToReal48(c.v);
     EXPECT_EQ(DefectLevelText(v), c.defect) << c.v;
@@ -386,8 +389,8 @@ TEST_F(FundDisplayTest, SeriesOfTheFullDiagnosis) {
   };
   const Case cases[] = {{" N", 1}, {" U", 0.8L}, {" O", 1.3L}, {"XU", 0.8L}};
   for (const Case& c : cases) {
-    const TFundDisplay d = FundDisplay(Result({Point(1, 0, 0, 0, 3), Point(1, 0, 0, 0, 4)}), c.shaft_fund, "0011",
-                                       norms_, main_, second_);
+    const TFundDisplay d =
+        FundDisplay(Result({Point(1, 0, 0, 0, 3), Point(1, 0, 0, 0, 4)}), c.shaft_fund, "0011", norms_, main_, second_);
     EXPECT_EQ(d.Coefficient, c.coefficient) << c.shaft_fund;
     ASSERT_EQ(d.Series1.size(), 4u);
     EXPECT_NEAR(static_cast<double>(d.Series1[0]), 5 / 4.5 / 1.732, 1e-9);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/diag_support.h"
 #include "plantdb/text_helpers.h"
+#include "tests/support/diag_support.h"
 
 namespace tarnel::test {
 namespace {

@@ -6,16 +6,16 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "diagnosis/windows/diag_result_windows.h"
-#include "tests/support/diag_support.h"
-#include "diagnosis/windows/diag_windows.h"
 #include "diagnosis/fund_diag.h"
+#include "diagnosis/windows/diag_result_windows.h"
+#include "diagnosis/windows/diag_windows.h"
 #include "diagnosis/windows/fund_graph.h"
-#include "platform/number_format.h"
-#include "platform/program_hosts.h"
-#include "tests/support/shared_state.h"
 #include "diagnosis/windows/state_lamps.h"
 #include "plantdb/zamer.h"
+#include "platform/number_format.h"
+#include "platform/program_hosts.h"
+#include "tests/support/diag_support.h"
+#include "tests/support/shared_state.h"
 
 namespace tarnel::test {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "tests/support/diag_support.h"
 #include "diagnosis/fund_diag.h"
 #include "plantdb/zamer.h"
+#include "tests/support/diag_support.h"
 
 namespace tarnel::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "tests/support/diag_support.h"
 #include "diagnosis/fund_diag.h"
+#include "tests/support/diag_support.h"
 
 namespace tarnel::test {
 namespace {

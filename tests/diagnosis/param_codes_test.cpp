@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "plantdb/lang_texts.h"
 #include "diagnosis/param_codes.h"
+#include "plantdb/lang_texts.h"
 #include "tests/support/shared_state.h"
 
 namespace tarnel::test {

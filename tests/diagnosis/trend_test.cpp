@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <random>
 
-#include "tests/support/diag_support.h"
+#include "diagnosis/trend.h"
 #include "plantdb/forecast.h"
 #include "plantdb/text_helpers.h"
-#include "diagnosis/trend.h"
 #include "plantdb/zamer.h"
+#include "tests/support/diag_support.h"
 
 namespace tarnel::test {
 namespace {

@@ -78,8 +78,9 @@ TEST(BelvarImport, PointNamesAndValueTexts) {
     const char* name_utf8;
     int point, direction;  // 0: skipped
   };
-  const Case points[] = {{"12В", 12, 1}, {"Т3п", 3, 2}, {"1о", 1, 3}, {"1o", 0, 0}, {"В3", 0, 0},  {"15О", 0, 0},
-                         {"0V", 0, 0},   {"7 h", 7, 2}, {"2A", 2, 3},          {"П", 0, 0},   {"99999999999V", 0, 0}};
+  const Case points[] = {{"12В", 12, 1}, {"Т3п", 3, 2}, {"1о", 1, 3},          {"1o", 0, 0},
+                         {"В3", 0, 0},   {"15О", 0, 0}, {"0V", 0, 0},          {"7 h", 7, 2},
+                         {"2A", 2, 3},   {"П", 0, 0},   {"99999999999V", 0, 0}};
   for (const Case& c : points) {
     const auto p = ParseBelvarPoint(Utf8ToCp1251(c.name_utf8));
     if (c.point == 0) {
@@ -94,9 +95,9 @@ TEST(BelvarImport, PointNamesAndValueTexts) {
     const char* text_utf8;
     int tenths;  // -1: skipped
   };
-  const Value values[] = {{"3,4 мм/с", 34}, {"2.5", 25},  {"1001", -1}, {"0", 0},      {"1000", 10000},
-                          {"-2,5", -1},     {"мм 7,25", 72}, {"", -1},  {"abc", -1},   {"1.2.3", -1},
-                          {"0,05", 0},      {"0,15", 2},   {"3-4", 30}, {"-0", 0}};
+  const Value values[] = {{"3,4 мм/с", 34}, {"2.5", 25},     {"1001", -1}, {"0", 0},    {"1000", 10000},
+                          {"-2,5", -1},     {"мм 7,25", 72}, {"", -1},     {"abc", -1}, {"1.2.3", -1},
+                          {"0,05", 0},      {"0,15", 2},     {"3-4", 30},  {"-0", 0}};
   for (const Value& v : values) {
     const auto t = ParseBelvarValue(Utf8ToCp1251(v.text_utf8));
     if (v.tenths < 0)
@@ -110,13 +111,13 @@ TEST(BelvarImport, OneRecordPerRunOfATrainFromItsFirstDay) {
   const BelvarFile f({
       {7, "Поезд 7", "2024-03-05 10:00:00", "1В", "3,4"},
       {7, "Поезд 7", "2024-03-05 10:01:00", "1П", "2.5"},
-      {7, "Поезд 7", "2024-03-05 10:02:00", "1В", "4"},        // overwrites 1В
-      {7, "Поезд 7", "2024-03-05 10:03:00", "В3", "9"},        // letter before the number
-      {7, "Поезд 7", "2024-03-06 09:00:00", "2В", "5"},        // a later day of the train
+      {7, "Поезд 7", "2024-03-05 10:02:00", "1В", "4"},                            // overwrites 1В
+      {7, "Поезд 7", "2024-03-05 10:03:00", "В3", "9"},                            // letter before the number
+      {7, "Поезд 7", "2024-03-06 09:00:00", "2В", "5"},                            // a later day of the train
       {8, "Train with a name longer than thirty-two", "2023-12-31", "14a", "-1"},  // negative: skipped
-      {8, "x", "2023-12-31", "15V", "1"},                      // the same run, unusable
+      {8, "x", "2023-12-31", "15V", "1"},                                          // the same run, unusable
       {9, "B", "2024-01-02", "5A", "0"},
-      {7, "Поезд 7", "2024-03-07", "3h", "1,25"},              // the train again after another
+      {7, "Поезд 7", "2024-03-07", "3h", "1,25"},  // the train again after another
   });
   const std::vector<TImportRecord> rs = ReadAll(f);
   ASSERT_EQ(rs.size(), 3u);
@@ -143,7 +144,8 @@ TEST(BelvarImport, ANameIsCutTo32Characters) {
 }
 
 TEST(BelvarImport, AFailureStopsReadingAndKeepsTheRecordsMadeSoFar) {
-  const BelvarFile f({{1, "A", "2024-01-01", "1V", "1"}, {2, "B", "not a date", "1V", "1"}, {3, "C", "2024-01-01", "1V", "1"}});
+  const BelvarFile f(
+      {{1, "A", "2024-01-01", "1V", "1"}, {2, "B", "not a date", "1V", "1"}, {3, "C", "2024-01-01", "1V", "1"}});
   TBelvarResult r;
   const std::vector<TImportRecord> rs = ReadAll(f, &r);
   EXPECT_TRUE(r.Failed);
@@ -172,12 +174,13 @@ TEST(BelvarImport, AnEndlessViewStopsAtItsBoundWithItsProgress) {
   const BelvarFile f({}, "unused");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(f.Path().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE VIEW belvar_readings AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
-                         " SELECT i AS O_TRAIN_ID, 'T' AS O_TRAIN_NAME, '2024-01-01' AS O_DATA_DATE,"
-                         " '1V' AS O_POINT_NAME, '1' AS O_DATA_D_TITLE FROM n",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db,
+                   "CREATE VIEW belvar_readings AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+                   " SELECT i AS O_TRAIN_ID, 'T' AS O_TRAIN_NAME, '2024-01-01' AS O_DATA_DATE,"
+                   " '1V' AS O_POINT_NAME, '1' AS O_DATA_D_TITLE FROM n",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(db);
   std::string error;
   auto rows = OpenBelvarSqlite(f.Path(), error);
@@ -185,7 +188,8 @@ TEST(BelvarImport, AnEndlessViewStopsAtItsBoundWithItsProgress) {
   TImportCollector c;
   std::vector<std::int64_t> told;
   const std::int64_t bound = 2 * kBelvarProgressStep + 5;
-  const TBelvarResult r = ReadTrains(*rows, c, [&](std::int64_t n) { told.push_back(n); }, bound);
+  const TBelvarResult r = ReadTrains(
+      *rows, c, [&](std::int64_t n) { told.push_back(n); }, bound);
   EXPECT_TRUE(r.Failed);
   EXPECT_NE(r.Error.find(std::to_string(bound)), std::string::npos) << r.Error;
   EXPECT_EQ(r.Count, bound);

@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "import/collector.h"
-#include "platform/clock.h"
-#include "tools/instrument/collector_sim.h"
 #include "plantdb/lang_texts.h"
+#include "plantdb/ui_host.h"
+#include "platform/clock.h"
 #include "platform/ports/zqusb.h"
 #include "platform/program_hosts.h"
 #include "tests/support/shared_state.h"
-#include "plantdb/ui_host.h"
+#include "tools/instrument/collector_sim.h"
 
 namespace tarnel::test {
 namespace {
@@ -192,14 +192,14 @@ TCollectorEntry UsbEntry() {
   e.year = 2019;
   e.month = 11;
   e.day = 30;
-  e.values[0] = 1.25f;   // 12.5 tenths: half to even
+  e.values[0] = 1.25f;  // 12.5 tenths: half to even
   e.present[0] = 1;
-  e.values[1] = 2.0f;    // absent by its presence word
-  e.values[2] = -1.0f;   // not above 0
+  e.values[1] = 2.0f;   // absent by its presence word
+  e.values[2] = -1.0f;  // not above 0
   e.present[2] = 1;
-  e.values[3] = 3276.7f; // the 16-bit limit
+  e.values[3] = 3276.7f;  // the 16-bit limit
   e.present[3] = 1;
-  e.values[4] = 3276.9f; // beyond: absent, not wrapped
+  e.values[4] = 3276.9f;  // beyond: absent, not wrapped
   e.present[4] = 1;
   e.values[5] = NAN;
   e.present[5] = 1;

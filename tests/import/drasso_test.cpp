@@ -11,10 +11,10 @@
 
 #include "import/drasso_quenby.h"
 #include "plantdb/lang_texts.h"
-#include "platform/program_hosts.h"
-#include "tests/support/shared_state.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
+#include "platform/program_hosts.h"
+#include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
@@ -69,10 +69,10 @@ constexpr double k2024_02_29 = 45351.75;
 TEST_F(DrassoQuenbyImport, EachAddressGivesOneRecordOfItsPresentValues) {
   InstallLibrary();
   Script(Line(17, k2019_07_15, {"1.26", "-0.03", "-0.05"}) +  // present, present as 0, absent
-         Line(17, k2019_07_15, {"9"}) +                        // the same address again: ignored
+         Line(17, k2019_07_15, {"9"}) +                       // the same address again: ignored
          Line(18, k2024_02_29, {"-1", "-1", "0.04", "3276.7", "3276.8", "nan", "inf"}) +
-         Line(19, k2024_02_29, {}) +                           // nothing present: no record
-         Line(17, k2019_07_15, {"2"}));                        // 17 again after others
+         Line(19, k2024_02_29, {}) +     // nothing present: no record
+         Line(17, k2019_07_15, {"2"}));  // 17 again after others
   TImportCollector c;
   ASSERT_TRUE(ImportFromDrassoQuenby(c));
   EXPECT_TRUE(host_.shown.empty());

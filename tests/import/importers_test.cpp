@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "import/chunk_container.h"
-#include "platform/files/file_io.h"
 #include "import/import_record.h"
 #include "import/link_importers.h"
 #include "import/link_run.h"
+#include "platform/files/file_io.h"
 #include "tests/support/msm_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,15 +21,12 @@ namespace fs = std::filesystem;
 
 class ImportersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    LinkImportForm = &collector_;
-  }
-  void TearDown() override {
-    LinkImportForm = nullptr;
-  }
+  void SetUp() override { LinkImportForm = &collector_; }
+  void TearDown() override { LinkImportForm = nullptr; }
   fs::path Write(const TBytes& b, const std::string& name = "m.msm") {
     const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     return p;
   }
   tarnel::test::TTempDir dir_{"importers"};
@@ -46,8 +43,8 @@ struct TFamily {
 };
 
 const TFamily kFamilies[] = {
-    {"MerloS", 120, &ImportMerloSFile, &MerloSFile, false},   {"Tovik200", 200, &ImportTovikFile, &TovikFile, true},
-    {"Tovik240", 240, &ImportTovikFile, &TovikFile, true},    {"Tovik243", 243, &ImportTovikFile, &TovikFile, true},
+    {"MerloS", 120, &ImportMerloSFile, &MerloSFile, false},    {"Tovik200", 200, &ImportTovikFile, &TovikFile, true},
+    {"Tovik240", 240, &ImportTovikFile, &TovikFile, true},     {"Tovik243", 243, &ImportTovikFile, &TovikFile, true},
     {"Pelmar2", 220, &ImportPelmar2File, &Pelmar2File, false}, {"Tovik2", 230, &ImportTovik2File, &Tovik2File, false},
 };
 
@@ -217,7 +214,7 @@ TEST(ChunkContainer, LookupsAndTheirResults) {
 TEST(ChunkContainer, BrokenChainsAreRefused) {
   // File offset of the chunk at position pos (from the first chunk).
   auto at = [](std::size_t pos) { return 9 + 16 + pos; };
-  EXPECT_EQ(Find(ChunkFile({{3, TBytes(20, 0), 1, 0}, {5, TBytes(4, 0)}}), 5), ccNotFound);  // first is last
+  EXPECT_EQ(Find(ChunkFile({{3, TBytes(20, 0), 1, 0}, {5, TBytes(4, 0)}}), 5), ccNotFound);         // first is last
   EXPECT_EQ(Find(ChunkFile({{3, TBytes(20, 0)}, {5, TBytes(4, 0), 1, 0, false}}), 5), ccNotFound);  // no marker
   // Chunks at positions 0, 48, 84 and 120.
   const std::vector<TChunkSpec> four = {{3, TBytes(20, 0)}, {4, TBytes(8, 0)}, {6, TBytes(8, 0)}, {5, TBytes(4, 0)}};

@@ -5,15 +5,15 @@
 
 #include <atomic>
 
+#include "import/link/link_engine.h"
+#include "import/link/link_util.h"
+#include "plantdb/ui_host.h"
 #include "platform/files/file_io.h"
 #include "platform/files/inifile.h"
-#include "import/link/link_engine.h"
-#include "tests/support/link_rig.h"
-#include "import/link/link_util.h"
-#include "tests/support/msm_fixtures.h"
 #include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
-#include "plantdb/ui_host.h"
+#include "tests/support/link_rig.h"
+#include "tests/support/msm_fixtures.h"
 
 namespace tarnel::test {
 

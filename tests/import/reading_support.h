@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/instrument/instrument.h"
-#include "import/link_run.h"
 #include "import/link/link_ui.h"
+#include "import/link_run.h"
 #include "import/reading_session.h"
 #include "tests/support/temp_dir.h"
+#include "tools/instrument/instrument.h"
 
 namespace tarnel::test {
 
@@ -23,10 +23,10 @@ class TScriptedLinkUi final : public TLinkUi {
  public:
   std::int32_t MessageBox(const std::string& text, std::uint8_t type, std::uint16_t buttons) override;
   void ProcessMessages() override;
-  std::vector<std::string> shown;  // UTF-8
+  std::vector<std::string> shown;     // UTF-8
   std::vector<std::int32_t> answers;  // used in turn; then 6 (Yes)
-  int stop_after = 0;  // the stop button after so many event-loop turns
-  std::function<void()> on_turn;  // every event-loop turn, when set
+  int stop_after = 0;                 // the stop button after so many event-loop turns
+  std::function<void()> on_turn;      // every event-loop turn, when set
 };
 
 // The window: runs the script on the model when shown, then answers its result.

@@ -4,20 +4,20 @@
 
 #include <filesystem>
 
-#include "platform/files/file_io.h"
-#include "platform/files/inifile.h"
 #include "import/import_record.h"
 #include "import/link/link_engine.h"
-#include "import/link_importers.h"
-#include "import/link_run.h"
 #include "import/link/link_tree.h"
 #include "import/link/link_util.h"
-#include "tests/support/msm_fixtures.h"
-#include "platform/program_hosts.h"
+#include "import/link_importers.h"
+#include "import/link_run.h"
 #include "import/reading_session.h"
-#include "tests/import/reading_support.h"
-#include "platform/text/codepage.h"
 #include "plantdb/ui_host.h"
+#include "platform/files/file_io.h"
+#include "platform/files/inifile.h"
+#include "platform/program_hosts.h"
+#include "platform/text/codepage.h"
+#include "tests/import/reading_support.h"
+#include "tests/support/msm_fixtures.h"
 
 namespace tarnel::test {
 namespace {

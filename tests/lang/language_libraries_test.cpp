@@ -7,12 +7,12 @@
 #include <regex>
 #include <set>
 
-#include "platform/files/file_io.h"
 #include "plantdb/lang_texts.h"
-#include "tools/langgen/lang_source.h"
 #include "plantdb/language_module.h"
-#include "tests/support/shared_state.h"
 #include "plantdb/ui_host.h"
+#include "platform/files/file_io.h"
+#include "tests/support/shared_state.h"
+#include "tools/langgen/lang_source.h"
 
 namespace tarnel {
 namespace {

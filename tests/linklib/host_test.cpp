@@ -353,15 +353,9 @@ TEST_P(HostSettingsTest, BadArgumentsGiveTheirCodeAndChangeNothing) {
     int result;
   };
   const TCase cases[] = {
-      {{"clearid", "-1"}, -65},
-      {{"clearid", "-2147483648"}, -65},
-      {{"uploadroute", "-3"}, -40},
-      {{"types", "-1", "22"}, -67},
-      {{"types", "256", "22"}, -67},
-      {{"types", "-2147483648", "22"}, -67},
-      {{"types", "120", "256"}, -67},
-      {{"types", "120", "-1"}, -67},
-      {{"arraytypes", "120", "9", "22", "300"}, -67},
+      {{"clearid", "-1"}, -65},       {{"clearid", "-2147483648"}, -65}, {{"uploadroute", "-3"}, -40},
+      {{"types", "-1", "22"}, -67},   {{"types", "256", "22"}, -67},     {{"types", "-2147483648", "22"}, -67},
+      {{"types", "120", "256"}, -67}, {{"types", "120", "-1"}, -67},     {{"arraytypes", "120", "9", "22", "300"}, -67},
   };
   sim.inst.AddEntry(instrument::MakeEntry(9, 0, 9, 0, "M", 2020, 1, 1, 0, 0, 0), Bytes(10, 1));
   StartInstrument();

@@ -5,20 +5,20 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 
+#include "import/link/link_trace.h"
+#include "import/link/link_util.h"
+#include "linklib/lib_link.h"
+#include "linklib/lib_params.h"
+#include "linklib/lib_reading.h"
+#include "linklib/lib_route.h"
 #include "platform/dialog_codes.h"
 #include "platform/files/file_io.h"
 #include "platform/files/inifile.h"
-#include "linklib/lib_reading.h"
-#include "linklib/lib_link.h"
-#include "linklib/lib_params.h"
-#include "linklib/lib_route.h"
-#include "import/link/link_trace.h"
-#include "import/link/link_util.h"
 #include "platform/log/trace_log.h"
 #include "tests/support/route_rig.h"
 #include "tests/support/temp_dir.h"
@@ -132,9 +132,7 @@ namespace {
 // The library's link object on a pseudo-terminal to the test instrument.
 class LibLinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    LinkStopFlag = false;
-  }
+  void SetUp() override { LinkStopFlag = false; }
   void TearDown() override {
     while (LinkObj()) DestroyLinkObj();
     SetTraceSink(nullptr);

@@ -17,20 +17,20 @@
 #include <fstream>
 #include <regex>
 
-#include "platform/dialog_codes.h"
-#include "platform/files/inifile.h"
-#include "platform/files/program_dir.h"
-#include "linklib/windows/lib_reading_window.h"
-#include "linklib/lib_link.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_trace.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
+#include "linklib/lib_link.h"
+#include "linklib/windows/lib_reading_window.h"
+#include "linklib/windows/tester_report_window.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/inifile.h"
+#include "platform/files/program_dir.h"
 #include "platform/log/trace_log.h"
 #include "platform/program_hosts.h"
-#include "tests/support/route_rig.h"
-#include "linklib/windows/tester_report_window.h"
 #include "platform/text/codepage.h"
+#include "tests/support/route_rig.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnel::test {

@@ -13,25 +13,25 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/files/file_io.h"
-#include "platform/files/inifile.h"
-#include "linklib/windows/lib_reading_window.h"
-#include "linklib/lib_link.h"
-#include "linklib/lib_params.h"
 #include "import/link/link_tree.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
-#include "platform/dialog_codes.h"
-#include "platform/program_hosts.h"
-#include "tests/support/route_rig.h"
-#include "tools/instrument/tester_files.h"
+#include "linklib/lib_link.h"
+#include "linklib/lib_params.h"
+#include "linklib/windows/lib_reading_window.h"
 #include "linklib/windows/tester_report_window.h"
-#include "tests/linklib/workbook_reading.h"
-#include "tests/support/desktop_path.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/file_io.h"
+#include "platform/files/inifile.h"
+#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "platform/xlsx/xlsx_workbook.h"
 #include "platform/xlsx/zip_package.h"
+#include "tests/linklib/workbook_reading.h"
+#include "tests/support/desktop_path.h"
+#include "tests/support/route_rig.h"
 #include "tests/support/temp_dir.h"
+#include "tools/instrument/tester_files.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;
@@ -224,7 +224,12 @@ TEST_F(TesterForm, BuildsTheWorkbookFromTheInstrumentsTwoMeasurements) {
   };
   auto num = [](double v) { return std::to_string(v); };
   const std::vector<TCase> cases = {
-      {27, kAbsorb1, kAbsorb2, true, true, false,
+      {27,
+       kAbsorb1,
+       kAbsorb2,
+       true,
+       true,
+       false,
        {{"##UMax1A", num(Peak(27, 1, 0))},
         {"##UMax2B", num(Peak(27, 2, 1))},
         {"##S1A", num(Sample(27, 1, 0, 8))},
@@ -235,9 +240,14 @@ TEST_F(TesterForm, BuildsTheWorkbookFromTheInstrumentsTwoMeasurements) {
         {"##A22B", num(Sample(27, 2, 1, 300))},
         {"##A31A", num(Sample(27, 1, 0, 400))},
         {"##A32B", num(Sample(27, 2, 1, 400))},
-        {"##UMax1C", "-"},  // phase C not checked
+        {"##UMax1C", "-"},   // phase C not checked
         {"##U2U1A", "-"}}},  // return voltage only
-      {26, kReturn1, kReturn2, true, true, true,
+      {26,
+       kReturn1,
+       kReturn2,
+       true,
+       true,
+       true,
        {{"##UMax1A", num(Peak(26, 1, 0))},
         {"##UMax2C", num(Peak(26, 2, 2))},
         {"##S1B", num(Sample(26, 1, 1, 8))},
@@ -246,7 +256,12 @@ TEST_F(TesterForm, BuildsTheWorkbookFromTheInstrumentsTwoMeasurements) {
         {"##T1A", "-"},  // absorption current only
         {"##A11A", "-"}}},
       // Only the second list: its kind chooses the template.
-      {26, kOther, kReturn2, false, true, true,
+      {26,
+       kOther,
+       kReturn2,
+       false,
+       true,
+       true,
        {{"##UMax1A", "-"}, {"##UMax2A", num(Peak(26, 2, 0))}, {"##U2U1A", "-"}}},
   };
   for (const TCase& c : cases) {
@@ -308,7 +323,8 @@ TEST_F(TesterForm, BuildsTheWorkbookFromTheInstrumentsTwoMeasurements) {
     else
       EXPECT_EQ(Cell(data, "R21"), "");
     if (const char* shots = std::getenv("TARNEL_SHOT_DIR"))  // for looking at it by hand
-      fs::copy_file(opened_[0], fs::path(shots) / ("tester_" + std::to_string(c.kind) + (c.use1 ? "" : "_list2") + ".xlsx"),
+      fs::copy_file(opened_[0],
+                    fs::path(shots) / ("tester_" + std::to_string(c.kind) + (c.use1 ? "" : "_list2") + ".xlsx"),
                     fs::copy_options::overwrite_existing);
     fs::remove(opened_[0]);
   }
@@ -472,8 +488,9 @@ TEST_F(TesterForm, TheDesktopHostLaunchesNothingOffscreenAndNamesTheWorkbookWith
     form->BuildReport->click();
     ASSERT_EQ(Reports().size(), 2u);
     ASSERT_EQ(ui_.shown.size(), 1u);
-    EXPECT_EQ(ui_.shown[0].rfind("Не могу загрузить Excel!\nОтчет записан в файл " + (dir_ / "reports").string() + "/", 0),
-              0u)
+    EXPECT_EQ(
+        ui_.shown[0].rfind("Не могу загрузить Excel!\nОтчет записан в файл " + (dir_ / "reports").string() + "/", 0),
+        0u)
         << ui_.shown[0];
   }
 }

@@ -8,14 +8,14 @@
 #include <fstream>
 #include <pugixml.hpp>
 
-#include "platform/files/file_io.h"
 #include "import/link/link_protocol.h"
-#include "tools/instrument/tester_files.h"
 #include "linklib/tester_report.h"
-#include "tests/linklib/workbook_reading.h"
+#include "platform/files/file_io.h"
 #include "platform/xlsx/xlsx_workbook.h"
 #include "platform/xlsx/zip_package.h"
+#include "tests/linklib/workbook_reading.h"
 #include "tests/support/temp_dir.h"
+#include "tools/instrument/tester_files.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel;
@@ -30,7 +30,9 @@ using TCurve = instrument::TTesterCurve;
 
 TCurve Ramp(int n, int step, double interval_ms = 1000) { return instrument::TesterRamp(n, step, interval_ms); }
 
-std::string TesterFile(const std::vector<TCurve>& curves, std::uint32_t stamp) { return TesterFileBytes(curves, stamp); }
+std::string TesterFile(const std::vector<TCurve>& curves, std::uint32_t stamp) {
+  return TesterFileBytes(curves, stamp);
+}
 
 void Seal(std::string& b, std::size_t at, std::size_t size, std::size_t sum) {
   instrument::SealTesterRecord(b, at, size, sum);
@@ -244,12 +246,10 @@ std::vector<TChartSeen> ProtocolCharts(const std::string& package) {
   pugi::xml_document wb, rels, sheet_rels, drawing, drawing_rels;
   wb.load_string(ZipEntry(package, "xl/workbook.xml").value_or("").c_str());
   rels.load_string(ZipEntry(package, "xl/_rels/workbook.xml.rels").value_or("").c_str());
-  const std::string id =
-      wb.select_node("//sheet[@name='Протокол']").node().attribute("r:id").value();
-  const std::string sheet = "xl/" + std::string(rels.select_node(("//Relationship[@Id='" + id + "']").c_str())
-                                                     .node()
-                                                     .attribute("Target")
-                                                     .value());
+  const std::string id = wb.select_node("//sheet[@name='Протокол']").node().attribute("r:id").value();
+  const std::string sheet =
+      "xl/" +
+      std::string(rels.select_node(("//Relationship[@Id='" + id + "']").c_str()).node().attribute("Target").value());
   const std::string sheet_rels_name =
       sheet.substr(0, sheet.rfind('/')) + "/_rels/" + sheet.substr(sheet.rfind('/') + 1) + ".rels";
   sheet_rels.load_string(ZipEntry(package, sheet_rels_name).value_or("").c_str());
@@ -275,11 +275,10 @@ std::vector<TChartSeen> ProtocolCharts(const std::string& package) {
         drawing_rels.select_node(("//Relationship[@Id='" + rid + "']").c_str()).node().attribute("Target").value();
     pugi::xml_document chart;
     chart.load_string(ZipEntry(package, "xl/charts/" + target.substr(target.rfind('/') + 1)).value_or("").c_str());
-    seen.title = chart.select_node("//*[local-name()='chart']/*[local-name()='title']//*[local-name()='t']")
-                     .node()
-                     .text()
-                     .get();
-    seen.x_max = chart.select_node("//*[local-name()='valAx'][1]//*[local-name()='max']").node().attribute("val").value();
+    seen.title =
+        chart.select_node("//*[local-name()='chart']/*[local-name()='title']//*[local-name()='t']").node().text().get();
+    seen.x_max =
+        chart.select_node("//*[local-name()='valAx'][1]//*[local-name()='max']").node().attribute("val").value();
     for (const pugi::xpath_node& f : chart.select_nodes("//*[local-name()='xVal']//*[local-name()='f']"))
       seen.ranges.push_back(f.node().text().get());
     for (const pugi::xpath_node& v : chart.select_nodes("//*[local-name()='ser']/*[local-name()='tx']/*"))

@@ -90,15 +90,15 @@ TEST_F(AgregatTest, TheStateOfAPointIsItsHighestDirection) {
     const std::string& Letter;
   };
   const TPoint points[] = {
-      {{2.8125, 1.0, 0.0}, U},      // exactly 0.625 of the norm
-      {{0.0, 0.5, 2.8124999}, X},   // just below it
-      {{-1.0, -7.0, -0.5}, X},      // nothing above zero
-      {{1.0, 4.5, 4.4999999}, H},   // at the norm
+      {{2.8125, 1.0, 0.0}, U},     // exactly 0.625 of the norm
+      {{0.0, 0.5, 2.8124999}, X},  // just below it
+      {{-1.0, -7.0, -0.5}, X},     // nothing above zero
+      {{1.0, 4.5, 4.4999999}, H},  // at the norm
   };
   const TPoint more[] = {
-      {{4.4999999, 0.1, 3.0}, U},   // just below the norm
+      {{4.4999999, 0.1, 3.0}, U},  // just below the norm
       {{0.0, 0.0, 0.0}, X},
-      {{0.0, -9.0, 9.0}, H},        // the last direction decides
+      {{0.0, -9.0, 9.0}, H},  // the last direction decides
       {{2.0, 2.81251, 2.0}, U},
   };
   for (const auto* table : {points, more}) {

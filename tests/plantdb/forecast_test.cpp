@@ -8,8 +8,8 @@
 #include <set>
 
 #include "plantdb/forecast.h"
-#include "platform/number_format.h"
 #include "plantdb/lang_texts.h"
+#include "platform/number_format.h"
 #include "tests/support/plant_tree_support.h"
 
 namespace tarnel::test {
@@ -502,4 +502,3 @@ TEST_F(ForecastRunTest, FitsAndRunsKeepTheirResultsToTheBit) {
 
 }  // namespace
 }  // namespace tarnel::test
-

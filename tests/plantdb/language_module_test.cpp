@@ -11,9 +11,9 @@
 
 #include "plantdb/lang_texts.h"
 #include "plantdb/message_layout.h"
+#include "plantdb/ui_host.h"
 #include "platform/program_hosts.h"
 #include "tests/support/shared_state.h"
-#include "plantdb/ui_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnel {

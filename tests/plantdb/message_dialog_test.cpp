@@ -13,12 +13,12 @@
 #include <functional>
 #include <memory>
 
-#include "platform/help.h"
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
-#include "platform/program_hosts.h"
-#include "plantdb/windows/qt_ui_host.h"
 #include "plantdb/ui_host.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/windows/qt_ui_host.h"
+#include "platform/help.h"
+#include "platform/program_hosts.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnel {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "plantdb/lang_texts.h"
-#include "tests/support/shared_state.h"
 #include "plantdb/ui_host.h"
+#include "tests/support/shared_state.h"
 
 namespace tarnel {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "plantdb/tree_object.h"
 #include "platform/files/file_io.h"
-#include "tests/support/plant_tree_support.h"
 #include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
-#include "plantdb/tree_object.h"
+#include "tests/support/plant_tree_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -108,10 +108,14 @@ TEST(UnattendedAnswer, TakesTheButtonThatSkipsOrStops) {
     std::uint16_t Buttons;
     std::int32_t Answer;
   } cases[] = {
-      {mbRetry | mbIgnore | mbHelp, mrIgnore}, {mbAbort | mbRetry | mbIgnore, mrIgnore},
-      {mbYes | mbNo | mbCancel, mrCancel},     {mbOK | mbCancel, mrCancel},
-      {mbYes | mbNo, mrNo},                    {mbAbort | mbRetry, mrAbort},
-      {mbOK | mbHelp, mrCancel},               {mbRetry, mrCancel},
+      {mbRetry | mbIgnore | mbHelp, mrIgnore},
+      {mbAbort | mbRetry | mbIgnore, mrIgnore},
+      {mbYes | mbNo | mbCancel, mrCancel},
+      {mbOK | mbCancel, mrCancel},
+      {mbYes | mbNo, mrNo},
+      {mbAbort | mbRetry, mrAbort},
+      {mbOK | mbHelp, mrCancel},
+      {mbRetry, mrCancel},
   };
   for (const auto& c : cases) EXPECT_EQ(UnattendedAnswer(c.Buttons), c.Answer) << c.Buttons;
   // With no host at all the same answers hold.

@@ -4,10 +4,10 @@
 #include <set>
 
 #include "platform/files/file_io.h"
-#include "tests/support/plant_tree_support.h"
-#include "tools/reftables/reftables_source.h"
 #include "platform/text/codepage.h"
+#include "tests/support/plant_tree_support.h"
 #include "tests/support/temp_dir.h"
+#include "tools/reftables/reftables_source.h"
 
 namespace tarnel::test {
 namespace {
@@ -56,9 +56,7 @@ TEST(NssArray, CountsAreReadOneWay) {
 
 class RefTablesFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WriteSmallTables(dir_);
-  }
+  void SetUp() override { WriteSmallTables(dir_); }
   tarnel::test::TTempDir dir_{"tarnel_ref"};
 };
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/file_io.h"
 #include "plantdb/zavod.h"
+#include "platform/files/file_io.h"
 
 namespace fs = std::filesystem;
 

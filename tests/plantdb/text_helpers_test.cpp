@@ -49,12 +49,10 @@ TEST_F(TextHelpers, NumbersToText) {
     long double x;
     const char* text;
   } cases[] = {
-      {6, 2.25L, "   2.2"},  // the half goes to the even tenth
-      {6, 2.35L, "   2.4"},  // 23.5 (not quite) rounds to 24
-      {0, 5.0L, "5.0"},
-      {2, 12.34L, "12.3"},   // longer than the width: kept
-      {4, -0.04L, " 0.0"},
-      {5, 0.05L, "  0.0"},   // 0.5 tenth to even 0
+      {6, 2.25L, "   2.2"},                       // the half goes to the even tenth
+      {6, 2.35L, "   2.4"},                       // 23.5 (not quite) rounds to 24
+      {0, 5.0L, "5.0"},     {2, 12.34L, "12.3"},  // longer than the width: kept
+      {4, -0.04L, " 0.0"},  {5, 0.05L, "  0.0"},  // 0.5 tenth to even 0
       {5, 0.15L, "  0.2"},
   };
   for (const auto& c : cases) EXPECT_EQ(RealToStr1(static_cast<std::uint8_t>(c.width), c.x), c.text) << c.text;
@@ -74,8 +72,8 @@ TEST_F(TextHelpers, TextToRealTakesPointOrComma) {
       const char* text;
       long double value;
     } cases[] = {
-        {"1.5", 1.5L}, {"1,5", 1.5L}, {" 1.5 ", 1.5L}, {".5", 0.5L}, {",5", 0.5L}, {"", 0}, {".", 0},
-        {",", 0},      {"abc", 0},    {"1,5.3", 0},    {"-2.25", -2.25L}, {"7", 7},
+        {"1.5", 1.5L}, {"1,5", 1.5L}, {" 1.5 ", 1.5L}, {".5", 0.5L}, {",5", 0.5L},      {"", 0},
+        {".", 0},      {",", 0},      {"abc", 0},      {"1,5.3", 0}, {"-2.25", -2.25L}, {"7", 7},
     };
     for (const auto& c : cases) EXPECT_EQ(TextToReal(c.text), c.value) << "[" << c.text << "] sep " << sep;
   }
@@ -88,8 +86,8 @@ TEST_F(TextHelpers, DateArithmetic) {
     const char* result;
   } cases[] = {
       {"20000228", 1, "20000229"}, {"21000228", 1, "21000229"},  // no century rule
-      {"19991231", 1, "20000101"}, {"20040301", -1, "20040229"}, {"20030301", -1, "20030228"},
-      {"20040131", 1, "20040201"}, {"20040430", 1, "20040501"},  {"20040101", -1, "20031231"},
+      {"19991231", 1, "20000101"}, {"20040301", -1, "20040229"},  {"20030301", -1, "20030228"},
+      {"20040131", 1, "20040201"}, {"20040430", 1, "20040501"},   {"20040101", -1, "20031231"},
       {"20040115", 0, "20040115"}, {"20000101", 366, "20010101"}, {"20000101", 32767, "20890917"},
   };
   for (const auto& c : cases) EXPECT_EQ(DateStrAddDays(c.date, static_cast<std::int16_t>(c.days)), c.result) << c.date;
@@ -135,7 +133,7 @@ TEST_F(TextHelpers, NormsAndStates) {
   struct Case {
     char k;
     long double mm_s;
-  } cases[] = {{'1', 0.7L}, {'2', 1.1L}, {'3', 1.8L}, {'4', 2.8L},  {'5', 4.5L}, {'6', 7.1L},
+  } cases[] = {{'1', 0.7L},  {'2', 1.1L},  {'3', 1.8L},  {'4', 2.8L},  {'5', 4.5L}, {'6', 7.1L},
                {'7', 11.2L}, {'8', 14.1L}, {'9', 18.0L}, {'0', 28.0L}, {'x', 7.1L}, {' ', 7.1L}};
   for (const auto& c : cases) {
     EXPECT_EQ(NormClassLimit(c.k), RoundToReal48(c.mm_s)) << c.k;
@@ -155,7 +153,10 @@ TEST_F(TextHelpers, NormsAndStates) {
 
 TEST_F(TextHelpers, CodePageTextsKeepTheTableLine) {
   EXPECT_EQ(AnsiToOemStr("\xCD"), "\x8D");
-  EXPECT_EQ(AnsiToOemStr("a\xB3" "b"), "a\xB3" "b");
+  EXPECT_EQ(AnsiToOemStr("a\xB3"
+                         "b"),
+            "a\xB3"
+            "b");
   EXPECT_EQ(AnsiToOemStr("\xCD\xE0\xF1\xEE\xF1"), "\x8D\xA0\xE1\xAE\xE1");
   EXPECT_EQ(OemToAnsiStr("\x8D\xA0\xE1\xAE\xE1"), "\xCD\xE0\xF1\xEE\xF1");
 }

@@ -31,10 +31,14 @@ TEST(MachineRec, NewRecordStartsAsTheAddMachineRoadNeedsIt) {
   const TMachineRec r = NewMachineRec(v);
   const std::string bytes = RecordToBytes(r);
   ASSERT_EQ(bytes.size(), 798u);
-  EXPECT_EQ(bytes.substr(1, 4), std::string("\x03" "007", 4));
+  EXPECT_EQ(bytes.substr(1, 4), std::string("\x03"
+                                            "007",
+                                            4));
   EXPECT_EQ(r.ZehName.Get(), std::string("\x96\xa5\xe5 1") + std::string(34, ' '));
   EXPECT_EQ(bytes.substr(231, 9), "\x08        ");
-  EXPECT_EQ(bytes.substr(302, 9), "\x08" "20261215");
+  EXPECT_EQ(bytes.substr(302, 9),
+            "\x08"
+            "20261215");
   EXPECT_EQ(r.States.Get(), std::string(14, '\x95'));
   EXPECT_EQ(r.WorkPercent.Get(), 100);
   EXPECT_EQ(r.PointPercents.Get(), "100100100100100100100100100100100100100100");
@@ -70,7 +74,9 @@ TEST(ZamerRec, SectionsFollowTheMainSectionsMarker) {
   EXPECT_EQ(file[15], '"');
   EXPECT_EQ(file[465 + 15], 'F');
   EXPECT_EQ(file[930 + 15], 'E');
-  EXPECT_EQ(file.substr(465 + 5, 9), "\x08" "20260301");
+  EXPECT_EQ(file.substr(465 + 5, 9),
+            "\x08"
+            "20260301");
   EXPECT_EQ(file.substr(465 + 268, 465 - 268), std::string(465 - 268, '\0'));  // further sections carry no more
   struct Case {
     bool foundation, excess;
@@ -142,7 +148,7 @@ TEST(Records, SizesBySignature) {
     TTpfKind kind;
     std::size_t size;
   } cases[] = {
-      {"A101", TTpfKind::Machines, 410}, {"A201", TTpfKind::Machines, 414},    {"A202", TTpfKind::Machines, 443},
+      {"A101", TTpfKind::Machines, 410}, {"A201", TTpfKind::Machines, 414},     {"A202", TTpfKind::Machines, 443},
       {"A222", TTpfKind::Machines, 798}, {"A202", TTpfKind::Measurements, 438}, {"A101", TTpfKind::Archive, 293},
       {"A202", TTpfKind::Repairs, 355},  {"A222", TTpfKind::Repairs, 365},      {"A101", TTpfKind::Groups, 48},
       {"A101", TTpfKind::Elements, 24},  {"XYZW", TTpfKind::Machines, 798},     {"XYZW", TTpfKind::Measurements, 465},

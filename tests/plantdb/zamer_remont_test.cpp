@@ -192,10 +192,14 @@ TEST(RepairSumsTest, AreThePlainLoopsBitForBit) {
   // Exponent bytes by kind of case: measured levels, everything, tiny, huge.
   const auto exponent = [&](int kind) -> std::uint8_t {
     switch (kind) {
-      case 0: return static_cast<std::uint8_t>(below(8) == 0 ? 0 : 118 + below(20));
-      case 1: return static_cast<std::uint8_t>(below(256));
-      case 2: return static_cast<std::uint8_t>(below(4) == 0 ? 0 : 1 + below(8));
-      default: return static_cast<std::uint8_t>(below(4) == 0 ? 0 : 236 + below(20));
+      case 0:
+        return static_cast<std::uint8_t>(below(8) == 0 ? 0 : 118 + below(20));
+      case 1:
+        return static_cast<std::uint8_t>(below(256));
+      case 2:
+        return static_cast<std::uint8_t>(below(4) == 0 ? 0 : 1 + below(8));
+      default:
+        return static_cast<std::uint8_t>(below(4) == 0 ? 0 : 236 + below(20));
     }
   };
   const char classes[] = "1234578906 x";

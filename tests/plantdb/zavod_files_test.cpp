@@ -16,13 +16,13 @@
 #include <set>
 #include <thread>
 
-#include "platform/files/file_io.h"
 #include "plantdb/forecast.h"
-#include "tests/support/plant_tree_support.h"
-#include "tools/plantgen/plantgen.h"
+#include "platform/files/file_io.h"
 #include "platform/program_hosts.h"
+#include "tests/support/plant_tree_support.h"
 #include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
+#include "tools/plantgen/plantgen.h"
 
 namespace tarnel::test {
 namespace {
@@ -349,8 +349,12 @@ TEST_F(ZavodFilesTest, ALongFileLoadsAsAPlainWalkOverItsRecordsSays) {
   for (std::size_t i = 1; i < mains.size(); ++i) {
     const std::size_t at = mains[i];
     switch (gen() % 12) {
-      case 0: vb[at] = kDeletedMark; break;
-      case 1: vb.replace(at + 2, 3, "999"); break;
+      case 0:
+        vb[at] = kDeletedMark;
+        break;
+      case 1:
+        vb.replace(at + 2, 3, "999");
+        break;
       case 2:
         if (vb.compare(at + 2, 3, vb, mains[i - 1] + 2, 3) == 0) vb.replace(at + 6, 8, vb, mains[i - 1] + 6, 8);
         break;
@@ -379,8 +383,8 @@ TEST_F(ZavodFilesTest, ALongFileLoadsAsAPlainWalkOverItsRecordsSays) {
     for (const TAgregat* a : z->GetAllAgregats())
       for (const auto& [date, records] : placed[a->GetKey()]) expected += records;
     expected += carried;
-    EXPECT_EQ(ZamerCount(*z), static_cast<int>(placed["001"].size() + placed["002"].size() +
-                                               placed["003"].size() + placed["004"].size()));
+    EXPECT_EQ(ZamerCount(*z), static_cast<int>(placed["001"].size() + placed["002"].size() + placed["003"].size() +
+                                               placed["004"].size()));
     const std::string current = z->FileImages().Current;
     ASSERT_EQ(current.size(), expected.size());
     EXPECT_TRUE(current == expected);
@@ -531,9 +535,12 @@ TEST_F(ZavodFilesTest, ASaveCutAtAnyStepReloadsAsTheWholeOldOrTheWholeNewPlant) 
   ASSERT_NE(after, before);
   int old_ones = 0, new_ones = 0;
   for (std::size_t i = 0; i < reloaded.size(); ++i) {
-    if (reloaded[i] == before) ++old_ones;
-    else if (reloaded[i] == after) ++new_ones;
-    else ADD_FAILURE() << "a mix after a crash at operation " << i;
+    if (reloaded[i] == before)
+      ++old_ones;
+    else if (reloaded[i] == after)
+      ++new_ones;
+    else
+      ADD_FAILURE() << "a mix after a crash at operation " << i;
   }
   EXPECT_GT(old_ones, 0);
   EXPECT_GT(new_ones, 0);
@@ -573,9 +580,12 @@ TEST_F(ZavodFilesTest, AProcessKilledDuringItsSavesLeavesTheWholeOldOrTheWholeNe
     auto z = Load("Works");
     EXPECT_FALSE(HasTransactionLeftovers(plant, PlantFileNames()));
     const Files now = ReadDir(plant);
-    if (now == before) ++olds;
-    else if (now == after) ++news;
-    else ADD_FAILURE() << "a mix of old and new files after run " << run;
+    if (now == before)
+      ++olds;
+    else if (now == after)
+      ++news;
+    else
+      ADD_FAILURE() << "a mix of old and new files after run " << run;
   }
   EXPECT_GT(olds, 0);
   EXPECT_GT(news, 0);
@@ -604,8 +614,8 @@ TEST_F(ZavodFilesTest, ATornOrForeignCommitRecordIsDroppedAndNamesOnlyThePlantsF
   const fs::path plant = dir_ / "Works";
   WriteFile(dir_ / "outside.txt", "keep");
   // A record cut short, one that would rename outside the plant, and staged files.
-  for (const std::string& record :
-       {std::string("TARNEL-SAVE 1\nW p01.tpf p01.tpf\n"), std::string("TARNEL-SAVE 1\nW p01.tpf ../outside.txt\nEND 1 00000000\n")}) {
+  for (const std::string& record : {std::string("TARNEL-SAVE 1\nW p01.tpf p01.tpf\n"),
+                                    std::string("TARNEL-SAVE 1\nW p01.tpf ../outside.txt\nEND 1 00000000\n")}) {
     WriteFile(plant / kCommitRecordName, record);
     WriteFile(plant / ".p01.tpf.new", "A222garbage");
     WriteFile(plant / ".vb.tpf.123456.tmp", "A222");
@@ -732,7 +742,9 @@ TEST_F(ZavodFilesTest, RepairsAreLinkedToTheMeasurementsAroundThem) {
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
     std::string d = "today 20250601\nplant Links\nshop S\n";
-    auto date = [&] { return std::to_string(20240101 + static_cast<int>(gen() % 28) + 100 * static_cast<int>(gen() % 3)); };
+    auto date = [&] {
+      return std::to_string(20240101 + static_cast<int>(gen() % 28) + 100 * static_cast<int>(gen() % 3));
+    };
     for (int m = 1; m <= 3; ++m) {
       d += "machine 00" + std::to_string(m) + " | type 010 | group 100 | name M | classes 33 | elements E Motor\n";
       std::vector<std::string> children;
@@ -874,7 +886,8 @@ TEST_F(ZavodFilesTest, RecordsGoToTheMachineTheirKeyNames) {
   std::string d = "today 20250601\nplant Keys\n";
   auto machine = [&](const std::string& key, int zamers) {
     d += "machine " + key + " | type 010 | group 100 | name M" + key + " | classes 33 | elements E Motor\n";
-    for (int i = 0; i < zamers; ++i) d += "  zamer 2024" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) + "10\n    v 1 1 1\n";
+    for (int i = 0; i < zamers; ++i)
+      d += "  zamer 2024" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) + "10\n    v 1 1 1\n";
   };
   d += "shop A\n";
   for (std::size_t i = 0; i < keys.size(); ++i) machine(keys[i], 1 + static_cast<int>(i % 5));
@@ -939,9 +952,9 @@ TEST(PlantGen, NamesLongerThanTheirFieldsAreRefused) {
     const char* Fields;
     bool Fits;
   } cases[] = {
-      {"name Насос питательный 1 | elements E Двигатель", true},      // 19 characters
-      {"name Насос питательный 12 | elements E Двигатель", false},    // 20
-      {"name Насос | elements E Двигатель АИР-9; P Насос", true},      // 15
+      {"name Насос питательный 1 | elements E Двигатель", true},     // 19 characters
+      {"name Насос питательный 12 | elements E Двигатель", false},   // 20
+      {"name Насос | elements E Двигатель АИР-9; P Насос", true},    // 15
       {"name Насос | elements E Электродвигатель; P Насос", false},  // 16
   };
   for (const Case& c : cases) {
@@ -995,11 +1008,16 @@ Tree ReadTree(const fs::path& root) {
   Tree t;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     const std::string rel = fs::relative(e.path(), root).string();
-    if (e.is_symlink()) t[rel] = "-> " + fs::read_symlink(e.path()).string();
-    else if (e.is_directory()) t[rel] = std::nullopt;
-    else if (!e.is_regular_file()) t[rel] = "special";
-    else if (e.file_size() > (1 << 20)) t[rel] = "size " + std::to_string(e.file_size());
-    else t[rel] = *ReadWholeFile(e.path());
+    if (e.is_symlink())
+      t[rel] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_directory())
+      t[rel] = std::nullopt;
+    else if (!e.is_regular_file())
+      t[rel] = "special";
+    else if (e.file_size() > (1 << 20))
+      t[rel] = "size " + std::to_string(e.file_size());
+    else
+      t[rel] = *ReadWholeFile(e.path());
   }
   return t;
 }
@@ -1007,8 +1025,10 @@ void WriteTree(const fs::path& root, const Tree& t) {
   fs::remove_all(root);
   fs::create_directories(root);
   for (const auto& [rel, data] : t) {
-    if (data) WriteFile(root / rel, *data);
-    else fs::create_directories(root / rel);
+    if (data)
+      WriteFile(root / rel, *data);
+    else
+      fs::create_directories(root / rel);
   }
 }
 
@@ -1148,8 +1168,8 @@ class PlantStepsTest : public ZavodFilesTest {
     base_->LoadZavods();
     base_->BuildNode(nullptr);
     SetPlantFileOps(&ops);
-    const bool done = step == TStep::Delete ? base_->RemoveZavod(base_->GetZavod(0))
-                                            : base_->NewZavod(base_->GetRootNode(), "Works");
+    const bool done =
+        step == TStep::Delete ? base_->RemoveZavod(base_->GetZavod(0)) : base_->NewZavod(base_->GetRootNode(), "Works");
     SetPlantFileOps(nullptr);
     return done;
   }
@@ -1170,8 +1190,8 @@ class PlantStepsTest : public ZavodFilesTest {
           cut.LoadZavods();
           SetPlantFileOps(nullptr);
         }
-        const std::string at = std::string(what) + ", crash at " + std::to_string(crash_at) + ", then at " +
-                               std::to_string(recover_at);
+        const std::string at =
+            std::string(what) + ", crash at " + std::to_string(crash_at) + ", then at " + std::to_string(recover_at);
         const TOutcome o = Settled(whole, at);
         if (!ops.Crashed()) {
           EXPECT_TRUE(done) << at;
@@ -1323,11 +1343,10 @@ machine 001 | type 010 | group 100 | name M | classes 33 | elements E Motor
   EXPECT_EQ(std::set<std::string>(passed.begin(), passed.end()), set_aside);
   ASSERT_EQ(host_.shown.size(), 1u);
   const std::string& text = host_.shown[0].Text;
-  const std::vector<std::string> named_as = {"\"Fifo\" (not a file)",    "\"ShopsFifo\" (not a file)",
-                                             "\"Device\" (not a file)",  "\"Huge\" (too large)",
+  const std::vector<std::string> named_as = {"\"Fifo\" (not a file)",   "\"ShopsFifo\" (not a file)",
+                                             "\"Device\" (not a file)", "\"Huge\" (too large)",
                                              "\"" + star + "\" (name)", "\"" + cp1251 + "\" (taken)"};
-  for (const std::string& named : named_as)
-    EXPECT_NE(text.find(named), std::string::npos) << named << " in " << text;
+  for (const std::string& named : named_as) EXPECT_NE(text.find(named), std::string::npos) << named << " in " << text;
   EXPECT_EQ(text.find("\"Plant ?\""), std::string::npos) << text;
   // Nor is a third directory made for the name, new or renamed.
   EXPECT_FALSE(base_->NewZavod(base_->GetRootNode(), cp1251));
@@ -1359,8 +1378,10 @@ TEST_F(ZavodFilesTest, AnUnreadableDirectoryIsNamedWithItsCause) {
     fs::path locked;
   } locked(dir_ / "Keeps");
   const bool root = ::geteuid() == 0;
-  if (root) SetPlantFileOps(&locked);
-  else fs::permissions(dir_ / "Keeps", fs::perms::none);
+  if (root)
+    SetPlantFileOps(&locked);
+  else
+    fs::permissions(dir_ / "Keeps", fs::perms::none);
   host_.answers = {mrIgnore};
   base_->LoadZavods();
   SetPlantFileOps(nullptr);
@@ -1427,10 +1448,8 @@ TEST_F(ZavodFilesTest, APlantWhoseFileNamesDifferInCaseLoadsAndSavesUnderThem) {
     return z->FileImages();
   }();
   const fs::path plant = dir_ / "Works";
-  const std::map<std::string, std::string> cased = {{"p01.tpf", "P01.TPF"},
-                                                    {"vb.tpf", "Vb.Tpf"},
-                                                    {"arch_vb.tpf", "ARCH_VB.tpf"},
-                                                    {"empshops.dat", "EmpShops.DAT"}};
+  const std::map<std::string, std::string> cased = {
+      {"p01.tpf", "P01.TPF"}, {"vb.tpf", "Vb.Tpf"}, {"arch_vb.tpf", "ARCH_VB.tpf"}, {"empshops.dat", "EmpShops.DAT"}};
   for (const auto& [name, other] : cased) fs::rename(plant / name, plant / other);
   const Tree before = ReadTree(dir_);
   base_->LoadZavods();

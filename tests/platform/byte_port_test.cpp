@@ -27,7 +27,9 @@ struct TFarEnd {
     port.reset();
     if (fd >= 0) ::close(fd);
   }
-  void Send(const std::string& bytes) const { ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Send(const std::string& bytes) const {
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   std::string Take(std::size_t count) const {
     std::string got;
     while (got.size() < count) {

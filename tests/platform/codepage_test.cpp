@@ -109,8 +109,8 @@ TEST(CodePage, EveryCodePointGoesToItsLowestByte) {
     ASSERT_EQ(got.size(), points.size()) << c.name;
     for (std::size_t i = 0; i < got.size(); ++i)
       if ((got[i] & 0xFF) != lowest[points[i]]) {
-        ADD_FAILURE() << c.name << ": U+" << std::hex << int(points[i]) << " gives " << int(got[i] & 0xFF)
-                      << ", not " << lowest[points[i]];
+        ADD_FAILURE() << c.name << ": U+" << std::hex << int(points[i]) << " gives " << int(got[i] & 0xFF) << ", not "
+                      << lowest[points[i]];
         break;
       }
   }

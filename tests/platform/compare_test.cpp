@@ -48,20 +48,28 @@ TEST(AnsiCompare, AgreesWithWindowsOnRandomPairs) {
 TEST(AnsiCompare, WorkshopNamesSortAsOnWindows) {
   // Digits, then Latin, then Cyrillic; case, hyphens and apostrophes decide last.
   std::vector<std::string> names = {
-      "\xD6\xE5\xF5-2",        // Цех-2
-      "\xF6\xE5\xF5 1",        // цех 1
-      "Boiler",                // Latin
-      "\xC0\xE7\xEE\xF2",      // Азот
-      "\xD6\xE5\xF5 2",        // Цех 2
-      "boiler'",               // apostrophe
-      "12",                    // digits
-      "\xA8\xEB\xEA\xE0",      // Ёлка
-      "\xC5\xEB\xEA\xE0",      // Елка
+      "\xD6\xE5\xF5-2",    // Цех-2
+      "\xF6\xE5\xF5 1",    // цех 1
+      "Boiler",            // Latin
+      "\xC0\xE7\xEE\xF2",  // Азот
+      "\xD6\xE5\xF5 2",    // Цех 2
+      "boiler'",           // apostrophe
+      "12",                // digits
+      "\xA8\xEB\xEA\xE0",  // Ёлка
+      "\xC5\xEB\xEA\xE0",  // Елка
   };
-  std::sort(names.begin(), names.end(), [](const std::string& x, const std::string& y) { return AnsiCompareText(x, y) < 0; });
+  std::sort(names.begin(), names.end(),
+            [](const std::string& x, const std::string& y) { return AnsiCompareText(x, y) < 0; });
   const std::vector<std::string> expected = {
-      "12",           "Boiler",           "boiler'",          "\xC0\xE7\xEE\xF2", "\xC5\xEB\xEA\xE0",
-      "\xA8\xEB\xEA\xE0", "\xF6\xE5\xF5 1", "\xD6\xE5\xF5 2",   "\xD6\xE5\xF5-2",
+      "12",
+      "Boiler",
+      "boiler'",
+      "\xC0\xE7\xEE\xF2",
+      "\xC5\xEB\xEA\xE0",
+      "\xA8\xEB\xEA\xE0",
+      "\xF6\xE5\xF5 1",
+      "\xD6\xE5\xF5 2",
+      "\xD6\xE5\xF5-2",
   };
   EXPECT_EQ(names, expected);
   EXPECT_EQ(AnsiCompareText("\xD6\xC5\xD5", "\xF6\xE5\xF5"), 0);  // ЦЕХ = цех
@@ -74,14 +82,14 @@ TEST(AnsiCompare, YiAndShortUSortAsTheirBaseLettersWithADiacritic) {
     const char* b;
     int expected;
   } cases[] = {
-      {"\xAF\xE0", "\xB2\xE0", 1},     // Їа after Іа: the diacritic decides
-      {"\xAF\xE0", "\xB2\xE1", -1},    // Їа before Іб: the letters decide first
-      {"\xBF", "\xAF", 0},              // ї = Ї
-      {"\xA1\xE0", "\xD3\xE0", 1},     // Ўа after Уа
-      {"\xA1\xE0", "\xD3\xE1", -1},    // Ўа before Уб
-      {"\xA2\xE0", "\xF4", -1},         // ўа before ф
-      {"\xA2", "\xA1", 0},              // ў = Ў
-      {"\xAF\xE0", "\xA8\xE0", 1},     // Ї and Ё keep the order of І and Е
+      {"\xAF\xE0", "\xB2\xE0", 1},   // Їа after Іа: the diacritic decides
+      {"\xAF\xE0", "\xB2\xE1", -1},  // Їа before Іб: the letters decide first
+      {"\xBF", "\xAF", 0},           // ї = Ї
+      {"\xA1\xE0", "\xD3\xE0", 1},   // Ўа after Уа
+      {"\xA1\xE0", "\xD3\xE1", -1},  // Ўа before Уб
+      {"\xA2\xE0", "\xF4", -1},      // ўа before ф
+      {"\xA2", "\xA1", 0},           // ў = Ў
+      {"\xAF\xE0", "\xA8\xE0", 1},   // Ї and Ё keep the order of І and Е
   };
   for (const auto& c : cases) {
     const int got = AnsiCompareText(c.a, c.b);

@@ -22,8 +22,7 @@ enum class TThere { Nothing, File, Folder, Fifo, LinkToFile, LinkToFolder };
 
 class FileReplaceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-  }
+  void SetUp() override {}
   void TearDown() override {
     SetReplaceStepHook(nullptr);
     SetNoReplaceRenameRefused(false);
@@ -32,10 +31,17 @@ class FileReplaceTest : public ::testing::Test {
   // Makes `there` at the name; a link's target lies beside it.
   void Make(TThere there, const fs::path& name) {
     switch (there) {
-      case TThere::Nothing: break;
-      case TThere::File: Put(name, "old"); break;
-      case TThere::Folder: fs::create_directory(name); break;
-      case TThere::Fifo: ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); break;
+      case TThere::Nothing:
+        break;
+      case TThere::File:
+        Put(name, "old");
+        break;
+      case TThere::Folder:
+        fs::create_directory(name);
+        break;
+      case TThere::Fifo:
+        ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+        break;
       case TThere::LinkToFile:
         Put(dir_ / "target.txt", "old");
         fs::create_symlink("target.txt", name);
@@ -110,9 +116,9 @@ TEST_F(FileReplaceTest, AFileTakesItsNameOrLeavesWhatIsThereAlone) {
         EXPECT_EQ(err, ENOTSUP);
         const TThere kept = c.before != TThere::Nothing ? c.before : c.meanwhile;
         const fs::file_status st = fs::symlink_status(name);
-        EXPECT_EQ(st.type(), kept == TThere::Folder         ? fs::file_type::directory
-                             : kept == TThere::Fifo         ? fs::file_type::fifo
-                                                            : fs::file_type::symlink);
+        EXPECT_EQ(st.type(), kept == TThere::Folder ? fs::file_type::directory
+                             : kept == TThere::Fifo ? fs::file_type::fifo
+                                                    : fs::file_type::symlink);
       }
     }
 }
@@ -147,7 +153,9 @@ TEST_F(FileReplaceTest, AGroupSyncsItsFilesBeforeItRenamesAny) {
   Put(a / "x.txt", "old x");
   std::vector<std::string> steps;
   SetReplaceStepHook([&](TReplaceStep step, const std::string& path) {
-    const char* what = step == TReplaceStep::Written ? "written " : step == TReplaceStep::Synced ? "synced " : "renamed ";
+    const char* what = step == TReplaceStep::Written  ? "written "
+                       : step == TReplaceStep::Synced ? "synced "
+                                                      : "renamed ";
     steps.push_back(what + fs::path(path).filename().string());
   });
   {
@@ -191,7 +199,8 @@ TEST_F(FileReplaceTest, AGroupSyncsItsFilesBeforeItRenamesAny) {
   EXPECT_TRUE(fs::is_directory(a / "in the way"));
   EXPECT_EQ(ReadWholeFile(dir_ / "moved" / "y.txt").value_or(""), "newer y");
   for (const fs::path& d : {a, dir_ / "moved"})
-    for (const auto& e : fs::directory_iterator(d)) EXPECT_FALSE(ReplacedNameOfTemporary(e.path().filename().string())) << e.path();
+    for (const auto& e : fs::directory_iterator(d))
+      EXPECT_FALSE(ReplacedNameOfTemporary(e.path().filename().string())) << e.path();
 
   // Full at its bound of files; what waits at the end is committed then.
   TReplaceGroup::SetFullAt(2);

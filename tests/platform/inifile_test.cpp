@@ -21,9 +21,7 @@ namespace fs = std::filesystem;
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = dir_ / "Tarnel.ini";
-  }
+  void SetUp() override { path_ = dir_ / "Tarnel.ini"; }
   void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
   std::string Contents() { return ReadWholeFile(path_).value_or("<missing>"); }
   ino_t Inode() {
@@ -71,7 +69,7 @@ TEST_F(IniFileTest, ReadsTrickyFilesAsWindowsDoes) {
   };
   for (const auto& c : cases) EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.expected) << c.key;
   EXPECT_EQ(ini.ReadSection("Main"), (std::vector<std::string>{"Language", "quoted", "single", "half", "empty",
-                                                                "language", "eq", "\xD1\xEB\xEE\xE2\xEE"}));
+                                                               "language", "eq", "\xD1\xEB\xEE\xE2\xEE"}));
   EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Main", "Other"}));
   EXPECT_TRUE(ini.SectionExists("OTHER"));
   EXPECT_FALSE(ini.ValueExists("Main", "nothing"));
@@ -95,7 +93,8 @@ TEST_F(IniFileTest, ReadsLikeWindowsWhereLinesAndNamesAreOdd) {
       {"default loses trailing blanks", "", "Main", "Top", "  abc  ", "  abc"},
       {"header ends at first ]", "[Main]x]\r\nTop=4\r\n", "Main", "Top", "0", "4"},
       {"header without ]", "[ Main \r\nTop=6\r\n", "Main", "Top", "0", "6"},
-      {"2047 characters at most", "[Main]\r\nLong=" + long_value + "\r\n", "Main", "Long", "", long_value.substr(0, 2047)},
+      {"2047 characters at most", "[Main]\r\nLong=" + long_value + "\r\n", "Main", "Long", "",
+       long_value.substr(0, 2047)},
       {"long default too", "", "Main", "Long", long_value.c_str(), long_value.substr(0, 2047)},
   };
   for (const auto& c : cases) {
@@ -124,14 +123,15 @@ TEST_F(IniFileTest, WritesIntoCrOnlyFilesWithTheirOwnLineBreak) {
 }
 
 TEST_F(IniFileTest, IntegersAndBooleansFallBackToTheirDefaults) {
-  Write("[S]\nint= 42 \nneg=-7\nhex=0x1F\ndollar=$10\nbad=12abc\nbig=99999999999\nb1=1\nb0=0\nbt=TRUE\n"
-        "x=x7\nbigx=XfF\nnegx=-x10\nxonly=x\nxbad=x7g\n");
+  Write(
+      "[S]\nint= 42 \nneg=-7\nhex=0x1F\ndollar=$10\nbad=12abc\nbig=99999999999\nb1=1\nb0=0\nbt=TRUE\n"
+      "x=x7\nbigx=XfF\nnegx=-x10\nxonly=x\nxbad=x7g\n");
   TIniFile ini(path_);
   struct Case {
     const char* key;
     int expected;
-  } cases[] = {{"int", 42}, {"neg", -7}, {"hex", 31}, {"dollar", 16}, {"bad", 5}, {"big", 5}, {"none", 5},
-               {"x", 7},   {"bigx", 255},  {"negx", -16},  {"xonly", 5},   {"xbad", 5}};
+  } cases[] = {{"int", 42}, {"neg", -7}, {"hex", 31},   {"dollar", 16}, {"bad", 5},   {"big", 5},
+               {"none", 5}, {"x", 7},    {"bigx", 255}, {"negx", -16},  {"xonly", 5}, {"xbad", 5}};
   for (const auto& c : cases) EXPECT_EQ(ini.ReadInteger("S", c.key, 5), c.expected) << c.key;
   EXPECT_TRUE(ini.ReadBool("S", "b1", false));
   EXPECT_FALSE(ini.ReadBool("S", "b0", true));
@@ -147,8 +147,7 @@ TEST_F(IniFileTest, MissingFileReadsAsEmpty) {
 }
 
 TEST_F(IniFileTest, WritingChangesOnlyTheKeysLine) {
-  const std::string before =
-      "; keep me\r\n[Main]\r\nLanguage = Russian.dll \r\nTop=1\r\n\r\n[Child]\r\nA=1\r\n";
+  const std::string before = "; keep me\r\n[Main]\r\nLanguage = Russian.dll \r\nTop=1\r\n\r\n[Child]\r\nA=1\r\n";
   Write(before);
   TIniFile ini(path_);
   ASSERT_TRUE(ini.WriteString("MAIN", "language", "English.dll"));
@@ -156,8 +155,9 @@ TEST_F(IniFileTest, WritingChangesOnlyTheKeysLine) {
   ASSERT_TRUE(ini.WriteString("Main", "New", "x"));  // after the section's last entry
   EXPECT_EQ(Contents(), "; keep me\r\n[Main]\r\nLanguage=English.dll\r\nTop=1\r\nNew=x\r\n\r\n[Child]\r\nA=1\r\n");
   ASSERT_TRUE(ini.WriteString("Zamers", "W", "10"));  // a new section at the end
-  EXPECT_EQ(Contents(),
-            "; keep me\r\n[Main]\r\nLanguage=English.dll\r\nTop=1\r\nNew=x\r\n\r\n[Child]\r\nA=1\r\n[Zamers]\r\nW=10\r\n");
+  EXPECT_EQ(
+      Contents(),
+      "; keep me\r\n[Main]\r\nLanguage=English.dll\r\nTop=1\r\nNew=x\r\n\r\n[Child]\r\nA=1\r\n[Zamers]\r\nW=10\r\n");
   EXPECT_EQ(ini.ReadInteger("Zamers", "W", 0), 10);
 }
 
@@ -289,7 +289,11 @@ TEST_F(IniFileTest, HeldWritesReplaceTheFileOnceAndOnlyWhenChanged) {
          i.WriteString("Zamers", "W", "10");
          i.DeleteKey("Child", "A");
        }},
-      {"a key written twice", [](TIniFile& i) { i.WriteInteger("Main", "Top", 2); i.WriteInteger("Main", "Top", 3); }},
+      {"a key written twice",
+       [](TIniFile& i) {
+         i.WriteInteger("Main", "Top", 2);
+         i.WriteInteger("Main", "Top", 3);
+       }},
       {"a section erased", [](TIniFile& i) { i.EraseSection("Child"); }},
   };
   for (const TCase& c : cases) {

@@ -1,7 +1,7 @@
 #include "platform/memory/large_blocks.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,8 +37,7 @@ std::string Pattern(std::size_t size, unsigned seed) {
 
 class ReadBufferTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-  }
+  void SetUp() override {}
   fs::path Write(const std::string& name, const std::string& bytes) {
     const fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << bytes;
@@ -195,7 +194,8 @@ TEST_F(ReadBufferTest, AListedDirectoryFindsWhatTheFileSystemFinds) {
     for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
       std::string spelt = name;
       for (std::size_t b = 0; b < letters.size(); ++b)
-        if (mask & (1u << b)) spelt[letters[b]] = static_cast<char>(std::toupper(static_cast<unsigned char>(spelt[letters[b]])));
+        if (mask & (1u << b))
+          spelt[letters[b]] = static_cast<char>(std::toupper(static_cast<unsigned char>(spelt[letters[b]])));
       entries.emplace_back(spelt, mask == 0 ? kind : others);
     }
     return entries;

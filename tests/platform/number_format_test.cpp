@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "tests/support/locale_support.h"
 #include "tests/platform/test_data.h"
+#include "tests/support/locale_support.h"
 
 // The locale test sets LOCPATH; see TCompiledLocale.
 extern "C" const char* __lsan_default_suppressions() { return tarnel::test::TCompiledLocale::kLeakSuppression; }
@@ -94,8 +94,19 @@ TEST(DelphiFormat, DiffersFromPrintfOnHalves) {
 // texts, also for values a hair below a half, where the 18 digits round up.
 TEST(DelphiFormat, IntegerPathGivesTheDigitPathsTexts) {
   std::mt19937_64 rng(3);
-  std::vector<long double> values = {0.05L, 0.15L, 0.25L, 99.95L, 2.25L, 0.0L, -0.0L, 1e-30L, 999999999999.95L,
-                                     0.0499999999999999999L, 0.04999999999999999L, 0.0005L, 9.9999999999999999L};
+  std::vector<long double> values = {0.05L,
+                                     0.15L,
+                                     0.25L,
+                                     99.95L,
+                                     2.25L,
+                                     0.0L,
+                                     -0.0L,
+                                     1e-30L,
+                                     999999999999.95L,
+                                     0.0499999999999999999L,
+                                     0.04999999999999999L,
+                                     0.0005L,
+                                     9.9999999999999999L};
   for (int tenths = 0; tenths <= 2000; ++tenths) values.push_back(tenths / 10.0L);
   for (int i = 0; i < 4000; ++i) {
     values.push_back(Real48ToExtended(ExtendedToReal48(static_cast<long double>(rng() % 2000000) / 1000.0L)));

@@ -52,7 +52,7 @@ TEST(Real48, PatternClasses) {
       {FromBytes({0x81, 0, 0, 0, 0, 0x80}), -1.0L},
       {FromBytes({0x80, 0, 0, 0, 0, 0}), 0.5L},
       {FromBytes({0x82, 0, 0, 0, 0, 0x40}), 3.0L},
-      {FromBytes({0x01, 0, 0, 0, 0, 0}), std::ldexp(1.0L, -128)},                              // smallest
+      {FromBytes({0x01, 0, 0, 0, 0, 0}), std::ldexp(1.0L, -128)},                                        // smallest
       {FromBytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), std::ldexp(2.0L - std::ldexp(1.0L, -39), 126)},  // largest
       {FromBytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), -std::ldexp(2.0L - std::ldexp(1.0L, -39), 126)},
   };
@@ -72,7 +72,7 @@ TEST(Real48, EncodesExactValuesToTheirBytes) {
 }
 
 TEST(Real48, RoundsToNearestWithHalvesToEven) {
-  const long double ulp = std::ldexp(1.0L, -39);  // spacing of values in [1, 2)
+  const long double ulp = std::ldexp(1.0L, -39);                                      // spacing of values in [1, 2)
   EXPECT_EQ(Real48ToExtended(ExtendedToReal48(1.0L + ulp / 2)), 1.0L);                // tie, even stays
   EXPECT_EQ(Real48ToExtended(ExtendedToReal48(1.0L + 3 * ulp / 2)), 1.0L + 2 * ulp);  // tie, odd rounds up
   EXPECT_EQ(Real48ToExtended(ExtendedToReal48(1.0L + ulp / 2 + ulp / 1024)), 1.0L + ulp);
@@ -128,9 +128,16 @@ TEST(Real48, DirectFormsAgreeWithTheArithmetic) {
     ASSERT_EQ(ExtendedToReal48(Real48ToExtended(r)) == r, r.b[0] != 0 || r == TReal48{}) << i;
   }
   std::uniform_int_distribution<int> exp(-140, 140);
-  const long double specials[] = {0.0L, -0.0L, HUGE_VALL, -HUGE_VALL, std::nanl(""), std::ldexp(1.0L, -129),
-                                  std::ldexp(1.0L, -128), std::ldexp(1.0L, 126) * 1.9999999999999L,
-                                  std::ldexp(1.0L, 127) * 1.99999999999999999L, 1e-4950L};
+  const long double specials[] = {0.0L,
+                                  -0.0L,
+                                  HUGE_VALL,
+                                  -HUGE_VALL,
+                                  std::nanl(""),
+                                  std::ldexp(1.0L, -129),
+                                  std::ldexp(1.0L, -128),
+                                  std::ldexp(1.0L, 126) * 1.9999999999999L,
+                                  std::ldexp(1.0L, 127) * 1.99999999999999999L,
+                                  1e-4950L};
   for (const long double x : specials) {
     const long double a = RoundToReal48(x), b = Real48ToExtended(ExtendedToReal48(x));
     ASSERT_TRUE(a == b && std::signbit(a) == std::signbit(b)) << static_cast<double>(x);

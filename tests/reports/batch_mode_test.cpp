@@ -13,10 +13,10 @@
 #include <map>
 #include <set>
 
-#include "platform/files/file_io.h"
-#include "tests/reports/report_base_support.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
+#include "platform/files/file_io.h"
+#include "platform/text/codepage.h"
+#include "tests/reports/report_base_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -197,7 +197,7 @@ TEST_F(BatchTest, ValuesOfEveryMeasurementGoIntoTheTreeOfSelectedPlantsAndWorksh
   std::set<std::string> dirs;
   for (const std::string& f : Files()) dirs.insert(fs::path(f).parent_path().string());
   EXPECT_EQ(dirs, (std::set<std::string>{"Северный завод/Насосная/Насос Н-3", "Северный завод/Насосная/Линия Л",
-                                          "Южный завод/Насосная/Насос Ю-1"}));
+                                         "Южный завод/Насосная/Насос Ю-1"}));
 }
 
 TEST_F(BatchTest, TheValuesFileHoldsTheHeaderAndTheTableOfTheMainSection) {
@@ -242,7 +242,8 @@ TEST_F(BatchTest, AssessmentAndDefectFilesOfEveryMeasurement) {
   const std::string dir = "Северный завод/Насосная/Насос Н-3/";
   std::set<std::string> want;
   for (const char* f : {"me20250110.txt", "me20250301.txt", "md20250110.txt", "md20250301.txt"}) want.insert(dir + f);
-  for (const char* f : {"me20250120.txt", "md20250120.txt"}) want.insert("Северный завод/Насосная/Линия Л/" + std::string(f));
+  for (const char* f : {"me20250120.txt", "md20250120.txt"})
+    want.insert("Северный завод/Насосная/Линия Л/" + std::string(f));
   EXPECT_EQ(Files(), want);
 
   // The older measurement: 100.4 mm/s on a norm of 4.5 at the motor; short form.
@@ -314,8 +315,8 @@ machine 004 | type 003 | group 100 | name Вентилятор | index В | clas
     v 2 2 2
 )");
   EXPECT_EQ(Run({P(), "-R:6"}), kBatchOk);
-  EXPECT_EQ(Files(), (std::set<std::string>{"Завод/Цех/Насос Н/ml20250110.txt",
-                                            "Завод/a_b/Вентилятор В/ml20250111.txt"}));
+  EXPECT_EQ(Files(),
+            (std::set<std::string>{"Завод/Цех/Насос Н/ml20250110.txt", "Завод/a_b/Вентилятор В/ml20250111.txt"}));
 }
 
 // A report lasts only once its folder is synced: a folder gone between the report's

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "plantdb/text_helpers.h"
 #include "platform/files/file_io.h"
+#include "platform/text/codepage.h"
+#include "tests/reports/report_support.h"
 #include "tests/support/locale_support.h"
 #include "tests/support/plant_tree_support.h"
-#include "tests/reports/report_support.h"
-#include "tools/plantgen/plantgen.h"
-#include "plantdb/text_helpers.h"
-#include "platform/text/codepage.h"
 #include "tests/support/temp_dir.h"
+#include "tools/plantgen/plantgen.h"
 
 namespace tarnel::test {
 namespace {
@@ -51,7 +51,8 @@ class BatchProgramTest : public ::testing::Test {
   // Runs the program with the parameters; its exit status, standard output and error.
   // The separator is set explicitly: the numbers of the C locale unless env says otherwise.
   int Run(const std::vector<std::string>& params, const std::string& env = "-u DISPLAY -u WAYLAND_DISPLAY") {
-    std::string cmd = "cd '" + prog_.string() + "' && timeout 120 env -u LC_ALL LC_NUMERIC=C.UTF-8 env " + env + " ./tarnel";
+    std::string cmd =
+        "cd '" + prog_.string() + "' && timeout 120 env -u LC_ALL LC_NUMERIC=C.UTF-8 env " + env + " ./tarnel";
     for (const std::string& p : params) cmd += " '" + p + "'";
     cmd += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
     const int status = std::system(cmd.c_str());
@@ -93,9 +94,7 @@ TEST_F(BatchProgramTest, WritesTheReportsWithoutADisplayAndSavesNoPlant) {
 TEST_F(BatchProgramTest, ValuesWrittenUnderARussianLocaleShowTheDecimalComma) {
   const TCompiledLocale russian("ru_RU", "UTF-8");
   ASSERT_TRUE(russian.Ok()) << "localedef could not compile ru_RU (package locales)";
-  ASSERT_EQ(Run({P(), "-R:7", "-E:северный химкомбинат"},
-                "-u DISPLAY -u WAYLAND_DISPLAY " + russian.Environment()),
-            0)
+  ASSERT_EQ(Run({P(), "-R:7", "-E:северный химкомбинат"}, "-u DISPLAY -u WAYLAND_DISPLAY " + russian.Environment()), 0)
       << err_text_;
   const auto lines = Lines("Северный химкомбинат/Насосная станция №1/Насос питательный ПН-1/ma20250605.txt");
   ASSERT_EQ(lines.size(), 18u);
@@ -125,7 +124,8 @@ TEST_F(BatchProgramTest, EveryKindWritesOneFilePerMeasurementOfTheSampleBase) {
   std::vector<std::string> points;
   for (const std::string& l : defects)
     if (l.rfind("│  ", 0) == 0 && l.find('%') != std::string::npos) points.push_back(l.substr(0, l.find('%') + 1));
-  EXPECT_EQ(points, (std::vector<std::string>{"│  1  Доп.  31%", "│  2  Доп.  23%", "│  3  Плох   0%", "│  4  Плох   0%"}));
+  EXPECT_EQ(points,
+            (std::vector<std::string>{"│  1  Доп.  31%", "│  2  Доп.  23%", "│  3  Плох   0%", "│  4  Плох   0%"}));
 }
 
 TEST_F(BatchProgramTest, AGeneratedBaseGivesOneFilePerMeasurementInItsTree) {
@@ -142,8 +142,8 @@ TEST_F(BatchProgramTest, AGeneratedBaseGivesOneFilePerMeasurementInItsTree) {
 }
 
 TEST_F(BatchProgramTest, BadOptionsPrintTheHelpAndEndWithStatusTwo) {
-  for (const auto& params : std::vector<std::vector<std::string>>{
-           {"-R:7"}, {P(), "-R:3"}, {"-P:" + (dir_ / "stdout").string(), "-R:7"}}) {
+  for (const auto& params :
+       std::vector<std::vector<std::string>>{{"-R:7"}, {P(), "-R:3"}, {"-P:" + (dir_ / "stdout").string(), "-R:7"}}) {
     EXPECT_EQ(Run(params), 2) << params[0];
     EXPECT_NE(out_text_.find("Запуск:  tarnel -P:каталог -R:вид"), std::string::npos) << out_text_;
   }
@@ -194,10 +194,18 @@ TEST_F(BatchProgramTest, APlantThatCannotBeLoadedIsNamedOnceAndEndsWithStatusOne
     std::function<void(const fs::path&)> Spoil;
   } cases[] = {
       // vb.tpf exists but cannot be opened (a directory of that name; root opens any file).
-      {"unreadable", [](const fs::path& d) { fs::remove(d / "vb.tpf"); fs::create_directories(d / "vb.tpf"); }},
+      {"unreadable",
+       [](const fs::path& d) {
+         fs::remove(d / "vb.tpf");
+         fs::create_directories(d / "vb.tpf");
+       }},
       {"mismatched signature", [](const fs::path& d) { WriteFile(d / "remont.tpf", "A101"); }},
       // Would hold a reader for ever.
-      {"a FIFO", [](const fs::path& d) { fs::remove(d / "vb.tpf"); ::mkfifo((d / "vb.tpf").c_str(), 0644); }},
+      {"a FIFO",
+       [](const fs::path& d) {
+         fs::remove(d / "vb.tpf");
+         ::mkfifo((d / "vb.tpf").c_str(), 0644);
+       }},
       // Sparse where the file system allows it: far beyond memory either way.
       {"larger than memory",
        [](const fs::path& d) {

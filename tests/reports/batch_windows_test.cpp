@@ -12,8 +12,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "tests/reports/report_base_support.h"
 #include "plantdb/windows/terminal_font.h"
+#include "tests/reports/report_base_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -44,7 +44,8 @@ TEST_F(BatchWindowsTest, TheHelpWindowShowsTheHelpTextAndClosesWithOk) {
     fixed = QFontInfo(seen->ST()->font()).fixedPitch();
     EXPECT_EQ(seen->ScrollBox()->widget(), seen->ST());
     EXPECT_EQ(seen->ScrollBox()->horizontalScrollBar()->maximum(), 0);  // the columns fit
-    if (qEnvironmentVariableIsSet("TARNEL_SHOTS")) seen->grab().save(qEnvironmentVariable("TARNEL_SHOTS") + "/help.png");
+    if (qEnvironmentVariableIsSet("TARNEL_SHOTS"))
+      seen->grab().save(qEnvironmentVariable("TARNEL_SHOTS") + "/help.png");
     seen->OKBtn()->click();
   });
   ui.ShowHelp(LangText(33, 2), LangText(33, 3), BatchHelpText());

@@ -3,12 +3,12 @@
 #include "reports/texttable/deadlines_report.h"
 
 #include "plantdb/agregat.h"
-#include "tests/reports/list_report_support.h"
-#include "platform/number_format.h"
-#include "reports/texttable/preview_reports.h"
-#include "reports/report_kinds.h"
 #include "plantdb/text_helpers.h"
+#include "platform/number_format.h"
+#include "reports/report_kinds.h"
+#include "reports/texttable/preview_reports.h"
 #include "reports/word/word_reports.h"
+#include "tests/reports/list_report_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -88,8 +88,8 @@ TEST_F(DeadlinesReport, PreviewLinesOfBothModes) {
   // The workshop name of 23 characters goes on with its last 3 on the second line.
   const auto lines = Utf8Lines(DeadlinesMachineLines(r, *Machine("Насос Б")));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], V + " Цех ремонта насосов  " + V + " Насос Б             " + V + " 10.01.2025 " + V +
-                          " 01.03.2025 " + V);
+  EXPECT_EQ(lines[0],
+            V + " Цех ремонта насосов  " + V + " Насос Б             " + V + " 10.01.2025 " + V + " 01.03.2025 " + V);
   EXPECT_EQ(lines[1], V + " №12                  " + V + " Н-2                 " + V + std::string(12, ' ') + V +
                           std::string(12, ' ') + V);
   // Widths follow the table's frame.
@@ -179,9 +179,9 @@ TEST_F(DeadlinesReport, StartersReachBothWritersAndWarnWhenNothingIsDue) {
                             TRemontDeadlinesArgs{zeh->GetAgregatList(), true, ParseDateKey("20250301")}, false));
     auto* form = dynamic_cast<TZQRForm*>(preview.form.get());
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->QRMemo1->Lines, (std::vector<std::string>{AnsiToOemStr(LangText(8, 14)),
-                                                              AnsiToOemStr(LangText(8, 15)),
-                                                              AnsiToOemStr(LangText(8, 16))}));
+    EXPECT_EQ(form->QRMemo1->Lines,
+              (std::vector<std::string>{AnsiToOemStr(LangText(8, 14)), AnsiToOemStr(LangText(8, 15)),
+                                        AnsiToOemStr(LangText(8, 16))}));
     EXPECT_EQ(form->QRMemo2->Lines, (std::vector<std::string>{Oem("Завод"), Oem("Котельная"), "01.03.2025"}));
   }
   EXPECT_TRUE(StartReport(TReportStarter::ViewSrZam, TZamerDeadlinesArgs{zavod_->GetAllAgregats(), false, 0}, true));

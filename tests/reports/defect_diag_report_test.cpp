@@ -11,12 +11,12 @@
 #include <filesystem>
 
 #include "diagnosis/defect_diag.h"
+#include "plantdb/text_helpers.h"
 #include "platform/files/file_io.h"
 #include "platform/number_format.h"
+#include "reports/report_kinds.h"
 #include "reports/texttable/windows/preview_window.h"
 #include "tests/reports/report_base_support.h"
-#include "reports/report_kinds.h"
-#include "plantdb/text_helpers.h"
 
 namespace tarnel::test {
 namespace {

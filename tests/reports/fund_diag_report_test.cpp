@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "diagnosis/fund_diag.h"
-#include "platform/number_format.h"
-#include "tests/reports/report_base_support.h"
-#include "reports/texttable/report_template.h"
-#include "reports/report_kinds.h"
 #include "plantdb/text_helpers.h"
+#include "platform/number_format.h"
+#include "reports/report_kinds.h"
+#include "reports/texttable/report_template.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
+#include "tests/reports/report_base_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -127,8 +127,8 @@ TEST_F(FundDiagReport, PreviewLinesOfTheFullDiagnosis) {
   EXPECT_EQ(lines[10], O(15, 19));  // exactly 1: "at most 1" in the preview
   const std::vector<std::string> second = From(lines, "2" + O(15, 21));
   ASSERT_GE(second.size(), 6u);
-  EXPECT_EQ(second[5], "\xB3" + O(15, 14) + "\xB3" + std::string(20, ' ') + CenterInWidth(" 0,5", 5) +
-                           RepeatStr(one, 3) + "\xB3");
+  EXPECT_EQ(second[5],
+            "\xB3" + O(15, 14) + "\xB3" + std::string(20, ' ') + CenterInWidth(" 0,5", 5) + RepeatStr(one, 3) + "\xB3");
   const std::vector<std::string> rest = From(lines, O(15, 23));
   const std::vector<std::string> expected = {
       O(15, 23),
@@ -169,11 +169,17 @@ TEST_F(FundDiagReport, SimplifiedAndEmptyResults) {
   const std::vector<std::string> n = FundPreviewLines(none, *zamer_);
   const std::vector<std::string> tail = From(n, "3" + O(15, 25));
   const std::vector<std::string> expected = {
-      "3" + O(15, 25),   Oem("\"Электродвигатель\"    - 0 %"), Oem("\"Насос\"    - 0 %"),
-      "4" + O(15, 29),   O(15, 30),
-      Oem("\"Электродвигатель\"    - 0 %"), Oem("\"Насос\"    - 0 %"),
-      "5" + O(15, 35),   "6" + O(15, 43),
-      Oem("- Электродвигатель"), Oem("- Насос"),
+      "3" + O(15, 25),
+      Oem("\"Электродвигатель\"    - 0 %"),
+      Oem("\"Насос\"    - 0 %"),
+      "4" + O(15, 29),
+      O(15, 30),
+      Oem("\"Электродвигатель\"    - 0 %"),
+      Oem("\"Насос\"    - 0 %"),
+      "5" + O(15, 35),
+      "6" + O(15, 43),
+      Oem("- Электродвигатель"),
+      Oem("- Насос"),
   };
   EXPECT_EQ(tail, expected);
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/reports/report_base_support.h"
 #include "reports/texttable/report_template.h"
 #include "reports/word/word_session.h"
+#include "tests/reports/report_base_support.h"
 
 namespace tarnel::test {
 

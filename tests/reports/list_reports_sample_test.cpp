@@ -11,27 +11,27 @@
 #include <functional>
 #include <pugixml.hpp>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
 #include "diagnosis/fund_diag.h"
-#include "platform/files/file_io.h"
+#include "plantdb/agregat.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
-#include "tests/support/plant_tree_support.h"
-#include "tools/plantgen/plantgen.h"
-#include "reports/texttable/windows/page_painter.h"
-#include "reports/texttable/windows/preview_window.h"
-#include "platform/program_hosts.h"
-#include "reports/report_kinds.h"
-#include "tests/reports/report_support.h"
-#include "tests/support/shared_state.h"
 #include "plantdb/text_helpers.h"
-#include "platform/xlsx/zip_package.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/files/file_io.h"
+#include "platform/program_hosts.h"
+#include "platform/xlsx/zip_package.h"
+#include "reports/report_kinds.h"
+#include "reports/texttable/windows/page_painter.h"
+#include "reports/texttable/windows/preview_window.h"
+#include "tests/reports/report_support.h"
+#include "tests/support/plant_tree_support.h"
+#include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
+#include "tools/plantgen/plantgen.h"
 
 namespace tarnel::test {
 namespace {
@@ -88,11 +88,11 @@ TEST_F(SampleBaseReports, EveryStarterReachesTheWriterItsSettingChooses) {
     bool by_setting;
   };
   const TCase cases[] = {
-      {TReportStarter::ViewPasport, true, true},    {TReportStarter::ViewSrZam, true, true},
-      {TReportStarter::ViewSrRem, true, true},      {TReportStarter::ViewATAgrs, true, true},
-      {TReportStarter::GetStateOnDate, true, true}, {TReportStarter::VRSOtch, true, true},
+      {TReportStarter::ViewPasport, true, true},     {TReportStarter::ViewSrZam, true, true},
+      {TReportStarter::ViewSrRem, true, true},       {TReportStarter::ViewATAgrs, true, true},
+      {TReportStarter::GetStateOnDate, true, true},  {TReportStarter::VRSOtch, true, true},
       {TReportStarter::GetMachinesList, true, true}, {TReportStarter::OldPassport, false, false},
-      {TReportStarter::OldVSRZam, false, false},    {TReportStarter::OldVSRRem, false, false},
+      {TReportStarter::OldVSRZam, false, false},     {TReportStarter::OldVSRRem, false, false},
       {TReportStarter::OldViewCTA, false, false},
   };
   auto args = [&](TReportStarter s) -> TReportArgs {
@@ -150,17 +150,26 @@ TEST_F(SampleBaseReports, EachReportIsRenderedOnce) {
   };
   const TCase cases[] = {
       {"passport", TReportStarter::ViewPasport, [&] { return TPassportArgs{Machine("Насос питательный")}; }},
-      {"repair_services", TReportStarter::VRSOtch, [&] { return TRepairServicesArgs{Ansi("РМЦ"), zavod_}; }},
+      {"repair_services", TReportStarter::VRSOtch,
+       [&] {
+         return TRepairServicesArgs{Ansi("РМЦ"), zavod_};
+       }},
       {"zamer_deadlines", TReportStarter::ViewSrZam,
-       [&] { return TZamerDeadlinesArgs{zavod_->GetAllAgregats(), false, 0}; }},
+       [&] {
+         return TZamerDeadlinesArgs{zavod_->GetAllAgregats(), false, 0};
+       }},
       {"remont_deadlines", TReportStarter::ViewSrRem,
-       [&] { return TRemontDeadlinesArgs{Workshop()->GetAgregatList(), true, 0}; }},
+       [&] {
+         return TRemontDeadlinesArgs{Workshop()->GetAgregatList(), true, 0};
+       }},
       {"machine_states", TReportStarter::ViewATAgrs,
        [&] { return TMachineStatesArgs{1, zavod_->GetAllAgregats(), false, 0, 0, 0}; }},
       {"machine_states_on_date", TReportStarter::GetStateOnDate,
        [&] { return TMachineStatesArgs{0, Workshop()->GetAgregatList(), true, 0, 0, ParseDateKey("20250101")}; }},
       {"machine_list", TReportStarter::GetMachinesList,
-       [&] { return TMachineListArgs{zavod_->GetAllAgregats(), false, 0, 0}; }},
+       [&] {
+         return TMachineListArgs{zavod_->GetAllAgregats(), false, 0, 0};
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,15 +203,28 @@ TEST_F(SampleBaseReports, NoDataRowOfTheWordListsBreaksAcrossPages) {
     int rows;  // data rows of the sample base
   };
   const TCase cases[] = {
-      {"repair_services", TReportStarter::VRSOtch, [&] { return TRepairServicesArgs{Ansi("РМЦ"), zavod_}; }, 1},
+      {"repair_services", TReportStarter::VRSOtch,
+       [&] {
+         return TRepairServicesArgs{Ansi("РМЦ"), zavod_};
+       },
+       1},
       {"zamer_deadlines", TReportStarter::ViewSrZam,
-       [&] { return TZamerDeadlinesArgs{zavod_->GetAllAgregats(), false, 0}; }, 5},
+       [&] {
+         return TZamerDeadlinesArgs{zavod_->GetAllAgregats(), false, 0};
+       },
+       5},
       {"remont_deadlines", TReportStarter::ViewSrRem,
-       [&] { return TRemontDeadlinesArgs{Workshop()->GetAgregatList(), true, 0}; }, 3},
+       [&] {
+         return TRemontDeadlinesArgs{Workshop()->GetAgregatList(), true, 0};
+       },
+       3},
       {"machine_states", TReportStarter::ViewATAgrs,
        [&] { return TMachineStatesArgs{1, zavod_->GetAllAgregats(), false, 0, 0, 0}; }, 5},
       {"machine_list", TReportStarter::GetMachinesList,
-       [&] { return TMachineListArgs{zavod_->GetAllAgregats(), false, 0, 0}; }, 5},
+       [&] {
+         return TMachineListArgs{zavod_->GetAllAgregats(), false, 0, 0};
+       },
+       5},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,8 +262,8 @@ std::string FortyMachinesBase() {
       char k[12];
       std::snprintf(k, sizeof k, "%03d", key);
       d += std::string("machine ") + k + " | type 001 | group 100 | name " +
-           (key % 2 ? std::string("Насос питательный") : "Дымосос ДН-" + std::to_string(key)) +
-           " | index ПН-" + std::to_string(key) + " | power 250 | speed 2980 2980 | classes 5555 | kinds KKSS" +
+           (key % 2 ? std::string("Насос питательный") : "Дымосос ДН-" + std::to_string(key)) + " | index ПН-" +
+           std::to_string(key) + " | power 250 | speed 2980 2980 | classes 5555 | kinds KKSS" +
            " | elements E Двигатель; P Насос | period 180\n";
       d += "  remont 20250301 | service РМЦ | text Подшипники / Муфта\n";
       for (int z = 0; z < 3; ++z) {

@@ -4,11 +4,11 @@
 
 #include <fstream>
 
-#include "tests/reports/list_report_support.h"
+#include "plantdb/zeh.h"
 #include "reports/report_kinds.h"
 #include "reports/report_lists.h"
 #include "reports/word/word_reports.h"
-#include "plantdb/zeh.h"
+#include "tests/reports/list_report_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -90,9 +90,8 @@ TEST_F(MachineList, RowTemplateFields) {
                                        " 85 " + V + " 3  " + V + " 250  " + V + "  2980   " + V + "  1480   " + V);
   row.Zamers = 0;
   row.LastDate.clear();
-  EXPECT_EQ(Cp866ToUtf8(MachineListLines(row)[1]).substr(0, std::string(V + "Н-1" + std::string(16, ' ') + V + "  0  " +
-                                                                        V + "        " + V)
-                                                             .size()),
+  EXPECT_EQ(Cp866ToUtf8(MachineListLines(row)[1])
+                .substr(0, std::string(V + "Н-1" + std::string(16, ' ') + V + "  0  " + V + "        " + V).size()),
             V + "Н-1" + std::string(16, ' ') + V + "  0  " + V + "        " + V);
 }
 
@@ -121,7 +120,7 @@ TEST_F(MachineList, PagesOfTheTextTable) {
   EXPECT_EQ(pages[0][0].find_first_not_of(' '), 1 + (LangText(32, 12).size() - title.size()) / 2);
   EXPECT_EQ(pages[0][1 + 8 + 29], LangText(32, 21));
   EXPECT_EQ(pages[0][1 + 8 + 30], AnsiToOemStr(" " + std::string((80 - LangText(32, 1).size() - 7) / 2, ' ') +
-                                                 MachineListWorkshopTitle(*Machine("Дымосос"))));
+                                               MachineListWorkshopTitle(*Machine("Дымосос"))));
   r.Rows.assign(11, row);
   r.Rows.push_back(other);
   pages = MachineListPreviewPages(r);
@@ -196,8 +195,8 @@ TEST_F(MachineList, TheWorkshopTitleHoldsOnePlaceholderInEachLanguage) {
 TEST_F(MachineList, StartersAndNothingToList) {
   ReportTestApp();
   TCatchPreview preview;
-  EXPECT_TRUE(StartReport(TReportStarter::GetMachinesList, TMachineListArgs{zavod_->GetAllAgregats(), false, 0, 0},
-                          false));
+  EXPECT_TRUE(
+      StartReport(TReportStarter::GetMachinesList, TMachineListArgs{zavod_->GetAllAgregats(), false, 0, 0}, false));
   auto* form = dynamic_cast<TQRLForm*>(preview.form.get());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->QuickRep1.ReportTitle, LangText(32, 0));

@@ -3,12 +3,12 @@
 #include "reports/texttable/machine_states_report.h"
 
 #include "diagnosis/defect_diag.h"
-#include "tests/reports/list_report_support.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/zamer.h"
 #include "reports/report_kinds.h"
 #include "reports/texttable/report_template.h"
-#include "plantdb/text_helpers.h"
 #include "reports/word/word_reports.h"
-#include "plantdb/zamer.h"
+#include "tests/reports/list_report_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -231,8 +231,8 @@ TEST_F(MachineStates, PreparedPagesKeepEveryLineOfThePlantTableWhole) {
     const TReportPage& page = p->Pages[pg];
     for (std::size_t i = 0; i < page.Lines.size(); ++i) {
       const std::string line = page.LineText(i, c);
-      if (!line.empty() && (line[0] == box::V || line[0] == box::TopLeft || line[0] == box::LeftTee ||
-                            line[0] == box::BottomLeft))
+      if (!line.empty() &&
+          (line[0] == box::V || line[0] == box::TopLeft || line[0] == box::LeftTee || line[0] == box::BottomLeft))
         body.push_back(line);
     }
     EXPECT_EQ(body, memo_pages[pg]);
@@ -265,8 +265,8 @@ TEST_F(MachineStates, WordTableAndStarters) {
 
   ReportTestApp();
   TCatchPreview preview;
-  EXPECT_TRUE(StartReport(TReportStarter::OldViewCTA, TMachineStatesArgs{3, zavod_->GetAllAgregats(), false, 0, 0, 0},
-                          true));
+  EXPECT_TRUE(
+      StartReport(TReportStarter::OldViewCTA, TMachineStatesArgs{3, zavod_->GetAllAgregats(), false, 0, 0, 0}, true));
   auto* form = dynamic_cast<TZQRForm*>(preview.form.get());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->QuickRep1.ReportTitle, LangText(23, 0));

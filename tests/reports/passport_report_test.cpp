@@ -2,11 +2,11 @@
 // both writers, and the repairs section.
 #include "reports/texttable/passport_report.h"
 
-#include "tests/reports/list_report_support.h"
-#include "reports/texttable/preview_reports.h"
-#include "reports/report_kinds.h"
 #include "plantdb/text_helpers.h"
+#include "reports/report_kinds.h"
+#include "reports/texttable/preview_reports.h"
 #include "reports/word/word_reports.h"
+#include "tests/reports/list_report_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -42,9 +42,8 @@ class Passport : public ListReportTest {
 TEST_F(Passport, TheDaysWordFollowsTheRussianPluralRule) {
   struct Case {
     int days, text;
-  } cases[] = {{0, 17},   {1, 15},  {2, 16},  {3, 16},   {4, 16},   {5, 17},   {10, 17},
-               {11, 17},  {12, 17}, {13, 17}, {14, 17},  {15, 17},  {21, 15},  {22, 16},
-               {25, 17},  {101, 15}, {111, 17}, {112, 17}, {1022, 16}, {-1, 15}};
+  } cases[] = {{0, 17},  {1, 15},  {2, 16},  {3, 16},  {4, 16},  {5, 17},   {10, 17},  {11, 17},  {12, 17},   {13, 17},
+               {14, 17}, {15, 17}, {21, 15}, {22, 16}, {25, 17}, {101, 15}, {111, 17}, {112, 17}, {1022, 16}, {-1, 15}};
   for (const Case& c : cases) EXPECT_EQ(DaysWord(c.days), LangText(5, c.text)) << c.days;
 }
 
@@ -101,13 +100,12 @@ TEST_F(Passport, PreviewElementCellsOnOneOrTwoLines) {
   ASSERT_EQ(lines.size(), 6u + 4 + 1);
   EXPECT_EQ(lines[0], L(5, 19) + "01.03.2025");
   const std::string kind = L(5, 29), good = L(5, 30);
-  EXPECT_EQ(lines[6], V + " Двигатель (ABCDEFGH) " + V + "    1  " + V + kind + " " + V + "   4.5 " + V + " " + L(5, 31) +
-                          " " + V + "        85%        " + V);
+  EXPECT_EQ(lines[6], V + " Двигатель (ABCDEFGH) " + V + "    1  " + V + kind + " " + V + "   4.5 " + V + " " +
+                          L(5, 31) + " " + V + "        85%        " + V);
   EXPECT_EQ(lines[7], V + std::string(22, ' ') + V + "    2  " + V + std::string(9, ' ') + " " + V + "   4.5 " + V +
                           " " + good + " " + V + "        85%        " + V);
   EXPECT_EQ(lines[8], V + "      Двигатель      " + Cp866ToUtf8(LangText(5, 26)));
-  EXPECT_EQ(lines[9].substr(0, std::string(V + "     (ABCDEFGHI)      " + V).size()),
-            V + "     (ABCDEFGHI)      " + V);
+  EXPECT_EQ(lines[9].substr(0, std::string(V + "     (ABCDEFGHI)      " + V).size()), V + "     (ABCDEFGHI)      " + V);
   for (std::size_t i = 6; i < lines.size(); ++i)
     EXPECT_EQ(PassportPointLines(r)[i].size(), LangText(5, 25).size()) << i;
   EXPECT_EQ(PassportPointLines(r).back(), LangText(5, 25));
@@ -128,8 +126,7 @@ TEST_F(Passport, PreviewRepairsAndTheNewPageAfter26) {
     EXPECT_EQ(form->QRMemo5->Lines[1], "70%");
     EXPECT_EQ(form->QRMemo4->Lines, PassportPointLines(PassportContent(*a_)));
   }
-  for (int i = 0; i < 25; ++i)
-    ASSERT_TRUE(a_->NewRemont({"x"}, Ansi("РМЦ"), ParseDateKey("20250401") + i));
+  for (int i = 0; i < 25; ++i) ASSERT_TRUE(a_->NewRemont({"x"}, Ansi("РМЦ"), ParseDateKey("20250401") + i));
   for (int extra : {0, 1}) {
     if (extra) {
       ASSERT_TRUE(a_->NewRemont({"x"}, Ansi("РМЦ"), ParseDateKey("20250501")));

@@ -17,10 +17,10 @@
 
 #include "app/composition_root.h"
 #include "plantdb/lang_texts.h"
+#include "plantdb/text_helpers.h"
 #include "reports/texttable/windows/print_engine.h"
 #include "tests/reports/report_support.h"
 #include "tests/support/shared_state.h"
-#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 namespace {

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "plantdb/remont.h"
-#include "tests/reports/report_base_support.h"
-#include "reports/texttable/report_template.h"
-#include "reports/report_kinds.h"
 #include "plantdb/text_helpers.h"
+#include "reports/report_kinds.h"
+#include "reports/texttable/report_template.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
+#include "tests/reports/report_base_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -68,8 +68,7 @@ TEST_F(RemontQualityReport, ARatioOfExactlyOneIsState3InWordAnd2InThePreview) {
   EXPECT_EQ(lines[6].rfind("\xB3" + AnsiToOemStr(LangText(14, 7)) + " \xB3 ", 0), 0u);
   EXPECT_EQ(QRValuesTable(3, 2, norms, lines, *before_), 0);
   const std::vector<std::string> preview = RemontQualityPreviewLines(*before_, *after_, nullptr);
-  EXPECT_NE(std::find(preview.begin(), preview.end(), AnsiToOemStr(LangText(14, 0) + LangText(14, 2))),
-            preview.end());
+  EXPECT_NE(std::find(preview.begin(), preview.end(), AnsiToOemStr(LangText(14, 0) + LangText(14, 2))), preview.end());
 
   TWordDesk desk(dir_ / "reports");
   std::unique_ptr<TWordApp> app;
@@ -78,7 +77,9 @@ TEST_F(RemontQualityReport, ARatioOfExactlyOneIsState3InWordAnd2InThePreview) {
   std::vector<std::string> paragraphs;
   for (const TWordBlock& b : app->Doc.Body.Blocks)
     if (const auto* p = std::get_if<TWordParagraph>(&b)) paragraphs.push_back(p->Text());
-  auto has = [&](const std::string& s) { return std::find(paragraphs.begin(), paragraphs.end(), s) != paragraphs.end(); };
+  auto has = [&](const std::string& s) {
+    return std::find(paragraphs.begin(), paragraphs.end(), s) != paragraphs.end();
+  };
   EXPECT_TRUE(has(L(14, 0) + L(14, 3)));
   EXPECT_TRUE(has(L(14, 18)));
   EXPECT_TRUE(has("  - " + Cp1251ToUtf8(StoredDateToDisplay("20250120")) + L(14, 19) + "Последний"));

@@ -3,11 +3,11 @@
 // Word table.
 #include "reports/texttable/repair_services_report.h"
 
-#include "tests/reports/list_report_support.h"
 #include "plantdb/remont.h"
-#include "reports/report_kinds.h"
 #include "plantdb/text_helpers.h"
+#include "reports/report_kinds.h"
 #include "reports/word/word_reports.h"
+#include "tests/reports/list_report_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -80,9 +80,9 @@ TEST_F(RepairServices, PreviewLinesAndPages) {
   EXPECT_EQ(lines[1], V + " й цех                " + V + " Н-1" + std::string(17, ' ') + V + " 15.01.2025 " + V +
                           "     50      " + V + "     50 " + V);
   // Without both measurements the percent cells stay empty.
-  EXPECT_EQ(Utf8Lines(RepairServiceLines(r.Rows[0]))[1],
-            V + std::string(22, ' ') + V + " Д-1" + std::string(17, ' ') + V + " 01.01.2025 " + V +
-                std::string(13, ' ') + V + std::string(8, ' ') + V);
+  EXPECT_EQ(Utf8Lines(RepairServiceLines(r.Rows[0]))[1], V + std::string(22, ' ') + V + " Д-1" + std::string(17, ' ') +
+                                                             V + " 01.01.2025 " + V + std::string(13, ' ') + V +
+                                                             std::string(8, ' ') + V);
 
   auto pages = RepairServicesPreviewPages(r);
   ASSERT_EQ(pages.size(), 1u);

@@ -13,17 +13,17 @@
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
-#include "tests/support/plant_tree_support.h"
-#include "tools/plantgen/plantgen.h"
-#include "platform/program_hosts.h"
 #include "plantdb/ref_tables.h"
-#include "tests/reports/report_support.h"
-#include "tests/support/shared_state.h"
-#include "platform/text/codepage.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/program_hosts.h"
+#include "platform/text/codepage.h"
+#include "tests/reports/report_support.h"
+#include "tests/support/plant_tree_support.h"
+#include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
+#include "tools/plantgen/plantgen.h"
 
 namespace tarnel::test {
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "plantdb/text_helpers.h"
 #include "platform/files/file_io.h"
 #include "reports/texttable/report_template.h"
-#include "plantdb/text_helpers.h"
 
 namespace tarnel::test {
 

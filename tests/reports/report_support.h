@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_hosts.h"
-#include "reports/texttable/report_preview.h"
-#include "platform/text/codepage.h"
 #include "plantdb/ui_host.h"
+#include "platform/program_hosts.h"
+#include "platform/text/codepage.h"
+#include "reports/texttable/report_preview.h"
 #include "reports/word/word_session.h"
 
 class QApplication;

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "plantdb/lang_texts.h"
+#include "plantdb/text_helpers.h"
 #include "tests/reports/report_support.h"
 #include "tests/support/shared_state.h"
-#include "plantdb/text_helpers.h"
 
 namespace tarnel {
 namespace {
@@ -241,12 +241,13 @@ TEST_F(ReportForm, UnwrappedLinesRunPastTheMarginUpToThePaperEdge) {
 // Long header values (an English comparison header runs to 55 characters) and long
 // body lines stay on the paper, lose no word, and the values still face their captions.
 TEST_F(ReportForm, EveryLineStaysWithinThePaperWidth) {
-  const std::vector<std::string> captions = {"Plant:", "Workshop:", "Machine unit:", "Technical index:",
-                                             "Measurements:"};
+  const std::vector<std::string> captions = {
+      "Plant:", "Workshop:", "Machine unit:", "Technical index:", "Measurements:"};
   for (const std::size_t length : {30u, 55u, 70u, 150u}) {
     SCOPED_TRACE(length);
     std::string last;
-    for (int w = 0; last.size() < length; ++w) last += (last.empty() ? "" : " ") + std::string("word") + std::to_string(w);
+    for (int w = 0; last.size() < length; ++w)
+      last += (last.empty() ? "" : " ") + std::string("word") + std::to_string(w);
     const std::vector<std::string> values = {"North", "Pumps 2", "Pump 1", "P-1", last};
     TDiagQR d;
     d.QRMemo4->Lines.clear();
@@ -277,7 +278,9 @@ TEST_F(ReportForm, EveryLineStaysWithinThePaperWidth) {
     for (const std::string& g : got)
       if (g.find_first_not_of('x') == std::string::npos) xs += g;
     EXPECT_EQ(xs, body);
-    got.erase(std::remove_if(got.begin(), got.end(), [](const std::string& g) { return g.find_first_not_of('x') == std::string::npos; }), got.end());
+    got.erase(std::remove_if(got.begin(), got.end(),
+                             [](const std::string& g) { return g.find_first_not_of('x') == std::string::npos; }),
+              got.end());
     want.erase(std::remove(want.begin(), want.end(), body), want.end());
     EXPECT_EQ(got, want);
     // Caption i and value i share line i of the header.

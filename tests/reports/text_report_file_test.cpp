@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string_view>
 
+#include "plantdb/text_helpers.h"
 #include "platform/files/file_io.h"
 #include "tests/reports/report_base_support.h"
-#include "plantdb/text_helpers.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
@@ -49,7 +49,8 @@ TEST(TextReportFile, AFailedWriteKeepsTheOldReportAndLeavesNothingBehind) {
   {
     // No room beyond a few bytes, as on a full disk; the signal of the limit ignored,
     // so that the write fails instead.
-    struct sigaction ignore {}, saved {};
+    struct sigaction ignore {
+    }, saved{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &saved);
     rlimit before{};

@@ -2,17 +2,17 @@
 // read back holds it where a word processor looks.
 #include <gtest/gtest.h>
 
-#include <pugixml.hpp>
 #include <unistd.h>
+#include <pugixml.hpp>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/xlsx/xlsx_workbook.h"
+#include "platform/xlsx/zip_package.h"
 #include "reports/word/docx_writer.h"
 #include "reports/word/word_document.h"
 #include "reports/word/word_session.h"
-#include "platform/xlsx/xlsx_workbook.h"
-#include "platform/xlsx/zip_package.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnel {
@@ -170,9 +170,9 @@ class DocxPackage : public ::testing::Test {
 
 TEST_F(DocxPackage, HoldsEveryPartAsWellFormedXml) {
   const std::vector<std::string> names = ZipEntryNames(bytes);
-  for (const char* part : {"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels", "word/document.xml",
-                           "word/styles.xml", "word/settings.xml", "word/header1.xml", "word/footer1.xml",
-                           "docProps/core.xml"}) {
+  for (const char* part :
+       {"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels", "word/document.xml", "word/styles.xml",
+        "word/settings.xml", "word/header1.xml", "word/footer1.xml", "docProps/core.xml"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), part), names.end()) << part;
     Parse(Part(part));
   }

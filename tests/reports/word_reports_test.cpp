@@ -2,16 +2,16 @@
 // build, read from the document, and the file they leave.
 #include <gtest/gtest.h>
 
-#include "reports/texttable/assess_report.h"
 #include "diagnosis/defect_diag.h"
-#include "reports/texttable/defect_diag_report.h"
-#include "reports/word/docx_writer.h"
+#include "plantdb/text_helpers.h"
 #include "platform/files/file_io.h"
-#include "tests/reports/list_report_support.h"
 #include "platform/number_format.h"
 #include "reports/report_kinds.h"
-#include "plantdb/text_helpers.h"
+#include "reports/texttable/assess_report.h"
+#include "reports/texttable/defect_diag_report.h"
+#include "reports/word/docx_writer.h"
 #include "reports/word/word_reports.h"
+#include "tests/reports/list_report_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -95,8 +95,8 @@ TEST_F(WordReports, AssessmentFullFormHasTheCoefficientInOneMergedCell) {
   for (int r = 3; r <= 8; ++r) EXPECT_EQ(t.Cell(r, 4).VMerge, TWordVMerge::Continue) << r;
   // No title; the header holds the six labels and values.
   const TWordTable& head = *std::get<std::unique_ptr<TWordTable>>(app_->Doc.Header.Blocks[0]);
-  EXPECT_EQ(head.Cell(2, 1).Text(), L(17, 50) + "\n" + L(17, 51) + "\n" + L(17, 52) + "\n" + L(17, 53) + "\n" +
-                                        L(17, 54) + "\n" + L(31, 7));
+  EXPECT_EQ(head.Cell(2, 1).Text(),
+            L(17, 50) + "\n" + L(17, 51) + "\n" + L(17, 52) + "\n" + L(17, 53) + "\n" + L(17, 54) + "\n" + L(31, 7));
   EXPECT_EQ(head.Cell(2, 2).Paragraphs[2].Text(), "Линия");
   EXPECT_EQ(desk_->opened.size(), 1u);
 }

@@ -6,9 +6,9 @@
 
 #include <pugixml.hpp>
 
+#include "plantdb/text_helpers.h"
 #include "reports/word/docx_writer.h"
 #include "tests/reports/report_base_support.h"
-#include "plantdb/text_helpers.h"
 
 namespace tarnel::test {
 namespace {
@@ -261,7 +261,8 @@ TEST_F(WordSession, AnUnopenedDocumentIsKeptAndTheMessageSaysWhereItIs) {
     EXPECT_EQ(host_.shown[0].Kind, mtConfirmation);
     EXPECT_EQ(host_.shown[0].Buttons, mbYes | mbNo | mbHelp);
     EXPECT_EQ(host_.shown[0].Text, LangText(23, 34) + "\n" + Utf8ToCp1251(saved.string()));
-    EXPECT_EQ(desk_->folders, c.answer == mrYes ? std::vector{saved.parent_path()} : std::vector<std::filesystem::path>{});
+    EXPECT_EQ(desk_->folders,
+              c.answer == mrYes ? std::vector{saved.parent_path()} : std::vector<std::filesystem::path>{});
     EXPECT_EQ(host_.busy, 0);
     EXPECT_EQ(desk_->splashes, 0);
   }

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/defect_diag.h"
+#include "plantdb/agregat.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"

@@ -5,8 +5,8 @@
 
 #include <atomic>
 
-#include "platform/files/file_io.h"
 #include "import/link/link_util.h"
+#include "platform/files/file_io.h"
 #include "platform/ports/lpt_port.h"
 #include "platform/ports/zqusb.h"
 

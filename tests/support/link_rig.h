@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "tools/instrument/instrument.h"
 #include "import/link/link_engine.h"
 #include "tests/support/temp_dir.h"
+#include "tools/instrument/instrument.h"
 
 namespace tarnel::test {
 

@@ -15,12 +15,11 @@ class TCompiledLocale {
  public:
   // name as "ru_RU", charset as "UTF-8"; the locale is then called name.charset.
   TCompiledLocale(const std::string& name, const std::string& charset)
-      : dir_(std::filesystem::temp_directory_path() /
-             ("tarnel_locale_" + std::to_string(::getpid()) + "_" + name)),
+      : dir_(std::filesystem::temp_directory_path() / ("tarnel_locale_" + std::to_string(::getpid()) + "_" + name)),
         locale_(name + "." + charset) {
     std::filesystem::create_directories(dir_);
-    const std::string cmd = "localedef -i '" + name + "' -f '" + charset + "' '" + (dir_ / locale_).string() +
-                            "' >/dev/null 2>&1";
+    const std::string cmd =
+        "localedef -i '" + name + "' -f '" + charset + "' '" + (dir_ / locale_).string() + "' >/dev/null 2>&1";
     (void)!std::system(cmd.c_str());  // warnings give a non-zero status; the files tell
     ok_ = std::filesystem::exists(dir_ / locale_ / "LC_NUMERIC");
     std::FILE* f = std::fopen((dir_ / "lsan.supp").c_str(), "w");

@@ -20,7 +20,9 @@ void PutF32(TBytes& b, std::size_t at, float v) {
   Put32(b, at, u);
 }
 
-TBytes MerloSFile(const TMsmValues& v) { return instrument::MerloSFileBytes(v.number, v.year, v.month, v.day, v.values); }
+TBytes MerloSFile(const TMsmValues& v) {
+  return instrument::MerloSFileBytes(v.number, v.year, v.month, v.day, v.values);
+}
 
 namespace {
 
@@ -65,7 +67,8 @@ TBytes ChunkFile(const std::vector<TChunkSpec>& chunks) {
     Put32(h, 0, static_cast<std::uint32_t>(c.data.size()));
     Put32(h, 4, c.tag);
     h[11] = c.version;
-    const std::int64_t next = c.next >= 0 ? c.next : (i + 1 < chunks.size() ? static_cast<std::int64_t>(starts[i + 1]) : 0);
+    const std::int64_t next =
+        c.next >= 0 ? c.next : (i + 1 < chunks.size() ? static_cast<std::int64_t>(starts[i + 1]) : 0);
     Put32(h, 12, static_cast<std::uint32_t>(next));
     if (c.marker) Put32(h, 24, 0xC0BAAB0C);
     b.insert(b.end(), h.begin(), h.end());

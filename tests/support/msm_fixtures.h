@@ -17,7 +17,7 @@ struct TMsmValues {
   std::string name = "  Pump 1\t";
 };
 
-TBytes MerloSFile(const TMsmValues& v);  // type 120
+TBytes MerloSFile(const TMsmValues& v);   // type 120
 TBytes Pelmar2File(const TMsmValues& v);  // type 220
 TBytes Tovik2File(const TMsmValues& v);   // type 230
 

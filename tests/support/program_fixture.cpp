@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "plantdb/lang_texts.h"
-#include "tests/support/plant_tree_support.h"
-#include "reports/texttable/windows/preview_window.h"
-#include "tests/support/shared_state.h"
 #include "platform/text/codepage.h"
+#include "reports/texttable/windows/preview_window.h"
+#include "tests/support/plant_tree_support.h"
+#include "tests/support/shared_state.h"
 
 namespace tarnel::test {
 

@@ -13,8 +13,8 @@
 #include "app/composition_root.h"
 #include "plantdb/windows/message_dialog.h"
 #include "tests/support/plant_tree_support.h"
-#include "workspace/program_state.h"
 #include "tests/support/temp_dir.h"
+#include "workspace/program_state.h"
 
 namespace tarnel::test {
 
@@ -22,8 +22,8 @@ namespace tarnel::test {
 void FillSampleProgramDir(const std::filesystem::path& dir);
 
 // What RunTarnel does before its message loop, optionally at a window size.
-void StartProgram(std::unique_ptr<TProgramWiring>& services, std::unique_ptr<TTarnelMainForm>& main,
-                  int width = 0, int height = 0);
+void StartProgram(std::unique_ptr<TProgramWiring>& services, std::unique_ptr<TTarnelMainForm>& main, int width = 0,
+                  int height = 0);
 
 // Windows-1251, all labels of the box joined.
 std::string MessageText(const TMessageForm& m);

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "linklib/lib_params.h"
 #include "import/link/link_protocol.h"
+#include "linklib/lib_params.h"
 
 namespace tarnel::test {
 

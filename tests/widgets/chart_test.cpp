@@ -29,9 +29,9 @@ TEST(AxisMapping, MapsLinearlyBothWays) {
     TAxisMapping m;
     double value, pixel;
   } cases[] = {
-      {{0, 100, 10, 210}, 0, 10},      {{0, 100, 10, 210}, 100, 210}, {{0, 100, 10, 210}, 25, 60},
-      {{0, 1.3, 190, 20}, 1.3, 20},    {{0, 1.3, 190, 20}, 0.65, 105},  // a left axis grows upwards
-      {{-10, 10, 0, 400}, -20, -200},  // outside the range it goes on linearly
+      {{0, 100, 10, 210}, 0, 10},     {{0, 100, 10, 210}, 100, 210},  {{0, 100, 10, 210}, 25, 60},
+      {{0, 1.3, 190, 20}, 1.3, 20},   {{0, 1.3, 190, 20}, 0.65, 105},  // a left axis grows upwards
+      {{-10, 10, 0, 400}, -20, -200},                                  // outside the range it goes on linearly
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(c.m.ToPixel(c.value), c.pixel) << c.value;
@@ -48,8 +48,8 @@ TEST(AxisMapping, NearestIndexByX) {
     double x;
     int index;
   } cases[] = {
-      {{}, 5, -1}, {{10}, -100, 0}, {{10, 20, 30}, 14, 0}, {{10, 20, 30}, 16, 1},
-      {{10, 20, 30}, 15, 0},  // a tie goes to the first
+      {{}, 5, -1},           {{10}, -100, 0},       {{10, 20, 30}, 14, 0},
+      {{10, 20, 30}, 16, 1}, {{10, 20, 30}, 15, 0},  // a tie goes to the first
       {{10, 20, 30}, 99, 2},
   };
   for (const Case& c : cases) EXPECT_EQ(NearestIndexByX(c.xs, c.x), c.index) << c.x;
@@ -109,9 +109,10 @@ TEST_F(ChartTest, DateLabelsKeepApartAtEverySize) {
         ASSERT_FALSE(labels.empty()) << span << " " << size.width();
         for (std::size_t i = 1; i < labels.size(); ++i) {
           const double apart = std::abs(labels[i].Pixel - labels[i - 1].Pixel);
-          const double needed = axis == TChartAxis::Bottom ? (fm.horizontalAdvance(labels[i].Text) +
-                                                              fm.horizontalAdvance(labels[i - 1].Text)) / 2.0
-                                                           : fm.height();
+          const double needed =
+              axis == TChartAxis::Bottom
+                  ? (fm.horizontalAdvance(labels[i].Text) + fm.horizontalAdvance(labels[i - 1].Text)) / 2.0
+                  : fm.height();
           EXPECT_GE(apart, needed) << span << " " << size.width() << "x" << size.height() << " "
                                    << labels[i - 1].Text.toStdString() << " " << labels[i].Text.toStdString() << " "
                                    << labels.size() << " axis " << int(axis);
@@ -156,8 +157,8 @@ TEST_F(ChartTest, ClickOnASeriesGivesThePointNearestByScreenX) {
     return QPoint(int(std::lround(chart->XToPixel(x))), int(std::lround(chart->YToPixel(y))));
   };
   QTest::mouseClick(Plot(), Qt::LeftButton, {}, at(50));
-  QTest::mouseClick(Plot(), Qt::LeftButton, {}, at(20));   // nearer point 0
-  QTest::mouseClick(Plot(), Qt::LeftButton, {}, at(80));   // nearer point 2
+  QTest::mouseClick(Plot(), Qt::LeftButton, {}, at(20));  // nearer point 0
+  QTest::mouseClick(Plot(), Qt::LeftButton, {}, at(80));  // nearer point 2
   ASSERT_EQ(clicks.size(), 3u);
   EXPECT_EQ(clicks[0], std::make_pair(line, 1));
   EXPECT_EQ(clicks[1], std::make_pair(line, 0));

@@ -6,23 +6,23 @@
 #include <fstream>
 #include <functional>
 
-#include "workspace/clearing_bases.h"
-#include "platform/files/inifile.h"
-#include "workspace/language_choice.h"
 #include "plantdb/language_module.h"
-#include "workspace/machine_passport.h"
+#include "platform/files/inifile.h"
 #include "tests/support/plant_tree_support.h"
 #include "tests/support/temp_dir.h"
+#include "workspace/clearing_bases.h"
+#include "workspace/language_choice.h"
+#include "workspace/machine_passport.h"
 
 namespace tarnel::test {
 namespace {
 
 TEST(DefaultNormIndexTest, WorkedExampleAndFoundations) {
   const std::string p = "12305103456";
-  EXPECT_EQ(DefaultNormIndex(p, 100, 4, 1), 4);  // K = 5, D = 4, group 1: class 5
-  EXPECT_EQ(DefaultNormIndex(p, 100, 4, 0), 5);  // weakened: one class higher
-  EXPECT_EQ(DefaultNormIndex(p, 100, 4, 2), 3);  // reinforced: one lower
-  EXPECT_EQ(DefaultNormIndex(p, 100, 6, 1), 5);  // group 2 (n <= C = 10): A2 + D
+  EXPECT_EQ(DefaultNormIndex(p, 100, 4, 1), 4);   // K = 5, D = 4, group 1: class 5
+  EXPECT_EQ(DefaultNormIndex(p, 100, 4, 0), 5);   // weakened: one class higher
+  EXPECT_EQ(DefaultNormIndex(p, 100, 4, 2), 3);   // reinforced: one lower
+  EXPECT_EQ(DefaultNormIndex(p, 100, 6, 1), 5);   // group 2 (n <= C = 10): A2 + D
   EXPECT_EQ(DefaultNormIndex(p, 100, 11, 1), 6);  // group 3
 }
 
@@ -73,8 +73,7 @@ class PassportLogicTest : public ::testing::Test {
     g->Rec = MakeGroup("100", "  Pumps  ", 180);
     tables_.Groups.push_back(std::move(g));
     tables_.Nss.push_back(std::make_unique<TNssArray>(MakeType("012", "100", "04n12305103456f0000", "2 1212 v dEP")));
-    tables_.Nss.push_back(
-        std::make_unique<TNssArray>(MakeType("013", "100", "12n44512043456f", "2 111111111212 dEX")));
+    tables_.Nss.push_back(std::make_unique<TNssArray>(MakeType("013", "100", "12n44512043456f", "2 111111111212 dEX")));
   }
   const TNssArray& Type(const char* key) const { return *tables_.FindNss(key); }
   const TGroupRec& Group() const { return tables_.Groups[0]->Rec; }
@@ -202,9 +201,8 @@ TEST_F(PassportLogicTest, TemporarySectionIsWrittenWithItsKeysAndReadBack) {
   d.Foundation = 2;
   d.Shaft = 1;
   ASSERT_TRUE(WriteTemporarySection(ini, d));
-  for (const char* key : {"NewMachineName", "NewMachineTechIndex", "NewMachinePower",
-                          "MewMachineRevolutionsOfEngine", "MewMachineRevolutionsOfMechanism", "TypeOfFoundation",
-                          "DirectionOfShaft"})
+  for (const char* key : {"NewMachineName", "NewMachineTechIndex", "NewMachinePower", "MewMachineRevolutionsOfEngine",
+                          "MewMachineRevolutionsOfMechanism", "TypeOfFoundation", "DirectionOfShaft"})
     EXPECT_TRUE(ini.ValueExists(kTemporarySection, key)) << key;
   EXPECT_EQ(ini.ReadInteger(kTemporarySection, "MewMachineRevolutionsOfMechanism", 0), 1450);
 
@@ -345,10 +343,10 @@ TEST_F(ClearingTest, ByCountByDateAndBoth) {
     int left;
     std::string oldest_left;
   } cases[] = {
-      {false, true, "", 6, 6, "20200501"},           // 10 measurements, the 4 oldest go
-      {false, true, "", 0, 0, ""},                   // all go
-      {true, false, "20200401", 0, 7, "20200401"},   // the one on the limit stays
-      {true, true, "20200401", 8, 8, "20200301"},    // 3 older, only 2 may go
+      {false, true, "", 6, 6, "20200501"},          // 10 measurements, the 4 oldest go
+      {false, true, "", 0, 0, ""},                  // all go
+      {true, false, "20200401", 0, 7, "20200401"},  // the one on the limit stays
+      {true, true, "20200401", 8, 8, "20200301"},   // 3 older, only 2 may go
   };
   for (const auto& c : cases) {
     TAgregat* a = Unit(zeh_, "U" + std::to_string(&c - cases), 10, {});

@@ -22,15 +22,15 @@
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
-#include "workspace/windows/base_windows.h"
 #include "platform/files/inifile.h"
+#include "platform/program_hosts.h"
+#include "tests/workspace/tree_keys_support.h"
+#include "tests/workspace/workspace_support.h"
+#include "workspace/window_services.h"
+#include "workspace/windows/base_windows.h"
 #include "workspace/windows/machine_windows.h"
 #include "workspace/windows/main_window.h"
-#include "platform/program_hosts.h"
 #include "workspace/windows/tree_clicks.h"
-#include "tests/workspace/tree_keys_support.h"
-#include "workspace/window_services.h"
-#include "tests/workspace/workspace_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -73,11 +73,11 @@ class MachineWindowsTest : public WorkspaceTest {
  protected:
   void SetUp() override {
     WorkspaceTest::SetUp();
-    WriteFile(dir_ / "Russian" / kNssFileName,
-              RefTableBytes(std::vector<TNssRec>{
-                  MakeType("002", "100", "02n44402023456f00r11", "1 11 dE z11. a11."),
-                  MakeType("001", "100", "04n44502043456f0000r1033", "2 1122 v dEP z11m22. a1122."),
-                  FourteenPoints()}));
+    WriteFile(
+        dir_ / "Russian" / kNssFileName,
+        RefTableBytes(std::vector<TNssRec>{
+            MakeType("002", "100", "02n44402023456f00r11", "1 11 dE z11. a11."),
+            MakeType("001", "100", "04n44502043456f0000r1033", "2 1122 v dEP z11m22. a1122."), FourteenPoints()}));
     Start();
   }
   void TearDown() override {
@@ -180,7 +180,8 @@ TEST_F(MachineWindowsTest, TheAddMachineChooserElidesLongTypeNames) {
     option.initFrom(tree);
     option.font = tree->font();
     option.textElideMode = Qt::ElideRight;
-    const QString shown = option.fontMetrics.elidedText(type->text(0), Qt::ElideRight, r.width() - tree->iconSize().width());
+    const QString shown =
+        option.fontMetrics.elidedText(type->text(0), Qt::ElideRight, r.width() - tree->iconSize().width());
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     QHelpEvent tip(QEvent::ToolTip, r.center(), tree->viewport()->mapToGlobal(r.center()));
     QApplication::sendEvent(tree->viewport(), &tip);
@@ -276,9 +277,7 @@ TEST_F(MachineWindowsTest, TypeTreeClicksInBothStyles) {
     if (web) {
       // Past the end of the row's text nothing is previewed.
       // The pointer moves as the window system moves it: no button held.
-      auto hover = [&](const QPoint& at) {
-        QTest::mouseMove(form.windowHandle(), tree->viewport()->mapTo(&form, at));
-      };
+      auto hover = [&](const QPoint& at) { QTest::mouseMove(form.windowHandle(), tree->viewport()->mapTo(&form, at)); };
       form.Memo()->clear();
       hover(QPoint(tree->viewport()->width() - 2, text.center().y()));
       EXPECT_TRUE(form.Memo()->toPlainText().isEmpty());

@@ -3,12 +3,12 @@
 // every graph, the parameter tree, and the templates on disk.
 #include <fstream>
 
-#include "platform/files/file_io.h"
-#include "workspace/graph_template.h"
 #include "diagnosis/param_codes.h"
-#include "tests/workspace/param_graph_support.h"
-#include "workspace/param_graph_model.h"
+#include "platform/files/file_io.h"
 #include "tests/support/temp_dir.h"
+#include "tests/workspace/param_graph_support.h"
+#include "workspace/graph_template.h"
+#include "workspace/param_graph_model.h"
 
 namespace tarnel::test {
 namespace {

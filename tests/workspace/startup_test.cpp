@@ -13,19 +13,19 @@
 #include <QSplashScreen>
 #include <QWindow>
 
-#include "workspace/batch_hook.h"
-#include "platform/help.h"
 #include "plantdb/lang_texts.h"
-#include "platform/text/codepage.h"
-#include "platform/files/file_io.h"
-#include "workspace/lock_file.h"
-#include "platform/program_hosts.h"
-#include "workspace/main_settings.h"
 #include "plantdb/windows/qt_ui_host.h"
+#include "platform/files/file_io.h"
+#include "platform/help.h"
+#include "platform/program_hosts.h"
+#include "platform/text/codepage.h"
+#include "tests/support/temp_dir.h"
+#include "tests/workspace/workspace_support.h"
+#include "workspace/batch_hook.h"
+#include "workspace/lock_file.h"
+#include "workspace/main_settings.h"
 #include "workspace/windows/qt_translations.h"
 #include "workspace/windows/qt_tree_view.h"
-#include "tests/workspace/workspace_support.h"
-#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -292,10 +292,12 @@ TEST_F(WorkspaceTest, IdleSaveRunsWhileAModalDialogWaits) {
   std::vector<std::string> saved_while_open;
   QTimer::singleShot(0, &dialog, [] { GlobalBase->GetZavod(0)->SetModified(); });
   QTimer poll;
-  PollUntil(poll, [&] { return !saved_.empty(); }, [&] {
-    saved_while_open = saved_;
-    dialog.reject();
-  });
+  PollUntil(
+      poll, [&] { return !saved_.empty(); },
+      [&] {
+        saved_while_open = saved_;
+        dialog.reject();
+      });
   dialog.exec();
   EXPECT_EQ(saved_while_open, std::vector<std::string>{"Works"});
   // Idle moments do not spin: a quiet loop saves a handful of times at most.
@@ -467,7 +469,8 @@ TEST_F(WorkspaceTest, RestartsRestoreTheTreeWindowAsItWasLeft) {
     SCOPED_TRACE(c.maximized);
     ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini",
                             "[Main]\r\nConfirmOnExit=FALSE\r\nLeft=0\r\nTop=0\r\nWidth=700\r\nHeight=500\r\n"
-                            "WindowState=" + std::string(c.maximized ? "2" : "0") + "\r\n"));
+                            "WindowState=" +
+                                std::string(c.maximized ? "2" : "0") + "\r\n"));
     Start();
     RunIdle();
     ASSERT_EQ(main_->isMaximized(), c.maximized);
@@ -501,9 +504,11 @@ TEST_F(WorkspaceTest, ATreeWindowStoredTallerThanTheFrameIsCutToIt) {
     SCOPED_TRACE(std::to_string(c.maximized) + " " + std::to_string(c.stored_frame));
     ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini",
                             "[Main]\r\nConfirmOnExit=FALSE\r\nLeft=0\r\nTop=0\r\nWidth=700\r\nHeight=500\r\n"
-                            "WindowState=" + std::string(c.maximized ? "2" : "0") +
+                            "WindowState=" +
+                                std::string(c.maximized ? "2" : "0") +
                                 "\r\n[Child]\r\nLeft=10\r\nTop=20\r\nWidth=1200\r\nHeight=1411\r\n"
-                                "WindowState=0\r\nFrameHeight=" + std::to_string(c.stored_frame) + "\r\n"));
+                                "WindowState=0\r\nFrameHeight=" +
+                                std::to_string(c.stored_frame) + "\r\n"));
     Start();
     RunIdle();
     ASSERT_EQ(main_->isMaximized(), c.maximized);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "workspace/date_texts.h"
 #include "diagnosis/fund_diag.h"
 #include "import/import_services.h"
 #include "tests/support/plant_tree_support.h"
+#include "workspace/date_texts.h"
 #include "workspace/program_state.h"
 #include "workspace/record_drop.h"
 #include "workspace/tree_click_guard.h"
@@ -65,11 +65,11 @@ TEST_F(TreeRulesTest, EachNodeKindHasItsItemSetAndItsCommandsWithoutWindowsAreOf
   AddRemont(a_, "20240201");
   EXPECT_EQ(Offered(base_.get()), (std::vector<std::string>{"n01", "n07-", "n02", "n03", "n04-", "n05", "n06"}));
   EXPECT_EQ(Offered(zavod_), (std::vector<std::string>{"n113", "n11", "n12", "n13", "n14", "n15", "n16", "n17", "n18",
-                                                        "n19", "GetEntListItem", "n110", "n111", "n112", "n114"}));
+                                                       "n19", "GetEntListItem", "n110", "n111", "n112", "n114"}));
   EXPECT_EQ(Offered(zeh_), (std::vector<std::string>{"n211", "n21", "n22", "n23", "n24", "n25", "n26", "n27",
-                                                      "GetDepListItem", "n28", "n29", "n210", "n214"}));
+                                                     "GetDepListItem", "n28", "n29", "n210", "n214"}));
   EXPECT_EQ(Offered(a_), (std::vector<std::string>{"n31", "n32", "n33", "n34", "n35-", "n312-", "n311-",
-                                                    "NImportBelvar-", "n36", "n37", "n310-", "n39", "n38"}));
+                                                   "NImportBelvar-", "n36", "n37", "n310-", "n39", "n38"}));
   EXPECT_EQ(Offered(a_->GetZamer(0)), (std::vector<std::string>{"n41", "n42", "n43", "n44", "n45", "n46-", "n47-"}));
   EXPECT_EQ(Offered(a_->GetRemont(0)), (std::vector<std::string>{"n51-", "n52-", "n53", "n55", "n54-"}));
   TMeasurementsGroup measurements;
@@ -110,8 +110,8 @@ TEST_F(TreeRulesTest, EachNodeKindHasItsItemSetAndItsCommandsWithoutWindowsAreOf
   w.DefectDiagnosis = [](TZamer&) {};
   w.FoundationWindow = [](TZamer&, std::unique_ptr<TFundDiagResult>) {};
   EXPECT_EQ(Offered(base_.get()), (std::vector<std::string>{"n01", "n07", "n02", "n03", "n04", "n05", "n06"}));
-  EXPECT_EQ(Offered(a_), (std::vector<std::string>{"n31", "n32", "n33", "n34", "n35", "n312", "n311",
-                                                    "NImportBelvar-", "n36", "n37", "n310", "n39", "n38"}));
+  EXPECT_EQ(Offered(a_), (std::vector<std::string>{"n31", "n32", "n33", "n34", "n35", "n312", "n311", "NImportBelvar-",
+                                                   "n36", "n37", "n310", "n39", "n38"}));
   EXPECT_EQ(Offered(a_->GetRemont(0)), (std::vector<std::string>{"n51", "n52", "n53", "n55", "n54-"}));
   // The foundation diagnosis still needs section 2.
   EXPECT_EQ(State(a_->GetZamer(0), "n46"), "on");
@@ -210,8 +210,9 @@ TEST_F(TreeRulesTest, KeysRunTheDefaultTheAddingOrTheDeletingItemOfTheKind) {
     TItemSetKind kind;
     const char *def, *insert, *del;
   } cases[] = {
-      {isRoot, "n01", "n01", nullptr},   {isZavod, "n13", "n13", "n11"}, {isZeh, "n23", "n23", "n21"},
-      {isAgregat, "n34", "n34", "n32"},  {isZamer, "n41", nullptr, "n43"}, {isRemont, "n51", nullptr, "n53"},
+      {isRoot, "n01", "n01", nullptr},        {isZavod, "n13", "n13", "n11"},
+      {isZeh, "n23", "n23", "n21"},           {isAgregat, "n34", "n34", "n32"},
+      {isZamer, "n41", nullptr, "n43"},       {isRemont, "n51", nullptr, "n53"},
       {isRepairGroup, "N57", "N57", nullptr}, {isMeasurementGroup, "N56", "N56", nullptr},
   };
   auto name = [&](TItemSetKind k, TTreeKeyAction a) -> std::string {

@@ -5,12 +5,12 @@
 #include <QTest>
 
 #include "diagnosis/fund_diag.h"
-#include "plantdb/windows/help_hook.h"
 #include "import/import_services.h"
+#include "plantdb/windows/help_hook.h"
 #include "platform/program_hosts.h"
-#include "workspace/window_services.h"
 #include "tests/workspace/tree_keys_support.h"
 #include "tests/workspace/workspace_support.h"
+#include "workspace/window_services.h"
 
 namespace tarnel::test {
 namespace {
@@ -65,12 +65,10 @@ TEST_F(TreeWindowTest, EachNodeKindOffersItsItemSetWithTheMissingWindowsDisabled
   EXPECT_EQ(ItemsOf(z), (std::vector<std::string>{T(3, 13), T(3, 5), "-", T(3, 6, " *"), "-", T(3, 7), "-", T(3, 8),
                                                   T(3, 9), "-", T(3, 52), T(3, 10), T(3, 11), T(3, 12), T(32, 28)}));
   EXPECT_EQ(ItemsOf(a->GetZeh()),
-            (std::vector<std::string>{T(3, 21), T(3, 14), "-", T(3, 15, " *"), "-", T(3, 16), T(3, 17), "-",
-                                      T(3, 52), T(3, 18), T(3, 19), T(3, 20), T(32, 29)}));
-  EXPECT_EQ(ItemsOf(a),
-            (std::vector<std::string>{T(3, 22), T(3, 23), "-", T(3, 24, " *"), T(3, 25), T(3, 55), T(3, 54),
-                                      T(3, 56), T(3, 26), "-",
-                                      T(3, 28), "-", T(3, 27)}));
+            (std::vector<std::string>{T(3, 21), T(3, 14), "-", T(3, 15, " *"), "-", T(3, 16), T(3, 17), "-", T(3, 52),
+                                      T(3, 18), T(3, 19), T(3, 20), T(32, 29)}));
+  EXPECT_EQ(ItemsOf(a), (std::vector<std::string>{T(3, 22), T(3, 23), "-", T(3, 24, " *"), T(3, 25), T(3, 55), T(3, 54),
+                                                  T(3, 56), T(3, 26), "-", T(3, 28), "-", T(3, 27)}));
   EXPECT_EQ(ItemsOf(a->GetZamer(0)), (std::vector<std::string>{T(3, 29, " *"), T(3, 30), T(3, 31), "-", T(3, 32),
                                                                T(3, 33), T(3, 34, " (off)")}));
   EXPECT_EQ(ItemsOf(a->GetRemont(0)), (std::vector<std::string>{T(3, 35, " *"), T(3, 36), T(3, 37), "-", T(3, 38)}));
@@ -88,13 +86,13 @@ TEST_F(TreeWindowTest, APopupFirstAskedForAfterSeveralSelectionsShowsTheLastOne)
   Select(a->GetZeh());
   Select(a);
   EXPECT_EQ(PopupItems(Child()->Popup()),
-            (std::vector<std::string>{T(3, 22), T(3, 23), "-", T(3, 24, " *"), T(3, 25), T(3, 55), T(3, 54),
-                                      T(3, 56), T(3, 26), "-", T(3, 28), "-", T(3, 27)}));
+            (std::vector<std::string>{T(3, 22), T(3, 23), "-", T(3, 24, " *"), T(3, 25), T(3, 55), T(3, 54), T(3, 56),
+                                      T(3, 26), "-", T(3, 28), "-", T(3, 27)}));
   EXPECT_EQ(Child()->Popup()->actions().size(), 26);
   // Once made, the slots follow each selection at once.
   Select(a->GetZamer(0));
-  EXPECT_EQ(PopupItems(Child()->Popup()),
-            (std::vector<std::string>{T(3, 29, " *"), T(3, 30), T(3, 31), "-", T(3, 32), T(3, 33), T(3, 34, " (off)")}));
+  EXPECT_EQ(PopupItems(Child()->Popup()), (std::vector<std::string>{T(3, 29, " *"), T(3, 30), T(3, 31), "-", T(3, 32),
+                                                                    T(3, 33), T(3, 34, " (off)")}));
 }
 
 TEST_F(TreeWindowTest, InstalledWindowsAndWritersEnableTheirItemsUnderTheNodeRules) {

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <fstream>
 
-#include "tests/support/diag_support.h"
-#include "platform/files/inifile.h"
 #include "plantdb/lang_texts.h"
-#include "platform/number_format.h"
-#include "platform/program_hosts.h"
-#include "tests/support/shared_state.h"
-#include "workspace/trend_view_model.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
+#include "platform/files/inifile.h"
+#include "platform/number_format.h"
+#include "platform/program_hosts.h"
+#include "tests/support/diag_support.h"
+#include "tests/support/shared_state.h"
+#include "workspace/trend_view_model.h"
 
 namespace tarnel::test {
 namespace {
@@ -34,8 +34,8 @@ class TrendViewTest : public TBaseFixture {
     TBaseFixture::SetUp();
     SetDecimalSeparator('.');
     ProgramHosts().Ui = &host_;
-    for (auto [i, t] : {std::pair{12, "V"}, {13, "H"}, {14, "A"}, {15, "Vec"}, {16, "Measurement of "},
-                        {23, "K"}, {24, "F"}})
+    for (auto [i, t] :
+         {std::pair{12, "V"}, {13, "H"}, {14, "A"}, {15, "Vec"}, {16, "Measurement of "}, {23, "K"}, {24, "F"}})
       SetLangText(19, i, t);
     SetLangText(1, 25, "The machine unit and its group have no nominal period: the trend cannot be drawn.");
   }
@@ -258,9 +258,9 @@ TEST(TrendLayout, FrameAndChartSizes) {
   struct Drag {
     int side, delta, client, result;
   } drags[] = {
-      {300, 10, 600, 310},  {300, -10, 600, 290},
-      {600, 10, 600, 600},  {600, -10, 600, 590},  // as wide as the sheet: no wider
-      {99, -10, 600, 99},   {99, 10, 600, 109},    // below 100: grows, never shrinks
+      {300, 10, 600, 310}, {300, -10, 600, 290},
+      {600, 10, 600, 600}, {600, -10, 600, 590},  // as wide as the sheet: no wider
+      {99, -10, 600, 99},  {99, 10, 600, 109},    // below 100: grows, never shrinks
       {100, -10, 600, 90},
   };
   for (const Drag& d : drags) EXPECT_EQ(DraggedSide(d.side, d.delta, d.client), d.result) << d.side << " " << d.delta;
@@ -269,7 +269,7 @@ TEST(TrendLayout, FrameAndChartSizes) {
     int index, box;
     TGridPos pos;
   } grid[] = {
-      {0, 800, {-1, -1}}, {1, 800, {200, -1}}, {3, 800, {-1, 150}}, {17, 800, {-1, 150}},  // sheet 2, point 4
+      {0, 800, {-1, -1}},          {1, 800, {200, -1}}, {3, 800, {-1, 150}}, {17, 800, {-1, 150}},  // sheet 2, point 4
       {5, 100, {-1, 5 * 151 - 1}},  // narrower than one frame: one a row
   };
   for (const Grid& g : grid) EXPECT_EQ(GridPosition(g.index, g.box, {200, 150}), g.pos) << g.index;
@@ -280,12 +280,11 @@ TEST(TrendLayout, DayPick) {
     double x;
     int range, day;
   } cases[] = {
-      {10, 100, 0},     // left of day 0
-      {50, 100, 0},     // day 0
-      {500, 100, 100},  // right of the range
-      {252, 100, 50},   {256, 100, 52},   // 50.5 and 51.5 round to the even day
-      {253, 100, 51},
-      {150, 0, 0},      // an empty range never divides
+      {10, 100, 0},                     // left of day 0
+      {50, 100, 0},                     // day 0
+      {500, 100, 100},                  // right of the range
+      {252, 100, 50},  {256, 100, 52},  // 50.5 and 51.5 round to the even day
+      {253, 100, 51},  {150, 0, 0},     // an empty range never divides
   };
   for (const Case& c : cases) EXPECT_EQ(PickedDay(c.x, 50, 450, c.range), c.day) << c.x;
   EXPECT_EQ(PickedDay(80, 50, 50, 100), 0);  // a chart without width

@@ -3,8 +3,8 @@
 // magnification, the day pick, the enlarging of one chart and the stored sizes.
 #include <QApplication>
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,11 +14,11 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "widgets/chart.h"
-#include "platform/files/inifile.h"
-#include "workspace/windows/trend_window.h"
-#include "tests/workspace/workspace_support.h"
 #include "plantdb/zamer.h"
+#include "platform/files/inifile.h"
+#include "tests/workspace/workspace_support.h"
+#include "widgets/chart.h"
+#include "workspace/windows/trend_window.h"
 #include "workspace/windows/zamer_window.h"
 
 namespace tarnel::test {

@@ -19,16 +19,16 @@
 
 #include "app/composition_root.h"
 #include "plantdb/language_module.h"
-#include "workspace/windows/main_window.h"
+#include "plantdb/windows/terminal_font.h"
+#include "platform/program_hosts.h"
 #include "tests/support/desktop_path.h"
 #include "tests/support/plant_tree_support.h"
-#include "platform/program_hosts.h"
-#include "workspace/program_state.h"
 #include "tests/support/shared_state.h"
-#include "plantdb/windows/terminal_font.h"
+#include "tests/support/temp_dir.h"
+#include "workspace/program_state.h"
+#include "workspace/windows/main_window.h"
 #include "workspace/windows/tree_dialogs.h"
 #include "workspace/windows/tree_window.h"
-#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 
@@ -97,7 +97,8 @@ inline bool RunIdleUntil(const std::function<bool()>& done, int limit_ms = kWait
   if (done()) return true;
   QEventLoop loop;
   QTimer poll;
-  PollUntil(poll, done, [&loop] { loop.quit(); }, limit_ms);
+  PollUntil(
+      poll, done, [&loop] { loop.quit(); }, limit_ms);
   loop.exec();
   return done();
 }
@@ -216,9 +217,7 @@ class WorkspaceTest : public ::testing::Test {
     z->SetModified(false);
     return a;
   }
-  static TPassportData Passport(const std::string& name, const std::string& tech) {
-    return SamplePassport(name, tech);
-  }
+  static TPassportData Passport(const std::string& name, const std::string& tech) { return SamplePassport(name, tech); }
 
   int argc_ = 1;
   char arg0_[8] = "tarnel";

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "diagnosis/fund_diag.h"
-#include "workspace/new_zamer.h"
 #include "platform/number_format.h"
 #include "tests/support/plant_tree_support.h"
+#include "workspace/new_zamer.h"
 #include "workspace/program_state.h"
 #include "workspace/remont_rules.h"
 #include "workspace/zamer_view_model.h"

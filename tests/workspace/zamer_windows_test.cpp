@@ -16,19 +16,19 @@
 #include <functional>
 #include <iterator>
 
-#include "workspace/windows/new_zamer_dialogs.h"
-#include "workspace/windows/remont_dialogs.h"
-#include "tests/workspace/workspace_support.h"
-#include "workspace/windows/zamer_window.h"
-#include "diagnosis/param_codes.h"
-#include "workspace/windows/param_graph_window.h"
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QTreeWidget>
+#include "diagnosis/param_codes.h"
+#include "tests/workspace/tree_keys_support.h"
+#include "tests/workspace/workspace_support.h"
 #include "widgets/chart.h"
 #include "workspace/windows/main_window.h"
+#include "workspace/windows/new_zamer_dialogs.h"
+#include "workspace/windows/param_graph_window.h"
+#include "workspace/windows/remont_dialogs.h"
 #include "workspace/windows/tree_clicks.h"
-#include "tests/workspace/tree_keys_support.h"
+#include "workspace/windows/zamer_window.h"
 
 namespace tarnel::test {
 namespace {
@@ -262,7 +262,7 @@ TEST_F(ZamerWindowsTest, ANewRepairAndItsEditReachTheMachine) {
   script.Then("TNewRemontForm", [](QWidget* w) {
     auto* d = static_cast<TNewRemontForm*>(w);
     EXPECT_EQ(d->LastDateEdit()->displayText(), QString());  // no repair yet
-    EXPECT_FALSE(d->OkButton()->isEnabled());  // no service yet
+    EXPECT_FALSE(d->OkButton()->isEnabled());                // no service yet
     QTest::keyClicks(d->ServiceBox()->lineEdit(), QStringLiteral("Service RS-7 long"));
     EXPECT_EQ(d->ServiceBox()->currentText(), QStringLiteral("Service RS"));
     EXPECT_TRUE(d->OkButton()->isEnabled());
@@ -414,7 +414,8 @@ TEST_F(ZamerWindowsTest, TheParameterGraphViewTakesParametersByDropAndEnlargesAG
   const int text = QFontMetrics(g.GraphList()->font()).horizontalAdvance(g.GraphList()->item(0)->text());
   EXPECT_FALSE(g.DropOnLine(0, r.left() + text + 20));
   EXPECT_TRUE(g.DropOnLine(0, r.left() + text - 4));
-  const std::string line = " 1. " + ParamCodeToName(nullptr, 64 + 8 + 1) + "=f(" + ParamCodeToName(nullptr, 64 + 4 + 1) + ")";
+  const std::string line =
+      " 1. " + ParamCodeToName(nullptr, 64 + 8 + 1) + "=f(" + ParamCodeToName(nullptr, 64 + 4 + 1) + ")";
   EXPECT_EQ(g.GraphList()->item(0)->text(), AnsiToQString(line));
   QTest::mouseClick(g.Button("AddBtn"), Qt::LeftButton);
   QTest::mouseClick(g.Button("KPDBtn"), Qt::LeftButton);
@@ -448,16 +449,16 @@ TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
     TZamerImage image;
     image.Sec1 = NewZamerRec(a->GetKey(), DateStrSubDays(TodayStored(), 18 * (5 - i)), 100, false, false);
     for (int p = 1; p <= 4; ++p)
-      for (int d = 1; d <= 3; ++d) image.Sec1.Value(p, d) = ExtendedToReal48(0.5 + 0.05 * i * i * (1 + 0.2 * p) + 0.1 * d);
+      for (int d = 1; d <= 3; ++d)
+        image.Sec1.Value(p, d) = ExtendedToReal48(0.5 + 0.05 * i * i * (1 + 0.2 * p) + 0.1 * d);
     std::unique_ptr<TMeasurement> z = TZamer::Create(a->GetView(), image, a);
     z->BuildNode(a->GetNode());
     ASSERT_TRUE(a->AddZamer(z));
   }
   Select(a);
   TModalScript script;
-  script.Then("TZamerType", [](QWidget* w) {
-    QTest::mouseClick(static_cast<TZamerType*>(w)->OkButton(), Qt::LeftButton);
-  });
+  script.Then("TZamerType",
+              [](QWidget* w) { QTest::mouseClick(static_cast<TZamerType*>(w)->OkButton(), Qt::LeftButton); });
   script.Then("TProcent", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
   QWidget* view = nullptr;
   QWidget* view_parent = nullptr;

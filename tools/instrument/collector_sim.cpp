@@ -50,7 +50,8 @@ std::string TCollectorSim::SerialBlock(const TCollectorEntry& e, bool bad_sum) c
   b[6] = static_cast<std::uint8_t>(e.year % 100);
   b[7] = e.flag;
   // The block carries the values up to the low byte of point 14, direction 2.
-  for (int k = 0; k < 41; ++k) PutLe16(&b[8 + 2 * k], static_cast<std::uint16_t>(e.tenths[static_cast<std::size_t>(k)]));
+  for (int k = 0; k < 41; ++k)
+    PutLe16(&b[8 + 2 * k], static_cast<std::uint16_t>(e.tenths[static_cast<std::size_t>(k)]));
   b[88] = static_cast<std::uint8_t>(e.tenths[40]);
   SealFrame(b, sizeof b);
   if (bad_sum) b[90] ^= 0xFF;

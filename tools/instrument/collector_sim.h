@@ -22,7 +22,7 @@ struct TCollectorEntry {
   std::array<float, 42> values{};         // USB: value, kurtosis and presence per cell
   std::array<float, 42> kurtosis{};
   std::array<std::uint32_t, 42> present{};
-  std::string name;  // USB only, Windows code page
+  std::string name;       // USB only, Windows code page
   std::uint8_t flag = 0;  // the serial block's byte 7
 };
 

@@ -168,7 +168,8 @@ std::optional<std::string> TInstrument::Answer(const TLinkCommand& c) {
     }
   } else if (c.Code() == lcClearRecord) {
     const std::int32_t id = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.NumberHigh()) << 16 | c.Arg());
-    const auto it = std::find_if(list.begin(), list.end(), [&](const TLinkListEntry& e) { return LinkEntryNumber(e) == id; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const TLinkListEntry& e) { return LinkEntryNumber(e) == id; });
     if (it != list.end()) {
       objects.erase(static_cast<std::uint32_t>(it->NumberHigh()) << 16 | it->NumberLow());
       list.erase(it);
@@ -565,7 +566,8 @@ TUsbSim::TUsbSim(TInstrument& inst, const std::string& library_path)
 TUsbSim::TUsbSim(TByteServer serve, const std::string& library_path) : serve_(std::move(serve)) {
   handle_ = LoadLibrary(library_path);
   if (!handle_) return;
-  if (auto set = reinterpret_cast<TSetExchange>(GetProcAddress(handle_, "ZQSimSetExchange"))) set(&TUsbSim::Exchange, this);
+  if (auto set = reinterpret_cast<TSetExchange>(GetProcAddress(handle_, "ZQSimSetExchange")))
+    set(&TUsbSim::Exchange, this);
   SetUnpadded(false);
   SetInitResult(0);
   SetEndless(false);
@@ -579,7 +581,8 @@ TUsbSim::~TUsbSim() {
 }
 
 void TUsbSim::SetUnpadded(bool unpadded) {
-  if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetUnpadded")) : nullptr) f(unpadded ? 1 : 0);
+  if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetUnpadded")) : nullptr)
+    f(unpadded ? 1 : 0);
 }
 void TUsbSim::SetInitResult(int result) {
   if (auto f = handle_ ? reinterpret_cast<TSetInt>(GetProcAddress(handle_, "ZQSimSetInitResult")) : nullptr) f(result);

@@ -11,11 +11,11 @@
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/text/codepage.h"
 
 namespace tarnel::plantgen {
 namespace fs = std::filesystem;
@@ -255,8 +255,7 @@ TBaseSpec ParseDescription(std::string_view text) {
           // The reports show what the record holds: a longer name would be cut.
           if (value.size() > kMachineNameChars) Fail(line_no, "a machine name of at most 19 characters");
           machine->Name = value;
-        }
-        else if (name == "index")
+        } else if (name == "index")
           machine->Index = value;
         else if (name == "power")
           machine->Power = Int(value, line_no);

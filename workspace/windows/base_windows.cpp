@@ -17,18 +17,18 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "platform/files/inifile.h"
 #include "plantdb/global_base.h"
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/machine_dialogs.h"
-#include "workspace/main_settings.h"
-#include "plantdb/windows/terminal_font.h"
 #include "plantdb/text_helpers.h"
-#include "workspace/windows/tree_dialogs.h"
 #include "plantdb/ui_host.h"
-#include "workspace/window_services.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/windows/terminal_font.h"
 #include "plantdb/zavod.h"
+#include "platform/files/inifile.h"
+#include "workspace/main_settings.h"
+#include "workspace/window_services.h"
+#include "workspace/windows/tree_dialogs.h"
 
 namespace tarnel {
 namespace {
@@ -183,8 +183,10 @@ TLangForm::TLangForm(const std::filesystem::path& dir, const std::filesystem::pa
   label3->setWordWrap(true);
   layout->addWidget(label1);
   // Without the second text the third and the list move up into its place.
-  if (!LangText(26, 2).empty()) layout->addWidget(label2);
-  else label2->hide();
+  if (!LangText(26, 2).empty())
+    layout->addWidget(label2);
+  else
+    label2->hide();
   layout->addWidget(label3);
   list_ = new QListWidget(this);
   layout->addWidget(list_, 1);
@@ -316,8 +318,8 @@ TAbout::TAbout(const std::string&, QWidget* parent) : QDialog(parent) {
   }
 
   const std::string maker_web = LangText(21, 12), firm_web = LangText(21, 5);
-  auto add_block = [&](int top, const QPixmap& picture, const QString& web, int heading,
-                       std::vector<int> lines, int mail, int web_text) {
+  auto add_block = [&](int top, const QPixmap& picture, const QString& web, int heading, std::vector<int> lines,
+                       int mail, int web_text) {
     auto* pic = new TLinkLabel(web, this);
     pic->setPixmap(picture);
     const int left = 14, width = 460;

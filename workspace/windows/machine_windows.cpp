@@ -1,22 +1,22 @@
-#include "workspace/windows/tree_clicks.h"
 #include "workspace/windows/machine_windows.h"
+#include "workspace/windows/tree_clicks.h"
 
 #include <QApplication>
 #include <QGridLayout>
-#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QResizeEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -26,19 +26,19 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/files/inifile.h"
 #include "plantdb/global_base.h"
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
+#include "plantdb/ref_tables.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/windows/terminal_font.h"
+#include "plantdb/zavod.h"
+#include "plantdb/zeh.h"
+#include "platform/files/inifile.h"
 #include "workspace/main_settings.h"
 #include "workspace/windows/main_window.h"
 #include "workspace/windows/qt_tree_view.h"
-#include "plantdb/ref_tables.h"
-#include "plantdb/windows/terminal_font.h"
-#include "plantdb/text_helpers.h"
-#include "plantdb/ui_host.h"
-#include "plantdb/zavod.h"
-#include "plantdb/zeh.h"
 
 namespace tarnel {
 namespace {
@@ -52,8 +52,8 @@ constexpr const char* kSelShemeSection = "SelSheme";
 
 void RestorePlacement(QWidget* w, const char* section) {
   const TWindowPlacement p = ReadPlacement(TIniFile(IniPath()), section);
-  if (p.Valid()) w->setGeometry(p.Left, p.Top, std::max(p.Width, w->minimumWidth()),
-                                std::max(p.Height, w->minimumHeight()));
+  if (p.Valid())
+    w->setGeometry(p.Left, p.Top, std::max(p.Width, w->minimumWidth()), std::max(p.Height, w->minimumHeight()));
 }
 
 void SavePlacement(const QWidget* w, const char* section) {
@@ -492,8 +492,8 @@ void TSelShForm::OKBtnClick() {
 bool RunAddMachineDialog(QWidget* parent, TZeh& zeh, TPassportData& data) {
   if (!GlobalBase) return false;
   const auto* main = dynamic_cast<const TTarnelMainForm*>(parent);
-  const bool use_previous = main ? main->UsePrevDataAction()->isChecked()
-                                 : ReadMainSettings(TIniFile(IniPath())).OnAdditionUsePrevData;
+  const bool use_previous =
+      main ? main->UsePrevDataAction()->isChecked() : ReadMainSettings(TIniFile(IniPath())).OnAdditionUsePrevData;
   TSelShForm form(parent);
   form.SetTarget(zeh.GetZavod(), &zeh, use_previous);
   GlobalBase->FillTypeTree(form.TypeView());

@@ -19,31 +19,31 @@
 #include <string>
 #include <vector>
 
-#include "workspace/batch_hook.h"
 #include "plantdb/agregat.h"
 #include "plantdb/global_base.h"
-#include "platform/help.h"
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
-#include "workspace/plant_saves.h"
-#include "workspace/program_state.h"
-#include "workspace/windows/qt_translations.h"
-#include "workspace/windows/lazy_style.h"
-#include "workspace/windows/old_data_window.h"
-#include "workspace/windows/qt_tree_view.h"
 #include "plantdb/ref_tables.h"
-#include "plantdb/windows/terminal_font.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
-#include "workspace/tree_nodes.h"
-#include "workspace/windows/tree_window.h"
 #include "plantdb/ui_host.h"
-#include "workspace/window_services.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/windows/terminal_font.h"
 #include "plantdb/zamer.h"
-#include "workspace/windows/zamer_window.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/help.h"
+#include "platform/text/codepage.h"
+#include "workspace/batch_hook.h"
+#include "workspace/plant_saves.h"
+#include "workspace/program_state.h"
+#include "workspace/tree_nodes.h"
+#include "workspace/window_services.h"
+#include "workspace/windows/lazy_style.h"
+#include "workspace/windows/old_data_window.h"
+#include "workspace/windows/qt_translations.h"
+#include "workspace/windows/qt_tree_view.h"
+#include "workspace/windows/tree_window.h"
+#include "workspace/windows/zamer_window.h"
 
 namespace tarnel {
 namespace {
@@ -470,8 +470,8 @@ void RunShotItem(TTarnelMainForm& main, const QString& request) {
   const TMeasurementPlace p = FindMeasurement(*GlobalBase, parts[0].toStdString(), parts[1].toStdString());
   if (!p.Zamer) return;
   // The branches down to it open as the user opens them.
-  for (TTreeObject* o : {static_cast<TTreeObject*>(p.Zavod), static_cast<TTreeObject*>(p.Zeh),
-                         static_cast<TTreeObject*>(p.Agregat)})
+  for (TTreeObject* o :
+       {static_cast<TTreeObject*>(p.Zavod), static_cast<TTreeObject*>(p.Zeh), static_cast<TTreeObject*>(p.Agregat)})
     if (o->GetNode() && !o->GetNode()->Expanded()) main.Child()->ToggleTreeNode(o->GetNode(), true);
   if (workshop) {
     p.Zeh->GetNode()->Select();

@@ -10,8 +10,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
+#include "plantdb/windows/help_hook.h"
 #include "plantdb/windows/terminal_font.h"
 #include "workspace/windows/tree_dialogs.h"
 

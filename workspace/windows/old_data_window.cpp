@@ -19,26 +19,26 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/fund_diag.h"
+#include "plantdb/agregat.h"
 #include "plantdb/global_base.h"
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/machine_dialogs.h"
-#include "workspace/windows/workspace_frame.h"
-#include "workspace/program_state.h"
 #include "plantdb/remont.h"
-#include "reports/report_kinds.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
-#include "workspace/windows/tree_dialogs.h"
-#include "workspace/tree_nodes.h"
-#include "workspace/windows/tree_window.h"
 #include "plantdb/ui_host.h"
-#include "workspace/window_services.h"
+#include "plantdb/windows/help_hook.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/text/codepage.h"
+#include "reports/report_kinds.h"
+#include "workspace/program_state.h"
+#include "workspace/tree_nodes.h"
+#include "workspace/window_services.h"
+#include "workspace/windows/tree_dialogs.h"
+#include "workspace/windows/tree_window.h"
+#include "workspace/windows/workspace_frame.h"
 
 namespace tarnel {
 
@@ -199,7 +199,8 @@ void TOldDataChild::resizeEvent(QResizeEvent* e) {
   QMdiArea* area = mdiArea();
   const int i = area ? static_cast<int>(area->subWindowList(QMdiArea::CreationOrder).indexOf(this)) : -1;
   if (i >= 0) {
-    MDIHeightDeltas.insert(MDIHeightDeltas.begin() + std::min<std::size_t>(static_cast<std::size_t>(i), MDIHeightDeltas.size()), 0);
+    MDIHeightDeltas.insert(
+        MDIHeightDeltas.begin() + std::min<std::size_t>(static_cast<std::size_t>(i), MDIHeightDeltas.size()), 0);
     child_index_slot_ = i;
     slot_taken_ = true;
   }
@@ -219,12 +220,18 @@ TOldDataKind TOldDataChild::SelectedKind() const {
   if (!d) return odNone;
   if (d == head_.get()) return odRoot;
   switch (NodeKind(d)) {
-    case isZavod: return odZavod;
-    case isZeh: return odZeh;
-    case isAgregat: return odAgregat;
-    case isZamer: return odZamer;
-    case isRemont: return odRemont;
-    default: return odNone;
+    case isZavod:
+      return odZavod;
+    case isZeh:
+      return odZeh;
+    case isAgregat:
+      return odAgregat;
+    case isZamer:
+      return odZamer;
+    case isRemont:
+      return odRemont;
+    default:
+      return odNone;
   }
 }
 
@@ -266,16 +273,19 @@ std::vector<TOldDataChild::TCommand> TOldDataChild::CommandsFor(TOldDataKind kin
       break;
     case odZavod: {
       auto* z = static_cast<TZavod*>(data);
-      c = {{3, 5, [this, z] {
+      c = {{3, 5,
+            [this, z] {
               if (Confirm(LangText(1, 0) + z->GetName() + "?", 65)) head_->RemoveBase(z);
             }},
            sep,
-           {3, 7, [this, z] {
+           {3, 7,
+            [this, z] {
               if (!z->GetRepairServices().empty())
                 dialogs_->ShowRepairServices(*z);
               else
                 LangMessageDlg(LangText(1, 46), mtError, mbOK, 42);
-            }, !z->GetRepairServices().empty()},
+            },
+            !z->GetRepairServices().empty()},
            sep,
            {3, 8, [this, z] { Report(0, z, 0); }},
            {3, 9, [this, z] { Report(1, z, 0); }},
@@ -285,7 +295,8 @@ std::vector<TOldDataChild::TCommand> TOldDataChild::CommandsFor(TOldDataKind kin
     }
     case odZeh: {
       auto* zh = static_cast<TZeh*>(data);
-      c = {{3, 14, [this, zh] {
+      c = {{3, 14,
+            [this, zh] {
               if (Confirm(LangText(1, 1) + zh->GetName() + "?", 65)) zh->GetZavod()->RemoveZeh(zh);
             }},
            sep,
@@ -300,10 +311,12 @@ std::vector<TOldDataChild::TCommand> TOldDataChild::CommandsFor(TOldDataKind kin
     case odAgregat: {
       auto* a = static_cast<TAgregat*>(data);
       const bool archived = ArchivePurgeOffered(*a, arMarkedArchived);
-      c = {{3, 22, [a] {
+      c = {{3, 22,
+            [a] {
               if (MachineDialogs()) a->EditPassport();
             }},
-           {3, 23, [this, a] {
+           {3, 23,
+            [this, a] {
               if (Confirm(LangText(1, 2) + a->GetAgrName() + "\r\n" + a->GetTechIndex() + "?", 65))
                 a->GetZeh()->RemoveAgregat(a);
             }},
@@ -316,16 +329,20 @@ std::vector<TOldDataChild::TCommand> TOldDataChild::CommandsFor(TOldDataKind kin
     }
     case odZamer: {
       auto* z = static_cast<TZamer*>(data);
-      c = {{3, 29, [z] {
+      c = {{3, 29,
+            [z] {
               if (auto* a = dynamic_cast<TAgregat*>(z->GetMachine()); a && MachineDialogs()) a->ShowZamer(z, true);
-            }, true, true},
-           {3, 31, [this, z] {
+            },
+            true, true},
+           {3, 31,
+            [this, z] {
               if (Confirm(LangText(1, 3) + StoredDateToDisplay(z->GetDate()) + "?", 65))
                 z->GetMachine()->RemoveZamer(z);
             }},
            sep,
            {3, 32, [z] { StartReport(TReportStarter::OcZamer, TZamerAssessArgs{z}, false); }},
-           {3, 33, [z] {
+           {3, 33,
+            [z] {
               if (WorkspaceWindows().DefectDiagnosis) WorkspaceWindows().DefectDiagnosis(*z);
             }},
            {3, 34, [this, z] { FoundationDiagnosis(z); }, z->HasSection2()}};
@@ -333,17 +350,22 @@ std::vector<TOldDataChild::TCommand> TOldDataChild::CommandsFor(TOldDataKind kin
     }
     case odRemont: {
       auto* r = static_cast<TRemont*>(data);
-      c = {{3, 35, [r] {
+      c = {{3, 35,
+            [r] {
               if (WorkspaceWindows().ShowRepair) WorkspaceWindows().ShowRepair(*r, false);
-            }, true, true},
-           {3, 37, [this, r] {
+            },
+            true, true},
+           {3, 37,
+            [this, r] {
               if (Confirm(LangText(1, 4) + StoredDateToDisplay(r->GetDate()) + "?", 65))
                 r->GetMachine()->RemoveRemont(r);
             }},
            sep,
-           {3, 38, [r] {
+           {3, 38,
+            [r] {
               StartReport(TReportStarter::VRemKach, TRemontQualityArgs{r->ZamerBefore(), r->ZamerAfter(), r}, false);
-            }, r->ZamerBefore() && r->ZamerAfter()}};
+            },
+            r->ZamerBefore() && r->ZamerAfter()}};
       break;
     }
     case odNone:
@@ -394,12 +416,23 @@ bool TOldDataChild::RunCommand(int group, int index) {
 
 void TOldDataChild::DeleteSelected() {
   switch (SelectedKind()) {
-    case odZavod: RunCommand(3, 5); break;
-    case odZeh: RunCommand(3, 14); break;
-    case odAgregat: RunCommand(3, 23); break;
-    case odZamer: RunCommand(3, 31); break;
-    case odRemont: RunCommand(3, 37); break;
-    default: break;
+    case odZavod:
+      RunCommand(3, 5);
+      break;
+    case odZeh:
+      RunCommand(3, 14);
+      break;
+    case odAgregat:
+      RunCommand(3, 23);
+      break;
+    case odZamer:
+      RunCommand(3, 31);
+      break;
+    case odRemont:
+      RunCommand(3, 37);
+      break;
+    default:
+      break;
   }
 }
 

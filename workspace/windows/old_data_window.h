@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "import/import_services.h"
+#include "plantdb/tree_object.h"
 #include "workspace/windows/qt_tree_view.h"
 #include "workspace/windows/tree_clicks.h"
-#include "plantdb/tree_object.h"
 
 class QComboBox;
 class QFileSystemModel;

@@ -1,6 +1,6 @@
+#include "workspace/windows/param_graph_window.h"
 #include "workspace/program_state.h"
 #include "workspace/windows/tree_clicks.h"
-#include "workspace/windows/param_graph_window.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -26,15 +26,15 @@
 #include <algorithm>
 
 #include "plantdb/agregat.h"
-#include "widgets/chart.h"
 #include "plantdb/date_key.h"
-#include "platform/files/inifile.h"
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
-#include "workspace/windows/window_placement.h"
-#include "plantdb/windows/terminal_font.h"
 #include "plantdb/text_helpers.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/windows/terminal_font.h"
 #include "plantdb/zamer.h"
+#include "platform/files/inifile.h"
+#include "widgets/chart.h"
+#include "workspace/windows/window_placement.h"
 
 namespace tarnel {
 namespace {

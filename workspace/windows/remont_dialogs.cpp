@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 
 #include "plantdb/agregat.h"
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/remont.h"
-#include "workspace/remont_rules.h"
+#include "plantdb/windows/help_hook.h"
 #include "plantdb/windows/terminal_font.h"
+#include "workspace/remont_rules.h"
 #include "workspace/windows/tree_dialogs.h"
 
 namespace tarnel {

@@ -7,15 +7,16 @@
 #include <algorithm>
 
 #include "import/import_services.h"
+#include "plantdb/tree_object.h"
 #include "workspace/program_state.h"
 #include "workspace/windows/qt_tree_view.h"
-#include "plantdb/tree_object.h"
 
 namespace tarnel {
 
 bool ItemHasChildren(const QTreeWidgetItem* item) {
   if (!item) return false;
-  if (const TQtTreeNode* node = NodeOf(const_cast<QTreeWidgetItem*>(item))) return node->HasChildren() || node->Count() > 0;
+  if (const TQtTreeNode* node = NodeOf(const_cast<QTreeWidgetItem*>(item)))
+    return node->HasChildren() || node->Count() > 0;
   return item->childCount() > 0;
 }
 

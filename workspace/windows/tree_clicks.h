@@ -43,9 +43,9 @@ TTreeKeyMove TreeArrowKey(QTreeWidget* tree, QTreeWidgetItem* item, int key);
 class TTreeClicks : public QObject {
  public:
   struct TActions {
-    bool Build = true;  // children are built when a branch first opens
-    std::function<bool()> HotTrack;                  // web style
-    std::function<void(QTreeWidgetItem*)> Click;     // web style, a node without children
+    bool Build = true;                            // children are built when a branch first opens
+    std::function<bool()> HotTrack;               // web style
+    std::function<void(QTreeWidgetItem*)> Click;  // web style, a node without children
     std::function<void(QTreeWidgetItem*)> DoubleClick;
   };
   TTreeClicks(QTreeWidget* tree, TQtTreeView* view, TActions actions);

@@ -10,14 +10,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
-#include "workspace/program_state.h"
-#include "reports/report_kinds.h"
-#include "plantdb/windows/terminal_font.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/tree_object.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/windows/terminal_font.h"
 #include "plantdb/zavod.h"
+#include "reports/report_kinds.h"
+#include "workspace/program_state.h"
 
 namespace tarnel {
 namespace {

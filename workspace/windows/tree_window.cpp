@@ -14,29 +14,29 @@
 #include <array>
 #include <functional>
 
-#include "plantdb/agregat.h"
 #include "diagnosis/fund_diag.h"
-#include "plantdb/global_base.h"
-#include "plantdb/windows/help_hook.h"
 #include "import/import_services.h"
+#include "plantdb/agregat.h"
+#include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/machine_dialogs.h"
-#include "workspace/main_settings.h"
-#include "workspace/windows/workspace_frame.h"
-#include "workspace/program_state.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
-#include "workspace/record_drop.h"
-#include "reports/report_kinds.h"
-#include "plantdb/windows/terminal_font.h"
-#include "platform/text/codepage.h"
 #include "plantdb/text_helpers.h"
-#include "workspace/tree_nodes.h"
 #include "plantdb/ui_host.h"
-#include "workspace/window_services.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/windows/terminal_font.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/text/codepage.h"
+#include "reports/report_kinds.h"
+#include "workspace/main_settings.h"
+#include "workspace/program_state.h"
+#include "workspace/record_drop.h"
+#include "workspace/tree_nodes.h"
+#include "workspace/window_services.h"
+#include "workspace/windows/workspace_frame.h"
 
 namespace tarnel {
 
@@ -364,7 +364,8 @@ void TChild::UpdateTreeMenu(TTreeNode* node) {
   SetHelpContext(popup_, set->HelpContext);
   menu_updated_ = true;
   for (int i = 0; i < kPopupSlots; ++i) {
-    const TMenuItem* item = i < static_cast<int>(set->Items.size()) ? &set->Items[static_cast<std::size_t>(i)] : nullptr;
+    const TMenuItem* item =
+        i < static_cast<int>(set->Items.size()) ? &set->Items[static_cast<std::size_t>(i)] : nullptr;
     slot_items_[static_cast<std::size_t>(i)] = item;
     TSlotShown& s = shown_[static_cast<std::size_t>(i)];
     s.Item = item;

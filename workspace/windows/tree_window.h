@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "workspace/windows/tree_clicks.h"
-#include "workspace/windows/qt_tree_view.h"
-#include "workspace/windows/tree_dialogs.h"
 #include "workspace/tree_menus.h"
+#include "workspace/windows/qt_tree_view.h"
+#include "workspace/windows/tree_clicks.h"
+#include "workspace/windows/tree_dialogs.h"
 
 class QMenu;
 class QAction;
@@ -23,7 +23,6 @@ class TGlobalBase;
 class TIniFile;
 class TWorkspaceFrame;
 class TChild;
-
 
 // The tree widget of the window: its mouse, keys and context menu go to the window.
 class TPlantTree : public QTreeWidget {

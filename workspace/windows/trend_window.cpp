@@ -21,15 +21,15 @@
 #include <limits>
 
 #include "plantdb/agregat.h"
-#include "widgets/chart.h"
-#include "platform/files/inifile.h"
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
-#include "workspace/windows/window_placement.h"
-#include "plantdb/windows/terminal_font.h"
-#include "plantdb/text_helpers.h"
-#include "plantdb/zamer.h"
 #include "plantdb/norm_grade.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/windows/terminal_font.h"
+#include "plantdb/zamer.h"
+#include "platform/files/inifile.h"
+#include "widgets/chart.h"
+#include "workspace/windows/window_placement.h"
 
 namespace tarnel {
 
@@ -102,7 +102,9 @@ TTrendForm::~TTrendForm() = default;
 
 TChart* TTrendForm::Chart(int sheet, int point) const { return Frame(sheet, point)->Chart(); }
 QWidget* TTrendForm::Bar() const { return bar_; }
-int TTrendForm::PointCount() const { return data_->Machine ? std::clamp(data_->Machine->PointCount(), 0, kMaxPoints) : 0; }
+int TTrendForm::PointCount() const {
+  return data_->Machine ? std::clamp(data_->Machine->PointCount(), 0, kMaxPoints) : 0;
+}
 
 // --- building ---------------------------------------------------------------------
 
@@ -575,7 +577,7 @@ void TTrendForm::RepaintAll() {
 
 std::string TTrendForm::DateAfter(std::int32_t days) const {
   const auto n = std::int16_t(std::clamp<std::int32_t>(days, std::numeric_limits<std::int16_t>::min(),
-                                                        std::numeric_limits<std::int16_t>::max()));
+                                                       std::numeric_limits<std::int16_t>::max()));
   return StoredDateToDisplay(DateStrAddDays(first_date_, n));
 }
 
@@ -611,7 +613,8 @@ QRect TTrendForm::NormDateRect(TChart& c, QString* text) const {
   // right edge the date ends there instead of running past it.
   const QRect plot = c.PlotRect();
   const int w = fm.horizontalAdvance(date);
-  const int x = std::max(plot.left() + 1, std::min(int(std::lround(c.Mapping().Bottom.ToPixel(day))), plot.right() - w));
+  const int x =
+      std::max(plot.left() + 1, std::min(int(std::lround(c.Mapping().Bottom.ToPixel(day))), plot.right() - w));
   return QRect(x, plot.bottom() - fm.height(), w, fm.height());
 }
 

@@ -4,7 +4,6 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
@@ -20,13 +20,13 @@
 #include <filesystem>
 
 #include "plantdb/agregat.h"
-#include "platform/files/inifile.h"
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
-#include "workspace/windows/window_placement.h"
-#include "plantdb/windows/terminal_font.h"
 #include "plantdb/text_helpers.h"
+#include "plantdb/windows/help_hook.h"
+#include "plantdb/windows/terminal_font.h"
 #include "plantdb/zamer.h"
+#include "platform/files/inifile.h"
+#include "workspace/windows/window_placement.h"
 
 namespace tarnel {
 namespace {

@@ -1,30 +1,30 @@
 #include "import/link/windows/link_dialogs.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
-#include "platform/dialog_codes.h"
-#include "platform/files/inifile.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_util.h"
+#include "platform/dialog_codes.h"
+#include "platform/files/inifile.h"
 #include "platform/text/codepage.h"
 
 namespace tarnel {
@@ -363,7 +363,8 @@ std::int32_t TQtLinkUi::MessageBox(const std::string& text, std::uint8_t type, s
     if (QAbstractButton* b = box.button(m.button)) b->setText(LinkQ(m.caption));
   const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
   const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  const int answer = TallerThanTheScreen(box.text(), box.font(), room) ? ExecTallMessage(box, box.text(), room) : box.exec();
+  const int answer =
+      TallerThanTheScreen(box.text(), box.font(), room) ? ExecTallMessage(box, box.text(), room) : box.exec();
   for (const Map& m : kMap)
     if (answer == m.button) return m.result;
   return mrCancel;

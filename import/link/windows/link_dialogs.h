@@ -4,8 +4,8 @@
 #include <QDialog>
 #include <cstdint>
 #include <initializer_list>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "import/link/link_params.h"
 #include "import/link/link_ui.h"

@@ -105,10 +105,9 @@ QString LinkHint(const std::string& s) {
   return bar >= 0 ? r.left(bar) : r;
 }
 
-TReadingView::TReadingView(QDialog* dlg, QMenuBar* menu, TReadingModel& model)
-    : dlg_(dlg), tree_view_(nullptr) {
-  dlg->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+TReadingView::TReadingView(QDialog* dlg, QMenuBar* menu, TReadingModel& model) : dlg_(dlg), tree_view_(nullptr) {
+  dlg->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                      Qt::WindowCloseButtonHint);
   BoxPriborParameters = new QGroupBox(dlg);
   Memo = new QPlainTextEdit(BoxPriborParameters);
   MemoParam = new QPlainTextEdit(BoxPriborParameters);

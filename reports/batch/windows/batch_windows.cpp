@@ -12,8 +12,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "plantdb/windows/terminal_font.h"
 #include "plantdb/ui_host.h"
+#include "plantdb/windows/terminal_font.h"
 
 namespace tarnel {
 
@@ -48,11 +48,10 @@ TCHForm::TCHForm(const std::string& caption, const std::string& ok, const std::s
   const QMargins m = layout->contentsMargins();
   const int frame = 2 * scroll_->frameWidth();
   // A little room over the hints, so that no scroll bar shows when all fits.
-  QSize want(st_->sizeHint().width() + frame + 2 * scroll_->verticalScrollBar()->sizeHint().width() + m.left() +
-                 m.right(),
-             st_->sizeHint().height() + frame + scroll_->horizontalScrollBar()->sizeHint().height() +
-                 buttons->sizeHint().height() + layout->spacing() + m.top() +
-                 m.bottom());
+  QSize want(
+      st_->sizeHint().width() + frame + 2 * scroll_->verticalScrollBar()->sizeHint().width() + m.left() + m.right(),
+      st_->sizeHint().height() + frame + scroll_->horizontalScrollBar()->sizeHint().height() +
+          buttons->sizeHint().height() + layout->spacing() + m.top() + m.bottom());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QSize room = screen->availableSize() * 0.8;
     want = want.boundedTo(room);

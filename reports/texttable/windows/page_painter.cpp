@@ -7,9 +7,9 @@
 #include <QPdfWriter>
 #include <algorithm>
 
+#include "plantdb/windows/terminal_font.h"
 #include "platform/files/file_io.h"
 #include "reports/texttable/windows/print_engine.h"
-#include "plantdb/windows/terminal_font.h"
 
 namespace tarnel {
 
@@ -129,9 +129,8 @@ bool SaveReportPdf(const TQRPrinter& report, const std::filesystem::path& path) 
     writer.setTitle(AnsiToQString(report.Title));
     writer.setCreator(QStringLiteral("Tarnel"));
     writer.setResolution(600);
-    writer.setPageLayout(QPageLayout(ReportPaper(report),
-                                     report.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(QPageLayout(
+        ReportPaper(report), report.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&writer)) return false;
     PaintPages(painter, writer, report, 1, report.PageCount(), 1);

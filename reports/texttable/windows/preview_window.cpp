@@ -12,19 +12,19 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 
-#include "plantdb/windows/help_hook.h"
 #include "plantdb/lang_texts.h"
-#include "reports/texttable/windows/page_painter.h"
-#include "reports/texttable/windows/print_engine.h"
+#include "plantdb/text_helpers.h"
+#include "plantdb/windows/help_hook.h"
 #include "plantdb/windows/terminal_font.h"
 #include "platform/windows/desktop_opener.h"
-#include "plantdb/text_helpers.h"
+#include "reports/texttable/windows/page_painter.h"
+#include "reports/texttable/windows/print_engine.h"
 
 namespace tarnel {
 

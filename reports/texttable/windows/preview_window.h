@@ -9,9 +9,9 @@
 #include <memory>
 #include <set>
 
-#include "reports/texttable/report_template.h"
 #include "reports/texttable/report_pages.h"
 #include "reports/texttable/report_preview.h"
+#include "reports/texttable/report_template.h"
 
 class QMenu;
 class QPrinter;

@@ -4,15 +4,15 @@
 
 #include <fstream>
 
-#include "platform/clock.h"
-#include "platform/files/file_io.h"
-#include "tests/support/link_rig.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
+#include "platform/clock.h"
+#include "platform/files/file_io.h"
 #include "platform/ports/lpt_port.h"
 #include "platform/ports/zqusb.h"
 #include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
+#include "tests/support/link_rig.h"
 
 namespace tarnel::test {
 namespace {

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "import/link/link_params.h"
 #include "platform/files/file_io.h"
 #include "platform/files/inifile.h"
 #include "platform/files/program_dir.h"
-#include "import/link/link_params.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnel {
@@ -15,9 +15,7 @@ namespace {
 
 class LinkIni : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ini_ = (dir_ / "LINK.INI").string();
-  }
+  void SetUp() override { ini_ = (dir_ / "LINK.INI").string(); }
   void Write(const std::string& text) { std::ofstream(ini_, std::ios::binary) << text; }
   TLinkParams Load() {
     TLinkParams p;

@@ -20,12 +20,8 @@ std::string W(const char* utf8) { return Utf8ToCp1251(utf8); }
 
 class LinkTexts : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetLinkTexts();
-  }
-  void TearDown() override {
-    ResetLinkTexts();
-  }
+  void SetUp() override { ResetLinkTexts(); }
+  void TearDown() override { ResetLinkTexts(); }
   tarnel::test::TTempDir dir_{"link_texts"};
 };
 

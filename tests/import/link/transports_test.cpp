@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/files/file_io.h"
-#include "tests/support/link_rig.h"
 #include "import/link/link_util.h"
+#include "platform/files/file_io.h"
 #include "platform/text/codepage.h"
+#include "tests/support/link_rig.h"
 
 namespace tarnel::test {
 namespace {
