@@ -325,10 +325,14 @@ std::unique_ptr<TZavod> TZavod::CreateNew(const std::string& name, TTreeNode* pa
   bool placed = built && CommitDirectoryMove(base, aside, dir.filename().string(), files, PlantFileNames());
   // A move into a directory of the user's files that failed after its record is settled
   // now, one way or the other: it may have gone through.
-  if (built && !placed)
-    placed = RecoverDirectoryMove(base, PlantFileNames()) && CheckZavodDir(dir, true).Flags == kZavodDirIsPlant;
+  bool settled = true;
+  if (built && !placed) {
+    settled = RecoverDirectoryMove(base, PlantFileNames());
+    placed = settled && CheckZavodDir(dir, true).Flags == kZavodDirIsPlant;
+  }
   if (!placed) {
-    SettleAsideDir(base, aside, PlantFileNames());
+    // A move whose record still stands is finished whole by the next start.
+    if (settled) SettleAsideDir(base, aside, PlantFileNames());
     return nullptr;
   }
   auto zavod = std::make_unique<TZavod>(name, view);

@@ -1245,6 +1245,24 @@ TEST_F(PlantStepsTest, ANewPlantCutOrFailingAtAnyStepIsWholeOrNotThere) {
   CheckEveryStep(TStep::New, start, fresh, "a directory of the user's files");
 }
 
+// A new plant whose move into a directory of the user's files breaks off with the way
+// back failing too: the start after finishes the move, whatever rename it broke at.
+TEST_F(PlantStepsTest, ANewPlantsBrokenMoveWithNoWayBackIsFinishedByTheNextStart) {
+  Generate(kUnplaceable);
+  const Files fresh = {{"p01.tpf", "A222"}, {"vb.tpf", "A222"}, {"arch_vb.tpf", "A222"}, {"remont.tpf", "A222"}};
+  Tree start = ReadTree(dir_);
+  start["Works/notes.txt"] = "mine";
+  notes_ = true;
+  for (int fail_from = 0; fail_from < 4; ++fail_from) {
+    TFailingOps ops;
+    ops.fail_rename_at = fail_from;  // every rename from this one on fails
+    EXPECT_FALSE(Run(TStep::New, start, ops)) << fail_from;
+    Settled(fresh, "renames failing from " + std::to_string(fail_from));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+}
+
 // New plants and renames never take over a directory that holds files of a damaged
 // plant; the user is told where it is.
 TEST_F(ZavodFilesTest, ADirectoryWithTheFilesOfADamagedPlantIsNeverTakenOver) {
