@@ -51,11 +51,7 @@ void LoadLinkParams(const std::string& path) { tarnel::LoadLinkParams(path, Link
 
 void ReloadLinkParams() { tarnel::ReloadLinkParams(LinkParams, kLibrarySettings); }
 
-TSetupValues ReadSetupValues(const TIniFile& ini) {
-  TSetupValues v = ReadLinkIni(ini, kLibrarySetup);
-  v.TempDir = ShortStr(v.TempDir);
-  return v;
-}
+TSetupValues ReadSetupValues(const TIniFile& ini) { return ReadLinkIni(ini, kLibrarySetup); }
 
 bool WriteSetupValues(TIniFile& ini, const TSetupValues& v) { return WriteLinkIni(ini, v, kLibrarySetup); }
 

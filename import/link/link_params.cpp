@@ -74,7 +74,7 @@ TLinkIniValues ReadLinkIni(const TIniFile& ini, const TLinkSettingsPolicy& polic
   v.EthernetPort =
       policy.fixed_ethernet_port ? policy.fixed_ethernet_port : ini.ReadInteger("Main", "EthernetPort", 21173);
   if (policy.setup_keys) v.HelpFile = ShortStr(ini.ReadString("Main", "HelpFile", "LINK.HLP"));
-  if (policy.temp_dir) v.TempDir = ini.ReadString("Main", "TempDir", "Temp");
+  if (policy.temp_dir) v.TempDir = ShortStr(ini.ReadString("Main", "TempDir", "Temp"));
   if (policy.flash_dir) {
     std::string flash = ini.ReadString("Main", "FlashDir", ProgramDirSlash());
     if (!flash.empty() && flash.back() != '/') flash += '/';

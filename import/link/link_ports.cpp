@@ -375,7 +375,7 @@ void TUsbLinkPort::Purge() {
   std::size_t purged = 0;
   const auto more = [&](std::size_t n) {
     std::uint8_t scratch[kUsbPacket];
-    if (LinkStopFlag || purged >= kUsbPurgeBytes || GetTickCount() - start >= kUsbPurgeMs) return false;
+    if (LinkStopFlag || purged >= kUsbPurgeBytes || TicksSince(start) >= kUsbPurgeMs) return false;
     if (usb_.Read(scratch, static_cast<int>(n), 1) != static_cast<int>(n)) return false;
     purged += n;
     LinkProcessMessages();
