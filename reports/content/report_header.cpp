@@ -2,8 +2,7 @@
 
 #include "plantdb/agregat.h"
 #include "plantdb/zamer.h"
-#include "plantdb/zavod.h"
-#include "plantdb/zeh.h"
+#include "reports/report_lists.h"
 
 namespace tarnel {
 
@@ -14,10 +13,7 @@ const TAgregat& ReportMachineOf(const TZamer& zamer) {
 }
 
 std::vector<std::string> MachineHeaderValues(const TAgregat& machine) {
-  const TZavod* zavod = machine.GetZavod();
-  const TZeh* zeh = machine.GetZeh();
-  return {zavod ? zavod->GetName() : std::string(), zeh ? zeh->GetName() : std::string(), machine.GetAgrName(),
-          machine.GetTechIndex()};
+  return {PlantNameOf(machine), WorkshopNameOf(machine), machine.GetAgrName(), machine.GetTechIndex()};
 }
 
 }  // namespace tarnel

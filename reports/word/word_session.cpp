@@ -15,6 +15,7 @@
 #include "plantdb/zamer.h"
 #include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
+#include "reports/content/report_header.h"
 #include "reports/word/docx_writer.h"
 
 namespace tarnel {
@@ -222,8 +223,7 @@ void WordSchemeTable(TWordApp& w, const TNssArray& type) {
 std::uint8_t WordValuesTable(TWordApp& w, const TZamer& zamer, bool with_assessment) {
   TWordBuilder& s = w.Selection;
   const double size = s.Font().Size;
-  const auto* machine = dynamic_cast<const TAgregat*>(zamer.GetMachine());
-  if (!machine || !machine->GetNss()) throw std::runtime_error("the measurement has no machine type");
+  const TAgregat* machine = &ReportMachineOf(zamer);
   const int points = std::clamp(machine->GetNss()->PointCount(), 0, kMaxPoints);
   TWordTable& t = s.AddTable(5 + (with_assessment ? 1 : 0), points + 1, true);
 
