@@ -22,7 +22,7 @@ std::int32_t ImportMerloSFile(const char* file_name, std::int32_t) {
   }
   Remove(file);
   if (!accepted) {
-    Refuse(file, linklang::ErrorProcessingDataStr);
+    Refuse(linklang::ErrorProcessingDataStr);
     return 0;
   }
   const std::uint8_t* p = b->data();
@@ -33,7 +33,7 @@ std::int32_t ImportMerloSFile(const char* file_name, std::int32_t) {
   // The flag of value k is the byte at 603 + k, the one the acceptance test reads.
   for (int k = 0; k < kImportValues; ++k)
     if (p[603 + k] != 0) Put(r, k, F32(p + 645 + 4 * k));
-  return Append(r, U16(p + 7), file) ? 1 : 0;
+  return Append(r, U16(p + 7)) ? 1 : 0;
 }
 
 }  // namespace tarnel

@@ -20,12 +20,12 @@ std::int32_t ImportTovikFile(const char* file_name, std::int32_t) {
   const std::filesystem::path file = PathOf(file_name);
   ClearImportError();
   if (!IsFile(file)) {
-    Refuse(file, linklang::ErrorTmpFileRouteStr);
+    Refuse(linklang::ErrorTmpFileRouteStr);
     return 0;
   }
   std::optional<TBytes> bytes = ReadBytes(file, std::size_t{64} << 20);
   if (!bytes || bytes->empty()) {
-    Refuse(file, linklang::ErrorProcessingDataStr);
+    Refuse(linklang::ErrorProcessingDataStr);
     return 0;  // kept
   }
   TChunkContainer c;
@@ -40,7 +40,7 @@ std::int32_t ImportTovikFile(const char* file_name, std::int32_t) {
                   s8 >= kChunk8Min && s5 >= kChunk5Min;
   std::int32_t result = 0;
   if (!ok) {
-    Refuse(file, linklang::ErrorProcessingDataStr);
+    Refuse(linklang::ErrorProcessingDataStr);
   } else {
     TImportRecord r;
     r.Number = static_cast<std::int32_t>(U32(c1 + 240));
@@ -52,7 +52,7 @@ std::int32_t ImportTovikFile(const char* file_name, std::int32_t) {
       if (U32(cell + 40) != 0) Put(r, k, F32(cell + 16));
     }
     r.Name.Set(TrimName(reinterpret_cast<const char*>(c5 + 1856), std::min<std::size_t>(s5, 1900) - 1856));
-    result = Append(r, year, file) ? 1 : 0;
+    result = Append(r, year) ? 1 : 0;
   }
   Remove(file);
   return result;

@@ -26,9 +26,9 @@ std::optional<TBytes> ReadBytes(const std::filesystem::path& p, std::size_t limi
 
 void ClearImportError();
 // The reason the file appended nothing (Windows code page).
-void Refuse(const std::filesystem::path& file, const std::string& why_1251);
-// The record goes in only when it is whole: a real date, at least one value.
-bool Append(TImportRecord& r, int year, const std::filesystem::path& file);
+void Refuse(const std::string& why_1251);
+// The record goes in only with a real date.
+bool Append(TImportRecord& r, int year);
 // Value k in tenths, when it fits.
 void Put(TImportRecord& r, int k, double value);
 // The name up to its first zero within width, without blanks around, at most 32.

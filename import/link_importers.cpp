@@ -8,6 +8,7 @@
 #include "import/link/link_families.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_util.h"
+#include "import/link/reading_model.h"
 #include "platform/text/codepage.h"
 
 namespace tarnel {
@@ -60,26 +61,21 @@ std::optional<TBytes> ReadBytes(const std::filesystem::path& p, std::size_t limi
   return b;
 }
 
-void Refuse(const std::filesystem::path& file, const std::string& why_1251) {
-  g_last_error = why_1251 + "\n" + Utf8ToCp1251(file.filename().string());
-}
+void Refuse(const std::string& why_1251) { g_last_error = why_1251; }
 
-bool Append(TImportRecord& r, int year, const std::filesystem::path& file) {
+bool Append(TImportRecord& r, int year) {
   const int full_year = year < 100 ? ImportFullYear(static_cast<std::uint8_t>(year)) : year;
   if (!ImportDateValid(r.Day, r.Month, full_year)) {
-    char date[48];
-    std::snprintf(date, sizeof date, " %02d.%02d.%04d", r.Day, r.Month, full_year);
-    Refuse(file, Utf8ToCp1251("Неверная дата замера:") + date);
+    char day[8], month[8], full[8];
+    std::snprintf(day, sizeof day, "%02d", r.Day);
+    std::snprintf(month, sizeof month, "%02d", r.Month);
+    std::snprintf(full, sizeof full, "%04d", full_year);
+    Refuse(FormatLinkText(linklang::ImportBadDate, {day, month, full}));
     return false;
   }
-  bool any = false;
-  for (std::int16_t v : r.Values) any = any || v != 0;
-  if (!any) {
-    Refuse(file, Utf8ToCp1251("В замере нет ни одного значения"));
-    return false;
-  }
+  // A reading of zeros is a reading: the record goes in whatever its values.
   if (!LinkImportForm) {
-    Refuse(file, linklang::ErrorInternalStr);
+    Refuse(linklang::ErrorInternalStr);
     return false;
   }
   r.Year = static_cast<std::uint8_t>(full_year % 100);
@@ -113,12 +109,12 @@ std::int32_t ImportFlatFile(const char* file_name, const TFlatLayout& layout) {
   const std::filesystem::path file = PathOf(file_name);
   ClearImportError();
   if (!IsFile(file)) {
-    Refuse(file, linklang::ErrorTmpFileRouteStr);
+    Refuse(linklang::ErrorTmpFileRouteStr);
     return 0;
   }
   std::optional<TBytes> b = ReadBytes(file, layout.size);
   if (!b || b->size() < layout.size) {
-    Refuse(file, linklang::ErrorProcessingDataStr);
+    Refuse(linklang::ErrorProcessingDataStr);
     return 0;  // kept
   }
   const std::uint8_t* p = b->data();
@@ -132,7 +128,7 @@ std::int32_t ImportFlatFile(const char* file_name, const TFlatLayout& layout) {
     for (int d = 1; d <= 3; ++d)
       if (bits & (1u << (d - 1))) Put(r, ImportValueIndex(pt, d), F32(p + layout.Value(pt, d)));
   }
-  const std::int32_t result = Append(r, t.year, file) ? 1 : 0;
+  const std::int32_t result = Append(r, t.year) ? 1 : 0;
   Remove(file);
   return result;
 }

@@ -21,8 +21,8 @@ std::int32_t ImportTovikFile(const char* file_name, std::int32_t device_type);  
 std::int32_t ImportPelmar2File(const char* file_name, std::int32_t device_type);  // type 220
 std::int32_t ImportTovik2File(const char* file_name, std::int32_t device_type);   // type 230
 
-// Why the last importer call appended nothing (Windows code page); empty after a
-// record was appended.
+// Why the last importer call appended nothing (Windows code page; the file is the
+// caller's to name); empty after a record was appended.
 const std::string& LastImportError();
 
 // The importer pairs of the program: every family of the table with an importer.

@@ -80,8 +80,12 @@ std::int32_t TImportMainModel::DownloadCurrentNode(TLinkNode* node, std::string&
   }
   if (imported != 1) {
     // A refused file is not imported: the node stays unread, the reading goes on and
-    // its end names every refusal.
-    Rejected.push_back(LastImportError().empty() ? Utf8ToCp1251(file.filename().string()) : LastImportError());
+    // its end names every refusal under the heading of the importers' error, which a
+    // file's reason does not say again.
+    const std::string& why = LastImportError();
+    std::string entry = Utf8ToCp1251(file.filename().string());
+    if (!why.empty() && why != LinkErrorText(leImporter)) entry += "\n" + why;
+    Rejected.push_back(entry);
     Changed();
     return 1;
   }

@@ -93,8 +93,8 @@ class TReadingModel {
   TReadingState S;
   TMainFormTexts Texts = LoadMainFormTexts("");
   TLinkTree Tree;
-  // Refusals of the importers during the last reading, each why and the file
-  // (Windows code page); named together when the reading ends.
+  // Refusals of the importers during the last reading, each the file and its
+  // reason (Windows code page); named together when the reading ends.
   std::vector<std::string> Rejected;
   // The node texts of the measurements the last reading left out (paths too long).
   std::vector<std::string> LeftOut;

@@ -20,6 +20,8 @@
 #include "app/composition_root.h"
 #include "import/link/link_engine.h"
 #include "import/link/link_texts.h"
+#include "import/link/link_util.h"
+#include "import/link/reading_model.h"
 #include "import/link/windows/link_dialogs.h"
 #include "import/link_importers.h"
 #include "import/link_run.h"
@@ -119,6 +121,21 @@ class ReadingWindowsTest : public TProgramTest {
     if (list)
       for (int i = 0; i < list->IZLB->count(); ++i) lines.push_back(list->IZLB->item(i)->text().toStdString());
     return lines;
+  }
+  // The program again, its interface English from the built language library.
+  void Restart() {
+    main_.reset();
+    services_.reset();
+    ResetProgramState();
+    ResetSharedState();
+    StartProgram(services_, main_, 1100, 800);
+  }
+  void RestartInEnglish() {
+    const fs::path built = TARNEL_PROGRAM_DIR;
+    fs::create_symlink(built / "English.so", dir_ / "English.so");
+    fs::copy(built / "English", dir_ / "English", fs::copy_options::recursive);
+    ReplaceFile(dir_ / "Tarnel.ini", "[Main]\r\nLanguage=English.dll\r\n");
+    Restart();
   }
   TZLForm* LastList() {
     TZLForm* found = nullptr;
@@ -249,18 +266,7 @@ TEST_F(ReadingWindowsTest, ARecordDroppedOnAMachineBecomesItsMeasurementInThePla
 // from the language directory's link.lng, every link text of it English; a link.lng
 // in the current directory still wins over it.
 TEST_F(ReadingWindowsTest, TheEnglishInterfaceShowsTheLinkWindowsInEnglish) {
-  auto restart = [&] {
-    main_.reset();
-    services_.reset();
-    ResetProgramState();
-    ResetSharedState();
-    StartProgram(services_, main_, 1100, 800);
-  };
-  const fs::path built = TARNEL_PROGRAM_DIR;
-  fs::create_symlink(built / "English.so", dir_ / "English.so");
-  fs::copy(built / "English", dir_ / "English", fs::copy_options::recursive);
-  ReplaceFile(dir_ / "Tarnel.ini", "[Main]\r\nLanguage=English.dll\r\n");
-  restart();
+  RestartInEnglish();
   ASSERT_EQ(LanguageName, "English");
 
   const TIniFile lng(dir_ / "English" / "link.lng");
@@ -312,9 +318,57 @@ TEST_F(ReadingWindowsTest, TheEnglishInterfaceShowsTheLinkWindowsInEnglish) {
   EXPECT_TRUE(buttons.contains(QStringLiteral("No|"))) << buttons.toStdString();
 
   ReplaceFile(dir_ / "link.lng", "[MainForm]\r\nMainCaption=Mine\r\n");
-  restart();
+  Restart();
   EXPECT_EQ(linklang::MainCaption, "Mine");
   EXPECT_EQ(linklang::ErrorNoZamer, Utf8ToCp1251("Нет ни одного замера в приборе !"));
+}
+
+// The English reading window with two measurements its importer refuses, one of a
+// date no calendar has and one of another family: the box at the end names each
+// file once under its heading, and every text of it is English.
+TEST_F(ReadingWindowsTest, TheEnglishReadingWindowNamesItsRefusalsInEnglish) {
+  TMsmValues impossible;
+  impossible.number = 31;
+  impossible.day = 37;
+  impossible.month = 13;
+  impossible.values = {{0, 1.5f}};
+  const TBytes bad_date = MerloSFile(impossible);
+  inst_.AddObject(255, 31, std::vector<std::uint8_t>(bad_date.begin(), bad_date.end()));
+  inst_.AddObject(255, 32, std::vector<std::uint8_t>(100, 1));
+  RestartInEnglish();
+  ASSERT_EQ(LanguageName, "English");
+  std::string error;
+  tcp_ = std::make_unique<TTcpServer>(inst_);
+  ASSERT_TRUE(tcp_->Start(0, &error)) << error;
+  WriteIni("Status=3\r\nIP=127.0.0.1\r\nEthernetPort=" + std::to_string(tcp_->Port()) + "\r\n");
+  std::vector<QString> boxes;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    QString all = box->windowTitle() + QLatin1Char('|') + box->text();
+    for (QAbstractButton* b : box->buttons()) all += QLatin1Char('|') + b->text();
+    if (boxes.empty())
+      box->grab().save(QString::fromStdString(std::string(TARNEL_TEST_OUTPUT) + "/refusals_english.png"));
+    boxes.push_back(all);
+    box->buttons().front()->click();
+  });
+  answer.start(20);
+  const std::vector<std::string> lines = ImportThroughTheWindow();
+  answer.stop();
+  EXPECT_EQ(lines.size(), 1u);  // measurement 40
+  ASSERT_EQ(boxes.size(), 1u);
+  const QString& box = boxes[0];
+  const QString heading = QString::fromStdString(Cp1251ToUtf8(LinkErrorText(leImporter)));
+  EXPECT_TRUE(box.contains(QLatin1Char('|') + heading + QStringLiteral("\n\n"))) << box.toStdString();
+  EXPECT_EQ(box.count(heading), 1) << box.toStdString();
+  EXPECT_EQ(box.count(QStringLiteral("#031_")), 1) << box.toStdString();
+  EXPECT_EQ(box.count(QStringLiteral("#032_")), 1) << box.toStdString();
+  EXPECT_TRUE(
+      box.contains(QStringLiteral(".msm\nThe date of the measurement is impossible: day 37, month 13, year 2021")))
+      << box.toStdString();
+  EXPECT_TRUE(box.endsWith(QStringLiteral("|OK"))) << box.toStdString();
+  for (QChar c : box) EXPECT_LT(c.unicode(), 0x80) << box.toStdString();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "import/link_importers.h"
 #include "import/link_run.h"
 #include "platform/files/file_io.h"
+#include "platform/text/codepage.h"
 #include "tests/support/msm_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -103,7 +104,6 @@ TEST_F(ImportersTest, RefusedFilesAppendNothingAndSayWhy) {
       {"120 on 31 February", &ImportMerloSFile, MerloSFile(feb31), false},
       {"220 of 1363 bytes", &ImportPelmar2File, TBytes(1363, 0), true},
       {"230 of 1379 bytes", &ImportTovik2File, TBytes(1379, 0), true},
-      {"220 without a value", &ImportPelmar2File, Pelmar2File(none), false},
       {"200 empty file", &ImportTovikFile, TBytes{}, true},
       {"200 chunk 5 of 1901 bytes", &ImportTovikFile, chunk5_long, false},
       {"200 chunk 1 too short for its number", &ImportTovikFile, short_chunk1, false},
@@ -121,6 +121,49 @@ TEST_F(ImportersTest, RefusedFilesAppendNothingAndSayWhy) {
   const fs::path missing = dir_ / "missing.msm";
   EXPECT_EQ(ImportTovikFile(missing.c_str(), 200), 0);
   EXPECT_EQ(ImportMerloSFile(missing.c_str(), 120), 0);
+}
+
+// A reading of zeros is a reading: every family appends it, the flat ones also
+// without a value present. A date no calendar has is refused with the date.
+TEST_F(ImportersTest, ZeroReadingsAreImportedAndImpossibleDatesRefused) {
+  TMsmValues zeros;
+  zeros.values = {{0, 0.0f}, {20, 0.0f}, {41, 0.0f}};
+  TMsmValues none;
+  none.values.clear();
+  TMsmValues impossible;
+  impossible.day = 37;
+  impossible.month = 13;
+  struct Case {
+    const char* what;
+    TImporter import;
+    TBytes bytes;
+    bool appended;
+    const char* why;  // UTF-8, when refused
+  };
+  const Case cases[] = {
+      {"120 zeros", &ImportMerloSFile, MerloSFile(zeros), true, ""},
+      {"200 zeros", &ImportTovikFile, TovikFile(zeros), true, ""},
+      {"200 nothing present", &ImportTovikFile, TovikFile(none), true, ""},
+      {"220 zeros", &ImportPelmar2File, Pelmar2File(zeros), true, ""},
+      {"220 nothing present", &ImportPelmar2File, Pelmar2File(none), true, ""},
+      {"230 zeros", &ImportTovik2File, Tovik2File(zeros), true, ""},
+      {"230 nothing present", &ImportTovik2File, Tovik2File(none), true, ""},
+      {"120 on 37.13.2021", &ImportMerloSFile, MerloSFile(impossible), false, "Неверная дата замера: 37.13.2021"},
+      {"200 on 37.13.2021", &ImportTovikFile, TovikFile(impossible), false, "Неверная дата замера: 37.13.2021"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    collector_.Records.clear();
+    const fs::path p = Write(c.bytes);
+    c.import(p.c_str(), 0);
+    EXPECT_FALSE(fs::exists(p));
+    EXPECT_EQ(Cp1251ToUtf8(LastImportError()), c.why);
+    ASSERT_EQ(collector_.Records.size(), c.appended ? 1u : 0u);
+    if (!c.appended) continue;
+    EXPECT_EQ(collector_.Records[0].Number, 7);
+    EXPECT_EQ(collector_.Records[0].Day, 4);
+    for (std::int16_t v : collector_.Records[0].Values) EXPECT_EQ(v, 0);
+  }
 }
 
 TEST_F(ImportersTest, MerloSPresenceOfValueKIsTheByteAt603PlusK) {

@@ -261,6 +261,39 @@ TEST(ReadingRoad, RefusedFilesAreNamedTogetherAndTheRestIsImported) {
   EXPECT_NE(first, std::string::npos) << box;
   EXPECT_NE(second, std::string::npos) << box;
   EXPECT_LT(first, second);
+  // The heading is not said again as a file's reason, and each file is named once.
+  const std::string heading = Cp1251ToUtf8(LinkErrorText(leImporter));
+  EXPECT_EQ(box.find(heading, heading.size()), std::string::npos) << box;
+  EXPECT_EQ(box.find("#040_", first + 1), std::string::npos) << box;
+}
+
+// A measurement whose values are all 0.0 is a reading and is imported; one whose
+// date no calendar has is named with that date.
+TEST(ReadingRoad, AZeroReadingIsImportedAndAnImpossibleDateIsNamed) {
+  TReadingRig rig;
+  rig.FillInstrument();
+  TMsmValues zeros;
+  zeros.number = 31;
+  zeros.values = {{0, 0.0f}, {7, 0.0f}};
+  TMsmValues impossible;
+  impossible.number = 40;
+  impossible.day = 37;
+  impossible.month = 13;
+  auto bytes = [](const TBytes& v) { return std::vector<std::uint8_t>(v.begin(), v.end()); };
+  rig.inst.AddObject(255, 31, bytes(MerloSFile(zeros)));
+  rig.inst.AddObject(255, 40, bytes(MerloSFile(impossible)));
+  ASSERT_TRUE(rig.Start(TRoad::Tcp));
+  TImportCollector c;
+  EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
+  EXPECT_EQ(Numbers(c), (std::vector<std::int32_t>{31, 32}));
+  ASSERT_FALSE(c.Records.empty());
+  for (std::int16_t v : c.Records[0].Values) EXPECT_EQ(v, 0);
+  ASSERT_EQ(rig.ui.shown.size(), 1u);
+  const std::string& box = rig.ui.shown[0];
+  const std::size_t file = box.find("#040_");
+  ASSERT_NE(file, std::string::npos) << box;
+  EXPECT_NE(box.find(".msm\nНеверная дата замера: 37.13.2021", file), std::string::npos) << box;
+  EXPECT_EQ(box.find("#031_"), std::string::npos) << box;
 }
 
 // The simulator's edge preset, read whole: every measurement the importer takes is
