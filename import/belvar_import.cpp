@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "import/link/reading_model.h"
+#include "plantdb/lang_texts.h"
 #include "platform/text/codepage.h"
 
 namespace tarnel {
@@ -54,7 +56,11 @@ class TSqliteRows final : public TBelvarRowSource {
     row.TrainId = sqlite3_column_int64(st_, 0);
     row.TrainName = Text(1);
     const std::string date = Text(2);
-    if (!ParseDate(date, row)) throw TBelvarReadError("O_DATA_DATE \"" + date + "\" is not a date");
+    if (!ParseDate(date, row)) {
+      TBelvarReadError e("O_DATA_DATE \"" + date + "\" is not a date");
+      e.BadDate = date;
+      throw e;
+    }
     row.PointName = Text(3);
     row.ValueText = Text(4);
     return true;
@@ -88,21 +94,27 @@ struct TCursor {
   std::int64_t limit;
   TBelvarRow row;
   bool eof = false;
+  TBelvarStop stop = TBelvarStop::None;
   std::string error;
-  bool failed = false;
   std::int64_t rows = 0;
   void Advance() {
     try {
       eof = !source.Next(row);
+    } catch (const TBelvarReadError& e) {
+      eof = true;
+      stop = e.BadDate.empty() ? TBelvarStop::Source : TBelvarStop::BadDate;
+      error = e.BadDate.empty() ? Utf8ToCp1251(e.what()) : e.BadDate;
+      return;
     } catch (const std::exception& e) {
-      eof = failed = true;
-      error = e.what();
+      eof = true;
+      stop = TBelvarStop::Source;
+      error = Utf8ToCp1251(e.what());
       return;
     }
     if (eof) return;
     if (++rows > limit) {
-      eof = failed = true;
-      error = "more than " + std::to_string(limit) + " rows in " + kBelvarView + "; the rows after them were not read";
+      eof = true;
+      stop = TBelvarStop::Rows;
       return;
     }
     if (rows % kBelvarProgressStep == 0 && progress) progress(rows);
@@ -212,21 +224,38 @@ TBelvarResult ReadTrains(TBelvarRowSource& source, TImportCollector& collector, 
         continue;
       }
       if (res.Count >= record_limit) {
-        c.failed = true;
-        c.error = "more than " + std::to_string(record_limit) + " trains in " + kBelvarView +
-                  "; the rows after them were not read";
+        c.stop = TBelvarStop::Records;
+        res.Bound = record_limit;
         break;
       }
       last = c.row.TrainId;
       if (BuildBelvarRecords(c, collector)) ++res.Count;
     }
   } catch (const std::exception& e) {
-    c.failed = true;
-    c.error = e.what();
+    c.stop = TBelvarStop::Source;
+    c.error = Utf8ToCp1251(e.what());
   }
-  res.Failed = c.failed;
+  if (c.stop == TBelvarStop::Rows) res.Bound = row_limit;
+  res.Stop = c.stop;
+  res.Failed = c.stop != TBelvarStop::None;
   res.Error = c.error;
   return res;
+}
+
+std::string BelvarStopText(const TBelvarResult& r) {
+  switch (r.Stop) {
+    case TBelvarStop::None:
+      break;
+    case TBelvarStop::Rows:
+      return FormatLinkText(LangText(32, 25), {std::to_string(r.Bound)});
+    case TBelvarStop::Records:
+      return FormatLinkText(LangText(32, 26), {std::to_string(r.Bound)});
+    case TBelvarStop::BadDate:
+      return FormatLinkText(LangText(32, 27), {r.Error});
+    case TBelvarStop::Source:
+      return r.Error;
+  }
+  return {};
 }
 
 bool IsSdfFile(const std::string& path) {

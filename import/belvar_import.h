@@ -30,9 +30,11 @@ struct TBelvarRow {
   std::string ValueText;
 };
 
-// A failure while rows are read: what went wrong, in the database's words.
+// A failure while rows are read: what went wrong, in the database's words, or the
+// O_DATA_DATE text that is no date (Windows code page).
 struct TBelvarReadError : std::runtime_error {
   using std::runtime_error::runtime_error;
+  std::string BadDate;
 };
 
 // The rows of the readings in order. Next gives false after the last row and throws
@@ -57,11 +59,18 @@ std::optional<TBelvarPoint> ParseBelvarPoint(const std::string& name);
 // text holds no number or one outside 0..1000 (a leading minus counts).
 std::optional<std::int16_t> ParseBelvarValue(const std::string& text);
 
+// Why a reading stopped early.
+enum class TBelvarStop { None, Rows, Records, BadDate, Source };
+
 struct TBelvarResult {
   int Count = 0;        // records appended
   bool Failed = false;  // reading stopped early
-  std::string Error;
+  TBelvarStop Stop = TBelvarStop::None;
+  std::int64_t Bound = 0;  // the bound passed (Rows, Records)
+  std::string Error;       // the date text (BadDate), the database's words (Source); Windows code page
 };
+// Why the reading stopped, in the interface language (Windows code page).
+std::string BelvarStopText(const TBelvarResult& r);
 
 // No instrument's database comes near this many rows; a view that does (an endless
 // query) is read no further.

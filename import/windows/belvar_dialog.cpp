@@ -144,7 +144,7 @@ bool TImportTarnelFormBelvar::ReadTrains(TImportCollector& collector) {
   });
   shown.reset();
   if (UiHost()) UiHost()->BusyCursor(false);
-  if (r.Failed) LangMessageDlg(LangText(1, 73) + "\n" + Utf8ToCp1251(r.Error), mtWarning, mbOK, 0);
+  if (r.Failed) LangMessageDlg(LangText(1, 73) + "\n" + BelvarStopText(r), mtWarning, mbOK, 0);
   return true;
 }
 

@@ -182,6 +182,24 @@ TEST_F(OtherImportsTest, TheDatabaseImportReadsASqliteFileAndRefusesSdf) {
   EXPECT_TRUE(Import("NImportBelvar", choose((dir_ / "missing.sqlite").string())).empty());
   ASSERT_EQ(messages_.size(), 2u);
   EXPECT_NE(messages_[1].find("missing.sqlite"), std::string::npos);
+
+  // A reading that stops early keeps what it read and says why in the interface's
+  // language.
+  const fs::path stops = dir_ / "stops.sqlite";
+  sqlite3* sdb = nullptr;
+  ASSERT_EQ(sqlite3_open(stops.c_str(), &sdb), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(sdb,
+                         "CREATE TABLE belvar_readings (O_TRAIN_ID INTEGER, O_TRAIN_NAME TEXT, O_DATA_DATE TEXT,"
+                         " O_POINT_NAME TEXT, O_DATA_D_TITLE TEXT);"
+                         "INSERT INTO belvar_readings VALUES (1, 'A', '2024-05-01', '1V', '2');"
+                         "INSERT INTO belvar_readings VALUES (2, 'B', '2024-13-01', '1V', '2');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(sdb);
+  EXPECT_EQ(Import("NImportBelvar", choose(stops.string())).size(), 1u);
+  ASSERT_EQ(messages_.size(), 3u);
+  EXPECT_EQ(messages_[2],
+            LangText(1, 73) + "\n" + Utf8ToCp1251("Значение O_DATA_DATE \"2024-13-01\" не является датой."));
   EXPECT_TRUE(others_.empty());
 }
 

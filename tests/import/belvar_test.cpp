@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "import/belvar_import.h"
+#include "plantdb/lang_texts.h"
 #include "platform/files/file_io.h"
 #include "platform/text/codepage.h"
 #include "tests/support/temp_dir.h"
@@ -149,9 +150,31 @@ TEST(BelvarImport, AFailureStopsReadingAndKeepsTheRecordsMadeSoFar) {
   TBelvarResult r;
   const std::vector<TImportRecord> rs = ReadAll(f, &r);
   EXPECT_TRUE(r.Failed);
-  EXPECT_FALSE(r.Error.empty());
+  EXPECT_EQ(r.Stop, TBelvarStop::BadDate);
+  EXPECT_EQ(r.Error, "not a date");
   ASSERT_EQ(rs.size(), 1u);
   EXPECT_EQ(rs[0].Number, 1);
+}
+
+// Why a reading stopped is said in the interface's language: its texts with the
+// bound or the date filled in; the database's own words as they are.
+TEST(BelvarImport, TheStopIsSaidInTheLanguagesWords) {
+  struct TCase {
+    TBelvarResult result;
+    int index;         // the language text 32/index
+    const char* said;  // the result with the test's texts
+  };
+  const TCase cases[] = {
+      {{0, true, TBelvarStop::Rows, 20, ""}, 25, "rows 20"},
+      {{0, true, TBelvarStop::Records, 1000, ""}, 26, "trains 1000"},
+      {{0, true, TBelvarStop::BadDate, 0, "2024-13-01"}, 27, "date 2024-13-01"},
+      {{0, true, TBelvarStop::Source, 0, "disk I/O error"}, -1, "disk I/O error"},
+  };
+  SetLangText(32, 25, "rows %d");
+  SetLangText(32, 26, "trains %d");
+  SetLangText(32, 27, "date %s");
+  for (const TCase& c : cases) EXPECT_EQ(BelvarStopText(c.result), c.said) << c.index;
+  ResetLangTexts();
 }
 
 TEST(BelvarImport, FilesThatCannotBeReadAreRefusedAndNeverChanged) {
@@ -191,7 +214,8 @@ TEST(BelvarImport, AnEndlessViewStopsAtItsBoundWithItsProgress) {
   const TBelvarResult r = ReadTrains(
       *rows, c, [&](std::int64_t n) { told.push_back(n); }, bound);
   EXPECT_TRUE(r.Failed);
-  EXPECT_NE(r.Error.find(std::to_string(bound)), std::string::npos) << r.Error;
+  EXPECT_EQ(r.Stop, TBelvarStop::Rows);
+  EXPECT_EQ(r.Bound, bound);
   EXPECT_EQ(r.Count, bound);
   EXPECT_EQ(told, (std::vector<std::int64_t>{kBelvarProgressStep, 2 * kBelvarProgressStep}));
   // Exactly the bound is no overflow.
@@ -209,7 +233,8 @@ TEST(BelvarImport, AnEndlessViewStopsAtItsBoundWithItsProgress) {
   TImportCollector c3;
   const TBelvarResult trains = ReadTrains(*rows, c3, {}, kBelvarRowLimit, 1000);
   EXPECT_TRUE(trains.Failed);
-  EXPECT_NE(trains.Error.find("more than 1000 trains"), std::string::npos) << trains.Error;
+  EXPECT_EQ(trains.Stop, TBelvarStop::Records);
+  EXPECT_EQ(trains.Bound, 1000);
   EXPECT_EQ(c3.Records.size(), 1000u);
   EXPECT_LE(kBelvarRecordLimit * static_cast<std::int64_t>(sizeof(TImportRecord)), std::int64_t{300} << 20);
 }
