@@ -109,9 +109,11 @@ int32_t LINK_CALL RunLinkFlash(char* settings_path, void* ignored, const char* w
                                int32_t count);
 /* 2: SetLinkPriborArrayTypes with one data kind. */
 int32_t LINK_CALL SetLinkPriborTypes(char* settings_path, int32_t device_type, int32_t kind);
-/* 3: one command with a data block (upload exchange). 1; 2 the header callback
- * refused; 100 + the instrument's code when it refused the finish; 0 a callback
- * missing; or the error of identification, port or transfer. */
+/* 3: one command with a data block of `length` bytes at `data` (upload exchange).
+ * 1; 2 the header callback refused; 100 + the instrument's code when it refused
+ * the finish; 0 a callback missing; -62 also for a negative length, or no data for
+ * a positive one (nothing is sent); or the error of identification, port or
+ * transfer. */
 int32_t LINK_CALL UploadLinkCommand(char* settings_path, int32_t code, int32_t arg, int32_t block_index,
                                     TLinkHeaderFunc header, TLinkBlockFunc block, TLinkEndFunc end, const void* data,
                                     int32_t length);

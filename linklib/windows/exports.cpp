@@ -39,6 +39,7 @@ constexpr int kBadRouteName = -43;
 constexpr int kRouteHeader = -40;
 constexpr int kRoutePoint = -41;
 constexpr int kNotCleared = -65;
+constexpr int kNotTransferred = -62;
 
 // Lets the host's or our own event loop run while the link waits.
 void ProcessQtEvents() {
@@ -121,14 +122,15 @@ int LibHeader(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2) { return TLi
 std::int32_t UploadCommand(char* settings, std::int32_t code, std::int32_t block_index,
                            const TLink::THeaderFunc& header, const TLink::TUploadBlockFunc& block,
                            const TLink::TEndFunc& end, const void* data, std::int32_t length) {
+  // Data the host announced but did not pass is never sent as an empty upload.
+  if (length < 0 || (length > 0 && !data)) return kNotTransferred;
   return DeviceFrame(settings, nullptr, 0, [&](TLink& link, const std::string&) -> std::int32_t {
     int r = link.ReadPriborInfoOnce();
     if (r != 1) return r;
     r = link.OpenPort();
     if (r != 1) return r;
     r = link.SendCommandData(static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint16_t>(block_index), header,
-                             block, end, static_cast<const std::uint8_t*>(data),
-                             data && length > 0 ? static_cast<std::size_t>(length) : 0);
+                             block, end, static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(length));
     link.ClosePort();
     return r;
   });

@@ -353,15 +353,27 @@ TEST_P(HostSettingsTest, BadArgumentsGiveTheirCodeAndChangeNothing) {
     int result;
   };
   const TCase cases[] = {
-      {{"clearid", "-1"}, -65},       {{"clearid", "-2147483648"}, -65}, {{"uploadroute", "-3"}, -40},
-      {{"types", "-1", "22"}, -67},   {{"types", "256", "22"}, -67},     {{"types", "-2147483648", "22"}, -67},
-      {{"types", "120", "256"}, -67}, {{"types", "120", "-1"}, -67},     {{"arraytypes", "120", "9", "22", "300"}, -67},
+      {{"clearid", "-1"}, -65},
+      {{"clearid", "-2147483648"}, -65},
+      {{"uploadroute", "-3"}, -40},
+      {{"types", "-1", "22"}, -67},
+      {{"types", "256", "22"}, -67},
+      {{"types", "-2147483648", "22"}, -67},
+      {{"types", "120", "256"}, -67},
+      {{"types", "120", "-1"}, -67},
+      {{"arraytypes", "120", "9", "22", "300"}, -67},
+      // A length the data does not back: no empty upload is made of it.
+      {{"command", "11", "0", "100", "null"}, -62},
+      {{"command", "11", "0", "-1"}, -62},
+      {{"command", "11", "0", "-2147483648"}, -62},
   };
   sim.inst.AddEntry(instrument::MakeEntry(9, 0, 9, 0, "M", 2020, 1, 1, 0, 0, 0), Bytes(10, 1));
   StartInstrument();
   const std::string before = ReadText(ini);
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : std::string()));
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
     const int commands = sim.inst.Commands();
     EXPECT_EQ(Host(c.args).Int("result"), c.result);
     EXPECT_EQ(ReadText(ini), before);

@@ -4,9 +4,10 @@
  *   linkhost LIBRARY SETTINGS COMMAND [ARGS...]
  *
  * Commands: info, emptypath, types DEVICE KIND, arraytypes DEVICE KIND..., clear,
- * clearid ID, command CODE INDEX LENGTH, stopcommand LENGTH, uploadroute POINTS,
+ * clearid ID, command CODE INDEX LENGTH [null], stopcommand LENGTH, uploadroute POINTS,
  * route NAME, routenoimporter NAME, merlo8 NAME, stopmerlo8 NAME, setup LEFT TOP,
- * refcount, flash. SETTINGS "-" stands for an empty settings path. */
+ * refcount, flash. SETTINGS "-" stands for an empty settings path; "null" after a
+ * command's LENGTH passes no data. */
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -155,8 +156,9 @@ int main(int argc, char** argv) {
     const int length = atoi(argv[stop ? 4 : 6]);
     uint8_t* data = malloc(length > 0 ? (size_t)length : 1);
     Pattern(data, length > 0 ? (size_t)length : 0, 1);
+    const int no_data = !stop && argc >= 8 && strcmp(argv[7], "null") == 0;
     if (stop) g_stop_at_block = 1;
-    r = L.UploadLinkCommand(g_settings, code, 0, index, OnHeader, OnBlock, OnEnd, data, length);
+    r = L.UploadLinkCommand(g_settings, code, 0, index, OnHeader, OnBlock, OnEnd, no_data ? NULL : data, length);
     free(data);
     printf("result=%d\nheaders=%d\nblocks=%d\nends=%d\n", (int)r, g_headers, g_blocks, g_ends);
     if (stop) {
