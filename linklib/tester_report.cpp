@@ -11,6 +11,7 @@
 #include "import/link/link_util.h"
 #include "import/link/reading_model.h"
 #include "platform/files/file_io.h"
+#include "platform/text/codepage.h"
 #include "platform/xlsx/xlsx_workbook.h"
 
 namespace tarnel::linklib {
@@ -311,11 +312,10 @@ std::filesystem::path TesterTemplate(const std::filesystem::path& host_dir, int 
   std::error_code ec;
   const std::filesystem::path xlsx = host_dir / (base + ".xlsx");
   if (std::filesystem::is_regular_file(xlsx, ec)) return xlsx;
-  if (note && std::filesystem::is_regular_file(host_dir / (base + ".xls"), ec))
-    *note = "Шаблон \"" + base +
-            ".xls\" в двоичном формате Excel здесь не заполняется: листы отчёта созданы заново. "
-            "Сохраните шаблон как \"" +
-            base + ".xlsx\".";
+  if (note && std::filesystem::is_regular_file(host_dir / (base + ".xls"), ec)) {
+    const std::string name = Utf8ToCp1251(base);
+    *note = FormatLinkText(linklang::TesterXlsNotFilled, {name, name});
+  }
   return {};
 }
 
@@ -326,7 +326,9 @@ int WriteTesterReport(const std::filesystem::path& host_dir, const std::filesyst
   const std::filesystem::path templ = TesterTemplate(host_dir, c.Kind, &note);
   std::string error;
   if (!templ.empty() && !book.Load(templ, &error)) {
-    if (message) *message = "Шаблон \"" + templ.filename().string() + "\" не читается: " + error;
+    if (message)
+      *message = FormatLinkText(linklang::TesterTemplateUnreadable,
+                                {Utf8ToCp1251(templ.filename().string()), Utf8ToCp1251(error)});
     return 0;
   }
   FillTesterWorkbook(book, c, !templ.empty());
@@ -338,12 +340,15 @@ int WriteTesterReport(const std::filesystem::path& host_dir, const std::filesyst
   std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &tm);
   std::filesystem::path file;
   std::error_code ec;
+  // The name is one file's name, whatever the text of the link texts holds.
+  std::string stem = Cp1251ToUtf8(FormatLinkText(linklang::TesterFileName, {stamp}));
+  std::replace(stem.begin(), stem.end(), '/', '_');
   for (int n = 0;; ++n) {
-    file = dir / ("Отчет Vorn-Tester " + std::string(stamp) + (n ? " (" + std::to_string(n) + ")" : "") + ".xlsx");
+    file = dir / (stem + (n ? " (" + std::to_string(n) + ")" : "") + ".xlsx");
     if (!std::filesystem::exists(file, ec)) break;
   }
   if (!book.Save(file)) {
-    if (message) *message = "Отчет не записан: " + file.string();
+    if (message) *message = FormatLinkText(linklang::TesterNotWritten, {Utf8ToCp1251(file.string())});
     return 0;
   }
   if (written) *written = file;

@@ -65,10 +65,11 @@ bool FillTesterWorkbook(TXlsxWorkbook& book, const TTesterChoice& c, bool from_t
 
 // The template of a data kind beside the host program: the ".xlsx" form of the
 // template's name; empty when there is none. `note` says why a binary
-// ".xls" template found there is not used.
+// ".xls" template found there is not used (Windows code page).
 std::filesystem::path TesterTemplate(const std::filesystem::path& host_dir, int kind, std::string* note);
-// The whole report into a new workbook of a unique name in `dir`: 1 and its name,
-// or 0 with the message (UTF-8); nothing is left behind on failure.
+// The whole report into a new workbook of a unique name in `dir`, named by the link
+// texts: 1 and its name, or 0 with the message (Windows code page, as the note);
+// nothing is left behind on failure.
 int WriteTesterReport(const std::filesystem::path& host_dir, const std::filesystem::path& dir, const TTesterChoice& c,
                       std::filesystem::path* written, std::string* message);
 

@@ -30,7 +30,6 @@ namespace {
 namespace ll = linklang;
 
 void Say(const std::string& text_1251) { LinkMessageBox(text_1251, lmtError, mbOK); }
-void Error(const std::string& utf8) { Say(Utf8ToCp1251(utf8)); }
 
 constexpr const char* kXlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
@@ -197,8 +196,8 @@ void TFormVornTecterReport::BuildReportClick() {
   std::filesystem::create_directories(folder, ec);
   std::filesystem::path written;
   std::string message;
-  if (WriteTesterReport(host.TemplatesFolder(), folder, choice, &written, &message) != 1) return Error(message);
-  if (!message.empty()) LinkMessageBox(Utf8ToCp1251(message), lmtInformation, mbOK);
+  if (WriteTesterReport(host.TemplatesFolder(), folder, choice, &written, &message) != 1) return Say(message);
+  if (!message.empty()) LinkMessageBox(message, lmtInformation, mbOK);
   // A workbook no program takes stays written: where it is, and its folder on request.
   if (!host.Open(written) && LinkMessageBox(FormatLinkText(ll::TesterNotOpened, {Utf8ToCp1251(written.string())}),
                                             lmtConfirmation, mbYes | mbNo) == mrYes)

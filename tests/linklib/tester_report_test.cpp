@@ -9,8 +9,10 @@
 #include <pugixml.hpp>
 
 #include "import/link/link_protocol.h"
+#include "import/link/link_texts.h"
 #include "linklib/tester_report.h"
 #include "platform/files/file_io.h"
+#include "platform/text/codepage.h"
 #include "platform/xlsx/xlsx_workbook.h"
 #include "platform/xlsx/zip_package.h"
 #include "tests/linklib/workbook_reading.h"
@@ -229,6 +231,50 @@ TEST(TesterReport, WorkbookFromTemplateAndWithout) {
   EXPECT_EQ(WriteTesterReport(host, out, {27, &one, nullptr, {true, true, true}}, nullptr, &message), 0);
   EXPECT_FALSE(message.empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), before);
+}
+
+// The report's messages and its file's name are the link texts': English from an
+// English link.lng, the built-in Russian without one; a name that holds a "/" is
+// still one file of the reports' folder.
+TEST(TesterReport, MessagesAndNameComeFromTheLinkTexts) {
+  struct TCase {
+    const char* what;
+    const char* lng;                                  // link.lng to read, none: the built-in texts
+    const char* name_text;                            // TesterFileName set over it, when given
+    const char* name_prefix;                          // of the written file (UTF-8)
+    const char *xls_note, *unreadable, *not_written;  // message starts (UTF-8)
+  };
+  const TCase cases[] = {
+      {"built-in", nullptr, nullptr, "Отчет Vorn-Tester 2", "Шаблон \"Шаблон (Возвратное напряжение).xls\" в двоичном",
+       "Шаблон \"Шаблон (Ток абсорбции).xlsx\" не читается: ", "Отчет не записан: "},
+      {"English", TARNEL_ENGLISH_LINK_LNG, nullptr, "Vorn-Tester report 2",
+       "The template \"Шаблон (Возвратное напряжение).xls\" is in the binary",
+       "The template \"Шаблон (Ток абсорбции).xlsx\" cannot be read: ", "The report was not written: "},
+      {"a name with a slash", nullptr, "../x/%s", ".._x_2", "Шаблон", "Шаблон", "Отчет"},
+  };
+  const TTesterSet one = Parsed(TesterFile({Ramp(20, 1), Ramp(20, 1), Ramp(20, 1)}, 100));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetLinkTexts();
+    if (c.lng) LoadLinkTexts(c.lng);
+    if (c.name_text) linklang::TesterFileName = c.name_text;
+    const tarnel::test::TTempDir host("tester_texts");
+    const fs::path out = host / "reports";
+    fs::create_directories(out);
+    std::ofstream(host / "Шаблон (Возвратное напряжение).xls", std::ios::binary) << "binary";
+    fs::path file;
+    std::string message;
+    ASSERT_EQ(WriteTesterReport(host, out, {26, &one, nullptr, {true, true, true}}, &file, &message), 1);
+    EXPECT_EQ(file.parent_path(), out);
+    EXPECT_EQ(file.filename().string().rfind(c.name_prefix, 0), 0u) << file;
+    EXPECT_EQ(Cp1251ToUtf8(message).rfind(c.xls_note, 0), 0u) << Cp1251ToUtf8(message);
+    std::ofstream(host / "Шаблон (Ток абсорбции).xlsx", std::ios::binary) << "not a zip";
+    EXPECT_EQ(WriteTesterReport(host, out, {27, &one, nullptr, {true, true, true}}, nullptr, &message), 0);
+    EXPECT_EQ(Cp1251ToUtf8(message).rfind(c.unreadable, 0), 0u) << Cp1251ToUtf8(message);
+    EXPECT_EQ(WriteTesterReport(host, host / "missing", {26, &one, nullptr, {true, true, true}}, nullptr, &message), 0);
+    EXPECT_EQ(Cp1251ToUtf8(message).rfind(c.not_written, 0), 0u) << Cp1251ToUtf8(message);
+  }
+  ResetLinkTexts();
 }
 
 namespace {
