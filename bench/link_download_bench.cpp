@@ -1,21 +1,25 @@
 // A large download over TCP from the test instrument, through the program's link
 // engine and through libLink.so as a host loads it, each against its floor in the
-// same iteration: a minimal socket client of this file doing the same kind of
-// exchanges (identify, the list, the object's blocks into a file) with blocking
-// sends and receives. The counters give the time per exchange of both and their
-// ratio; the instrument counts the exchanges.
+// same iteration: a minimal client of this file doing the same kind of exchanges
+// (identify, the list, the object's blocks into a file) with blocking writes and
+// reads. The same over a serial line (a pseudo-terminal), where the floor opens the
+// device raw. The counters give the time per exchange of both and their ratio; the
+// instrument counts the exchanges.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,19 +41,39 @@ constexpr int kPort = 21173;  // the library's fixed port
 
 // ---- the floor: one blocking request and reply after the other ----
 
+// A TCP connection, or -1.
+int ConnectTcp(const std::string& address, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// A serial device opened raw, or -1.
+int OpenSerial(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios t{};
+  if (fd < 0 || ::tcgetattr(fd, &t) != 0) return fd;
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
+// A line to the instrument, opened anew for each step as the engine opens its port.
+using TOpenLine = std::function<int()>;
+
 class TFloorClient {
  public:
-  TFloorClient(const std::string& address, int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-    ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  explicit TFloorClient(const TOpenLine& open) : fd_(open()) {}
+  ~TFloorClient() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  ~TFloorClient() { ::close(fd_); }
   // One exchange: the 14-byte command out, the reply of known length in, its checksum.
   bool Exchange(std::uint8_t code, std::uint16_t arg, std::uint16_t low, std::uint16_t high, std::uint16_t block,
                 std::uint8_t* reply, std::size_t length) {
@@ -57,10 +81,10 @@ class TFloorClient {
     const std::uint16_t words[4] = {arg, high, low, block};
     for (int i = 0; i < 4; ++i) tarnel::PutLe16(cmd + 4 + 2 * i, words[i]);
     tarnel::PutLe16(cmd + 12, tarnel::CalcCheckSum(cmd, 12));
-    if (!ok_ || ::send(fd_, cmd, sizeof cmd, 0) != static_cast<ssize_t>(sizeof cmd)) return false;
+    if (fd_ < 0 || ::write(fd_, cmd, sizeof cmd) != static_cast<ssize_t>(sizeof cmd)) return false;
     std::size_t got = 0;
     while (got < length) {
-      const ssize_t n = ::recv(fd_, reply + got, length - got, 0);
+      const ssize_t n = ::read(fd_, reply + got, length - got);
       if (n <= 0) return false;
       got += static_cast<std::size_t>(n);
     }
@@ -69,23 +93,21 @@ class TFloorClient {
 
  private:
   int fd_ = -1;
-  bool ok_ = false;
 };
 
-// Identify, read the list, read the object into a file: a connection each, as the
-// engine opens its port for each.
-bool FloorDownload(const std::string& address, const tarnel::TLinkListEntry& entry, const fs::path& file) {
+// Identify, read the list, read the object into a file: a line each.
+bool FloorDownload(const TOpenLine& open, const tarnel::TLinkListEntry& entry, const fs::path& file) {
   std::uint8_t info[50];
-  if (!TFloorClient(address, kPort).Exchange(tarnel::lcIdentify, 0, 0, 0, 0, info, sizeof info)) return false;
+  if (!TFloorClient(open).Exchange(tarnel::lcIdentify, 0, 0, 0, 0, info, sizeof info)) return false;
   std::uint8_t h[12], block[tarnel::kLinkListBlockSize];
   {
-    TFloorClient c(address, kPort);
+    TFloorClient c(open);
     if (!c.Exchange(tarnel::lcReadList, 0, 0, 0, 0, h, sizeof h)) return false;
     const int count = tarnel::GetLe16(h + 6);
     for (int i = 1; i <= count; ++i)
       if (!c.Exchange(tarnel::lcReadList, 0, 0, 0, static_cast<std::uint16_t>(i), block, sizeof block)) return false;
   }
-  TFloorClient c(address, kPort);
+  TFloorClient c(open);
   std::FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) return false;
   bool ok = c.Exchange(tarnel::lcReadObject, entry.Kind(), entry.NumberLow(), entry.NumberHigh(), 0, h, sizeof h);
@@ -102,28 +124,39 @@ bool FloorDownload(const std::string& address, const tarnel::TLinkListEntry& ent
 
 // ---- the instrument and the two subjects ----
 
+// The instrument over TCP (third argument 0) or a pseudo-terminal (1).
 struct TRig {
-  explicit TRig(const benchmark::State& state) : server(inst) {
+  explicit TRig(const benchmark::State& state) : tcp(inst), pty(inst) {
     const auto size = static_cast<std::size_t>(state.range(0));
     inst.block_payload = static_cast<int>(state.range(1));
     std::vector<std::uint8_t> payload(size);
     for (std::size_t i = 0; i < size; ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
     inst.AddEntry(tarnel::instrument::MakeEntry(12, 0, 12, 0, "Big", 2024, 5, 6, 7, 8, 9), payload);
-    address = "127.79." + std::to_string((::getpid() >> 8) & 0xFF) + "." + std::to_string((::getpid() & 0xFF) | 1);
-    started = server.Start(kPort, &error, address);
     dir = fs::temp_directory_path() / ("link_download_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::ofstream(dir / "LINK.INI", std::ios::binary)
-        << "[Main]\r\nStatus=3\r\nIP=" << address << "\r\nEthernetPort=" << kPort
-        << "\r\n[Parameters]\r\nRepeatCount=3\r\n[Vorn-120]\r\nTypes=$0E\r\n";
+    std::ofstream ini(dir / "LINK.INI", std::ios::binary);
+    if (state.range(2) == 1) {
+      started = pty.Start(&error);
+      open_line = [device = pty.DevicePath()] { return OpenSerial(device); };
+      ini << "[Main]\r\nStatus=0\r\nComPort=1\r\nBaudRate=0\r\n[ComPorts]\r\nCOM1=" << pty.DevicePath();
+    } else {
+      const std::string address =
+          "127.79." + std::to_string((::getpid() >> 8) & 0xFF) + "." + std::to_string((::getpid() & 0xFF) | 1);
+      started = tcp.Start(kPort, &error, address);
+      open_line = [address] { return ConnectTcp(address, kPort); };
+      ini << "[Main]\r\nStatus=3\r\nIP=" << address << "\r\nEthernetPort=" << kPort;
+    }
+    ini << "\r\n[Parameters]\r\nRepeatCount=3\r\n[Vorn-120]\r\nTypes=$0E\r\n";
   }
   ~TRig() {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
   tarnel::instrument::TInstrument inst;
-  tarnel::instrument::TTcpServer server;
-  std::string address, error;
+  tarnel::instrument::TTcpServer tcp;
+  tarnel::instrument::TPtyServer pty;
+  TOpenLine open_line;
+  std::string error;
   bool started = false;
   fs::path dir;
 };
@@ -137,7 +170,7 @@ void Measure(benchmark::State& state, TRig& rig, Subject subject) {
   for (auto _ : state) {
     int before = rig.inst.Commands();
     auto t0 = TClock::now();
-    if (!FloorDownload(rig.address, entry, rig.dir / "floor.bin")) {
+    if (!FloorDownload(rig.open_line, entry, rig.dir / "floor.bin")) {
       state.SkipWithError("the floor's download failed");
       return;
     }
@@ -206,10 +239,13 @@ void BM_LibraryDownload(benchmark::State& state) {
   fs::current_path(cwd);
 }
 
-// 2 MB in about 2000 blocks, 100 KB in about 1500 small blocks, and one block: the
-// fixed cost of a download (the connections and their pauses).
+// Over TCP 2 MB in about 2000 blocks, 100 KB in about 1500 small blocks, and one
+// block: the fixed cost of a download (the connections and their pauses). Over a
+// serial line, where every exchange has its waits, 16 blocks of 1031 bytes and 32 of
+// 71 (the reading's blocks).
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Args({2 << 20, 1048})->Args({100 << 10, 68})->Args({1 << 10, 1024});
+  b->Args({2 << 20, 1048, 0})->Args({100 << 10, 68, 0})->Args({1 << 10, 1024, 0});
+  b->Args({16 << 10, 1024, 1})->Args({2 << 10, 64, 1});
   b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 }
 BENCHMARK(BM_EngineDownload)->Apply(Sizes);
@@ -220,9 +256,11 @@ BENCHMARK(BM_LibraryDownload)->Apply(Sizes);
 // download of ten blocks whose third block is cut short once, by the program's link
 // (arg 1) and by the library's (arg 2). part_s is the sum of the transport's and the
 // link's own waits for those exchanges: each exchange 10 ms before the drain of the
-// output, 1 ms after the write, 10 ms before the reply and 60 ms after it; a failed
-// one also the whole reply time of 3 x length + 300 ms, and before its retry 10 ms
-// (the program) or the 1000 ms of closing and reopening the port (the library).
+// output, 1 ms after the write, 10 ms before the reply and 60 ms after it (after a
+// good reply only, in the library); a failed one also the whole reply time of 3 x
+// length + 300 ms twice, waiting for the reply and then for the line to fall quiet
+// before anything more is sent, and before its retry 10 ms (the program) or the
+// 1000 ms of closing and reopening the port (the library).
 void BM_SerialRetries(benchmark::State& state) {
   using namespace tarnel;
   using namespace tarnel::instrument;
@@ -247,6 +285,9 @@ void BM_SerialRetries(benchmark::State& state) {
   const double length = silent ? kLinkDeviceInfoSize : inst.block_payload + kLinkMinBlockSize;
   const int failed = silent ? 3 : 1;
   double spent = 0, part = 0;
+  // The line falls quiet once for every failed exchange; after the silent
+  // instrument's last one that is before the next iteration's first command.
+  int settles = silent ? failed - 1 : failed;
   for (auto _ : state) {
     if (silent) {
       inst.faults = {{TFaultKind::Silence, lcIdentify}};
@@ -267,8 +308,10 @@ void BM_SerialRetries(benchmark::State& state) {
     state.SetIterationTime(s);
     spent += s;
     const int exchanges = inst.Commands() - before;
-    part += (exchanges * (10 + 1 + 10 + 60) + failed * (3 * length + 300) + (silent ? 2 : 1) * (library ? 1000 : 10)) /
+    part += (exchanges * (10 + 1 + 10 + 60) - (library ? failed * 60 : 0) + (failed + settles) * (3 * length + 300) +
+             (silent ? 2 : 1) * (library ? 1000 : 10)) /
             1000;
+    settles = failed;
   }
   state.counters["s"] = spent / static_cast<double>(state.iterations());
   state.counters["part_s"] = part / static_cast<double>(state.iterations());

@@ -7,6 +7,7 @@ namespace tarnel::linklib {
 const TLinkPolicy kLibraryLink = {
     .settings = &kLibrarySettings,
     .reopen_on_retry = true,
+    .pause_after_failed_read = false,
     .retry_failure = -1,
     .identify_by_attempts = true,
     .port_pauses = true,

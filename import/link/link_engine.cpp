@@ -17,6 +17,7 @@ namespace tarnel {
 const TLinkPolicy kProgramLink = {
     .settings = &kProgramSettings,
     .reopen_on_retry = false,
+    .pause_after_failed_read = true,
     .retry_failure = leDataRead,
     .identify_by_attempts = false,
     .port_pauses = false,
@@ -112,6 +113,7 @@ int TLink::OpenPort() {
     FreePort();
     port_ = MakeLinkPort(status);
   }
+  port_->SetPauseAfterFailedRead(policy_->pause_after_failed_read);
   const int r = port_->Open(LinkParams);
   if (r == 1 && status == lsEthernet && policy_->port_pauses) LinkDelay(10);
   return r;

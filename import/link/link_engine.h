@@ -44,6 +44,9 @@ struct TLinkPolicy {
   // A failed exchange closes the port, waits 200 ms, reopens it and waits 800 ms;
   // otherwise it waits 10 ms and drops what a late reply still brings.
   bool reopen_on_retry;
+  // A serial read pauses after every reply; otherwise only after one whose checksum
+  // holds.
+  bool pause_after_failed_read;
   // The result of an exchange that failed RepeatCount times.
   int retry_failure;
   // Identification tries RepeatCount times itself (-60 after them), searching the

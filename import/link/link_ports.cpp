@@ -34,6 +34,11 @@ std::uint32_t Slice(std::uint32_t limit, std::uint32_t spent) {
   return spent >= limit ? 0 : std::min(limit - spent, kReadableSliceMs);
 }
 
+// The serial line's pause after a reply.
+constexpr std::uint32_t kReplyPauseMs = 60;
+// The time a serial reply of count bytes may take to come whole.
+std::uint32_t SerialReplyMs(std::size_t count) { return static_cast<std::uint32_t>(3 * count + 300); }
+
 constexpr std::uint32_t kUsbTimeOut = 500;
 constexpr std::size_t kUsbPacket = 64;
 // The most a purge discards, and for how long.
@@ -122,6 +127,8 @@ void TComLinkPort::Purge() {
 
 int TComLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
   if (LinkStopFlag || !port_) return TLinkPort::Write(bytes, count);
+  Settle();
+  if (LinkStopFlag) return leStop;
   // A write the port refuses, or one that does not drain in time, is a failure.
   std::size_t done = 0;
   const std::uint32_t start = GetTickCount();
@@ -156,12 +163,16 @@ int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   // line reads as empty), else the instrument is silent.
   const auto lost = [this] { return port_->Queued() < 0 ? TPortLoss::Io : TPortLoss::Silent; };
   if (first_byte_ms_ > 0 && !WaitFirstByte()) {
+    Owe(count);
     if (LinkStopFlag) return leStop;
     loss_ = lost();
     return 0;
   }
   WaitForInput(count);
-  if (LinkStopFlag) return leStop;
+  if (LinkStopFlag) {
+    Owe(count);
+    return leStop;
+  }
   std::size_t got = 0;
   while (got < count) {
     const int n = port_->Read(buffer + got, static_cast<int>(count - got), 0);
@@ -171,9 +182,50 @@ int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   }
   if (got == 0 && loss_ == TPortLoss::None) loss_ = lost();
   const int r = got == count ? CheckedReply(buffer, count) : 0;
+  if (r == 1 || pause_after_failed_read_) LinkDelay(kReplyPauseMs);
+  // Bytes right behind a good reply: it answered an earlier request, and the answer
+  // to this one is coming after it.
+  const bool followed = r == 1 && port_->Queued() > 0;
   port_->PurgeInput();
-  LinkDelay(60);
-  return r;
+  if (r == 1 && !followed) return 1;
+  Owe(count);
+  return r == 1 ? 0 : r;
+}
+
+void TComLinkPort::Owe(std::size_t count) {
+  owed_ += count;
+  owed_ms_ = std::max(owed_ms_, SerialReplyMs(count));
+}
+
+void TComLinkPort::DrainLateReplies(std::size_t) { Settle(); }
+
+void TComLinkPort::Settle() {
+  if (owed_ == 0 || !port_) return;
+  const std::uint32_t start = GetTickCount();
+  std::uint32_t last = start;
+  std::size_t dropped = 0;
+  // A line that never falls quiet is left after a few replies' time.
+  while (TicksSince(start) < 4 * owed_ms_) {
+    if (LinkStopFlag) return;
+    const int queued = port_->Queued();
+    if (queued < 0) break;
+    if (queued > 0) {
+      std::uint8_t scratch[1024];
+      const int n = port_->Read(scratch, std::min<int>(queued, static_cast<int>(sizeof scratch)), 0);
+      if (n < 0) break;
+      dropped += static_cast<std::size_t>(n);
+      last = GetTickCount();
+      continue;
+    }
+    // Once every reply owed came whole, a short quiet shows that no more follow.
+    const std::uint32_t quiet = dropped >= owed_ ? kReplyPauseMs : owed_ms_;
+    const std::uint32_t spent = TicksSince(last);
+    if (spent >= quiet) break;
+    port_->WaitReadable(Slice(quiet, spent));
+    LinkProcessMessages();
+  }
+  owed_ = 0;
+  owed_ms_ = 0;
 }
 
 bool TComLinkPort::WaitFirstByte() {
@@ -193,7 +245,7 @@ bool TComLinkPort::WaitForInput(std::size_t count) {
   if (LinkStopFlag) return true;
   if (!port_) return false;
   const std::uint32_t start = GetTickCount();
-  const auto limit = static_cast<std::uint32_t>(3 * count + 300);
+  const std::uint32_t limit = SerialReplyMs(count);
   LinkDelay(10);
   for (;;) {
     const int queued = port_->Queued();

@@ -49,6 +49,9 @@ class TLinkPort {
   virtual bool WaitOutputEmpty(std::size_t count);
 
   bool IsOpen() const { return open_; }
+  // Whether a serial read pauses after a reply whose checksum failed, as it does
+  // after a good one.
+  void SetPauseAfterFailedRead(bool pause) { pause_after_failed_read_ = pause; }
   // Why the last Open or write failed, for messages and logs.
   const std::string& LastError() const { return error_; }
   // How the last opening or reply failed; None after a success or where the port
@@ -59,6 +62,7 @@ class TLinkPort {
   // 1 when the reply's checksum holds, else -64.
   static int CheckedReply(const std::uint8_t* reply, std::size_t count);
   bool open_ = false;
+  bool pause_after_failed_read_ = true;
   std::string error_;
   TPortLoss loss_ = TPortLoss::None;
 };
@@ -75,12 +79,21 @@ class TComLinkPort final : public TLinkPort {
   void PauseAfterWrite() override;
   bool WaitForInput(std::size_t count) override;
   bool WaitOutputEmpty(std::size_t count) override;
+  void DrainLateReplies(std::size_t reply_len) override;
 
  private:
   // Until the first byte came or the time passed; false on a stop or an error.
   bool WaitFirstByte();
+  // A reply of count bytes that was not taken may still come.
+  void Owe(std::size_t count);
+  // Drops what comes until the replies owed came whole or the line was quiet for a
+  // reply's time, so that none of them is read as the answer to a later request.
+  void Settle();
   std::unique_ptr<TBytePort> port_;
   std::uint32_t first_byte_ms_ = 0;
+  // The bytes of replies owed, and the longest time one of them may take.
+  std::size_t owed_ = 0;
+  std::uint32_t owed_ms_ = 0;
 };
 
 class TLptLinkPort final : public TLinkPort {

@@ -152,6 +152,49 @@ TEST(ReadingRoad, FaultsMidListAndMidDownloadGiveTheirMessagesAndLeaveNoFile) {
   }
 }
 
+// Over a serial line the block before a measurement's values answers late, and
+// its resend late too: the reading imports what it imports over TCP; the late
+// block never stands in for the values' block.
+TEST(ReadingRoad, ALateSerialBlockImportsTheInstrumentsValues) {
+  const auto fill = [](TReadingRig& rig) {
+    rig.FillInstrument();
+    rig.inst.list.resize(1);  // measurement 40 alone
+    TMsmValues v;
+    v.number = 40;
+    v.values = {{0, 1.25f}, {12, 4.2f}, {20, 7.5f}};
+    rig.inst.AddObject(255, 40, MerloSFile(v));
+  };
+  const auto packed = [](const TImportCollector& c) {
+    std::vector<std::vector<std::uint8_t>> p;
+    for (const TImportRecord& r : c.Records) {
+      const auto b = PackImportRecord(r);
+      p.emplace_back(b.begin(), b.end());
+    }
+    return p;
+  };
+  TReadingRig tcp;
+  fill(tcp);
+  ASSERT_TRUE(tcp.Start(TRoad::Tcp));
+  TImportCollector want;
+  ASSERT_EQ(ImportFromLinkDevices(Dir(tcp), want), 1);
+  ASSERT_EQ(want.Records.size(), 1u);
+
+  TReadingRig rig;
+  fill(rig);
+  // Blocks of 57 bytes: block 12 ends at byte 684, block 13 holds values 10 to 23.
+  rig.inst.faults.push_back({TFaultKind::Delay, lcReadObject, 12, 2, 800});
+  ASSERT_TRUE(rig.Start(TRoad::Pty));
+  std::string text = ReadWholeFile(rig.ini).value_or("");
+  const std::size_t at = text.find("RepeatCount=1");
+  ASSERT_NE(at, std::string::npos);
+  ReplaceFile(rig.ini, text.replace(at, 13, "RepeatCount=3"));
+  TImportCollector c;
+  EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
+  EXPECT_EQ(packed(c), packed(want));
+  EXPECT_TRUE(rig.ui.shown.empty()) << rig.ui.shown.front();
+  EXPECT_EQ(FileCount(rig.work), 0);
+}
+
 TEST(ReadingRoad, AFailedListLeavesNoEntriesBehind) {
   TReadingRig rig;
   rig.FillInstrument();

@@ -409,6 +409,43 @@ TEST_F(LibLinkTest, ALateReplyAnswersNoLaterRequest) {
   }
 }
 
+// Over a serial line block 2 answers late, and its resend late too, from just over
+// the first byte's wait (300 ms here) to more than ten times it: the download holds
+// exactly the instrument's bytes or fails with its code, and a late copy of one
+// block never stands in for another.
+TEST_F(LibLinkTest, LateSerialRepliesNeverStandInForAnotherBlock) {
+  struct TCase {
+    int payload, late_ms;
+    bool sure;  // the late replies come while the port is reopened or the line calms
+  };
+  const std::vector<TCase> cases = {
+      {64, 400, true}, {64, 1450, true}, {64, 2200, false}, {64, 3500, false}, {512, 1450, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.payload + 7) + "-byte blocks, " + std::to_string(c.late_ms) + " ms late");
+    const std::vector<std::uint8_t> payload = Bytes(static_cast<std::size_t>(3 * c.payload - 5), 4);
+    fs::remove_all(dir / "work");
+    TRouteInstrument late;
+    late.inst.block_payload = c.payload;
+    late.inst.AddEntry(instrument::MakeEntry(9, 255, 9, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+    late.inst.faults = {{instrument::TFaultKind::Delay, lcReadObject, 2, 2, c.late_ms}};
+    ASSERT_TRUE(late.Start(TWire::Pty));
+    late.WriteSettings(dir / "LINK.INI", 3);
+    ASSERT_EQ(CreateLinkObj((dir / "LINK.INI").string(), (dir / "work").string(), nullptr, 0), 1);
+    linklib::LinkParams.FirstByteTimeOut = 300;
+    ASSERT_EQ(Link().ReadPriborInfo(), 1);
+    fs::path file;
+    const int r = Link().DownloadEntry({}, late.inst.list[0], &file);
+    EXPECT_TRUE(r == 1 || !c.sure) << r;
+    if (r == 1) {
+      EXPECT_EQ(ReadBytes(file), late.inst.Downloaded(payload));
+    } else {
+      EXPECT_EQ(r, -1);
+      EXPECT_FALSE(fs::exists(file));
+    }
+    DestroyLinkObj();
+  }
+}
+
 // A list longer than the link object's room keeps its first entries and says so.
 TEST_F(LibLinkTest, ListStopsAtItsCapacityAndSaysSo) {
   struct TCase {

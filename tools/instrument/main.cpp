@@ -2,7 +2,9 @@
 // TCP at 127.0.0.1 until it is interrupted.
 //   tarnel-instrument DESCRIPTION.ini --pty
 //   tarnel-instrument DESCRIPTION.ini --tcp [PORT]
-//   ... [--fault KIND:CODE:BLOCK[:VALUE]]  (KIND: checksum, short, silence, blocksize, longblock)
+//   ... [--fault KIND:CODE:BLOCK[:VALUE[:TIMES]]]  (KIND: checksum, short, silence,
+//       blocksize, longblock, late; late answers VALUE ms late, the next TIMES requests
+//       of that block (default every one) and nothing else meanwhile)
 // Descriptions beside this file: example.ini, tester.ini (the cable tester) and
 // edge.ini (measurements the importer takes mixed with ones it refuses).
 #include <unistd.h>
@@ -23,8 +25,8 @@ void OnSignal(int) { g_stop = 1; }
 
 bool ParseFault(const std::string& s, TFault& f) {
   char kind[32] = {};
-  int code = -1, block = -1, value = 0;
-  if (std::sscanf(s.c_str(), "%31[a-z]:%d:%d:%d", kind, &code, &block, &value) < 3) return false;
+  int code = -1, block = -1, value = 0, times = -1;
+  if (std::sscanf(s.c_str(), "%31[a-z]:%d:%d:%d:%d", kind, &code, &block, &value, &times) < 3) return false;
   const std::string k = kind;
   if (k == "checksum")
     f.kind = TFaultKind::BadChecksum;
@@ -36,17 +38,21 @@ bool ParseFault(const std::string& s, TFault& f) {
     f.kind = TFaultKind::BlockSize;
   else if (k == "longblock")
     f.kind = TFaultKind::LongBlock;
+  else if (k == "late")
+    f.kind = TFaultKind::Delay;
   else
     return false;
   f.code = code;
   f.block = block;
   f.value = value;
+  f.times = times;
   return true;
 }
 
 int Usage() {
   std::fprintf(
-      stderr, "usage: tarnel-instrument DESCRIPTION.ini (--pty | --tcp [PORT]) [--fault KIND:CODE:BLOCK[:VALUE]]...\n");
+      stderr,
+      "usage: tarnel-instrument DESCRIPTION.ini (--pty | --tcp [PORT]) [--fault KIND:CODE:BLOCK[:VALUE[:TIMES]]]...\n");
   return 2;
 }
 

@@ -66,6 +66,41 @@ TEST(LinkEngine, ALateReplyAnswersNoLaterRequest) {
   EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(Pattern(171, 1)));
 }
 
+// Over a serial line block 2 answers late, and its resend late too, from just over
+// the reply's time (3 x size + 310 ms: 523 ms for 71 bytes, 1867 ms for 519) to
+// five times it: the download holds exactly the instrument's bytes or fails with
+// its code, and a late copy of one block never stands in for another.
+TEST(LinkEngine, LateSerialRepliesNeverStandInForAnotherBlock) {
+  struct TCase {
+    int payload, late_ms;
+    bool sure;  // the late replies come while the host waits for the line to calm
+  };
+  const std::vector<TCase> cases = {
+      {64, 650, true}, {64, 1000, true}, {64, 1600, false}, {64, 2600, false}, {512, 2600, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.payload + 7) + "-byte blocks, " + std::to_string(c.late_ms) + " ms late");
+    TLinkRig rig;
+    rig.inst.block_payload = c.payload;
+    const std::vector<std::uint8_t> payload = Pattern(static_cast<std::size_t>(3 * c.payload - 5), 9);
+    rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+    rig.inst.faults.push_back({TFaultKind::Delay, lcReadObject, 2, 2, c.late_ms});
+    ASSERT_TRUE(rig.Start(TPortKind::Com));
+    LinkParams.RepeatCount = 3;
+    TLink& link = rig.Link();
+    ASSERT_EQ(link.ReadPriborInfo(), 1);
+    std::filesystem::path file;
+    const int r = link.DownloadEntry({}, rig.inst.list[0], &file);
+    EXPECT_TRUE(r == 1 || !c.sure) << r;
+    if (r == 1) {
+      EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+    } else {
+      EXPECT_EQ(r, leDataRead);
+      EXPECT_EQ(rig.FileCount(rig.work), 0);
+    }
+  }
+}
+
 TEST(LinkEngine, EmptyObjectIsRefusedWithoutBlockRequests) {
   TLinkRig rig;
   FillInstrument(rig.inst);
