@@ -7,6 +7,7 @@
 #include "diagnosis/fund_diag.h"
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
 #include "platform/number_format.h"
@@ -73,10 +74,7 @@ TDefectWindowHeights DefectWindowHeights(int rows, int table_top, int foot_heigh
 // --- the foundation diagnosis window -----------------------------------------------------
 
 TPointState FundPointState(Extended v) {
-  const Extended r = RoundToReal48(v);
-  if (r < 1) return psGud;
-  if (r < RoundToReal48(1.4142L)) return psNorm;
-  return psBad;
+  return GradeState(RatioBandGrade(RoundToReal48(v), RoundToReal48(kRatioBandTop)));
 }
 
 Extended FundSeriesCoefficient(const std::string& sf) {

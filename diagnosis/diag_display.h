@@ -72,8 +72,7 @@ struct TFundDisplay {
   std::string Razv;                        // the type's per-point codes
 };
 
-// The point state from VRatio: good below 1, acceptable below 1.4142, bad beyond
-// (compared as 48-bit reals).
+// The point state from VRatio by RatioBandGrade (compared as 48-bit reals).
 TPointState FundPointState(Extended v_ratio);
 // Coefficient of the second series by the shaft-and-foundation text: "U" 0.8, "O" 1.3,
 // otherwise 1.

@@ -12,8 +12,8 @@ namespace {
 constexpr Extended kAcceptableBand = 1 - kAcceptableShare;
 }  // namespace
 
-TPointState LevelState(Extended level, Extended norm) {
-  switch (NormGrade(RoundToReal48(level / norm))) {
+TPointState GradeState(std::uint8_t grade) {
+  switch (grade) {
     case ngGood:
       return psGud;
     case ngAcceptable:
@@ -22,6 +22,8 @@ TPointState LevelState(Extended level, Extended norm) {
       return psBad;
   }
 }
+
+TPointState LevelState(Extended level, Extended norm) { return GradeState(NormGrade(RoundToReal48(level / norm))); }
 
 std::array<TRect, 3> LampEllipses(int width, int height, TLampBevels bevels) {
   int inset = 0, w = width, h = height;

@@ -16,6 +16,8 @@ namespace tarnel {
 // psGud the bottom one, psNull none.
 enum TPointState : std::uint8_t { psBad = 0, psNorm = 1, psGud = 2, psNull = 3 };
 
+// The lamp of a grade of plantdb/norm_grade.h (1 good, 2 acceptable, 3 bad).
+TPointState GradeState(std::uint8_t grade);
 // A level against its norm: good below 0.625 of it, acceptable below the norm,
 // bad from the norm on. The ratio is compared as a 48-bit real, as it is stored.
 TPointState LevelState(Extended level, Extended norm);

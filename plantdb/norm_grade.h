@@ -2,7 +2,8 @@
 // The grade of a vibration level against its norm, from their ratio: good below
 // 0.625 of the norm, acceptable from there below the norm, bad from the norm on. The
 // one home of these thresholds: the states of measurements, machines and repairs,
-// the lamps, the trend's forecast and every report grade through it.
+// the lamps, the trend's forecast and every report grade through it. Beside it the
+// band of a foundation point's level against its machine's.
 #include <cstdint>
 
 #include "platform/real48.h"
@@ -33,6 +34,15 @@ constexpr TNormGrade NormGrade(Extended ratio, TGradeRule rule = {}) {
   if (rule.NormIsBad ? ratio >= 1 : ratio > 1) return ngBad;
   if (rule.ShareIsAcceptable ? ratio >= kAcceptableShare : ratio > kAcceptableShare) return ngAcceptable;
   return ngGood;
+}
+
+// A foundation point's vibration over its machine's: within the norm below 1, raised
+// below the top of the band (the square root of 2, as the tables give it), then
+// unacceptable; what is no number is unacceptable. The foundation window compares
+// 48-bit reals, and gives the top rounded so.
+constexpr Extended kRatioBandTop = 1.4142L;
+constexpr TNormGrade RatioBandGrade(Extended ratio, Extended top = kRatioBandTop) {
+  return ratio < 1 ? ngGood : ratio < top ? ngAcceptable : ngBad;
 }
 
 }  // namespace tarnel

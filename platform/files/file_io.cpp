@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,10 +233,17 @@ bool SyncFolder(const std::filesystem::path& dir) {
 
 namespace {
 
-thread_local TReplaceGroup* g_group = nullptr;
 // Small reports make a chunk by their count, large files by their bytes.
 constexpr std::size_t kGroupFiles = 256, kGroupBytes = std::size_t{32} << 20;
-std::size_t g_group_files = kGroupFiles;  // tests set fewer
+std::size_t g_group_files = 0;  // tests set fewer; 0: from the limit of open files
+
+// A quarter of the files the process may hold open, so that a full group leaves the
+// rest of the program its descriptors: 256 under the usual limit of 1024.
+std::size_t GroupFilesFromLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kGroupFiles;
+  return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur / 4), 1, kGroupFiles);
+}
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -312,13 +320,15 @@ std::optional<std::string_view> ReplacedNameOfTemporary(std::string_view name) {
   return name.substr(1, dot - 1);
 }
 
-bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
-  // The temporary beside the file: ".<name>.<random>.tmp", spelled straight from the path.
-  const std::string& whole = path.native();
+namespace {
+
+// The new contents in a temporary beside the file: ".<name>.<random>.tmp", spelled
+// straight from the path. False, nothing left and errno telling why, when it cannot be
+// written.
+bool WriteTemporary(const std::string& whole, std::string_view contents, int& fd, std::string& tmp) {
   const std::size_t name_at = whole.rfind('/') + 1;  // 0 without a folder
   thread_local std::mt19937_64 rng{std::random_device{}()};
-  std::string tmp;
-  int fd = -1;
+  fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     tmp.assign(whole, 0, name_at);
     tmp += '.';
@@ -336,34 +346,55 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
   if (!WriteAll(fd, contents)) {
     const int err = errno;
     ::close(fd);
+    fd = -1;
     errno = err;
     DropTemporary(tmp, whole);
     return false;
   }
   ReplaceStep(TReplaceStep::Written, whole);
-  if (TReplaceGroup* group = g_group) {
-    group->files_.push_back({fd, std::move(tmp), whole});
-    group->bytes_ += contents.size();
-    return true;
-  }
-  // On its own: a group of one, and its errno.
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
+  // A group of one, and its errno.
   TReplaceGroup one;
-  one.files_.push_back({fd, std::move(tmp), whole});
-  return one.Commit();
+  return one.Add(path, contents) && one.Commit();
 }
 
-TReplaceGroup::TReplaceGroup() : outer_(g_group) { g_group = this; }
+TReplaceGroup::TReplaceGroup() : full_at_(g_group_files ? g_group_files : GroupFilesFromLimit()) {}
 
-TReplaceGroup::~TReplaceGroup() {
-  Commit();
-  g_group = outer_;
+TReplaceGroup::~TReplaceGroup() { Commit(); }
+
+bool TReplaceGroup::Add(const std::filesystem::path& path, std::string_view contents) {
+  TWaiting f;
+  f.Path = path.native();
+  if (!WriteTemporary(f.Path, contents, f.Fd, f.Tmp)) {
+    // No descriptor free (the process holds all it may, or the system does): what
+    // waits goes into place, and gives its descriptors back.
+    if ((errno != EMFILE && errno != ENFILE) || files_.empty()) return false;
+    if (!CommitWaiting() && error_ == 0) error_ = errno;
+    if (!WriteTemporary(f.Path, contents, f.Fd, f.Tmp)) return false;
+  }
+  files_.push_back(std::move(f));
+  bytes_ += contents.size();
+  return true;
 }
 
-bool TReplaceGroup::Full() const { return files_.size() >= g_group_files || bytes_ >= kGroupBytes; }
+bool TReplaceGroup::Full() const { return files_.size() >= full_at_ || bytes_ >= kGroupBytes; }
 
-void TReplaceGroup::SetFullAt(std::size_t files) { g_group_files = files ? files : kGroupFiles; }
+void TReplaceGroup::SetFullAt(std::size_t files) { g_group_files = files; }
 
 bool TReplaceGroup::Commit() {
+  const bool ok = CommitWaiting();
+  if (error_ == 0) return ok;
+  errno = error_;
+  error_ = 0;
+  return false;
+}
+
+bool TReplaceGroup::CommitWaiting() {
   if (files_.empty()) return true;
   // The writeback of every temporary started before the first sync waits on it: the
   // disk takes them together, and the syncs after the first find most of it done.

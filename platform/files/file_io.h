@@ -102,9 +102,9 @@ class TFileChunks {
   bool eof_ = true;
 };
 // False (the old file as it was, no temporary left) on a failure, errno telling why;
-// a path that names something other than a regular file is left alone (ENOTSUP).
-// Outside a TReplaceGroup the folder is synced before it returns, and a folder that
-// cannot be synced is a failure too (the new file is in place, but might not last).
+// a path that names something other than a regular file is left alone (ENOTSUP). On
+// success the file is in place and its folder synced; a folder that cannot be synced
+// is a failure too (the new file is in place, but might not last).
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
 
 // The name a temporary of ReplaceFile stands for (".<name>.<digits>.tmp"); nothing
@@ -123,36 +123,43 @@ void SetNoReplaceRenameRefused(bool refused);
 // also where the file system does not sync folders.
 bool SyncFolder(const std::filesystem::path& dir);
 
-// While one lives on this thread, ReplaceFile only writes each new file's temporary
-// and leaves the rest to the group: Commit starts the writeback of all the temporaries
-// at once, then syncs each, renames each over its name and syncs their folders, so a
-// run of many small files costs the disk a few commits instead of one a file. Every
-// file is still synced before its rename, so a crash leaves it whole, old or not yet
-// there. Each waiting file holds a descriptor: the owner commits whenever Full() says
-// so, and what waits at the end is committed then. Groups nest; the inner one is
-// committed on its own.
+// Files replaced as ReplaceFile replaces one, brought into place together: Add writes
+// each new file's temporary, and Commit starts the writeback of all of them at once,
+// then syncs each, renames each over its name and syncs their folders, so a run of many
+// small files costs the disk a few commits instead of one a file. Every file is still
+// synced before its rename, so a crash leaves it whole, old or not yet there. Each
+// waiting file holds a descriptor: the owner commits whenever Full() says so (at a
+// quarter of the files the process may hold open), an Add that finds no descriptor
+// free commits what waits first, and what waits at the end is committed then.
 class TReplaceGroup {
  public:
   TReplaceGroup();
   ~TReplaceGroup();
   TReplaceGroup(const TReplaceGroup&) = delete;
   TReplaceGroup& operator=(const TReplaceGroup&) = delete;
+  // The file's temporary written: the file itself is replaced by the next Commit, and
+  // until then its name shows what was there. False, with nothing left and errno
+  // telling why, when the temporary cannot be written.
+  bool Add(const std::filesystem::path& path, std::string_view contents);
   bool Full() const;
   // Brings the waiting files into place; false when one could not be synced or renamed
-  // (its old file stays, its temporary goes) or a folder could not be synced.
+  // (its old file stays, its temporary goes) or a folder could not be synced, here or in
+  // a commit that an Add made since the last one.
   bool Commit();
-  // Tests: the files a group holds before it is full; 0 puts back the default.
+  // Tests: the files a group holds before it is full; 0 puts back the bound from the
+  // process's limit of open files.
   static void SetFullAt(std::size_t files);
 
  private:
-  friend bool ReplaceFile(const std::filesystem::path& path, std::string_view contents);
+  // Brings the waiting files into place as Commit does, leaving error_ as it is.
+  bool CommitWaiting();
   struct TWaiting {
-    int Fd;
+    int Fd = -1;
     std::string Tmp, Path;
   };
   std::vector<TWaiting> files_;
-  std::size_t bytes_ = 0;
-  TReplaceGroup* outer_;
+  std::size_t bytes_ = 0, full_at_;
+  int error_ = 0;  // errno of the first failure of a commit an Add made
 };
 
 // The file of dir whose name equals the given one up to ASCII letter case (data may

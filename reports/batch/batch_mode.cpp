@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -143,15 +144,15 @@ TFolder MakeDirectory(const std::string& dir) {
   return missing_parent ? TFolder::kMade : TFolder::kExisted;
 }
 
-bool WriteOne(int kind, const std::string& path, TZamer* zamer) {
+bool WriteOne(int kind, const std::string& path, TZamer* zamer, TReplaceGroup& group) {
   try {
     switch (kind) {
       case 1:
-        return TextZamerAssessReport(path, zamer);
+        return TextZamerAssessReport(path, zamer, &group);
       case 2:
-        return TextDefectDiagReport(path, zamer);
+        return TextDefectDiagReport(path, zamer, &group);
       default:
-        return TextZamerValuesReport(path, zamer);
+        return TextZamerValuesReport(path, zamer, &group);
     }
   } catch (const std::exception&) {
     // Stored data the writer could not read: this report fails, the others go on.
@@ -163,18 +164,14 @@ bool Selected(const std::string& filter, const std::string& name) {
   return filter.empty() || AnsiUpperCase(name) == filter;
 }
 
-}  // namespace
+struct TUnit {
+  TZavod* Zavod;
+  TZeh* Zeh;
+  TAgregat* Agregat;
+};
 
-bool WriteBatchReports(const std::string& output_dir, const std::string& plant_filter, const std::string& zeh_filter,
-                       int kind, TBatchUi* ui) {
-  bool result = true;
-  if (!GlobalBase) return result;
-  // The machine units first, so that the progress has its total.
-  struct TUnit {
-    TZavod* Zavod;
-    TZeh* Zeh;
-    TAgregat* Agregat;
-  };
+// The machine units of the selection, workshop by workshop.
+std::vector<TUnit> SelectedUnits(const std::string& plant_filter, const std::string& zeh_filter) {
   std::vector<TUnit> units;
   for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
     TZavod* zavod = GlobalBase->GetZavod(i);
@@ -185,76 +182,111 @@ bool WriteBatchReports(const std::string& output_dir, const std::string& plant_f
       for (int k = 0; k < zeh->AgregatCount(); ++k) units.push_back({zavod, zeh, zeh->GetAgregat(k)});
     }
   }
-  int done = 0;
-  // The reports are written a chunk at a time: the group syncs a chunk's reports
-  // together, each before its rename, and then their folders. A workshop's machine
-  // folders are made before its reports: a report's sync also writes its folder's
-  // parent while that folder is new (ext4 without a journal), and a workshop folder
-  // that took one new machine folder after another would be written again for every
-  // report.
-  TReplaceGroup group;
-  // The folders of the chunk that were there before the run, with the name of the new
-  // kind 6 file of each: they are cleared only once that file is in place.
-  std::vector<std::pair<std::string, std::string>> found;
-  const auto commit = [&] {
-    if (!group.Commit()) {
+  return units;
+}
+
+// The reports of a run, written a chunk at a time: the group syncs a chunk's reports
+// together, each before its rename, and then their folders. A machine folder that was
+// there before the run is cleared only once the chunk is in place: for kind 6 an old
+// file stays until its new one is there.
+class TBatchWriter {
+ public:
+  explicit TBatchWriter(int kind) : kind_(kind) {}
+  // The report of a measurement of a machine unit into its folder (kind 6: of its last
+  // one only). A folder that existed is cleared once the unit's last report is in place.
+  void Write(const std::string& dir, TZamer* zamer, bool existed, bool last) {
+    if (kind_ == 6 && !last) return;
+    const std::string name = BatchFileName(kind_, *zamer);
+    const bool written = WriteOne(kind_, dir + name, zamer, group_);
+    if (!written) ok_ = false;
+    if (existed && last && (written || kind_ != 6)) found_.emplace_back(dir, kind_ == 6 ? name : std::string());
+    if (group_.Full()) Commit();
+  }
+  void Fail() { ok_ = false; }
+  // What waits brought into place; false when any report or folder of the run failed.
+  bool Finish() {
+    Commit();
+    return ok_;
+  }
+
+ private:
+  void Commit() {
+    if (!group_.Commit()) {
       // A report that is not in place keeps whatever was there before it.
-      result = false;
-      found.clear();
+      ok_ = false;
+      found_.clear();
       return;
     }
     // A folder shared by machine units keeps the file of the last of them.
     std::vector<const std::string*> cleared;
-    for (auto f = found.rbegin(); f != found.rend(); ++f) {
+    for (auto f = found_.rbegin(); f != found_.rend(); ++f) {
       if (std::any_of(cleared.begin(), cleared.end(), [&](const std::string* d) { return *d == f->first; })) continue;
       cleared.push_back(&f->first);
-      if (!ClearFolder(f->first, f->second)) result = false;
+      if (!ClearFolder(f->first, f->second)) ok_ = false;
     }
-    found.clear();
-  };
+    found_.clear();
+  }
+
+  int kind_;
+  TReplaceGroup group_;
+  // The folders of the chunk that were there before the run, with the name of the new
+  // kind 6 file of each.
+  std::vector<std::pair<std::string, std::string>> found_;
+  bool ok_ = true;
+};
+
+// The reports of one workshop's machine units. Its machine folders are made before its
+// reports: a report's sync also writes its folder's parent while that folder is new
+// (ext4 without a journal), and a workshop folder that took one new machine folder
+// after another would be written again for every report.
+void WriteWorkshop(TBatchWriter& writer, const std::string& output_dir, const TUnit* units, std::size_t count,
+                   const std::function<void()>& unit_done) {
   std::vector<std::string> dirs;
   std::vector<TFolder> folders;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TUnit& u = units[i];
+    TAgregat* a = u.Agregat;
+    dirs.push_back(
+        BatchMachineDir(output_dir, u.Zavod->GetName(), u.Zeh->GetName(), a->GetAgrName(), a->GetTechIndex()));
+    // A machine unit without measurements gets no folder.
+    folders.push_back(a->ZamerCount() > 0 ? MakeDirectory(dirs.back()) : TFolder::kFailed);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    TAgregat* a = units[i].Agregat;
+    TFolder folder = folders[i];
+    const int zamers = a->ZamerCount();
+    for (int z = 0; z < zamers; ++z) {
+      if (folder == TFolder::kFailed) {
+        folder = MakeDirectory(dirs[i]);
+        if (folder == TFolder::kFailed) {
+          writer.Fail();
+          continue;
+        }
+      }
+      // A folder made here holds nothing to clear.
+      writer.Write(dirs[i], a->GetZamer(z), folder == TFolder::kExisted, z == zamers - 1);
+    }
+    unit_done();
+  }
+}
+
+}  // namespace
+
+bool WriteBatchReports(const std::string& output_dir, const std::string& plant_filter, const std::string& zeh_filter,
+                       int kind, TBatchUi* ui) {
+  if (!GlobalBase) return true;
+  // The machine units first, so that the progress has its total.
+  const std::vector<TUnit> units = SelectedUnits(plant_filter, zeh_filter);
+  const int total = static_cast<int>(units.size());
+  int done = 0;
+  TBatchWriter writer(kind);
   for (std::size_t first = 0, end = 0; first < units.size(); first = end) {
     for (end = first; end < units.size() && units[end].Zeh == units[first].Zeh;) ++end;
-    dirs.clear();
-    folders.clear();
-    for (std::size_t i = first; i < end; ++i) {
-      const TUnit& u = units[i];
-      TAgregat* a = u.Agregat;
-      dirs.push_back(
-          BatchMachineDir(output_dir, u.Zavod->GetName(), u.Zeh->GetName(), a->GetAgrName(), a->GetTechIndex()));
-      // A machine unit without measurements gets no folder.
-      folders.push_back(a->ZamerCount() > 0 ? MakeDirectory(dirs.back()) : TFolder::kFailed);
-    }
-    for (std::size_t i = first; i < end; ++i) {
-      TAgregat* a = units[i].Agregat;
-      const std::string& dir = dirs[i - first];
-      TFolder folder = folders[i - first];
-      const int count = a->ZamerCount();
-      for (int z = 0; z < count; ++z) {
-        if (folder == TFolder::kFailed) {
-          folder = MakeDirectory(dir);
-          if (folder == TFolder::kFailed) {
-            result = false;
-            continue;
-          }
-        }
-        if (kind == 6 && z != count - 1) continue;
-        TZamer* zamer = a->GetZamer(z);
-        const std::string name = BatchFileName(kind, *zamer);
-        const bool written = WriteOne(kind, dir + name, zamer);
-        if (!written) result = false;
-        // A folder made here holds nothing to clear; an old kind 6 file stays until
-        // its new one is in place.
-        if (folder == TFolder::kExisted && z == count - 1 && (written || kind != 6))
-          found.emplace_back(dir, kind == 6 ? name : std::string());
-        if (group.Full()) commit();
-      }
-      if (ui) ui->Progress(++done, static_cast<int>(units.size()));
-    }
+    WriteWorkshop(writer, output_dir, units.data() + first, end - first, [&] {
+      if (ui) ui->Progress(++done, total);
+    });
   }
-  commit();
-  return result;
+  return writer.Finish();
 }
 
 // --- the run ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 namespace tarnel {
 
+class TReplaceGroup;
 class TZamer;
 
 struct TBatchOptions {
@@ -77,7 +78,7 @@ std::string BatchMachineDir(const std::string& output_dir, const std::string& pl
 // "me", "md", "ma" or "ml" + the measurement's stored date + ".txt".
 std::string BatchFileName(int kind, const TZamer& zamer);
 
-// The measured-values file of kinds 6 and 7.
-bool TextZamerValuesReport(const std::string& path, TZamer* zamer);
+// The measured-values file of kinds 6 and 7, or its temporary into the group.
+bool TextZamerValuesReport(const std::string& path, TZamer* zamer, TReplaceGroup* group = nullptr);
 
 }  // namespace tarnel

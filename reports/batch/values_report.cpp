@@ -43,13 +43,13 @@ void PutZamerValuesText(const TZamer& zamer, TOut& out) {
 
 }  // namespace
 
-bool TextZamerValuesReport(const std::string& path, TZamer* zamer) {
+bool TextZamerValuesReport(const std::string& path, TZamer* zamer, TReplaceGroup* group) {
   if (!zamer) return false;
   // One buffer for report after report: its memory is kept between them.
   thread_local TTextReportBuffer text;
   text.Clear();
   PutZamerValuesText(*zamer, text);
-  return WriteTextReportText(path, text.Text());
+  return WriteTextReportText(path, text.Text(), group);
 }
 
 }  // namespace tarnel

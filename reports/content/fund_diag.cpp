@@ -7,6 +7,7 @@
 #include "diagnosis/fund_diag.h"
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
+#include "plantdb/norm_grade.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
@@ -87,7 +88,16 @@ TFundReportFigures FundReportFigures(const TFundDiagResult& r, const TZamer& zam
       f.F = i + 1;
     }
     f.M6 = std::max(f.M6, e.VRatio);
+    f.EntryRatioText.push_back(46 + RatioBandGrade(e.VRatio));
   }
+  f.LevelText = f.M3 < 1.6L ? 22 : f.M3 < 2.5L ? 23 : 24;
+  f.StateHeading = f.M4 == 3 ? 33 : f.M4 == 0 ? 34 : 35;
+  if (f.M4 > 0 && r.Points[static_cast<std::size_t>(f.F - 1)].Percent > 20) {
+    f.DefectHeading = f.M4 == 3 ? 36 : 37;
+    const auto c = static_cast<int>(r.Points[static_cast<std::size_t>(f.F - 1)].ConclusionCode);
+    if (c >= 1 && c <= 3) f.ConclusionText = 43 - c;
+  }
+  f.RatioHeading = 42 + RatioBandGrade(f.M6);
   return f;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "plantdb/norm_grade.h"
 #include "plantdb/tpf_records.h"
 #include "platform/real48.h"
 
@@ -37,6 +38,17 @@ struct TFundReportFigures {
     int BestEntry = 1, BestElement = 1;
   };
   TShares Share1, Share2;
+  // The verdicts, as texts of group 15 (0: none). The foundation's (LevelText to
+  // ConclusionText) are shown for a full diagnosis only.
+  int LevelText = 0;                // 22..24: the foundation's vibration, from M3
+  int StateHeading = 0;             // 33..35: the foundation's state, from M4
+  int DefectHeading = 0;            // 36, 37: entry F, when M4 is above 0 and F's percent above 20
+  int ConclusionText = 0;           // 40..42: entry F's conclusion, with DefectHeading
+  int RatioHeading = 0;             // 43..45: the foundation points' vibration, from M6 by the ratio band
+  std::vector<int> EntryRatioText;  // 47..49: each entry's, by its VRatio
+  // 18..20: the machine's vibration, from R1; a ratio exactly on a threshold goes where
+  // the writer's rule says.
+  int VibrationText(TGradeRule rule) const { return 21 - NormGrade(R1, rule); }
   std::string ElementName(int number) const;  // 866; empty for an unknown one
 };
 

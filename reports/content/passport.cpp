@@ -28,6 +28,11 @@ const std::string& DaysWord(int days) {
   return LangText(5, 17);
 }
 
+int PassportStateText(int state, bool cell) {
+  const int grade = state == 2 ? 1 : state == 3 ? 2 : 0;
+  return (cell ? 30 : 34) + grade;
+}
+
 TPassportReport PassportContent(const TAgregat& a) {
   TPassportReport r;
   for (int i = 0; i <= 10; ++i) r.Captions.push_back(LangText(5, i));

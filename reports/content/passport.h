@@ -43,4 +43,9 @@ const std::string& DaysWord(int days);
 
 TPassportReport PassportContent(const TAgregat& a);
 
+// The word of a state (2 and 3 the warning grades, anything else good), a language text
+// of group 5: 34..36 as the conclusion and the Word table give it, 30..32 (cell) padded
+// to the text table's column.
+int PassportStateText(int state, bool cell = false);
+
 }  // namespace tarnel

@@ -113,14 +113,14 @@ std::vector<std::string> ZamerAssessTextLines(const TZamer& zamer) {
   return out.Take();
 }
 
-bool TextZamerAssessReport(const std::string& path, TZamer* zamer) {
+bool TextZamerAssessReport(const std::string& path, TZamer* zamer, TReplaceGroup* group) {
   if (!zamer) return false;
   const TZamerAssessment a = AssessZamer(*zamer);
   // One buffer for report after report: its memory is kept between them.
   thread_local TTextReportBuffer text;
   text.Clear();
   PutZamerAssessText(a, text);
-  return WriteTextReportText(path, text.Text());
+  return WriteTextReportText(path, text.Text(), group);
 }
 
 void QRZamerAssessReport(TZamer* zamer) {

@@ -560,7 +560,7 @@ void QRDefectDiagReport(const TDiagResult* result, TZamer* zamer) {
   PrepareAndShowReport(std::move(form), LangText(9, 6) + StoredDateToDisplay(zamer->GetDate()));
 }
 
-bool TextDefectDiagReport(const std::string& path, TZamer* zamer) {
+bool TextDefectDiagReport(const std::string& path, TZamer* zamer, TReplaceGroup* group) {
   if (!zamer) return false;
   std::unique_ptr<TDiagResult> result;
   const bool found = DiagnoseZamer(*zamer, result);
@@ -570,7 +570,7 @@ bool TextDefectDiagReport(const std::string& path, TZamer* zamer) {
   thread_local TTextReportBuffer text;
   text.Clear();
   PutDefectDiagText(*result, *zamer, pts, text);
-  return WriteTextReportText(path, text.Text());
+  return WriteTextReportText(path, text.Text(), group);
 }
 
 }  // namespace tarnel

@@ -50,8 +50,8 @@ std::vector<std::string> DefectDiagTextLines(const TDiagResult& result, const TZ
 // Fills the defect diagnosis template and hands it to the preview; the result stays
 // the caller's.
 void QRDefectDiagReport(const TDiagResult* result, TZamer* zamer);
-// Diagnoses the measurement and writes the protocol (path native, not cut); false
-// when the file could not be written.
-bool TextDefectDiagReport(const std::string& path, TZamer* zamer);
+// Diagnoses the measurement and writes the protocol (path native, not cut), or its
+// temporary into the group; false when the file could not be written.
+bool TextDefectDiagReport(const std::string& path, TZamer* zamer, TReplaceGroup* group = nullptr);
 
 }  // namespace tarnel

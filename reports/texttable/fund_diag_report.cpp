@@ -69,12 +69,12 @@ std::vector<std::string> FundPreviewLines(const TFundDiagResult& r, const TZamer
 
   heading(17);
   table(zamer.GetValues(), std::string(kMaxPoints, '1'));
-  out.push_back(Oem(15, 21 - NormGrade(f.R1, kGradeAtMost)));
+  out.push_back(Oem(15, f.VibrationText(kGradeAtMost)));
   out.emplace_back();
   heading(21);
   table(zamer.GetValues2(), f.FundMask);
   if (f.Full) {
-    out.push_back(Oem(15, f.M3 < 1.6L ? 22 : f.M3 < 2.5L ? 23 : 24));
+    out.push_back(Oem(15, f.LevelText));
 
     auto share_lines = [&](const TFundReportFigures::TShares& s) {
       for (std::size_t i = 0; i < f.Elements.size(); ++i) {
@@ -97,26 +97,21 @@ std::vector<std::string> FundPreviewLines(const TFundDiagResult& r, const TZamer
       out.push_back(Oem(15, 31) + AnsiToOemStr(std::to_string(f.EntryPoint[f.Share2.BestEntry - 1]) + ","));
       out.push_back(Oem(15, 32) + f.ElementName(f.Share2.BestElement) + "\".");
     }
-    heading(f.M4 == 3 ? 33 : f.M4 == 0 ? 34 : 35);
-    if (f.M4 > 0 && r.Points[static_cast<std::size_t>(f.F - 1)].Percent > 20) {
-      const TFundPointResult& e = r.Points[static_cast<std::size_t>(f.F - 1)];
-      heading(f.M4 == 3 ? 36 : 37);
-      out.push_back(Oem(15, 38) + AnsiToOemStr(std::to_string(f.EntryPoint[f.F - 1])) + Oem(15, 39) +
-                    AnsiToOemStr(IntToStrWidth(DelphiRound32(e.Percent), 3) + " %."));
-      const auto c = static_cast<int>(e.ConclusionCode);
-      if (c >= 1 && c <= 3) out.push_back(Oem(15, 43 - c));
+    heading(f.StateHeading);
+    if (f.DefectHeading) {
+      heading(f.DefectHeading);
+      out.push_back(
+          Oem(15, 38) + AnsiToOemStr(std::to_string(f.EntryPoint[f.F - 1])) + Oem(15, 39) +
+          AnsiToOemStr(IntToStrWidth(DelphiRound32(r.Points[static_cast<std::size_t>(f.F - 1)].Percent), 3) + " %."));
+      if (f.ConclusionText) out.push_back(Oem(15, f.ConclusionText));
     }
   }
-  heading(f.M6 < 1 ? 43 : f.M6 < 1.4142L ? 44 : 45);
+  heading(f.RatioHeading);
   for (const auto& el : f.Elements) {
     out.push_back(Cut("- " + el.Name, 22));
     for (std::size_t i = 0; i < f.EntryElement.size(); ++i) {
       if (f.EntryElement[i] != el.Number) continue;
-      const Extended lr = r.Points[i].VRatio;
-      out.push_back(Oem(15, 46) + AnsiToOemStr(IntToStrWidth(f.EntryPoint[i], 2)) +
-                    Oem(15, lr < 1         ? 47
-                            : lr < 1.4142L ? 48
-                                           : 49));
+      out.push_back(Oem(15, 46) + AnsiToOemStr(IntToStrWidth(f.EntryPoint[i], 2)) + Oem(15, f.EntryRatioText[i]));
     }
   }
   return out;

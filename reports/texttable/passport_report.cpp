@@ -47,7 +47,7 @@ std::vector<std::string> PassportPointLines(const TPassportReport& r) {
     const std::string kind = p.Kind == 'S'   ? AnsiToOemStr(LangText(5, 28))
                              : p.Kind == 'K' ? AnsiToOemStr(LangText(5, 29))
                                              : std::string(kind_width, ' ');
-    const std::string state = AnsiToOemStr(LangText(5, p.State == 2 ? 31 : p.State == 3 ? 32 : 30));
+    const std::string state = AnsiToOemStr(LangText(5, PassportStateText(p.State, true)));
     out.push_back(cell + "   " + IntToStrWidth(p.Point, 2) + "  " + V + kind + " " + V + "  " +
                   RealToStr1(4, p.Norm).substr(0, 4) + " " + V + " " + state + " " + V + std::string(7, ' ') +
                   AnsiToOemStr(p.Percent) + "%" + std::string(8, ' ') + V);
@@ -76,8 +76,8 @@ void QRPassportReport(TAgregat* agregat) {
   form->QRMemo4->Lines = PassportPointLines(r);
   form->QRLabel1->Caption = AnsiToOemStr(LangText(5, 33));
   form->QRMemo3->Lines = {AnsiToOemStr(LangText(5, 37) + r.ConclusionDate), AnsiToOemStr(LangText(5, 38))};
-  const int state_text = r.OverallState == 2 ? 35 : r.OverallState == 3 ? 36 : 34;
-  form->QRMemo5->Lines = {AnsiToOemStr(LangText(5, state_text)), std::to_string(r.LowestPercent) + "%"};
+  form->QRMemo5->Lines = {AnsiToOemStr(LangText(5, PassportStateText(r.OverallState))),
+                          std::to_string(r.LowestPercent) + "%"};
   PrepareAndShowReport(std::move(form), LangText(5, 39));
 }
 

@@ -57,9 +57,9 @@ bool WriteTextReportFile(const std::string& path, const std::vector<std::string>
   return WriteTextReportText(path, text);
 }
 
-bool WriteTextReportText(const std::string& path, std::string_view text) {
+bool WriteTextReportText(const std::string& path, std::string_view text, TReplaceGroup* group) {
   // Written beside and renamed over the old report: a full disk keeps the old one.
-  return ReplaceFile(path, text);
+  return group ? group->Add(path, text) : ReplaceFile(path, text);
 }
 
 }  // namespace tarnel

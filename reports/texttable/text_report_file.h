@@ -7,6 +7,8 @@
 
 namespace tarnel {
 
+class TReplaceGroup;
+
 // A report's text built in one buffer, each line ended by CR LF as it is finished.
 // Clear keeps the buffer's memory, so that one buffer serves report after report.
 class TTextReportBuffer {
@@ -79,7 +81,8 @@ class TTextLineList {
 // file as it was and errno telling why, when that fails or the path names something
 // other than a regular file.
 bool WriteTextReportFile(const std::string& path, const std::vector<std::string>& lines);
-// The same with the text already built, its lines ended.
-bool WriteTextReportText(const std::string& path, std::string_view text);
+// The same with the text already built, its lines ended. Given a group, only the
+// temporary is written here: the report takes its name when the group commits.
+bool WriteTextReportText(const std::string& path, std::string_view text, TReplaceGroup* group = nullptr);
 
 }  // namespace tarnel

@@ -19,10 +19,9 @@ namespace tarnel {
 
 namespace {
 
-// The title and a table of point numbers and V, P, O values where the mask has '1';
-// the largest value over its norm among the cells filled (0 for none).
-Extended WordFundValuesTable(TWordApp& w, const TAgregat& machine, int points, const TZamerValues& values,
-                             const std::string& mask, const std::string& title) {
+// The title and a table of point numbers and V, P, O values where the mask has '1'.
+void WordFundValuesTable(TWordApp& w, int points, const TZamerValues& values, const std::string& mask,
+                         const std::string& title) {
   TWordBuilder& s = w.Selection;
   const double size = s.Font().Size;
   WordTypeText(w, title + "\r\n");
@@ -31,7 +30,6 @@ Extended WordFundValuesTable(TWordApp& w, const TAgregat& machine, int points, c
     s.SelectCell(1, c);
     s.SetCellWidth(Cm(1.13));
   }
-  Extended worst = 0;
   for (int c = 1; c <= points + 1; ++c) {
     for (int row = 1; row <= 4; ++row) {
       s.SelectCell(row, c);
@@ -43,7 +41,6 @@ Extended WordFundValuesTable(TWordApp& w, const TAgregat& machine, int points, c
         const int p = c - 1;
         const Extended v = Real48ToExtended(values[static_cast<std::size_t>((p - 1) * 3 + (row - 2))]);
         WordTypeText(w, RealToStr1(0, v));
-        worst = std::max(worst, v / machine.GetPointNorm(p));
       }
     }
   }
@@ -54,7 +51,6 @@ Extended WordFundValuesTable(TWordApp& w, const TAgregat& machine, int points, c
   s.ExitTable();
   WordTypeText(w, "\r\n");
   s.SetFontSize(size);
-  return worst;
 }
 
 std::string Whole(Extended x) { return std::to_string(DelphiRound(x)); }
@@ -73,13 +69,12 @@ void BuildWordFundDiag(TWordApp& w, const TFundDiagResult& r, const TZamer& zame
   int section = 0;
   auto heading = [&](int text) { return std::to_string(++section) + LangText(15, text); };
 
-  const Extended r1 =
-      WordFundValuesTable(w, machine, f.Points, zamer.GetValues(), std::string(kMaxPoints, '1'), heading(17));
-  line(LangText(15, 21 - NormGrade(r1)));
+  WordFundValuesTable(w, f.Points, zamer.GetValues(), std::string(kMaxPoints, '1'), heading(17));
+  line(LangText(15, f.VibrationText(TGradeRule{})));
   blank();
-  WordFundValuesTable(w, machine, f.Points, zamer.GetValues2(), f.FundMask, heading(21));
+  WordFundValuesTable(w, f.Points, zamer.GetValues2(), f.FundMask, heading(21));
   if (f.Full) {
-    line(LangText(15, f.M3 < 1.6L ? 22 : f.M3 < 2.5L ? 23 : 24));
+    line(LangText(15, f.LevelText));
     blank();
     const bool entries = r.Count > 0;
     auto share_lines = [&](const TFundReportFigures::TShares& s) {
@@ -101,28 +96,22 @@ void BuildWordFundDiag(TWordApp& w, const TFundDiagResult& r, const TZamer& zame
       line(LangText(15, 32) + Name(f, f.Share2.BestElement) + "\".");
     }
     blank();
-    line(heading(f.M4 == 3 ? 33 : f.M4 == 0 ? 34 : 35));
+    line(heading(f.StateHeading));
     blank();
-    if (f.M4 > 0 && r.Points[static_cast<std::size_t>(f.F - 1)].Percent > 20) {
-      const TFundPointResult& e = r.Points[static_cast<std::size_t>(f.F - 1)];
-      line(heading(f.M4 == 3 ? 36 : 37));
-      line(LangText(15, 38) + std::to_string(f.EntryPoint[f.F - 1]) + LangText(15, 39) + Whole(e.Percent) + " %.");
-      const auto c = static_cast<int>(e.ConclusionCode);
-      if (c >= 1 && c <= 3) {
-        line(LangText(15, 43 - c));
-        blank();
-      } else {
-        blank();
-      }
+    if (f.DefectHeading) {
+      line(heading(f.DefectHeading));
+      line(LangText(15, 38) + std::to_string(f.EntryPoint[f.F - 1]) + LangText(15, 39) +
+           Whole(r.Points[static_cast<std::size_t>(f.F - 1)].Percent) + " %.");
+      if (f.ConclusionText) line(LangText(15, f.ConclusionText));
+      blank();
     }
   }
-  line(heading(f.M6 < 1 ? 43 : f.M6 < 1.4142L ? 44 : 45));
+  line(heading(f.RatioHeading));
   for (const auto& el : f.Elements) {
     line("- " + Name(f, el.Number));
     for (std::size_t i = 0; i < f.EntryElement.size(); ++i) {
       if (f.EntryElement[i] != el.Number) continue;
-      const Extended lr = r.Points[i].VRatio;
-      line(LangText(15, 46) + std::to_string(f.EntryPoint[i]) + LangText(15, lr < 1 ? 47 : lr < 1.4142L ? 48 : 49));
+      line(LangText(15, 46) + std::to_string(f.EntryPoint[i]) + LangText(15, f.EntryRatioText[i]));
     }
   }
   CloseWordReport(w);

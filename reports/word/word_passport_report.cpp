@@ -27,8 +27,6 @@ std::string Field(const std::string& text, int i) {
   return from == std::string::npos ? std::string() : TrimToWidth(text.substr(from), 0);
 }
 
-const std::string& WordStateText(int state) { return LangText(5, state == 2 ? 35 : state == 3 ? 36 : 34); }
-
 }  // namespace
 
 void BuildWordPassport(TWordApp& w, const TAgregat& a) {
@@ -98,7 +96,7 @@ void BuildWordPassport(TWordApp& w, const TAgregat& a) {
     s.MoveRightCell();
     WordTypeText(w, RealToStr1(0, p.Norm));
     s.MoveRightCell();
-    WordTypeText(w, WordStateText(p.State));
+    WordTypeText(w, LangText(5, PassportStateText(p.State)));
     s.MoveRightCell();
     WordTypeText(w, TrimToWidth(p.Percent, 0) + "%");
     const bool element_ends = i + 1 == r.Points.size() || r.Points[i + 1].FirstOfElement;
@@ -117,7 +115,7 @@ void BuildWordPassport(TWordApp& w, const TAgregat& a) {
   WordTypeText(w, LangText(5, 37) + r.ConclusionDate + "\r\n" + LangText(5, 38));
   s.MoveRightCell();
   s.SetBold(true);
-  WordTypeText(w, WordStateText(r.OverallState) + "\r\n" + std::to_string(r.LowestPercent) + "%");
+  WordTypeText(w, LangText(5, PassportStateText(r.OverallState)) + "\r\n" + std::to_string(r.LowestPercent) + "%");
   s.SetBold(false);
   s.ExitTable();
   s.SetFontSize(12);

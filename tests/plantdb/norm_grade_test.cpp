@@ -38,5 +38,27 @@ TEST(NormGrade, ThresholdsGoWhereEachRuleSays) {
   EXPECT_EQ(NormGrade(0.625f), ngAcceptable);
 }
 
+// A foundation point's ratio against the band: its edges, what is no number, and the
+// top as the foundation window compares it, rounded to a 48-bit real.
+TEST(NormGrade, TheRatioBandGoesUpAtOneAndAtItsTop) {
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  const Extended top48 = RoundToReal48(kRatioBandTop);
+  const struct {
+    Extended ratio, top;
+    TNormGrade grade;
+  } cases[] = {
+      {0, kRatioBandTop, ngGood},
+      {0.9999L, kRatioBandTop, ngGood},
+      {1, kRatioBandTop, ngAcceptable},
+      {1.4141L, kRatioBandTop, ngAcceptable},
+      {kRatioBandTop, kRatioBandTop, ngBad},
+      {nan, kRatioBandTop, ngBad},
+      // The 48-bit top lies just below the exact one.
+      {top48, kRatioBandTop, ngAcceptable},
+      {top48, top48, ngBad},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RatioBandGrade(c.ratio, c.top), c.grade) << double(c.ratio);
+}
+
 }  // namespace
 }  // namespace tarnel

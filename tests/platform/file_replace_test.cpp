@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,9 +125,9 @@ TEST_F(FileReplaceTest, AFileTakesItsNameOrLeavesWhatIsThereAlone) {
     }
 }
 
-// Outside a scope of folder syncs the folder is synced before success is said: a
-// folder gone before its sync makes the replacement fail, the new file in it whole.
-// A file system without folder syncs is no failure.
+// The folder is synced before success is said: a folder gone before its sync makes
+// the replacement fail, the new file in it whole. A file system without folder syncs
+// is no failure.
 TEST_F(FileReplaceTest, AFolderThatCannotBeSyncedIsNoSuccess) {
   const fs::path folder = dir_ / "machine", moved = dir_ / "moved";
   fs::create_directories(folder);
@@ -145,12 +147,14 @@ TEST_F(FileReplaceTest, AFolderThatCannotBeSyncedIsNoSuccess) {
 // A group's files stay temporaries until it commits; then every one is synced before
 // the first is renamed, and their folders are synced after the last rename. A file
 // that cannot take its name fails the commit and leaves the old one alone; the others
-// land, and no temporary is left. Groups nest, each committing its own files.
+// land, and no temporary is left. Two groups each commit their own files, and a
+// ReplaceFile meanwhile is in place when it returns.
 TEST_F(FileReplaceTest, AGroupSyncsItsFilesBeforeItRenamesAny) {
   const fs::path a = dir_ / "a", b = dir_ / "b";
   fs::create_directories(a);
   fs::create_directories(b);
   Put(a / "x.txt", "old x");
+  Put(a / "w.txt", "old w");
   std::vector<std::string> steps;
   SetReplaceStepHook([&](TReplaceStep step, const std::string& path) {
     const char* what = step == TReplaceStep::Written  ? "written "
@@ -160,13 +164,15 @@ TEST_F(FileReplaceTest, AGroupSyncsItsFilesBeforeItRenamesAny) {
   });
   {
     TReplaceGroup outer;
-    ASSERT_TRUE(ReplaceFile(a / "x.txt", "new x"));
-    ASSERT_TRUE(ReplaceFile(b / "y.txt", "new y"));
+    ASSERT_TRUE(outer.Add(a / "x.txt", "new x"));
+    ASSERT_TRUE(outer.Add(b / "y.txt", "new y"));
     {
       TReplaceGroup inner;
-      ASSERT_TRUE(ReplaceFile(b / "z.txt", "new z"));
+      ASSERT_TRUE(inner.Add(b / "z.txt", "new z"));
       EXPECT_TRUE(inner.Commit());
     }
+    ASSERT_TRUE(ReplaceFile(a / "w.txt", "new w"));
+    EXPECT_EQ(ReadWholeFile(a / "w.txt").value_or(""), "new w");
     EXPECT_EQ(ReadWholeFile(a / "x.txt").value_or(""), "old x");
     EXPECT_FALSE(fs::exists(b / "y.txt"));
     EXPECT_EQ(ReadWholeFile(b / "z.txt").value_or(""), "new z");
@@ -174,8 +180,8 @@ TEST_F(FileReplaceTest, AGroupSyncsItsFilesBeforeItRenamesAny) {
     EXPECT_TRUE(outer.Commit());  // nothing left waiting
   }
   EXPECT_EQ(steps, (std::vector<std::string>{"written x.txt", "written y.txt", "written z.txt", "synced z.txt",
-                                             "renamed z.txt", "synced x.txt", "synced y.txt", "renamed x.txt",
-                                             "renamed y.txt"}));
+                                             "renamed z.txt", "written w.txt", "synced w.txt", "renamed w.txt",
+                                             "synced x.txt", "synced y.txt", "renamed x.txt", "renamed y.txt"}));
   SetReplaceStepHook(nullptr);
   EXPECT_EQ(ReadWholeFile(a / "x.txt").value_or(""), "new x");
   EXPECT_EQ(ReadWholeFile(b / "y.txt").value_or(""), "new y");
@@ -184,16 +190,20 @@ TEST_F(FileReplaceTest, AGroupSyncsItsFilesBeforeItRenamesAny) {
   fs::create_directory(a / "in the way");
   {
     TReplaceGroup group;
-    ASSERT_TRUE(ReplaceFile(a / "x.txt", "newer x"));
-    ASSERT_TRUE(ReplaceFile(a / "in the way", "no"));
+    ASSERT_TRUE(group.Add(a / "x.txt", "newer x"));
+    ASSERT_TRUE(group.Add(a / "in the way", "no"));
     EXPECT_FALSE(group.Commit());
     EXPECT_EQ(errno, ENOTSUP);
-    ASSERT_TRUE(ReplaceFile(b / "y.txt", "newer y"));
+    ASSERT_TRUE(group.Add(b / "y.txt", "newer y"));
     SetReplaceStepHook([&](TReplaceStep step, const std::string&) {
       if (step == TReplaceStep::Renamed) fs::rename(b, dir_ / "moved");
     });
     EXPECT_FALSE(group.Commit());
     SetReplaceStepHook(nullptr);
+    // A temporary that cannot be made: nothing waits for it.
+    EXPECT_FALSE(group.Add(dir_ / "missing" / "v.txt", "v"));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_TRUE(group.Commit());
   }
   EXPECT_EQ(ReadWholeFile(a / "x.txt").value_or(""), "newer x");
   EXPECT_TRUE(fs::is_directory(a / "in the way"));
@@ -206,13 +216,69 @@ TEST_F(FileReplaceTest, AGroupSyncsItsFilesBeforeItRenamesAny) {
   TReplaceGroup::SetFullAt(2);
   {
     TReplaceGroup group;
-    ASSERT_TRUE(ReplaceFile(a / "1.txt", "1"));
+    ASSERT_TRUE(group.Add(a / "1.txt", "1"));
     EXPECT_FALSE(group.Full());
-    ASSERT_TRUE(ReplaceFile(a / "2.txt", "2"));
+    ASSERT_TRUE(group.Add(a / "2.txt", "2"));
     EXPECT_TRUE(group.Full());
   }
   TReplaceGroup::SetFullAt(0);
   EXPECT_EQ(ReadWholeFile(a / "2.txt").value_or(""), "2");
+}
+
+// The files of the process, and its limit set for a while.
+class OpenFilesLimit {
+ public:
+  explicit OpenFilesLimit(rlim_t files) {
+    ::getrlimit(RLIMIT_NOFILE, &was_);
+    rlimit now = was_;
+    now.rlim_cur = files;
+    set_ = ::setrlimit(RLIMIT_NOFILE, &now) == 0;
+  }
+  ~OpenFilesLimit() { ::setrlimit(RLIMIT_NOFILE, &was_); }
+  bool Set() const { return set_; }
+  static rlim_t Open() {
+    rlim_t n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) n += e.path().filename() != "." ? 1 : 0;
+    return n;
+  }
+
+ private:
+  rlimit was_{};
+  bool set_ = false;
+};
+
+// A group holds open at most a quarter of the files the process may, and when the
+// process has no descriptor left for the next temporary it brings what waits into
+// place first: every file lands, whatever the limit.
+TEST_F(FileReplaceTest, AGroupStaysWithinTheFilesTheProcessMayHoldOpen) {
+  {
+    const OpenFilesLimit limit(64);
+    ASSERT_TRUE(limit.Set());
+    TReplaceGroup group;
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_FALSE(group.Full()) << i;
+      ASSERT_TRUE(group.Add(dir_ / (std::to_string(i) + ".txt"), "q"));
+    }
+    EXPECT_TRUE(group.Full());
+  }
+  TReplaceGroup::SetFullAt(1000);  // only the limit bounds it now
+  // Said once the limit is back: a failure's message needs descriptors of its own.
+  int failed_at = -1, error = 0;
+  bool committed = false;
+  {
+    const OpenFilesLimit limit(OpenFilesLimit::Open() + 4);
+    ASSERT_TRUE(limit.Set());
+    TReplaceGroup group;
+    for (int i = 0; i < 40 && failed_at < 0; ++i)
+      if (!group.Add(dir_ / ("f" + std::to_string(i) + ".txt"), std::to_string(i))) failed_at = i, error = errno;
+    committed = group.Commit();
+  }
+  TReplaceGroup::SetFullAt(0);
+  EXPECT_EQ(failed_at, -1) << std::strerror(error);
+  EXPECT_TRUE(committed);
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(ReadWholeFile(dir_ / ("f" + std::to_string(i) + ".txt")).value_or(""), std::to_string(i));
+  for (const std::string& name : Names()) EXPECT_FALSE(ReplacedNameOfTemporary(name)) << name;
 }
 
 TEST(ReplaceTemporaries, TheirNamesGiveTheFileTheyStandFor) {

@@ -50,9 +50,12 @@ class BatchProgramTest : public ::testing::Test {
 
   // Runs the program with the parameters; its exit status, standard output and error.
   // The separator is set explicitly: the numbers of the C locale unless env says otherwise.
-  int Run(const std::vector<std::string>& params, const std::string& env = "-u DISPLAY -u WAYLAND_DISPLAY") {
-    std::string cmd =
-        "cd '" + prog_.string() + "' && timeout 120 env -u LC_ALL LC_NUMERIC=C.UTF-8 env " + env + " ./tarnel";
+  // descriptors > 0: the number of files the program may hold open.
+  int Run(const std::vector<std::string>& params, const std::string& env = "-u DISPLAY -u WAYLAND_DISPLAY",
+          int descriptors = 0) {
+    std::string cmd = "cd '" + prog_.string() + "' && ";
+    if (descriptors > 0) cmd += "ulimit -n " + std::to_string(descriptors) + " && ";
+    cmd += "timeout 120 env -u LC_ALL LC_NUMERIC=C.UTF-8 env " + env + " ./tarnel";
     for (const std::string& p : params) cmd += " '" + p + "'";
     cmd += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
     const int status = std::system(cmd.c_str());
@@ -139,6 +142,46 @@ TEST_F(BatchProgramTest, AGeneratedBaseGivesOneFilePerMeasurementInItsTree) {
   for (const auto& e : fs::recursive_directory_iterator(out_))
     if (e.is_regular_file()) ++got[fs::relative(e.path().parent_path(), out_).string()];
   EXPECT_EQ(got, want);
+}
+
+// A workshop of far more reports than the program may hold files open: every report
+// is written, byte for byte as without the limit.
+TEST_F(BatchProgramTest, ALowLimitOfOpenFilesStillWritesEveryReport) {
+  const plantgen::TBaseSpec base = plantgen::SyntheticBase(1, 1, 60, 5, 3);
+  plantgen::WriteBase(base, prog_ / "Russian", prog_);
+  std::size_t zamers = 0, machines = 0;
+  for (const auto& m : base.Plants[0].Shops[0].Machines) {
+    zamers += m.Zamers.size();
+    machines += m.Zamers.empty() ? 0 : 1;
+  }
+  const auto tree = [](const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = *ReadWholeFile(e.path());
+    return files;
+  };
+  for (const char* kind : {"7", "6", "1", "2"}) {
+    SCOPED_TRACE(std::string("kind ") + kind);
+    const fs::path free = dir_ / "free", limited = dir_ / "limited";
+    fs::remove_all(free);
+    fs::remove_all(limited);
+    fs::create_directories(free);
+    fs::create_directories(limited);
+    ASSERT_EQ(Run({"-P:" + free.string(), std::string("-R:") + kind, "-E:plant 1"}), 0) << err_text_;
+    EXPECT_EQ(
+        Run({"-P:" + limited.string(), std::string("-R:") + kind, "-E:plant 1"}, "-u DISPLAY -u WAYLAND_DISPLAY", 64),
+        0)
+        << err_text_.substr(0, 2000);
+    const auto want = tree(free), got = tree(limited);
+    EXPECT_EQ(want.size(), kind[0] == '6' ? machines : zamers);
+    std::size_t wrong = 0;
+    for (const auto& [rel, bytes] : want) {
+      const auto it = got.find(rel);
+      wrong += it == got.end() || it->second != bytes ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << want.size() << " reports";
+    EXPECT_EQ(got.size(), want.size());
+  }
 }
 
 TEST_F(BatchProgramTest, BadOptionsPrintTheHelpAndEndWithStatusTwo) {

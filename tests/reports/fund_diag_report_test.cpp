@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "diagnosis/fund_diag.h"
 #include "plantdb/text_helpers.h"
 #include "platform/number_format.h"
@@ -252,6 +254,43 @@ TEST_F(FundDiagReport, AnUnknownConclusionIsABlankLineInWordAndNothingInThePrevi
   // A leading point of exactly 20 % gets no section.
   full_.Points[1].Percent = 20;
   EXPECT_TRUE(From(FundPreviewLines(full_, *zamer_), "6" + O(15, 36)).empty());
+}
+
+// A foundation point's ratio on and beside the edges of its band: both writers give
+// the word the figures decide, and the heading follows the largest ratio (a ratio that
+// is no number is unacceptable, but leaves the largest as it was).
+TEST_F(FundDiagReport, BothWritersGiveTheBandOfEachPoint) {
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  const struct {
+    const char* what;
+    Extended ratio;
+    int word, heading;
+  } cases[] = {
+      {"0.5", 0.5L, 47, 43},
+      {"just below 1", 0.9999L, 47, 43},
+      {"1", 1, 48, 44},
+      {"just below the top", 1.4141L, 48, 44},
+      {"the top", kRatioBandTop, 49, 45},
+      {"2", 2, 49, 45},
+      {"no number", nan, 49, 43},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFundDiagResult r = full_;
+    r.Count = 1;
+    r.Points[0] = Entry(7, 1, 1, 1, 0, 0, c.ratio, 0);
+    const TFundReportFigures f = FundReportFigures(r, *zamer_);
+    EXPECT_EQ(f.EntryRatioText, std::vector<int>{c.word});
+    EXPECT_EQ(f.RatioHeading, c.heading);
+    EXPECT_EQ(From(FundPreviewLines(r, *zamer_), "6" + O(15, c.heading)),
+              (std::vector<std::string>{"6" + O(15, c.heading), Oem("- Электродвигатель"), Oem("- Насос"),
+                                        O(15, 46) + " 7" + O(15, c.word)}));
+    const std::vector<std::string> w = From(WordParagraphs(r), "6" + L(15, c.heading));
+    ASSERT_GE(w.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(w.begin(), w.begin() + 4),
+              (std::vector<std::string>{"6" + L(15, c.heading), "- Электродвигатель", "- Насос",
+                                        L(15, 46) + "7" + L(15, c.word)}));
+  }
 }
 
 TEST_F(FundDiagReport, StartersReachBothWriters) {
