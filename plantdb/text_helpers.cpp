@@ -297,6 +297,21 @@ void AppendAnsiToOem(std::string& out, std::string_view s) {
 
 std::string OemToAnsiStr(std::string_view s) { return OemToAnsi(s); }
 
+std::string FileFilterEntry(std::string_view text, std::string_view pattern) {
+  auto trim_end = [](std::string_view& t) {
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  };
+  trim_end(text);
+  const std::size_t open = text.rfind('(');
+  if (!text.empty() && text.back() == ')' && open != std::string_view::npos) {
+    text = text.substr(0, open);
+    trim_end(text);
+  }
+  std::string out(text);
+  if (!out.empty()) out += ' ';
+  return out + "(" + std::string(pattern) + ")";
+}
+
 std::int32_t MemoCaretColumn(std::int32_t sel_start, std::int32_t sel_length, std::int32_t line_start) {
   const std::int32_t c = sel_start - line_start + 1;
   if (c == g_memo_column && sel_length > 0) return sel_start + sel_length + 1;

@@ -66,6 +66,11 @@ std::string AnsiToOemStr(std::string_view s);
 void AppendAnsiToOem(std::string& out, std::string_view s);
 std::string OemToAnsiStr(std::string_view s);
 
+// One entry of a file dialog's filter, "text (pattern)". The dialogs take the pattern
+// from the parentheses that end the text, so those a language text ends with already
+// give way to the pattern: it is named once.
+std::string FileFilterEntry(std::string_view text, std::string_view pattern);
+
 // The caret column that the measurement view carries between its edit fields:
 // sel_start and sel_length of the field, line_start the text position of its line.
 std::int32_t MemoCaretColumn(std::int32_t sel_start, std::int32_t sel_length, std::int32_t line_start);

@@ -77,10 +77,10 @@ struct TPlacedMemo {
 };
 
 // The memos of a row as they print: each wrapped at blanks within its width when it
-// wraps, cut to its height when it does not stretch. A line that does not wrap may
-// run past the right margin, as long as it stays on the paper (paper_columns from the
-// left margin): a memo whose lines would leave the paper moves left as far as the
-// memo before it leaves room, and what still does not fit breaks at blanks.
+// wraps, cut to its height when it does not stretch. A memo keeps within the right
+// margin, a memo of box tables within the paper (paper_columns from the left margin):
+// a memo whose lines would pass its bound moves left as far as the memo before it
+// leaves room, and what still does not fit breaks at blanks.
 std::vector<TPlacedMemo> PlaceMemos(const std::vector<TQRMemo*>& memos, int columns, int paper_columns) {
   std::vector<TPlacedMemo> out;
   int free_from = 0;  // the first column right of the memo before
@@ -94,14 +94,14 @@ std::vector<TPlacedMemo> PlaceMemos(const std::vector<TQRMemo*>& memos, int colu
         p.Lines.push_back(line);
       if (m->WordWrap && line.empty()) p.Lines.emplace_back();
     }
+    const int bound = m->PastRightMargin && !m->WordWrap ? paper_columns : columns;
     const int longest = Longest(p.Lines);
-    if (p.Left + longest > paper_columns)
-      p.Left = std::max(std::min(p.Left, paper_columns - longest), std::min(free_from, p.Left));
-    if (p.Left + longest > paper_columns) {
+    if (p.Left + longest > bound) p.Left = std::max(std::min(p.Left, bound - longest), std::min(free_from, p.Left));
+    if (p.Left + longest > bound) {
       std::vector<std::string> broken;
       for (const std::string& line : p.Lines) {
         if (line.empty()) broken.emplace_back();
-        WrapLine(line, std::max(1, paper_columns - p.Left), broken);
+        WrapLine(line, std::max(1, bound - p.Left), broken);
       }
       p.Lines = std::move(broken);
     }
@@ -330,6 +330,7 @@ TQRMemo* TQRTemplate::NewReportMemoPage(TQRMemo* memo) {
   child->ForceNewPage = true;
   TQRMemo* m = child->AddMemo();
   m->Bold = memo->Bold;
+  m->PastRightMargin = memo->PastRightMargin;
   FCurrentMemo = m;
   return m;
 }
@@ -351,6 +352,7 @@ TReportForm::TReportForm() {
   AddMemoPair(*SummaryBand1, QRMemo6, QRMemo7);
   ChildBand2 = SummaryBand1->AddChildBand();
   QRMemo4 = ChildBand2->AddMemo();
+  QRMemo4->PastRightMargin = true;
   BeginReportMemo(QRMemo4);
   ChildBand3 = ChildBand2->AddChildBand();
   QRLabel1 = ChildBand3->AddLabel(TPageFont::Title, TPageAlign::Center);
@@ -375,6 +377,7 @@ TDiagQR::TDiagQR() {
   DesignDigits(QRMemo4);
   SummaryBand1 = QuickRep1.AddBand(TQRBandType::Summary);
   QRMemo3 = SummaryBand1->AddMemo();
+  QRMemo3->PastRightMargin = true;
   BeginReportMemo(QRMemo3);
 }
 
@@ -385,6 +388,7 @@ TZQRForm::TZQRForm() {
   QRMemo2->WordWrap = true;
   DetailBand1 = QuickRep1.AddBand(TQRBandType::Detail);
   QRMemo3 = DetailBand1->AddMemo();
+  QRMemo3->PastRightMargin = true;
   BeginReportMemo(QRMemo3);
 }
 
@@ -395,6 +399,7 @@ TDiagQR2::TDiagQR2() {
   QRMemo8 = DetailBand1->AddMemo();
   DesignDigits(QRMemo8);
   QRMemo4 = DetailBand1->AddMemo();
+  QRMemo4->PastRightMargin = true;
   BeginReportMemo(QRMemo4);
   SummaryBand1 = QuickRep1.AddBand(TQRBandType::Summary);
   SummaryBand1->ForceNewPage = true;
@@ -408,6 +413,7 @@ TQRLForm::TQRLForm() {
   QRLabel3 = ProductTitle;
   DetailBand1 = QuickRep1.AddBand(TQRBandType::Detail);
   QRMemo1 = DetailBand1->AddMemo();
+  QRMemo1->PastRightMargin = true;
   BeginReportMemo(QRMemo1);
 }
 

@@ -46,6 +46,9 @@ struct TQRMemo {
   bool AutoStretch = true;  // grows with its lines; otherwise Height lines at most
   int Height = 0;
   TPageAlign Alignment = TPageAlign::Left;
+  // A body memo of box tables: a line that does not wrap may run past the right
+  // margin as far as the paper's edge. Every other memo keeps within the margin.
+  bool PastRightMargin = false;
 };
 
 // The page-number label of the page footer: Text + the page number.

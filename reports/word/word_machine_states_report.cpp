@@ -1,4 +1,8 @@
 // The machine states report as a Word table, from machine_states_report.h.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/text_helpers.h"
@@ -7,8 +11,30 @@
 #include "reports/report_lists.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
+#include "reports/word/word_text_width.h"
 
 namespace tarnel {
+
+namespace {
+
+// The defects column gives up room down to this width.
+constexpr double kDefectsLeastCm = 4.0;
+// Room past the sum of the advance widths, for the word processor's rounding.
+constexpr double kWordSlackCm = 0.05;
+
+// A column whose widest word would not fit between its cell margins is widened to
+// take it whole, from the defects column (the last), as far as that one can give.
+void WidenForWholeWords(std::vector<TWordColumn>& columns, std::size_t column, std::vector<std::string> texts) {
+  TWordColumn& donor = columns.back();
+  texts.push_back(columns[column].Heading);
+  const double need = WidestWord(texts, 10) / kPointsPerCm + kNarrowColumnSpacingCm + kWordSlackCm;
+  const double more = std::min(need - columns[column].WidthCm, donor.WidthCm - kDefectsLeastCm);
+  if (more <= 0) return;
+  columns[column].WidthCm += more;
+  donor.WidthCm -= more;
+}
+
+}  // namespace
 
 void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
   const TStatesRow& head = r.Rows.front();
@@ -27,6 +53,13 @@ void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
                                  {1.00, LangText(28, 8)},
                                  {1.50, LangText(28, 9)},
                                  {6.35, r.Mode == 0 ? LangText(32, 30) : LangText(28, 10)}});
+  std::vector<std::string> workshops, machines;
+  for (const TStatesRow& row : r.Rows) {
+    workshops.push_back(row.Workshop);
+    machines.insert(machines.end(), {row.Name, row.TechIndex});
+  }
+  if (!r.IsWorkshop) WidenForWholeWords(columns, 0, workshops);
+  WidenForWholeWords(columns, r.IsWorkshop ? 0 : 1, machines);
   TWordTable& t = WordHeadingTable(w, columns, false);
   bool first = true;
   for (const TStatesRow& row : r.Rows) {

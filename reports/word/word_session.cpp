@@ -43,10 +43,14 @@ void FreeSplash() {
 
 void ShowCannotOpen() { LangMessageDlg(LangText(1, 62), mtError, mbOK | mbHelp, 73); }
 
-// The document went to no program: where it is, and its folder on request.
+// The document went to no program: where it is, and its folder on request; a folder
+// that does not open either is said.
 void ShowDocumentPlace(const std::filesystem::path& path) {
   const std::string text = LangText(23, 34) + "\n" + Utf8ToCp1251(path.string());
-  if (LangMessageDlg(text, mtConfirmation, mbYes | mbNo | mbHelp, 73) == mrYes) Host()->OpenFolder(path.parent_path());
+  if (LangMessageDlg(text, mtConfirmation, mbYes | mbNo | mbHelp, 73) != mrYes) return;
+  const std::filesystem::path folder = path.parent_path();
+  if (!Host()->OpenFolder(folder))
+    LangMessageDlg(LangText(21, 13) + Utf8ToCp1251(folder.string()), mtError, mbOK | mbHelp, 73);
 }
 
 std::string TimeStamp() {
@@ -171,7 +175,9 @@ void CloseWordReport(TWordApp& w) {
   s.SetUnderline(true);
   WordTypeText(w, StrOfChar(60, ' '));
   s.SetUnderline(false);
-  WordTypeText(w, TodayDisplay() + "\r\n");
+  // No line end after the date: an empty last paragraph would take a page of its own
+  // when the signature ends a page.
+  WordTypeText(w, TodayDisplay());
 
   const std::string title = !w.FileTitle.empty() ? w.FileTitle : w.Title;
   w.Doc.Title = Cp1251ToUtf8(title);

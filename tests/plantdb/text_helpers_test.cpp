@@ -161,6 +161,25 @@ TEST_F(TextHelpers, CodePageTextsKeepTheTableLine) {
   EXPECT_EQ(OemToAnsiStr("\x8D\xA0\xE1\xAE\xE1"), "\xCD\xE0\xF1\xEE\xF1");
 }
 
+// The pattern stands once in a filter entry, whether the language text names one
+// already ("(*.das) (*.das)" was the fault) or not; the text's own gives way to it.
+TEST_F(TextHelpers, FileFilterEntriesNameTheirPatternOnce) {
+  struct TCase {
+    const char* Text;
+    const char* Pattern;
+    const char* Entry;
+  } cases[] = {
+      {"Graph templates (*.das)", "*.das", "Graph templates (*.das)"},
+      {"\xD8\xE0\xE1\xEB\xEE\xED\xFB (*.das)", "*.das", "\xD8\xE0\xE1\xEB\xEE\xED\xFB (*.das)"},
+      {"All files (*.*)", "*", "All files (*)"},
+      {"Reports", "*.qrp", "Reports (*.qrp)"},
+      {"Text files (*.txt)  ", "*.txt", "Text files (*.txt)"},
+      {"Graph (old) templates", "*.das", "Graph (old) templates (*.das)"},
+      {"", "*.das", "(*.das)"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(FileFilterEntry(c.Text, c.Pattern), c.Entry) << c.Text;
+}
+
 TEST_F(TextHelpers, CaretColumnIsCarriedBetweenFields) {
   ResetMemoColumn();
   EXPECT_EQ(MemoCaretColumn(3, 0, 0), 4);

@@ -243,6 +243,70 @@ TEST_F(MachineStates, PreparedPagesKeepEveryLineOfThePlantTableWhole) {
     for (const std::string& line : page) EXPECT_NE(text.find("\r\n" + line + "\r\n"), std::string::npos);
 }
 
+// A workshop or machine name whose longest word is wider than its column (between
+// the narrow cell margins) takes the room that word needs from the defects column,
+// so that the word processor breaks no word inside a cell; the table keeps its width
+// and a name that fits keeps the column as it is.
+TEST_F(MachineStates, WordColumnsTakeTheirLongestWordWhole) {
+  struct TCase {
+    const char* Workshop;
+    const char* Name;
+    bool IsWorkshop;
+    std::vector<double> AtLeastCm, AtMostCm;  // per column
+  };
+  // In Times New Roman 10 "централизованного" takes 82 pt (2.9 cm), "Электрогидропневматический"
+  // 130 pt (4.6 cm); the defects column gives at most down to 4 cm.
+  const std::vector<TCase> cases = {
+      {"Цех насосов и вентиляторов",
+       "Высокий",
+       false,
+       {2.69, 3.80, 1.70, 1.00, 1.50, 6.35},
+       {2.69, 3.80, 1.70, 1.00, 1.50, 6.35}},
+      {"Цех централизованного ремонта",
+       "Высокий",
+       false,
+       {3.0, 3.80, 1.70, 1.00, 1.50, 5.8},
+       {3.2, 3.80, 1.70, 1.00, 1.50, 6.1}},
+      {"Цех централизованного ремонта",
+       "Электрогидропневматический",
+       false,
+       {3.0, 4.6, 1.70, 1.00, 1.50, 4.8},
+       {3.2, 4.9, 1.70, 1.00, 1.50, 5.2}},
+      {"Цех централизованного ремонта",
+       "Электрогидропневматический",
+       true,
+       {4.6, 1.70, 1.00, 1.50, 5.2},
+       {4.9, 1.70, 1.00, 1.50, 5.6}},
+      {"Цех",
+       "Электрогидропневматическийвысоконапорный",
+       true,
+       {6.15, 1.70, 1.00, 1.50, 4.0},
+       {6.15, 1.70, 1.00, 1.50, 4.0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Workshop) + " / " + c.Name + (c.IsWorkshop ? " / workshop" : ""));
+    TMachineStatesReport r = Select(1, "", "", "");
+    r.IsWorkshop = c.IsWorkshop;
+    r.Rows.front().Workshop = Ansi(c.Workshop);
+    r.Rows.front().Name = Ansi(c.Name);
+    TWordApp& w = Open();
+    BuildWordMachineStates(w, r);
+    const TWordTable& t = *Tables()[0];
+    const std::vector<double> grid = t.GridWidths();
+    ASSERT_EQ(grid.size(), c.AtLeastCm.size());
+    double total = 0;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_GE(grid[i] / kPointsPerCm, c.AtLeastCm[i] - 1e-6);
+      EXPECT_LE(grid[i] / kPointsPerCm, c.AtMostCm[i] + 1e-6);
+      total += grid[i] / kPointsPerCm;
+    }
+    EXPECT_NEAR(total, c.IsWorkshop ? 14.35 : 17.04, 1e-6);
+    // Every row has the head row's widths.
+    for (int row = 2; row <= t.RowCount(); ++row) EXPECT_DOUBLE_EQ(t.Cell(row, 1).Width, t.Cell(1, 1).Width) << row;
+  }
+}
+
 TEST_F(MachineStates, WordTableAndStarters) {
   const TMachineStatesReport r = Select(1, "", "", "");
   BuildWordMachineStates(Open(), r);

@@ -75,7 +75,7 @@ class TWordDesk : public TWordReportHost {
   bool OpenDocument(const std::filesystem::path& path) override;
   bool OpenFolder(const std::filesystem::path& folder) override {
     folders.push_back(folder);
-    return true;
+    return folder_opens;
   }
   // The files in the folder.
   std::vector<std::filesystem::path> Files() const;
@@ -84,6 +84,7 @@ class TWordDesk : public TWordReportHost {
 
   bool has_opener = true;
   bool opens = true;
+  bool folder_opens = true;
   int splashes = 0;
   std::string splash_text;
   std::vector<std::filesystem::path> opened;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "plantdb/lang_texts.h"
 #include "plantdb/text_helpers.h"
@@ -218,6 +220,19 @@ std::vector<std::string> Words(const std::vector<std::string>& texts) {
   return out;
 }
 
+// The texts of every memo run of the pages, each checked to end by column `bound`.
+std::vector<std::string> MemoTextsWithin(const TQRPrinter& p, int bound) {
+  std::vector<std::string> texts;
+  for (const TReportPage& page : p.Pages)
+    for (const TPageLine& l : page.Lines)
+      for (const TPageRun& r : l.Runs) {
+        if (r.Font != TPageFont::Body && r.Font != TPageFont::BodyBold) continue;
+        EXPECT_LE(r.Column + static_cast<int>(r.Text.size()), bound) << r.Text;
+        texts.push_back(r.Text);
+      }
+  return texts;
+}
+
 // A line that does not wrap may run past the right margin while it stays on the
 // paper (an 86-column table beside a 22 mm margin); only a line that would leave the
 // paper breaks.
@@ -258,14 +273,7 @@ TEST_F(ReportForm, EveryLineStaysWithinThePaperWidth) {
     auto p = d.QuickRep1.Prepare();
     const int c = p->Page.Columns();
     const int paper = p->Page.PaperColumns();
-    std::vector<std::string> texts;
-    for (const TReportPage& page : p->Pages)
-      for (const TPageLine& l : page.Lines)
-        for (const TPageRun& r : l.Runs) {
-          if (r.Font != TPageFont::Body && r.Font != TPageFont::BodyBold) continue;
-          EXPECT_LE(r.Column + static_cast<int>(r.Text.size()), paper) << r.Text;
-          texts.push_back(r.Text);
-        }
+    const std::vector<std::string> texts = MemoTextsWithin(*p, paper);
     std::vector<std::string> all = captions;
     all.insert(all.end(), values.begin(), values.end());
     all.insert(all.end(), {"short line", body + " tail"});
@@ -288,6 +296,81 @@ TEST_F(ReportForm, EveryLineStaysWithinThePaperWidth) {
       const std::string line = p->Pages[0].LineText(i + 1, c);
       EXPECT_EQ(line.rfind(captions[i], 0), 0u) << line;
       EXPECT_NE(line.find(values[i]), std::string::npos) << line;
+    }
+  }
+}
+
+// The memos of text (the header's captions and values, the summaries' pairs) keep
+// within the right margin: a value that would fit on the paper but not within the
+// margin moves left, a longer one breaks at blanks there; no word is lost. Only the
+// body's box tables may run on to the paper's edge.
+TEST_F(ReportForm, TextMemosKeepWithinTheRightMargin) {
+  struct TPair {
+    TQRMemo* Left;
+    TQRMemo* Right;
+  };
+  struct TCase {
+    const char* Name;
+    std::function<std::vector<TPair>(std::unique_ptr<TQRTemplate>&)> Make;
+  };
+  const std::vector<TCase> cases = {
+      {"comparison header",
+       [](std::unique_ptr<TQRTemplate>& f) {
+         auto* d = new TDiagQR;
+         f.reset(d);
+         d->QRMemo4->Lines.clear();
+         return std::vector<TPair>{{d->QRMemo1, d->QRMemo2}};
+       }},
+      {"defect diagnosis header and summary",
+       [](std::unique_ptr<TQRTemplate>& f) {
+         auto* d = new TDiagQR2;
+         f.reset(d);
+         d->QRMemo8->Lines.clear();
+         return std::vector<TPair>{{d->QRMemo1, d->QRMemo2}, {d->QRMemo3, d->QRMemo5}};
+       }},
+      {"passport header and summaries",
+       [](std::unique_ptr<TQRTemplate>& f) {
+         auto* d = new TReportForm;
+         f.reset(d);
+         return std::vector<TPair>{{d->QRMemo1, d->QRMemo2}, {d->QRMemo6, d->QRMemo7}, {d->QRMemo3, d->QRMemo5}};
+       }},
+      {"table header, wrapped",
+       [](std::unique_ptr<TQRTemplate>& f) {
+         auto* d = new TZQRForm;
+         f.reset(d);
+         return std::vector<TPair>{{d->QRMemo1, d->QRMemo2}};
+       }},
+      {"machine list header, two lines high",
+       [](std::unique_ptr<TQRTemplate>& f) {
+         auto* d = new TQRLForm;
+         f.reset(d);
+         return std::vector<TPair>{{d->QRMemo2, d->QRMemo3}};
+       }},
+  };
+  for (const TCase& c : cases) {
+    // 44: on the paper but past the margin beside its caption; 55: the English
+    // comparison header's measurements; 70: has to break.
+    for (const std::size_t length : {44u, 55u, 70u}) {
+      SCOPED_TRACE(testing::Message() << c.Name << ", " << length);
+      std::string value;
+      for (int w = 0; value.size() < length; ++w)
+        value += (value.empty() ? "" : " ") + std::string("v") + std::to_string(w);
+      value.resize(length, 'x');
+      std::unique_ptr<TQRTemplate> form;
+      const std::vector<TPair> pairs = c.Make(form);
+      std::vector<std::string> words;
+      for (const TPair& p : pairs) {
+        p.Left->Lines = {"Plant:", "Measurements:"};
+        p.Right->Lines = {"North", value};
+        for (const std::string& s : {std::string("Plant:"), std::string("Measurements:"), std::string("North"), value})
+          for (const std::string& w : Words({s})) words.push_back(w);
+      }
+      const auto p = form->QuickRep1.Prepare();
+      const int columns = p->Page.Columns();
+      std::vector<std::string> got = Words(MemoTextsWithin(*p, columns));
+      std::sort(got.begin(), got.end());
+      std::sort(words.begin(), words.end());
+      EXPECT_EQ(got, words);
     }
   }
 }

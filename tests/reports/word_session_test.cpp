@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <pugixml.hpp>
+#include <string_view>
 
 #include "plantdb/text_helpers.h"
+#include "platform/files/file_io.h"
 #include "reports/word/docx_writer.h"
 #include "tests/reports/report_base_support.h"
 
@@ -267,6 +270,63 @@ TEST_F(WordSession, AnUnopenedDocumentIsKeptAndTheMessageSaysWhereItIs) {
     EXPECT_EQ(desk_->splashes, 0);
   }
   EXPECT_EQ(desk_->Files().size(), 3u);
+}
+
+// Yes to the folder when the folder does not open either: that is said, with the
+// folder; when it opens nothing more is said.
+TEST_F(WordSession, AFolderThatDoesNotOpenIsSaid) {
+  desk_->has_opener = false;
+  host_.answer = mrYes;
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens);
+    desk_->folder_opens = opens;
+    desk_->folders.clear();
+    host_.shown.clear();
+    std::filesystem::path saved;
+    EXPECT_TRUE(RunWordReport([&](TWordApp& w) {
+      CloseWordReport(w);
+      saved = w.SavedPath;
+    }));
+    EXPECT_EQ(desk_->folders, std::vector{saved.parent_path()});
+    ASSERT_EQ(host_.shown.size(), opens ? 1u : 2u);
+    if (opens) continue;
+    EXPECT_EQ(host_.shown[1].Text, LangText(21, 13) + Utf8ToCp1251(saved.parent_path().string()));
+    EXPECT_EQ(host_.shown[1].Kind, mtError);
+    EXPECT_EQ(host_.shown[1].Buttons, mbOK | mbHelp);
+  }
+}
+
+// The document ends with the signature line: no empty paragraph after it, which would
+// make a last page of its own when the signature ends a page.
+TEST_F(WordSession, TheSignatureIsTheDocumentsLastParagraph) {
+  for (const bool table_last : {false, true}) {
+    SCOPED_TRACE(table_last);
+    desk_->opened.clear();
+    EXPECT_TRUE(RunWordReport([&](TWordApp& w) {
+      WordTypeText(w, Ansi("Тело\r\n"));
+      if (table_last) {
+        w.Selection.AddTable(1, 1, true);
+        WordTypeText(w, Ansi("ячейка"));
+        w.Selection.ExitTable();
+      }
+      CloseWordReport(w);
+    }));
+    ASSERT_EQ(desk_->opened.size(), 1u);
+    const std::optional<std::string> bytes = ReadWholeFile(desk_->opened[0]);
+    ASSERT_TRUE(bytes);
+    pugi::xml_document d;
+    ASSERT_TRUE(d.load_string(ZipEntry(*bytes, "word/document.xml").value_or("").c_str(),
+                              pugi::parse_default | pugi::parse_ws_pcdata));
+    pugi::xml_node last;
+    for (pugi::xml_node n : d.child("w:document").child("w:body").children())
+      if (std::string_view(n.name()) != "w:sectPr") last = n;
+    ASSERT_TRUE(last);
+    EXPECT_STREQ(last.name(), "w:p");
+    const pugi::xpath_node_set runs = last.select_nodes("w:r");
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(std::string(runs[0].node().child("w:t").child_value()), U8(LangText(28, 23)));
+    EXPECT_EQ(std::string(runs[2].node().child("w:t").child_value()), U8(TodayDisplay()));
+  }
 }
 
 TEST_F(WordSession, WithoutAHostNothingIsBuilt) {

@@ -489,6 +489,18 @@ TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
 
 // At the window's default size the parameter tree shows its roots and their branches
 // whole.
+// Both template dialogs name each pattern once, in the program's language.
+TEST_F(ZamerWindowsTest, TheTemplateDialogsNameEachPatternOnce) {
+  const QString filter = TBFTPGForm::TemplateFilter();
+  EXPECT_EQ(filter.count(QStringLiteral("(*.das)")), 1) << filter.toStdString();
+  const QStringList entries = filter.split(QStringLiteral(";;"));
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_TRUE(entries[0].endsWith(QStringLiteral(" (*.das)"))) << filter.toStdString();
+  EXPECT_TRUE(entries[0].startsWith(AnsiToQString(LangText(20, 19)).section(QLatin1Char('('), 0, 0).trimmed()));
+  EXPECT_TRUE(entries[1].endsWith(QStringLiteral(" (*)"))) << filter.toStdString();
+  EXPECT_EQ(entries[1].count(QLatin1Char('(')), 1) << filter.toStdString();
+}
+
 TEST_F(ZamerWindowsTest, TheParameterTreeIsNotCutAtTheDefaultSize) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddPumpRun(a);

@@ -388,19 +388,21 @@ void TBFTPGForm::SelectMeasurementLine(int index) {
   syncing_ = false;
 }
 
+QString TBFTPGForm::TemplateFilter() {
+  return AnsiToQString(FileFilterEntry(LangText(20, 19), "*.das") + ";;" + FileFilterEntry(LangText(20, 20), "*"));
+}
+
 std::optional<std::filesystem::path> TBFTPGForm::OpenTemplateDialog(const std::string& title) {
   if (FileDialog) return FileDialog(false, title);
-  const QString filter = Txt(20, 19) + QStringLiteral(" (*.das);;") + Txt(20, 20) + QStringLiteral(" (*)");
   const QString f =
-      QFileDialog::getOpenFileName(this, AnsiToQString(title), QString::fromStdString(ProgramDir), filter);
+      QFileDialog::getOpenFileName(this, AnsiToQString(title), QString::fromStdString(ProgramDir), TemplateFilter());
   if (f.isEmpty()) return std::nullopt;
   return std::filesystem::path(f.toStdString());
 }
 
 std::optional<std::filesystem::path> TBFTPGForm::SaveTemplateDialog(const std::string& title) {
   if (FileDialog) return FileDialog(true, title);
-  const QString filter = Txt(20, 19) + QStringLiteral(" (*.das);;") + Txt(20, 20) + QStringLiteral(" (*)");
-  QFileDialog d(this, AnsiToQString(title), QString::fromStdString(ProgramDir), filter);
+  QFileDialog d(this, AnsiToQString(title), QString::fromStdString(ProgramDir), TemplateFilter());
   d.setAcceptMode(QFileDialog::AcceptSave);
   d.setDefaultSuffix(QStringLiteral("das"));
   // The overwrite question is the view's own.

@@ -35,6 +35,8 @@ class TBFTPGForm : public QDialog, public TParamGraphHost {
 
   // The template file dialogs; tests answer them here.
   std::function<std::optional<std::filesystem::path>(bool save, const std::string& title)> FileDialog;
+  // The filter of both template dialogs: templates, then all files.
+  static QString TemplateFilter();
 
   // TParamGraphHost
   TGraphChart* NewGraphPanel() override;

@@ -391,20 +391,8 @@ TPrintEngine* TPreviewWnd::PrintEngineOrMessage() {
   return engine;
 }
 
-namespace {
-
-// A Qt filter takes its pattern from the parentheses of the text; the language's
-// texts usually name the pattern already, so it is added only where they do not.
-QString FilterEntry(const QString& text, const QString& pattern) {
-  const QString named = QStringLiteral("(") + pattern + QStringLiteral(")");
-  return text.contains(named) ? text : text + QStringLiteral(" ") + named;
-}
-
-}  // namespace
-
 QString TPreviewWnd::SaveDialogFilter() {
-  return FilterEntry(LangQ(6, 11), QStringLiteral("*.qrp")) + QStringLiteral(";;") +
-         FilterEntry(LangQ(6, 12), QStringLiteral("*.txt"));
+  return AnsiToQString(FileFilterEntry(LangText(6, 11), "*.qrp") + ";;" + FileFilterEntry(LangText(6, 12), "*.txt"));
 }
 
 QString TPreviewWnd::PdfFilter() { return QStringLiteral("PDF (*.pdf)"); }
