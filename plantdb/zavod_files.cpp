@@ -86,8 +86,14 @@ bool TCarriedRecords::UsesKey(std::string_view key) const {
   return false;
 }
 
+std::optional<char> PlantNameBadSign(std::string_view name) {
+  const std::size_t at = name.find_first_of(std::string_view("\\/:\0", 4));
+  if (at == std::string_view::npos) return std::nullopt;
+  return name[at];
+}
+
 bool IsBadPlantName(std::string_view name) {
-  if (name.empty() || name.find_first_of(std::string_view("\\/:\0", 4)) != std::string_view::npos) return true;
+  if (name.empty() || PlantNameBadSign(name)) return true;
   return name.find_first_not_of('.') == std::string_view::npos;
 }
 
