@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <filesystem>
 
+#include "app/termination_watch.h"
 #include "diagnosis/fund_diag.h"
 #include "diagnosis/windows/diag_windows.h"
 #include "import/link/link_texts.h"
@@ -120,6 +121,7 @@ void TProgramServices::InstallDiagnosisWindows() {
 }
 
 TProgramServices::~TProgramServices() {
+  termination_.reset();
   SetLanguageLinkFile("");
   ResetLinkTexts();
   ProgramHosts() = {};
@@ -136,6 +138,13 @@ void TProgramServices::SetMainWindow(QWidget* main) {
   ProgramHosts().ReadingWindows = ReadingWindowFactory(main);
 }
 
+void TProgramServices::WatchTermination() {
+  // The tries wait on the watch: they go with it.
+  termination_ = std::make_unique<TTerminationWatch>([this] {
+    EndProgramWithoutAsking(termination_.get(), [this] { return dynamic_cast<TTarnelMainForm*>(main_.data()); });
+  });
+}
+
 std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {
   return std::make_unique<TProgramServices>(headless);
 }
@@ -143,7 +152,13 @@ std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {
 int RunProgram(int argc, char** argv) {
   // Windows and the batch mode alike write and read numbers with the user's separator.
   InitDecimalSeparator();
-  return RunTarnel(argc, argv, &InstallProgramServices);
+  // The batch mode keeps nothing unsaved: a SIGTERM ends it at once, as before.
+  if (argc > 1) return RunTarnel(argc, argv, &InstallProgramServices);
+  return RunTarnel(argc, argv, [](bool headless) -> std::unique_ptr<TProgramWiring> {
+    auto services = std::make_unique<TProgramServices>(headless);
+    services->WatchTermination();
+    return services;
+  });
 }
 
 }  // namespace tarnel

@@ -22,6 +22,7 @@ class TQtLinkUi;
 class TQtImportServices;
 class TQtWordReportHost;
 class TQtMachineDialogs;
+class TTerminationWatch;
 
 class TProgramServices : public TProgramWiring {
  public:
@@ -34,6 +35,9 @@ class TProgramServices : public TProgramWiring {
 
   void SetMainWindow(QWidget* main) override;
   bool Headless() const { return headless_; }
+  // From now until the services go, a SIGTERM closes the main window as its exit
+  // does, without asking.
+  void WatchTermination();
 
  private:
   void InstallMachineWindows();
@@ -50,6 +54,7 @@ class TProgramServices : public TProgramWiring {
   std::unique_ptr<TQtLinkUi> link_ui_;
   std::unique_ptr<TQtImportServices> imports_;
   QObject* help_filter_ = nullptr;
+  std::unique_ptr<TTerminationWatch> termination_;
 };
 
 // Everything the program runs with, installed until the result is destroyed.

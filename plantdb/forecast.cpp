@@ -484,23 +484,26 @@ void SetForecastDate(TMachineRec& Rm, const TPointFits& f, const TForecastWindow
   Rm.ModelC = ExtendedToReal48(sc);
 }
 
-// The next measurement is due when the quickest point has risen by its step, within
-// the forecast's bounds: a day after the newest measurement to two and a half nominal
-// periods after it (a count the calendar refuses would leave it on the newest date,
-// and one past a century reads back in the wrong one).
-void SetNextZamerDate(TMachineRec& Rm, Extended minT, const TDMY& newest, std::int32_t P) {
-  if (RoundI(minT) < 1) minT = 1;
-  const std::int64_t next = std::min(RoundI(minT), std::max<std::int64_t>(RoundI(2.5L * P), 1));
-  TDMY date = AddDaysDMY(newest, next);
-  if (CompareDMY(date, newest) <= 0) date = AddDaysDMY(newest, 1);
-  Rm.NextZamerDate.Set(MakeDateStr(date));
-}
-
 }  // namespace
 
-void RunForecast(const std::vector<TZamerRec>& block) {
+TDMY NextZamerDay(const TDMY& newest, Extended rise, std::int32_t nominal_period) {
+  // The last day whose date text reads back as itself: past it the two-digit year
+  // names the wrong century.
+  static constexpr TDMY kLastStorable{31, 12, 2069};
+  auto after = [&](std::int64_t days, TDMY& day) {
+    // A count the calendar cannot add leaves the newest date.
+    day = AddDaysDMY(newest, days);
+    return CompareDMY(day, newest) > 0 && CompareDMY(day, kLastStorable) <= 0;
+  };
+  TDMY day;
+  if (after(std::max<std::int64_t>(RoundI(rise), 1), day)) return day;
+  if (after(std::max<std::int64_t>(RoundI(2.5L * nominal_period), 1), day)) return day;
+  return AddDaysDMY(newest, 1);
+}
+
+Extended RunForecast(const std::vector<TZamerRec>& block) {
   TMachineRec* rec = ForecastContext.Rec;
-  if (!rec) return;
+  if (!rec) return 0;
   TMachineRec& Rm = *rec;
   const TGroupRec& G = ForecastContext.Group;
   const bool alarm = Rm.States.Get().find(static_cast<char>(kStateBad)) != std::string::npos;
@@ -510,7 +513,10 @@ void RunForecast(const std::vector<TZamerRec>& block) {
   const std::int32_t P = Rm.NominalPeriod.Get();
 
   const TForecastWindow win = ChooseWindow(Rm, block, P);
-  if (win.Count == 0) return StartFromGroupModel(Rm, G, P);
+  if (win.Count == 0) {
+    StartFromGroupModel(Rm, G, P);
+    return 0;
+  }
 
   if (Rm.Period.Get() > 2.5L * P) Rm.Period.Set(static_cast<std::int32_t>(RoundI(2.5L * P)));
   const Extended Q = Rm.Period.Get();
@@ -529,7 +535,9 @@ void RunForecast(const std::vector<TZamerRec>& block) {
   } else {
     SetForecastDate(Rm, fits, win, points, P, Q);
   }
-  SetNextZamerDate(Rm, minT, win.Newest, P);
+  if (RoundI(minT) < 1) minT = 1;
+  Rm.NextZamerDate.Set(MakeDateStr(NextZamerDay(win.Newest, minT, P)));
+  return minT;
 }
 
 void ResetAfterRemont(TMachineRec& r, const TRemontRec& repair) {

@@ -27,8 +27,9 @@ extern TForecastContext ForecastContext;
 using TCalcForecastFn = void (*)(const std::vector<TZamerRec>& newest_first);
 void SetCalcForecast(TCalcForecastFn fn);
 void CalcForecast(const std::vector<TZamerRec>& newest_first);
-// The forecast itself, whatever hook is set.
-void RunForecast(const std::vector<TZamerRec>& newest_first);
+// The forecast itself, whatever hook is set; the days the quickest point takes to rise
+// by its step, which the next measurement date counts from the newest (0 without one).
+Extended RunForecast(const std::vector<TZamerRec>& newest_first);
 
 // --- the calendar ---------------------------------------------------------------
 // Day numbers count 365 days a year plus one day per year div 4, February always
@@ -57,6 +58,9 @@ std::uint16_t DateStrDayDistance(std::string_view a, std::string_view b);
 // outside the years 0..9999 leaves the triple unchanged.
 void AddDaysDMY(int& day, int& month, int& year, std::int64_t n);
 TDMY AddDaysDMY(TDMY t, std::int64_t n);
+// The next measurement: the rise (rounded, at least a day) after the newest; where that
+// date would not read back as itself, round(2.5 x nominal period) after it.
+TDMY NextZamerDay(const TDMY& newest, Extended rise, std::int32_t nominal_period);
 
 // --- the growth model -------------------------------------------------------------
 // (sqrt(b^2 - 4a(c - level)) - b) / 2a; 0 when a = 0 or the discriminant is negative.

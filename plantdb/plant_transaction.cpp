@@ -511,9 +511,11 @@ constexpr std::string_view kAsidePrefix = ".aside";
 constexpr std::size_t kMaxEntryName = 255;
 
 // The name a directory set aside stands for; nothing for a digest or another entry.
+// A holder holds the directory set aside under its own name, one too long for For.
 struct TAsideName {
   bool Aside = false;
   std::optional<std::string> For;
+  bool Holder = false;
 };
 TAsideName ParseAsideName(std::string_view entry) {
   if (!entry.starts_with(kAsidePrefix)) return {};
@@ -521,7 +523,37 @@ TAsideName ParseAsideName(std::string_view entry) {
   while (at < entry.size() && entry[at] >= '0' && entry[at] <= '9') ++at;
   if (entry.substr(at).starts_with(":") && at + 1 < entry.size()) return {true, std::string(entry.substr(at + 1))};
   if (entry.substr(at).starts_with("#:")) return {true, std::nullopt};
+  if (entry.substr(at).starts_with("+:")) return {true, std::nullopt, true};
   return {};
+}
+
+std::string Digest(std::string_view entry) {
+  char digest[16];
+  std::snprintf(digest, sizeof digest, "%08x", static_cast<unsigned>(Fnv1a(entry)));
+  return digest;
+}
+
+// Empties a directory set aside of what is ours; one left holding other files goes
+// back to back_to when that is free, one left empty goes.
+bool SettleSetAside(const fs::path& dir, const std::optional<fs::path>& back_to,
+                    const std::vector<std::string>& known) {
+  TPlantFileOps& ops = PlantFileOps();
+  std::error_code ec;
+  // A plant's directory may be a link to one elsewhere: emptied through it, the link goes.
+  if (!fs::is_directory(dir, ec)) return !fs::is_symlink(fs::symlink_status(dir, ec)) || ops.RemoveFile(dir);
+  TDirNames names(dir);
+  if (!names.List()) return false;
+  std::vector<fs::path> ours = StaleStaged(names, known);
+  for (const std::string& f : names.Names())
+    if (KnownName(f, known) || f == kCommitRecordName) ours.push_back(dir / f);
+  bool ok = RemoveAll(ops, ours);
+  if (fs::is_empty(dir, ec) && !ec) {
+    ok = ops.RemoveFile(dir) && ok;
+  } else if (ok && back_to && !Exists(*back_to)) {
+    // Only the user's own files are left: they go back where they were.
+    ok = ops.RenameDir(dir, *back_to);
+  }
+  return ok;
 }
 
 }  // namespace
@@ -532,34 +564,46 @@ std::string FreeAsideDirName(const fs::path& parent, std::string_view entry) {
   for (int n = 0;; ++n) {
     const std::string head = std::string(kAsidePrefix) + (n ? std::to_string(n) : "");
     std::string name = head + ":" + std::string(entry);
-    if (name.size() > kMaxEntryName) {
-      char digest[16];
-      std::snprintf(digest, sizeof digest, "%08x", static_cast<unsigned>(Fnv1a(entry)));
-      name = head + "#:" + digest;
-    }
+    if (name.size() > kMaxEntryName) name = head + "#:" + Digest(entry);
     if (!Exists(parent / name)) return name;
   }
 }
 
+std::optional<std::string> SetDirAside(const fs::path& parent, const std::string& entry) {
+  TPlantFileOps& ops = PlantFileOps();
+  const std::string aside = FreeAsideDirName(parent, entry);
+  if (ParseAsideName(aside).For) {
+    if (!ops.RenameDir(parent / entry, parent / aside)) return std::nullopt;
+    return aside;
+  }
+  // A name too long to follow the mark: the directory keeps it inside a holder.
+  std::string holder;
+  for (int n = 0; holder.empty() || Exists(parent / holder); ++n)
+    holder = std::string(kAsidePrefix) + (n ? std::to_string(n) : "") + "+:" + Digest(entry);
+  if (!ops.MakeDir(parent / holder)) return std::nullopt;
+  if (!ops.SyncDir(parent) || !ops.RenameDir(parent / entry, parent / holder / entry)) {
+    ops.RemoveFile(parent / holder);
+    return std::nullopt;
+  }
+  ops.SyncDir(parent / holder);
+  return holder;
+}
+
 bool SettleAsideDir(const fs::path& parent, const std::string& entry, const std::vector<std::string>& known) {
   TPlantFileOps& ops = PlantFileOps();
-  const fs::path dir = parent / entry;
+  const TAsideName aside = ParseAsideName(entry);
+  if (!aside.Holder)
+    return SettleSetAside(parent / entry, aside.For ? std::optional(parent / *aside.For) : std::nullopt, known) &&
+           ops.SyncDir(parent);
+  const fs::path holder = parent / entry;
   std::error_code ec;
-  // A plant's directory may be a link to one elsewhere: emptied through it, the link goes.
-  if (!fs::is_directory(dir, ec)) return !fs::is_symlink(fs::symlink_status(dir, ec)) || ops.RemoveFile(dir);
-  TDirNames names(dir);
+  if (!fs::is_directory(holder, ec)) return !fs::is_symlink(fs::symlink_status(holder, ec)) || ops.RemoveFile(holder);
+  TDirNames names(holder);
   if (!names.List()) return false;
   bool ok = true;
-  std::vector<fs::path> ours = StaleStaged(names, known);
-  for (const std::string& f : names.Names())
-    if (KnownName(f, known) || f == kCommitRecordName) ours.push_back(dir / f);
-  ok = RemoveAll(ops, ours);
-  if (fs::is_empty(dir, ec) && !ec) {
-    ok = ops.RemoveFile(dir) && ok;
-  } else if (const TAsideName aside = ParseAsideName(entry); ok && aside.For && !Exists(parent / *aside.For)) {
-    // Only the user's own files are left: they go back where they were.
-    ok = ops.RenameDir(dir, parent / *aside.For);
-  }
+  for (const std::string& name : names.Names()) ok = SettleSetAside(holder / name, parent / name, known) && ok;
+  ok = ops.SyncDir(holder) && ok;
+  if (fs::is_empty(holder, ec) && !ec) ok = ops.RemoveFile(holder) && ok;
   return ops.SyncDir(parent) && ok;
 }
 

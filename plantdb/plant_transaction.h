@@ -10,6 +10,7 @@
 // removes staged files that a crash left behind.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,10 +117,14 @@ bool RecoverDirectoryMove(const std::filesystem::path& parent, const std::vector
 // or one being deleted, moved out of its name in one step and then emptied. Its name
 // is one no plant can have (".aside:" and the name it stands for, or ".aside#:" and a
 // digest when that would be too long; a number may follow "aside"), so that it never
-// takes or blocks a plant's name.
+// takes or blocks a plant's name. A deleted one whose name is too long for that waits
+// under its own name inside a holder (".aside+:" and a digest).
 bool IsAsideDirName(std::string_view entry);
 // A free name of the parent for setting the directory of that name aside.
 std::string FreeAsideDirName(const std::filesystem::path& parent, std::string_view entry);
+// Moves the directory of the parent out of its name in one step; the entry of the
+// parent it is then under, for SettleAsideDir, or nothing when it did not move.
+std::optional<std::string> SetDirAside(const std::filesystem::path& parent, const std::string& entry);
 // Empties a directory set aside of the files of the known names and what an interrupted
 // save left there, and removes it; a directory that still holds other files (the user's
 // own, from a deleted plant's directory) goes back to the name it stands for when that

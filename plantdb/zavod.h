@@ -177,6 +177,9 @@ bool IsOutsideBase(const std::filesystem::path& path);
 // A plant name that cannot be a directory of the data directory: empty, dots only,
 // holding a separator, a colon or a NUL.
 bool IsBadPlantName(std::string_view name);
+// The first sign of the name that no plant name may hold ("\\", "/", ":" or a NUL);
+// nothing when it holds none.
+std::optional<char> PlantNameBadSign(std::string_view name);
 
 // Plant names are Windows-1251 in memory and UTF-8 on the Linux file system.
 std::filesystem::path ZavodDirPath(const std::string& data_dir, const std::string& name);

@@ -86,8 +86,14 @@ bool TCarriedRecords::UsesKey(std::string_view key) const {
   return false;
 }
 
+std::optional<char> PlantNameBadSign(std::string_view name) {
+  const std::size_t at = name.find_first_of(std::string_view("\\/:\0", 4));
+  if (at == std::string_view::npos) return std::nullopt;
+  return name[at];
+}
+
 bool IsBadPlantName(std::string_view name) {
-  if (name.empty() || name.find_first_of(std::string_view("\\/:\0", 4)) != std::string_view::npos) return true;
+  if (name.empty() || PlantNameBadSign(name)) return true;
   return name.find_first_not_of('.') == std::string_view::npos;
 }
 
@@ -376,10 +382,10 @@ bool TZavod::DeleteFiles() {
   if (!RecoverDirectoryMove(base, PlantFileNames())) return false;
   // Out of its name in one step, then emptied: a failure or a crash at any point leaves
   // the whole plant or none of it, and nothing that keeps its name from a new plant.
-  const std::string aside = FreeAsideDirName(base, dir.filename().string());
-  if (!PlantFileOps().RenameDir(dir, base / aside)) return false;
+  const std::optional<std::string> aside = SetDirAside(base, dir.filename().string());
+  if (!aside) return false;
   PlantFileOps().SyncDir(base);  // gone either way; what is left goes at the next start
-  SettleAsideDir(base, aside, PlantFileNames());
+  SettleAsideDir(base, *aside, PlantFileNames());
   return true;
 }
 

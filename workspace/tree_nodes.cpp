@@ -102,8 +102,9 @@ TMeasurementPlace FindMeasurement(const TGlobalBase& base, const std::string& ty
 }
 
 bool PlantNameAllowed(const std::string& name) {
-  if (name.find('/') == std::string::npos) return true;
-  LangMessageDlg(LangText(1, 26) + "\"/\".", mtError, mbOK | mbHelp, 39);
+  const std::optional<char> sign = PlantNameBadSign(name);
+  if (!sign) return true;
+  LangMessageDlg(LangText(1, 26) + "\"" + *sign + "\".", mtError, mbOK | mbHelp, 39);
   return false;
 }
 

@@ -21,6 +21,9 @@ std::string Show(const TDMY& t) {
   return std::to_string(t.Day) + "." + std::to_string(t.Month) + "." + std::to_string(t.Year);
 }
 
+// A date whose text reads back as that date: not past the two-digit year's century.
+bool ReadsBackAsItself(const TDMY& t) { return SplitDateStr(MakeDateStr(t)) == t; }
+
 // The next day in the 365-day month table.
 TDMY NextDay(TDMY t) {
   static constexpr int kLast[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -384,9 +387,10 @@ TEST_F(ForecastRunTest, WithoutPointsTheNextMeasurementIsDueAtTheCap) {
 }
 
 // Near-constant levels fit a curvature of a few millionths: the quickest rise takes
-// millions of days, which the calendar cannot count and which pass any century. The
-// next measurement is then due within the forecast's own bounds, never on the newest date.
-TEST_F(ForecastRunTest, TheNextMeasurementStaysWithinTwoAndAHalfPeriodsAfterTheNewest) {
+// years, or millions of days, which the calendar cannot count and which pass any
+// century. The next measurement is then due on a date that reads back as itself,
+// never on the newest date.
+TEST_F(ForecastRunTest, TheNextMeasurementOfANearlyConstantLevelReadsBackAsItself) {
   const char* dates[] = {"20150907", "20150817", "20150716", "20150616"};  // newest first
   for (const int period : {2, 5, 30})
     for (const Extended bend : {1e-8L, 3e-8L, 1e-7L, 3e-7L, 1e-6L}) {
@@ -400,7 +404,7 @@ TEST_F(ForecastRunTest, TheNextMeasurementStaysWithinTwoAndAHalfPeriodsAfterTheN
       RunForecast(block);
       SCOPED_TRACE(std::to_string(period) + " " + std::to_string(static_cast<double>(bend)));
       EXPECT_GT(rec_.NextZamerDate.Get(), "20150907");
-      EXPECT_LE(rec_.NextZamerDate.Get(), MakeDateStr(AddDaysDMY(D(7, 9, 2015), 1250)));
+      EXPECT_TRUE(ReadsBackAsItself(SplitDateStr(rec_.NextZamerDate.Get()))) << rec_.NextZamerDate.Get();
     }
 }
 
@@ -498,6 +502,99 @@ TEST_F(ForecastRunTest, FitsAndRunsKeepTheirResultsToTheBit) {
     Mix(runs, &rec_, sizeof rec_);
   }
   EXPECT_EQ(runs, 11269632053109294018ull);
+}
+
+// The next measurement keeps the rise's date wherever its text reads back as that date;
+// only one past 2069, whose two-digit year names another century, or a count the
+// calendar cannot add, falls at two and a half nominal periods, and none on the newest.
+TEST(ForecastCalendar, TheNextMeasurementKeepsTheRisesDateWhereItReadsBackAsItself) {
+  struct Case {
+    TDMY Newest;
+    double Rise;
+    int Period;
+    TDMY Next;
+  } cases[] = {
+      // Within the years a date text holds: the rise's date, whatever the period.
+      {D(1, 6, 2024), 251, 100, D(7, 2, 2025)},  // two and a half periods and a day
+      {D(13, 5, 2025), 558, 180, D(22, 11, 2026)},
+      {D(1, 6, 2024), 249.6, 100, D(6, 2, 2025)},
+      {D(1, 6, 2024), 16649, 100, D(31, 12, 2069)},  // the last day that reads back
+      {D(20, 7, 1998), 200, 30, D(5, 2, 1999)},
+      {D(31, 12, 1999), 1, 30, D(1, 1, 2000)},
+      {D(1, 6, 2024), 0.4, 100, D(2, 6, 2024)},  // at least a day
+      {D(1, 6, 2024), -5, 100, D(2, 6, 2024)},
+      // A day past 2069 would read back as 1970: two and a half periods.
+      {D(1, 6, 2024), 16650, 100, D(6, 2, 2025)},
+      {D(10, 3, 1985), 40000, 180, D(3, 6, 1986)},
+      // Counts the calendar cannot add would leave the newest date.
+      {D(1, 6, 2024), 3.5e6, 100, D(6, 2, 2025)},
+      {D(1, 6, 2024), 2147483647, 100, D(6, 2, 2025)},
+      {D(1, 6, 2024), 1e30, 100, D(6, 2, 2025)},
+      {D(1, 6, 2024), std::numeric_limits<double>::quiet_NaN(), 100, D(2, 6, 2024)},
+      // Near the end of the years held: no date past it, and never the newest.
+      {D(1, 12, 2069), 400, 10, D(26, 12, 2069)},
+      {D(1, 12, 2069), 400, 400, D(2, 12, 2069)},
+      {D(31, 12, 2069), 30, 30, D(1, 1, 2070)},
+      {D(1, 6, 2024), 5e6, 0, D(2, 6, 2024)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.Newest) + " + " + std::to_string(c.Rise) + ", period " + std::to_string(c.Period));
+    EXPECT_EQ(Show(NextZamerDay(c.Newest, c.Rise, c.Period)), Show(c.Next));
+  }
+}
+
+// The next measurement date of the build before this rule, which capped only counts the
+// calendar refused: the rise's date, wherever it fell.
+TDMY PreviousNextZamerDay(const TDMY& newest, Extended rise, std::int32_t period) {
+  if (DelphiRound(std::clamp(rise, -2147483647.0L, 2147483647.0L)) < 1) rise = 1;
+  std::int64_t next = DelphiRound(std::clamp(rise, -2147483647.0L, 2147483647.0L));
+  if (next > 4'000'000) next = DelphiRound(2.5L * period);
+  return AddDaysDMY(newest, next);
+}
+
+// Machines as they are measured: a level rising from 20 to 90 % of the norm over one
+// to six measurements, nominal periods of 30 to 365 days. Each next date is the
+// previous build's, except where that one was the newest date or did not read back as
+// itself; those fall at two and a half periods.
+TEST_F(ForecastRunTest, OverRealisticMachinesTheNextDateIsThePreviousBuildsWhereThatCouldBeStored) {
+  std::mt19937 r(53);
+  std::set<bool> kinds;  // kept, bounded
+  for (int i = 0; i < 4000; ++i) {
+    SetUp();
+    ForecastContext.Scheme0 = "01n44502043456f0000r1033";
+    const int period = 30 + static_cast<int>(r() % 336);
+    rec_.NominalPeriod.Set(period);
+    rec_.Period.Set(period);
+    rec_.ReturnDate.Set("19990101");
+    // Some rise by a hair only: their fits reach the norm decades or centuries on.
+    const Extended from = Uniform(r, 0.2L, 0.9L);
+    const Extended to = r() % 3 == 0 ? from + Uniform(r, 0, 0.001L) : Uniform(r, from, 0.9L);
+    const int n = 1 + static_cast<int>(r() % 6);
+    const int year = 1990 + static_cast<int>(r() % 36);
+    TDMY date = D(1 + static_cast<int>(r() % 28), 1 + static_cast<int>(r() % 12), year);
+    const TDMY newest = date;
+    std::vector<TZamerRec> block;
+    for (int k = 0; k < n; ++k) {
+      const Extended level = n == 1 ? to : to - (to - from) * k / (n - 1);
+      block.push_back(Z(MakeDateStr(date), level));
+      date = AddDaysDMY(date, -(1 + static_cast<std::int64_t>(r() % (period / 2 + 1))));
+    }
+    const Extended rise = RunForecast(block);
+    const TDMY before = PreviousNextZamerDay(newest, rise, period);
+    const bool kept = ReadsBackAsItself(before) && CompareDMY(before, newest) > 0;
+    kinds.insert(kept);
+    SCOPED_TRACE(Show(newest) + " rise " + std::to_string(static_cast<double>(rise)) + " period " +
+                 std::to_string(period));
+    const std::string next = rec_.NextZamerDate.Get();
+    if (kept) {
+      ASSERT_EQ(next, MakeDateStr(before));
+    } else {
+      ASSERT_EQ(next, MakeDateStr(AddDaysDMY(newest, DelphiRound(2.5L * period))));
+    }
+    ASSERT_TRUE(ReadsBackAsItself(SplitDateStr(next)));
+  }
+  // Both kinds were met.
+  EXPECT_EQ(kinds.size(), 2u);
 }
 
 }  // namespace

@@ -39,6 +39,40 @@ TEST_F(TreeDialogsTest, NameQueryNeedsAVisibleNameAndLimitsWorkshopNames) {
   EXPECT_TRUE(rename.OkButton()->isEnabled());
 }
 
+// OK on a plant's name with a sign no plant name may hold names the sign and leaves
+// the dialog open on the name as typed; a workshop's name and a plant's without such a
+// sign are taken.
+TEST_F(TreeDialogsTest, APlantNameWithASignNoNameMayHoldIsToldAndStaysTyped) {
+  struct Case {
+    int Mode;
+    const char* Typed;
+    const char* Sign;  // nothing: taken
+  } cases[] = {
+      {nqNewZavod, "Works:2", ":"},     {nqNewZavod, "C:\\Base", ":"},   {nqNewZavod, "Works\\2", "\\"},
+      {nqNewZavod, "A/B", "/"},         {nqRenameZavod, "Works:2", ":"}, {nqRenameZavod, "\\", "\\"},
+      {nqNewZavod, "Works 2", nullptr}, {nqNewZeh, "Shop:2", nullptr},   {nqRenameZeh, "Shop\\2", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    host_.shown.clear();
+    TTQDialog d(c.Mode, "Works");
+    d.show();
+    d.Edit()->setText(QString::fromLatin1(c.Typed));
+    QTest::mouseClick(d.OkButton(), Qt::LeftButton);
+    if (!c.Sign) {
+      EXPECT_EQ(d.result(), QDialog::Accepted);
+      EXPECT_TRUE(host_.shown.empty());
+      continue;
+    }
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.Result(), c.Typed);
+    ASSERT_EQ(host_.shown.size(), 1u);
+    EXPECT_EQ(host_.shown[0].Text, LangText(1, 26) + "\"" + c.Sign + "\".");
+    EXPECT_EQ(host_.shown[0].HelpContext, 39);
+  }
+}
+
 TEST_F(TreeDialogsTest, DateRangeTakesEmptyEditsAsNoLimitAndRefusesImpossibleDates) {
   TDDForm d;
   EXPECT_EQ(DateEditText(d.ToEdit()), TodayDisplay());

@@ -141,9 +141,11 @@ TEST_F(TreeWindowTest, AddRenameAndDeleteOfPlantsAndWorkshopsReachTheBaseAndItsF
   EXPECT_EQ(host_.shown[0].Text, LangText(1, 8));
   EXPECT_EQ(host_.shown[0].HelpContext, 39);
 
-  // A "/" in a new or renamed plant's name is told as the character it is; nothing is
-  // made or renamed.
-  for (const char* bad : {"A/B", "/", "Works/"}) {
+  // A "/", "\\" or ":" in a new or renamed plant's name is told as the character it is,
+  // not as a name already taken; nothing is made or renamed.
+  const std::pair<const char*, const char*> signs[] = {{"A/B", "/"},   {"/", "/"},   {"Works/", "/"},   {"A:B", ":"},
+                                                       {"C:\\D", ":"}, {"\\", "\\"}, {"Works\\2", "\\"}};
+  for (const auto& [bad, sign] : signs) {
     SCOPED_TRACE(bad);
     host_.shown.clear();
     Root()->Select();
@@ -155,7 +157,7 @@ TEST_F(TreeWindowTest, AddRenameAndDeleteOfPlantsAndWorkshopsReachTheBaseAndItsF
     EXPECT_EQ(GlobalBase->ZavodCount(), 1);
     EXPECT_EQ(z->GetName(), "Works");
     ASSERT_EQ(host_.shown.size(), 2u);
-    for (const auto& m : host_.shown) EXPECT_EQ(m.Text, LangText(1, 26) + "\"/\".");
+    for (const auto& m : host_.shown) EXPECT_EQ(m.Text, LangText(1, 26) + "\"" + sign + "\".");
   }
   host_.shown.clear();
   EXPECT_FALSE(fs::exists(dir_ / "A"));

@@ -354,12 +354,18 @@ void TTarnelMainForm::closeEvent(QCloseEvent* e) {
     return;
   }
   if (isMinimized()) showNormal();
-  if (!ConfirmExit()) {
+  if (asking_ && !ConfirmExit()) {
     e->ignore();
     return;
   }
   in_idle_ = true;  // no idle save between the tries
-  const bool saved = SaveBeforeClose([this] { return SaveAllPlants(); });
+  bool saved = true;
+  if (asking_) {
+    saved = SaveBeforeClose([this] { return SaveAllPlants(); });
+  } else if (GlobalBase) {
+    TBusyCursor busy;
+    SaveAllPlants();  // what fails is lost, as after Ignore
+  }
   in_idle_ = false;
   if (!saved) {
     e->ignore();
@@ -373,6 +379,13 @@ void TTarnelMainForm::closeEvent(QCloseEvent* e) {
   }
   if (tray_) tray_->hide();
   e->accept();
+}
+
+bool TTarnelMainForm::CloseWithoutAsking() {
+  asking_ = false;
+  const bool closed = close();
+  asking_ = true;
+  return closed;
 }
 
 QRect TTarnelMainForm::NormalFrameGeometry() const {

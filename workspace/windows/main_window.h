@@ -36,6 +36,9 @@ class TTarnelMainForm : public QMainWindow, public TWorkspaceFrame {
   void SetCaptions();
   // The idle save (also run by the hook while modal dialogs wait).
   void AppIdle();
+  // The close of the exit without its questions: no confirmation, and a save that
+  // fails is let go (a shutdown waits for no answer). True when the frame closed.
+  bool CloseWithoutAsking();
   // Replaces the save of every modified plant (tests).
   void SetSaveAll(std::function<bool()> save) { save_all_ = std::move(save); }
   void ApplyMdiHeights() override;
@@ -104,6 +107,7 @@ class TTarnelMainForm : public QMainWindow, public TWorkspaceFrame {
   bool language_loaded_ = false;
   bool menus_enabled_ = false;
   bool in_idle_ = false;
+  bool asking_ = true;
   // The height the MDI children's heights were last set for, and the frame's last
   // normal geometry: a frame maximized before it was first shown has neither a
   // resize from its normal size nor a normal geometry of Qt's.

@@ -18,6 +18,7 @@
 #include "plantdb/zavod.h"
 #include "reports/report_kinds.h"
 #include "workspace/program_state.h"
+#include "workspace/tree_nodes.h"
 
 namespace tarnel {
 namespace {
@@ -64,7 +65,7 @@ void SetDateEditText(QLineEdit* e, const std::string& display) { e->setText(Ansi
 
 // --- TTQDialog --------------------------------------------------------------------
 
-TTQDialog::TTQDialog(int mode, const std::string& initial, QWidget* parent) : QDialog(parent) {
+TTQDialog::TTQDialog(int mode, const std::string& initial, QWidget* parent) : QDialog(parent), mode_(mode) {
   auto* layout = new QVBoxLayout(this);
   label_ = new QLabel(this);
   edit_ = new QLineEdit(this);
@@ -95,6 +96,14 @@ TTQDialog::TTQDialog(int mode, const std::string& initial, QWidget* parent) : QD
 std::string TTQDialog::Result() const { return QStringToAnsi(edit_->text()); }
 
 void TTQDialog::EditChange() { ok_->setEnabled(!TrimToWidth(Result(), 0).empty()); }
+
+void TTQDialog::accept() {
+  if ((mode_ == nqNewZavod || mode_ == nqRenameZavod) && !PlantNameAllowed(Result())) {
+    edit_->setFocus();
+    return;
+  }
+  QDialog::accept();
+}
 
 // --- TDDForm ----------------------------------------------------------------------
 

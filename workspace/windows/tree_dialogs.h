@@ -51,9 +51,12 @@ class TTQDialog : public QDialog {
   std::string Result() const;
   QLineEdit* Edit() const { return edit_; }
   QPushButton* OkButton() const { return ok_; }
+  // A plant's name with a sign no plant name may hold is told and stays to be mended.
+  void accept() override;
 
  private:
   void EditChange();
+  int mode_;
   QLabel* label_;
   QLineEdit* edit_;
   QPushButton* ok_;
