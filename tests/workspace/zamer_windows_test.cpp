@@ -255,6 +255,61 @@ TEST_F(ZamerWindowsTest, TheCommentStaysInSightBesideTheFoundationSection) {
   RunWith(script, isZamer, "n42");
 }
 
+// Enter in a field neither closes the view nor stores what is typed so far: a new
+// measurement half typed would turn a machine with a bad history good. Escape and the
+// close button still close it, storing the fields.
+TEST_F(ZamerWindowsTest, EnterInAFieldLeavesTheViewOpenAndStoresNothing) {
+  struct TCase {
+    bool new_zamer;
+    double before;  // the first value as stored when the view opens
+  } cases[] = {{true, 0.0}, {false, 30.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.new_zamer);
+    const std::string plant = c.new_zamer ? "New" : "Old";
+    TAgregat* a = MakeMachine(plant, {}, {});
+    // A bad history: levels far over the norm.
+    for (const char* d : {"20240101", "20240301"}) {
+      auto m = Zamer(a, d, 30.0);
+      ASSERT_TRUE(a->AddZamer(m));
+    }
+    if (c.new_zamer)
+      Select(a);
+    else
+      Select(a->GetZamerObj(1));
+    const int state = a->GetPointState(0);
+    TModalScript script;
+    if (c.new_zamer) {
+      script.Then("TZamerType",
+                  [](QWidget* w) { QTest::mouseClick(static_cast<TZamerType*>(w)->OkButton(), Qt::LeftButton); });
+      script.Then("TProcent", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    }
+    TZamer* shown = nullptr;
+    script.Then("TZamerForm", [&](QWidget* w) {
+      auto* f = static_cast<TZamerForm*>(w);
+      shown = f->Model().Zamer();
+      ASSERT_NE(shown, nullptr);
+      for (QLineEdit* e : {f->ValueEdit(0), f->ValueEdit(4), f->CommentEdit()}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+          Type(e, e == f->CommentEdit() ? "half" : "3.9");
+          QTest::keyClick(e, key);
+          QCoreApplication::processEvents();
+          EXPECT_TRUE(f->isVisible()) << key;
+          EXPECT_EQ(QApplication::activeModalWidget(), f);
+          EXPECT_NEAR(static_cast<double>(Real48ToExtended(shown->Section1().Value(1, 1))), c.before, 1e-9);
+          EXPECT_EQ(a->GetPointState(0), state);
+        }
+      }
+      // The close button is no default that a key could reach from a field.
+      EXPECT_FALSE(f->CloseButton()->isDefault());
+      QTest::keyClick(f->ValueEdit(0), Qt::Key_Escape);
+    });
+    RunWith(script, c.new_zamer ? isAgregat : isZamer, c.new_zamer ? "n34" : "n42");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NEAR(static_cast<double>(Real48ToExtended(shown->Section1().Value(1, 1))), 3.9, 1e-9);
+    EXPECT_EQ(shown->GetComment().substr(0, 4), "half");
+  }
+}
+
 TEST_F(ZamerWindowsTest, ANewRepairAndItsEditReachTheMachine) {
   TAgregat* a = MakeMachine("Works", {"20240101"}, {});
   Select(a);

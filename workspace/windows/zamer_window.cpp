@@ -295,7 +295,9 @@ QWidget* TZamerForm::BuildButtons() {
     buttons_[b.b] = btn;
   }
   close_ = new QPushButton(w);
-  close_->setDefault(true);
+  // Only Escape and the button itself close the view: Enter in a field must not store
+  // a measurement half typed.
+  close_->setAutoDefault(false);
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
   return w;
 }
