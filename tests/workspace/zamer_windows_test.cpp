@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -20,14 +22,20 @@
 #include <QScrollArea>
 #include <QTreeWidget>
 #include "diagnosis/param_codes.h"
+#include "platform/files/inifile.h"
 #include "tests/workspace/tree_keys_support.h"
 #include "tests/workspace/workspace_support.h"
 #include "widgets/chart.h"
+#include "workspace/main_settings.h"
+#include "workspace/trend_view_model.h"
+#include "workspace/windows/base_windows.h"
+#include "workspace/windows/machine_windows.h"
 #include "workspace/windows/main_window.h"
 #include "workspace/windows/new_zamer_dialogs.h"
 #include "workspace/windows/param_graph_window.h"
 #include "workspace/windows/remont_dialogs.h"
 #include "workspace/windows/tree_clicks.h"
+#include "workspace/windows/trend_window.h"
 #include "workspace/windows/zamer_window.h"
 
 namespace tarnel::test {
@@ -540,6 +548,107 @@ TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
   RunWith(script, isAgregat, "n34");
   EXPECT_EQ(view_parent, main_.get());
   EXPECT_EQ(opened_over, (std::vector<QWidget*>{view, view}));
+}
+
+// Every window that keeps its placement in Tarnel.ini, stored on a larger screen, comes
+// back on this one: moved in whole where it fits, cut only where it is larger; closing
+// it stores the size it was stored with.
+TEST_F(ZamerWindowsTest, StoredWindowsComeBackOnTheScreenAndKeepTheirStoredSize) {
+  TAgregat* a = MakeMachine("Works", {}, {});
+  // Rising values in the weeks before today: enough for a trend.
+  for (int i = 0; i < 5; ++i) {
+    TZamerImage image;
+    image.Sec1 = NewZamerRec(a->GetKey(), DateStrSubDays(TodayStored(), 18 * (5 - i)), 100, false, false);
+    for (int p = 1; p <= 4; ++p)
+      for (int d = 1; d <= 3; ++d)
+        image.Sec1.Value(p, d) = ExtendedToReal48(0.5 + 0.05 * i * i * (1 + 0.2 * p) + 0.1 * d);
+    std::unique_ptr<TMeasurement> z = TZamer::Create(a->GetView(), image, a);
+    z->BuildNode(a->GetNode());
+    ASSERT_TRUE(a->AddZamer(z));
+  }
+  using TCheck = std::function<void(QWidget&)>;
+  struct TWindow {
+    const char* section;
+    QSize fits;  // a size that fits the screen, where the window's minimum lets one
+    std::function<void(const TCheck&)> open;
+  };
+  auto shown = [](QDialog& d, const TCheck& check) {
+    d.show();
+    QCoreApplication::processEvents();
+    check(d);
+  };
+  const TWindow windows[] = {
+      {"Zamers",
+       {},
+       [&](const TCheck& check) {
+         Select(a->GetZamerObj(0));
+         TModalScript script;
+         script.Then("TZamerForm", [&](QWidget* w) {
+           check(*w);
+           QTest::mouseClick(static_cast<TZamerForm*>(w)->CloseButton(), Qt::LeftButton);
+         });
+         RunWith(script, isZamer, "n42");
+       }},
+      {"Parameters",
+       {640, 400},
+       [&](const TCheck& check) {
+         TBFTPGForm f(a, Zamers(a), 0, main_.get());
+         shown(f, check);
+         f.reject();
+       }},
+      {"Trend",
+       {640, 420},
+       [&](const TCheck& check) {
+         TIniFile ini(dir_ / "Tarnel.ini");
+         std::unique_ptr<TTrendData> data = PrepareTrend(*a, ReadTrendWeights(ini));
+         ASSERT_NE(data, nullptr);
+         TTrendForm f(std::move(data), main_.get());
+         shown(f, check);
+         f.reject();
+       }},
+      {"AgrParamWnd",
+       {600, 500},
+       [&](const TCheck& check) {
+         TAPForm f(main_.get());
+         shown(f, check);
+       }},
+      {"SelSheme",
+       {700, 480},
+       [&](const TCheck& check) {
+         TSelShForm f(main_.get());
+         shown(f, check);
+       }},
+      {"CompressionWnd",
+       {680, 620},
+       [&](const TCheck& check) {
+         TClearingForm f(main_.get());
+         shown(f, check);
+       }},
+  };
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const TWindow& w : windows) {
+    for (const QSize size : {w.fits, QSize(1920, 1080) + screen.size()}) {
+      if (size.isEmpty()) continue;
+      const QRect stored(QPoint(screen.right() + 500, screen.bottom() + 400), size);
+      SCOPED_TRACE(std::string(w.section) + " " + std::to_string(size.width()));
+      {
+        TIniFile ini(dir_ / "Tarnel.ini");
+        ASSERT_TRUE(WritePlacement(ini, w.section, {stored.left(), stored.top(), size.width(), size.height(), false}));
+      }
+      bool checked = false;
+      w.open([&](QWidget& shown_window) {
+        checked = true;
+        const QRect g = shown_window.frameGeometry();
+        EXPECT_TRUE(screen.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+        if (size == w.fits) {
+          EXPECT_EQ(shown_window.size(), size);
+        }
+      });
+      EXPECT_TRUE(checked);
+      const TWindowPlacement p = ReadPlacement(TIniFile(dir_ / "Tarnel.ini"), w.section);
+      EXPECT_EQ(QSize(p.Width, p.Height), size);
+    }
+  }
 }
 
 // At the window's default size the parameter tree shows its roots and their branches
