@@ -387,6 +387,20 @@ TEST_F(ZamerWindowsTest, ANewRepairAndItsEditReachTheMachine) {
 
 // Measurements k = 1..5 of a pump: vibration rising with k, flow 60 k m3/h, a head
 // falling and a motor power rising with the flow.
+// Rising values in the weeks before today: enough for a trend, with today's too.
+void AddRisingRun(TAgregat* a) {
+  for (int i = 0; i < 5; ++i) {
+    TZamerImage image;
+    image.Sec1 = NewZamerRec(a->GetKey(), DateStrSubDays(TodayStored(), 18 * (5 - i)), 100, false, false);
+    for (int p = 1; p <= 4; ++p)
+      for (int d = 1; d <= 3; ++d)
+        image.Sec1.Value(p, d) = ExtendedToReal48(0.5 + 0.05 * i * i * (1 + 0.2 * p) + 0.1 * d);
+    std::unique_ptr<TMeasurement> z = TZamer::Create(a->GetView(), image, a);
+    z->BuildNode(a->GetNode());
+    ASSERT_TRUE(a->AddZamer(z));
+  }
+}
+
 void AddPumpRun(TAgregat* a) {
   for (int k = 1; k <= 5; ++k) {
     TZamerImage image;
@@ -507,17 +521,7 @@ TEST_F(ZamerWindowsTest, TheParameterGraphViewTakesParametersByDropAndEnlargesAG
 // the diagnosis and the trend view opened from it stand over the view.
 TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
   TAgregat* a = MakeMachine("Works", {}, {});
-  // Rising values in the weeks before today: enough for a trend with today's.
-  for (int i = 0; i < 5; ++i) {
-    TZamerImage image;
-    image.Sec1 = NewZamerRec(a->GetKey(), DateStrSubDays(TodayStored(), 18 * (5 - i)), 100, false, false);
-    for (int p = 1; p <= 4; ++p)
-      for (int d = 1; d <= 3; ++d)
-        image.Sec1.Value(p, d) = ExtendedToReal48(0.5 + 0.05 * i * i * (1 + 0.2 * p) + 0.1 * d);
-    std::unique_ptr<TMeasurement> z = TZamer::Create(a->GetView(), image, a);
-    z->BuildNode(a->GetNode());
-    ASSERT_TRUE(a->AddZamer(z));
-  }
+  AddRisingRun(a);
   Select(a);
   TModalScript script;
   script.Then("TZamerType",
@@ -555,17 +559,7 @@ TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
 // it stores the size it was stored with.
 TEST_F(ZamerWindowsTest, StoredWindowsComeBackOnTheScreenAndKeepTheirStoredSize) {
   TAgregat* a = MakeMachine("Works", {}, {});
-  // Rising values in the weeks before today: enough for a trend.
-  for (int i = 0; i < 5; ++i) {
-    TZamerImage image;
-    image.Sec1 = NewZamerRec(a->GetKey(), DateStrSubDays(TodayStored(), 18 * (5 - i)), 100, false, false);
-    for (int p = 1; p <= 4; ++p)
-      for (int d = 1; d <= 3; ++d)
-        image.Sec1.Value(p, d) = ExtendedToReal48(0.5 + 0.05 * i * i * (1 + 0.2 * p) + 0.1 * d);
-    std::unique_ptr<TMeasurement> z = TZamer::Create(a->GetView(), image, a);
-    z->BuildNode(a->GetNode());
-    ASSERT_TRUE(a->AddZamer(z));
-  }
+  AddRisingRun(a);
   using TCheck = std::function<void(QWidget&)>;
   struct TWindow {
     const char* section;
