@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
@@ -26,6 +27,7 @@
 #include "workspace/main_settings.h"
 #include "workspace/windows/qt_translations.h"
 #include "workspace/windows/qt_tree_view.h"
+#include "workspace/windows/window_placement.h"
 
 namespace tarnel::test {
 namespace {
@@ -514,7 +516,8 @@ TEST_F(WorkspaceTest, ATreeWindowStoredTallerThanTheFrameIsCutToIt) {
     ASSERT_EQ(main_->isMaximized(), c.maximized);
     const QSize room = main_->MdiArea()->viewport()->size();
     const QRect tree = Child()->geometry();
-    EXPECT_EQ(tree.topLeft(), QPoint(10, 20));
+    // Larger than the frame every way: moved to its corner, then cut.
+    EXPECT_EQ(tree.topLeft(), QPoint(0, 0));
     EXPECT_EQ(tree.bottom(), room.height() - 1);
     // A maximized frame may first show in its normal width.
     if (c.maximized)
@@ -523,6 +526,122 @@ TEST_F(WorkspaceTest, ATreeWindowStoredTallerThanTheFrameIsCutToIt) {
       EXPECT_EQ(tree.right(), room.width() - 1);
     main_.reset();
     ResetProgramState();
+  }
+}
+
+// A window comes into its room moved in first; only a side longer than the room's is
+// cut, never below the window's minimum.
+TEST(WindowPlacement, AWindowIsMovedIntoItsRoomAndCutOnlyWhereItCannotFit) {
+  const QRect room(0, 0, 1024, 740);
+  const QRect right_screen(1920, 30, 1280, 994);
+  struct TCase {
+    const char* what;
+    QRect room;
+    QSize minimum;
+    QRect stored, shown;
+  } cases[] = {
+      {"inside", room, {80, 80}, {100, 50, 400, 300}, {100, 50, 400, 300}},
+      {"near the right edge", room, {80, 80}, {900, 50, 360, 300}, {664, 50, 360, 300}},
+      {"past the corner", room, {80, 80}, {1500, 900, 1000, 700}, {24, 40, 1000, 700}},
+      {"before the start", room, {80, 80}, {-200, -50, 400, 300}, {0, 0, 400, 300}},
+      {"larger every way", room, {80, 80}, {10, 20, 1920, 1040}, {0, 0, 1024, 740}},
+      {"wider only", room, {80, 80}, {300, 100, 1920, 500}, {0, 100, 1024, 500}},
+      {"below its minimum", room, {80, 80}, {50, 50, 40, 40}, {50, 50, 80, 80}},
+      {"minimum larger than the room", {0, 0, 800, 500}, {900, 600}, {100, 100, 950, 650}, {0, 0, 900, 600}},
+      {"on a second screen", right_screen, {80, 80}, {3100, 900, 400, 300}, {2800, 724, 400, 300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FitIntoRoom(c.stored, c.room, c.minimum), c.shown);
+  }
+}
+
+// What only the fitting changed is stored back as the user left it; what the user
+// changed afterwards is stored as it stands.
+TEST(WindowPlacement, TheUsersOwnPlacementIsStoredNotTheFittedOne) {
+  const QRect room(0, 0, 1024, 740);
+  struct TCase {
+    const char* what;
+    QRect stored;
+    QRect now;  // empty: left as fitted
+    QRect to_store;
+  } cases[] = {
+      {"moved in, left alone", {900, 50, 360, 300}, {}, {900, 50, 360, 300}},
+      {"moved in, then moved", {900, 50, 360, 300}, {600, 60, 360, 300}, {600, 60, 360, 300}},
+      {"moved in, then sized", {900, 50, 360, 300}, {664, 50, 300, 300}, {664, 50, 300, 300}},
+      {"cut, left alone", {10, 20, 1920, 1040}, {}, {10, 20, 1920, 1040}},
+      {"cut, then narrowed", {10, 20, 1920, 1040}, {0, 0, 800, 740}, {0, 20, 800, 1040}},
+      {"cut, then moved", {10, 20, 1920, 1040}, {100, 0, 1024, 740}, {100, 20, 1920, 1040}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPlacementFit fit;
+    const QRect shown = fit.Fit(c.stored, room, {80, 80});
+    EXPECT_TRUE(room.contains(shown));
+    EXPECT_EQ(fit.ToStore(c.now.isNull() ? shown : c.now), c.to_store);
+  }
+  // A room that grows again gives back what the user left.
+  TPlacementFit fit;
+  const QRect shown = fit.Fit({900, 50, 360, 300}, room, {80, 80});
+  EXPECT_EQ(fit.Fit(shown, {0, 0, 1920, 1040}, {80, 80}), QRect(900, 50, 360, 300));
+}
+
+// The main and tree windows stored on a larger screen come back on this one, moved in
+// whole where they fit, and an exit stores them as they were stored (the tree's height
+// for the frame height stored with it, which it follows).
+TEST_F(WorkspaceTest, TheMainAndTreeWindowsStoredOnALargerScreenComeBackOnItAndAreStoredAsTheyWere) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize fits = screen.size() - QSize(150, 150);
+  struct TCase {
+    const char* what;
+    QRect main;
+    bool maximized;
+    QRect tree;
+  } cases[] = {
+      {"past the corner", {QPoint(screen.right() + 600, screen.bottom() + 300), fits}, false, {1500, 20, 360, 250}},
+      {"larger than the screen", {0, 0, 1920 + screen.width(), 1080 + screen.height()}, false, {10, 1200, 300, 4000}},
+      {"maximized", {1500, 900, 1920 + screen.width(), 1080 + screen.height()}, true, {1500, 20, 360, 1500}},
+  };
+  auto rect_text = [](const QRect& r) {
+    return "Left=" + std::to_string(r.left()) + "\r\nTop=" + std::to_string(r.top()) +
+           "\r\nWidth=" + std::to_string(r.width()) + "\r\nHeight=" + std::to_string(r.height()) + "\r\n";
+  };
+  auto stored = [this](const char* section) {
+    const TIniFile ini(dir_ / "Tarnel.ini");
+    const TWindowPlacement p = ReadPlacement(ini, section);
+    return QRect(p.Left, p.Top, p.Width, p.Height);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini",
+                            "[Main]\r\nConfirmOnExit=FALSE\r\n" + rect_text(c.main) +
+                                "WindowState=" + (c.maximized ? "2" : "0") + "\r\n[Child]\r\n" + rect_text(c.tree) +
+                                "WindowState=0\r\nFrameHeight=" + std::to_string(c.main.height()) + "\r\n"));
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      Start();
+      RunIdle();
+      EXPECT_TRUE(screen.contains(main_->frameGeometry()));
+      const QRect normal = main_->NormalFrameGeometry();
+      EXPECT_TRUE(screen.contains(normal));
+      if (c.main.width() <= screen.width()) {
+        EXPECT_EQ(normal.size(), c.main.size());
+      }
+      const QRect room(QPoint(0, 0), main_->MdiArea()->viewport()->size());
+      const QRect tree = Child()->geometry();
+      EXPECT_TRUE(room.contains(tree)) << tree.x() << " " << tree.width() << " in " << room.width();
+      if (!c.maximized && normal.size() == c.main.size()) {
+        EXPECT_EQ(tree.size(), c.tree.size());
+      }
+      main_.reset();
+      ResetProgramState();
+      EXPECT_EQ(stored(kMainSection), c.main);
+      const QRect child = stored(kChildSection);
+      EXPECT_EQ(child.topLeft(), c.tree.topLeft());
+      EXPECT_EQ(child.width(), c.tree.width());
+      const int frame = TIniFile(dir_ / "Tarnel.ini").ReadInteger(kChildSection, "FrameHeight", 0);
+      EXPECT_EQ(child.height() - frame, c.tree.height() - c.main.height());
+    }
   }
 }
 

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -20,14 +22,20 @@
 #include <QScrollArea>
 #include <QTreeWidget>
 #include "diagnosis/param_codes.h"
+#include "platform/files/inifile.h"
 #include "tests/workspace/tree_keys_support.h"
 #include "tests/workspace/workspace_support.h"
 #include "widgets/chart.h"
+#include "workspace/main_settings.h"
+#include "workspace/trend_view_model.h"
+#include "workspace/windows/base_windows.h"
+#include "workspace/windows/machine_windows.h"
 #include "workspace/windows/main_window.h"
 #include "workspace/windows/new_zamer_dialogs.h"
 #include "workspace/windows/param_graph_window.h"
 #include "workspace/windows/remont_dialogs.h"
 #include "workspace/windows/tree_clicks.h"
+#include "workspace/windows/trend_window.h"
 #include "workspace/windows/zamer_window.h"
 
 namespace tarnel::test {
@@ -255,6 +263,61 @@ TEST_F(ZamerWindowsTest, TheCommentStaysInSightBesideTheFoundationSection) {
   RunWith(script, isZamer, "n42");
 }
 
+// Enter in a field neither closes the view nor stores what is typed so far: a new
+// measurement half typed would turn a machine with a bad history good. Escape and the
+// close button still close it, storing the fields.
+TEST_F(ZamerWindowsTest, EnterInAFieldLeavesTheViewOpenAndStoresNothing) {
+  struct TCase {
+    bool new_zamer;
+    double before;  // the first value as stored when the view opens
+  } cases[] = {{true, 0.0}, {false, 30.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.new_zamer);
+    const std::string plant = c.new_zamer ? "New" : "Old";
+    TAgregat* a = MakeMachine(plant, {}, {});
+    // A bad history: levels far over the norm.
+    for (const char* d : {"20240101", "20240301"}) {
+      auto m = Zamer(a, d, 30.0);
+      ASSERT_TRUE(a->AddZamer(m));
+    }
+    if (c.new_zamer)
+      Select(a);
+    else
+      Select(a->GetZamerObj(1));
+    const int state = a->GetPointState(0);
+    TModalScript script;
+    if (c.new_zamer) {
+      script.Then("TZamerType",
+                  [](QWidget* w) { QTest::mouseClick(static_cast<TZamerType*>(w)->OkButton(), Qt::LeftButton); });
+      script.Then("TProcent", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    }
+    TZamer* shown = nullptr;
+    script.Then("TZamerForm", [&](QWidget* w) {
+      auto* f = static_cast<TZamerForm*>(w);
+      shown = f->Model().Zamer();
+      ASSERT_NE(shown, nullptr);
+      for (QLineEdit* e : {f->ValueEdit(0), f->ValueEdit(4), f->CommentEdit()}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+          Type(e, e == f->CommentEdit() ? "half" : "3.9");
+          QTest::keyClick(e, key);
+          QCoreApplication::processEvents();
+          EXPECT_TRUE(f->isVisible()) << key;
+          EXPECT_EQ(QApplication::activeModalWidget(), f);
+          EXPECT_NEAR(static_cast<double>(Real48ToExtended(shown->Section1().Value(1, 1))), c.before, 1e-9);
+          EXPECT_EQ(a->GetPointState(0), state);
+        }
+      }
+      // The close button is no default that a key could reach from a field.
+      EXPECT_FALSE(f->CloseButton()->isDefault());
+      QTest::keyClick(f->ValueEdit(0), Qt::Key_Escape);
+    });
+    RunWith(script, c.new_zamer ? isAgregat : isZamer, c.new_zamer ? "n34" : "n42");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NEAR(static_cast<double>(Real48ToExtended(shown->Section1().Value(1, 1))), 3.9, 1e-9);
+    EXPECT_EQ(shown->GetComment().substr(0, 4), "half");
+  }
+}
+
 TEST_F(ZamerWindowsTest, ANewRepairAndItsEditReachTheMachine) {
   TAgregat* a = MakeMachine("Works", {"20240101"}, {});
   Select(a);
@@ -324,6 +387,20 @@ TEST_F(ZamerWindowsTest, ANewRepairAndItsEditReachTheMachine) {
 
 // Measurements k = 1..5 of a pump: vibration rising with k, flow 60 k m3/h, a head
 // falling and a motor power rising with the flow.
+// Rising values in the weeks before today: enough for a trend, with today's too.
+void AddRisingRun(TAgregat* a) {
+  for (int i = 0; i < 5; ++i) {
+    TZamerImage image;
+    image.Sec1 = NewZamerRec(a->GetKey(), DateStrSubDays(TodayStored(), 18 * (5 - i)), 100, false, false);
+    for (int p = 1; p <= 4; ++p)
+      for (int d = 1; d <= 3; ++d)
+        image.Sec1.Value(p, d) = ExtendedToReal48(0.5 + 0.05 * i * i * (1 + 0.2 * p) + 0.1 * d);
+    std::unique_ptr<TMeasurement> z = TZamer::Create(a->GetView(), image, a);
+    z->BuildNode(a->GetNode());
+    ASSERT_TRUE(a->AddZamer(z));
+  }
+}
+
 void AddPumpRun(TAgregat* a) {
   for (int k = 1; k <= 5; ++k) {
     TZamerImage image;
@@ -444,17 +521,7 @@ TEST_F(ZamerWindowsTest, TheParameterGraphViewTakesParametersByDropAndEnlargesAG
 // the diagnosis and the trend view opened from it stand over the view.
 TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
   TAgregat* a = MakeMachine("Works", {}, {});
-  // Rising values in the weeks before today: enough for a trend with today's.
-  for (int i = 0; i < 5; ++i) {
-    TZamerImage image;
-    image.Sec1 = NewZamerRec(a->GetKey(), DateStrSubDays(TodayStored(), 18 * (5 - i)), 100, false, false);
-    for (int p = 1; p <= 4; ++p)
-      for (int d = 1; d <= 3; ++d)
-        image.Sec1.Value(p, d) = ExtendedToReal48(0.5 + 0.05 * i * i * (1 + 0.2 * p) + 0.1 * d);
-    std::unique_ptr<TMeasurement> z = TZamer::Create(a->GetView(), image, a);
-    z->BuildNode(a->GetNode());
-    ASSERT_TRUE(a->AddZamer(z));
-  }
+  AddRisingRun(a);
   Select(a);
   TModalScript script;
   script.Then("TZamerType",
@@ -485,6 +552,97 @@ TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
   RunWith(script, isAgregat, "n34");
   EXPECT_EQ(view_parent, main_.get());
   EXPECT_EQ(opened_over, (std::vector<QWidget*>{view, view}));
+}
+
+// Every window that keeps its placement in Tarnel.ini, stored on a larger screen, comes
+// back on this one: moved in whole where it fits, cut only where it is larger; closing
+// it stores the size it was stored with.
+TEST_F(ZamerWindowsTest, StoredWindowsComeBackOnTheScreenAndKeepTheirStoredSize) {
+  TAgregat* a = MakeMachine("Works", {}, {});
+  AddRisingRun(a);
+  using TCheck = std::function<void(QWidget&)>;
+  struct TWindow {
+    const char* section;
+    QSize fits;  // a size that fits the screen, where the window's minimum lets one
+    std::function<void(const TCheck&)> open;
+  };
+  auto shown = [](QDialog& d, const TCheck& check) {
+    d.show();
+    QCoreApplication::processEvents();
+    check(d);
+  };
+  const TWindow windows[] = {
+      {"Zamers",
+       {},
+       [&](const TCheck& check) {
+         Select(a->GetZamerObj(0));
+         TModalScript script;
+         script.Then("TZamerForm", [&](QWidget* w) {
+           check(*w);
+           QTest::mouseClick(static_cast<TZamerForm*>(w)->CloseButton(), Qt::LeftButton);
+         });
+         RunWith(script, isZamer, "n42");
+       }},
+      {"Parameters",
+       {640, 400},
+       [&](const TCheck& check) {
+         TBFTPGForm f(a, Zamers(a), 0, main_.get());
+         shown(f, check);
+         f.reject();
+       }},
+      {"Trend",
+       {640, 420},
+       [&](const TCheck& check) {
+         TIniFile ini(dir_ / "Tarnel.ini");
+         std::unique_ptr<TTrendData> data = PrepareTrend(*a, ReadTrendWeights(ini));
+         ASSERT_NE(data, nullptr);
+         TTrendForm f(std::move(data), main_.get());
+         shown(f, check);
+         f.reject();
+       }},
+      {"AgrParamWnd",
+       {600, 500},
+       [&](const TCheck& check) {
+         TAPForm f(main_.get());
+         shown(f, check);
+       }},
+      {"SelSheme",
+       {700, 480},
+       [&](const TCheck& check) {
+         TSelShForm f(main_.get());
+         shown(f, check);
+       }},
+      {"CompressionWnd",
+       {680, 620},
+       [&](const TCheck& check) {
+         TClearingForm f(main_.get());
+         shown(f, check);
+       }},
+  };
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const TWindow& w : windows) {
+    for (const QSize size : {w.fits, QSize(1920, 1080) + screen.size()}) {
+      if (size.isEmpty()) continue;
+      const QRect stored(QPoint(screen.right() + 500, screen.bottom() + 400), size);
+      SCOPED_TRACE(std::string(w.section) + " " + std::to_string(size.width()));
+      {
+        TIniFile ini(dir_ / "Tarnel.ini");
+        ASSERT_TRUE(WritePlacement(ini, w.section, {stored.left(), stored.top(), size.width(), size.height(), false}));
+      }
+      bool checked = false;
+      w.open([&](QWidget& shown_window) {
+        checked = true;
+        const QRect g = shown_window.frameGeometry();
+        EXPECT_TRUE(screen.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+        if (size == w.fits) {
+          EXPECT_EQ(shown_window.size(), size);
+        }
+      });
+      EXPECT_TRUE(checked);
+      const TWindowPlacement p = ReadPlacement(TIniFile(dir_ / "Tarnel.ini"), w.section);
+      EXPECT_EQ(QSize(p.Width, p.Height), size);
+    }
+  }
 }
 
 // At the window's default size the parameter tree shows its roots and their branches

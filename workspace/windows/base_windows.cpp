@@ -112,13 +112,13 @@ TClearingForm::TClearingForm(QWidget* parent) : QDialog(parent) {
       CheckInput();
     });
   const TWindowPlacement p = ReadPlacement(TIniFile(IniPath()), kClearingSection);
-  if (p.Valid()) setGeometry(p.Left, p.Top, std::max(p.Width, 650), std::max(p.Height, 600));
+  if (p.Valid())
+    PlaceFromStore(*this, placement_, {p.Left, p.Top, std::max(p.Width, 650), std::max(p.Height, 600)}, true);
 }
 
 TClearingForm::~TClearingForm() {
   TIniFile ini(IniPath());
-  const QRect g = geometry();
-  WritePlacement(ini, kClearingSection, {g.left(), g.top(), g.width(), g.height(), isMaximized()});
+  WritePlacement(ini, kClearingSection, PlacementOf(*this, placement_));
 }
 
 TClearingInput TClearingForm::Input() const {

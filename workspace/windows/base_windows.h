@@ -12,6 +12,7 @@
 #include "workspace/clearing_bases.h"
 #include "workspace/language_choice.h"
 #include "workspace/windows/machine_windows.h"
+#include "workspace/windows/window_placement.h"
 #include "workspace/windows/zamer_windows.h"
 
 class QCheckBox;
@@ -60,6 +61,7 @@ class TClearingForm : public QDialog {
   QListWidget* list_;
   QPushButton* ok_;
   std::vector<TZavod*> plants_;  // list order
+  TPlacementFit placement_;
 };
 
 // ClearingBasesClick's work after the root check: the dialog, the question, the pass.

@@ -50,16 +50,14 @@ std::filesystem::path IniPath() { return std::filesystem::path(ProgramDir) / kIn
 constexpr const char* kPassportSection = "AgrParamWnd";
 constexpr const char* kSelShemeSection = "SelSheme";
 
-void RestorePlacement(QWidget* w, const char* section) {
+void RestorePlacement(QWidget* w, TPlacementFit& fit, const char* section) {
   const TWindowPlacement p = ReadPlacement(TIniFile(IniPath()), section);
-  if (p.Valid())
-    w->setGeometry(p.Left, p.Top, std::max(p.Width, w->minimumWidth()), std::max(p.Height, w->minimumHeight()));
+  if (p.Valid()) PlaceFromStore(*w, fit, p, true);
 }
 
-void SavePlacement(const QWidget* w, const char* section) {
+void SavePlacement(const QWidget* w, const TPlacementFit& fit, const char* section) {
   TIniFile ini(IniPath());
-  const QRect g = w->geometry();
-  WritePlacement(ini, section, {g.left(), g.top(), g.width(), g.height(), w->isMaximized()});
+  WritePlacement(ini, section, PlacementOf(*w, fit));
 }
 
 QSpinBox* NewSpin(QWidget* parent, int min) {
@@ -188,10 +186,10 @@ TAPForm::TAPForm(QWidget* parent) : QDialog(parent) {
   connect(combo1_, &QComboBox::currentIndexChanged, this, [this] { PowerOrFoundationChange(); });
   connect(combo36_, &QComboBox::currentIndexChanged, this, [this] { UpdateOk(); });
   SetCaptions();
-  RestorePlacement(this, kPassportSection);
+  RestorePlacement(this, placement_, kPassportSection);
 }
 
-TAPForm::~TAPForm() { SavePlacement(this, kPassportSection); }
+TAPForm::~TAPForm() { SavePlacement(this, placement_, kPassportSection); }
 
 void TAPForm::SetCaptions() {
   setWindowTitle(Txt(16, 0));
@@ -409,13 +407,13 @@ TSelShForm::TSelShForm(QWidget* parent) : QDialog(parent) {
   tree_->setMouseTracking(true);
   tree_->viewport()->installEventFilter(this);
   resize(760, 500);
-  RestorePlacement(this, kSelShemeSection);
+  RestorePlacement(this, placement_, kSelShemeSection);
   const int left = TIniFile(IniPath()).ReadInteger(kSelShemeSection, "SplitterLeft", 230);
   splitter_->setSizes({std::max(left, 40), std::max(width() - left, 200)});
 }
 
 TSelShForm::~TSelShForm() {
-  SavePlacement(this, kSelShemeSection);
+  SavePlacement(this, placement_, kSelShemeSection);
   TIniFile ini(IniPath());
   ini.WriteInteger(kSelShemeSection, "SplitterLeft", tree_->width());
   view_->Clear();

@@ -13,6 +13,7 @@
 #include "plantdb/agregat.h"
 #include "plantdb/machine_dialogs.h"
 #include "workspace/machine_passport.h"
+#include "workspace/windows/window_placement.h"
 
 class QLabel;
 class QLineEdit;
@@ -112,6 +113,7 @@ class TAPForm : public QDialog {
   bool add_mode_ = false;
   bool showing_ = false;
   std::string norm_params_;
+  TPlacementFit placement_;
 };
 
 class TSelShForm : public QDialog {
@@ -152,6 +154,7 @@ class TSelShForm : public QDialog {
   TZavod* zavod_ = nullptr;
   TZeh* zeh_ = nullptr;
   bool use_previous_ = false;
+  TPlacementFit placement_;
 };
 
 // The add-machine dialog (then the passport dialog) and the passport dialog on their

@@ -201,7 +201,7 @@ void TTarnelMainForm::FormCreate() {
   start_ini_ = std::make_unique<const TIniFile>(IniPath(), TIniRead::Once);
   const TIniFile& ini = *start_ini_;
   const TWindowPlacement p = ReadPlacement(ini, kMainSection);
-  if (p.Valid()) setGeometry(p.Left, p.Top, p.Width, p.Height);
+  if (p.Valid()) PlaceFromStore(*this, placement_, p, true);
   normal_geometry_ = geometry();
   children_frame_height_ = height();
   if (p.Maximized) setWindowState(Qt::WindowMaximized);
@@ -263,10 +263,8 @@ void TTarnelMainForm::FormDestroy() {
   ini.HoldWrites();
   if (child_) child_->SavePlacement(ini);
   if (Started) {
-    TWindowPlacement p;
-    const QRect g = NormalFrameGeometry();
-    p = {g.left(), g.top(), g.width(), g.height(), isMaximized()};
-    WritePlacement(ini, kMainSection, p);
+    const QRect g = placement_.ToStore(NormalFrameGeometry());
+    WritePlacement(ini, kMainSection, {g.left(), g.top(), g.width(), g.height(), isMaximized()});
     WriteMainSwitches(ini, SwitchStates());
   }
   ini.Flush();
@@ -437,7 +435,10 @@ void TTarnelMainForm::ApplyMdiHeights() {
     if (delta == 0 || c->isMinimized() || c->isMaximized()) continue;
     const int h = std::max(delta + c->height(), c->minimumHeight());
     delta = 0;
-    c->resize(c->width(), h);
+    if (c == child_)
+      child_->FollowFrameHeight(h);
+    else
+      c->resize(c->width(), h);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "workspace/lock_file.h"
 #include "workspace/main_settings.h"
+#include "workspace/windows/window_placement.h"
 #include "workspace/windows/workspace_frame.h"
 
 class QAction;
@@ -113,6 +114,7 @@ class TTarnelMainForm : public QMainWindow, public TWorkspaceFrame {
   // resize from its normal size nor a normal geometry of Qt's.
   int children_frame_height_ = 0;
   QRect normal_geometry_;
+  TPlacementFit placement_;
   std::function<bool()> save_all_;
 };
 

@@ -531,15 +531,13 @@ void TBFTPGForm::resizeEvent(QResizeEvent* e) {
 void TBFTPGForm::ReadPlacement() {
   const TIniFile ini = MainIni();
   const TWindowPlacement p = tarnel::ReadPlacement(ini, kSection);
-  if (p.Valid())
-    resize(std::max(p.Width, 600), std::max(p.Height, 305));
-  else
-    resize(729, 527);
+  if (!p.Valid()) resize(729, 527);
+  PlaceFromStore(*this, placement_, p, false);
 }
 
 void TBFTPGForm::SavePlacement() {
   TIniFile ini = MainIni();
-  tarnel::WritePlacement(ini, kSection, PlacementOf(*this));
+  tarnel::WritePlacement(ini, kSection, PlacementOf(*this, placement_));
 }
 
 void TBFTPGForm::done(int r) {

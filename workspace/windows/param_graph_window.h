@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "workspace/param_graph_model.h"
+#include "workspace/windows/window_placement.h"
 
 class QGroupBox;
 class QLabel;
@@ -98,6 +99,7 @@ class TBFTPGForm : public QDialog, public TParamGraphHost {
   QPushButton *make_ = nullptr, *print_ = nullptr, *add_ = nullptr, *kpd_ = nullptr, *del_ = nullptr;
   QPushButton *load_ = nullptr, *save_ = nullptr, *del_sh_ = nullptr, *close_ = nullptr;
   bool zoomed_ = false;
+  TPlacementFit placement_;
   bool syncing_ = false;
   TGraphPanel* drag_panel_ = nullptr;
   QPoint drag_from_;

@@ -234,13 +234,7 @@ void TChild::FreeBase(bool program_ends) {
 }
 
 void TChild::SavePlacement(TIniFile& ini) {
-  TWindowPlacement p;
-  const QRect g = isMaximized() ? normalGeometry() : geometry();
-  p.Left = g.left();
-  p.Top = g.top();
-  p.Width = g.width();
-  p.Height = g.height();
-  p.Maximized = isMaximized();
+  TWindowPlacement p = PlacementOf(*this, placement_);
   if (p.Height < minimumHeight()) p.Height = minimumHeight();
   WritePlacement(ini, kChildSection, p);
   // Kept as shown, with the frame height it was shown in: a height taken back to the
@@ -251,12 +245,15 @@ void TChild::SavePlacement(TIniFile& ini) {
 void TChild::FitIntoFrame() {
   QMdiArea* area = mdiArea();
   if (!area || isMaximized() || isMinimized()) return;
-  const QSize room = area->viewport()->size();
+  const QRect room(QPoint(0, 0), area->viewport()->size());
   if (room.isEmpty()) return;
-  const QRect g = geometry();
-  const int w = std::max(std::min(g.width(), room.width() - std::max(g.left(), 0)), minimumWidth());
-  const int h = std::max(std::min(g.height(), room.height() - std::max(g.top(), 0)), minimumHeight());
-  if (w != g.width() || h != g.height()) resize(w, h);
+  const QRect g = placement_.Fit(geometry(), room, minimumSize());
+  if (g != geometry()) setGeometry(g);
+}
+
+void TChild::FollowFrameHeight(int h) {
+  placement_.FollowHeight(h - height());
+  resize(width(), h);
 }
 
 void TChild::resizeEvent(QResizeEvent* e) {

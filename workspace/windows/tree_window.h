@@ -13,6 +13,7 @@
 #include "workspace/windows/qt_tree_view.h"
 #include "workspace/windows/tree_clicks.h"
 #include "workspace/windows/tree_dialogs.h"
+#include "workspace/windows/window_placement.h"
 
 class QMenu;
 class QAction;
@@ -60,9 +61,11 @@ class TChild : public QMdiSubWindow {
   void FreeBase(bool program_ends = false);
   // Placement into section Child of Tarnel.ini.
   void SavePlacement(TIniFile& ini);
-  // Cuts a window taller or wider than the frame's area to it (a placement stored in a
-  // larger frame would leave its lower nodes out of reach).
+  // Brings the window into the frame's area, moved in first and cut only where it is
+  // larger (a placement stored in a larger frame would leave nodes out of reach).
   void FitIntoFrame();
+  // The height the frame's height gives it: the one it is stored with follows too.
+  void FollowFrameHeight(int height);
 
   TGlobalBase* Base() const { return base_.get(); }
   TPlantTree* Tree() const { return tree_; }
@@ -153,6 +156,7 @@ class TChild : public QMdiSubWindow {
   std::unique_ptr<TQtTreeView> view_;
   std::unique_ptr<TGlobalBase> base_;
   std::unique_ptr<TTreeDialogs> own_dialogs_;
+  TPlacementFit placement_;
   TTreeDialogs* dialogs_;
   TTreeMenus menus_;
   // What a slot of the popup shows, kept by each menu update: the slots themselves are

@@ -270,12 +270,8 @@ QWidget* TTrendForm::BuildBottom() {
 void TTrendForm::RestoreSizes() {
   const TIniFile ini(IniPath());
   const TWindowPlacement p = ReadPlacement(ini, kTrendSection);
-  if (p.Valid()) {
-    resize(std::max(p.Width, minimumWidth()), std::max(p.Height, minimumHeight()));
-    if (parent() == nullptr) move(p.Left, p.Top);
-  } else {
-    resize(815, 596);
-  }
+  if (!p.Valid()) resize(815, 596);
+  PlaceFromStore(*this, placement_, p, parent() == nullptr);
   const int w = ini.ReadInteger(kTrendSection, "ChartWidth", kDesignFrame.Width);
   const int h = ini.ReadInteger(kTrendSection, "ChartHeight", kDesignFrame.Height);
   // A stored size that no drag could have made is no size.
@@ -285,7 +281,7 @@ void TTrendForm::RestoreSizes() {
 
 void TTrendForm::SaveSizes() {
   TIniFile ini(IniPath());
-  tarnel::WritePlacement(ini, kTrendSection, PlacementOf(*this));
+  tarnel::WritePlacement(ini, kTrendSection, PlacementOf(*this, placement_));
   // While one chart fills the sheet the others keep the common size.
   const TChartFrame* f = zoomed_ && zoomed_chart_ && zoomed_chart_->Tag % kMaxPoints == 1 ? Frame(0, 2) : Frame(0, 1);
   ini.WriteInteger(kTrendSection, "ChartWidth", f->width());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "workspace/trend_view_model.h"
+#include "workspace/windows/window_placement.h"
 
 class QCheckBox;
 class QLabel;
@@ -107,6 +108,7 @@ class TTrendForm : public QDialog {
   int scale_ = 0;
   int day_pos_ = 0;  // where the charts are scrolled to
   bool zoomed_ = false;
+  TPlacementFit placement_;
   TChart* zoomed_chart_ = nullptr;
   TChartFrame* drag_frame_ = nullptr;
   QPoint drag_pos_;

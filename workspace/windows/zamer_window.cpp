@@ -295,7 +295,9 @@ QWidget* TZamerForm::BuildButtons() {
     buttons_[b.b] = btn;
   }
   close_ = new QPushButton(w);
-  close_->setDefault(true);
+  // Only Escape and the button itself close the view: Enter in a field must not store
+  // a measurement half typed.
+  close_->setAutoDefault(false);
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
   return w;
 }
@@ -575,11 +577,14 @@ void TZamerForm::done(int r) {
 
 void TZamerForm::ReadPlacement() {
   const TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName);
-  const TWindowPlacement p = tarnel::ReadPlacement(ini, kZamersSection);
-  if (p.Valid())
-    resize(std::max(p.Width, 900), std::max(p.Height, 600));
-  else
+  TWindowPlacement p = tarnel::ReadPlacement(ini, kZamersSection);
+  if (p.Valid()) {
+    p.Width = std::max(p.Width, 900);
+    p.Height = std::max(p.Height, 600);
+  } else {
     resize(1000, 680);
+  }
+  PlaceFromStore(*this, placement_, p, false);
   const int top = ini.ReadInteger(kZamersSection, "SplitterTop", 0);
   const int left = ini.ReadInteger(kZamersSection, "SplitterLeft", 0);
   if (top > 0)
@@ -594,7 +599,7 @@ void TZamerForm::ReadPlacement() {
 
 void TZamerForm::SavePlacement() {
   TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName);
-  tarnel::WritePlacement(ini, kZamersSection, PlacementOf(*this));
+  tarnel::WritePlacement(ini, kZamersSection, PlacementOf(*this, placement_));
   ini.WriteInteger(kZamersSection, "SplitterTop", values_pane_->height());
   ini.WriteInteger(kZamersSection, "SplitterLeft", list_->width());
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <set>
 
+#include "workspace/windows/window_placement.h"
 #include "workspace/zamer_view_model.h"
 
 class QComboBox;
@@ -97,6 +98,7 @@ class TZamerForm : public QDialog {
   std::vector<std::pair<QAction*, TViewButton>> popup_items_;
   std::set<QLineEdit*> marked_;
   bool syncing_ = false;
+  TPlacementFit placement_;
 };
 
 }  // namespace tarnel
