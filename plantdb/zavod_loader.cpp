@@ -152,6 +152,14 @@ std::size_t g_load_run_records = kLoadRunRecords;
 
 bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeletedMark; }
 
+// A measurement or repair record with no key and no date, as a file zeroed by a fault
+// holds them: no record a save wrote, and nothing in it to keep.
+bool IsBlankRecord(std::string_view rec) {
+  constexpr std::string_view kBlank(" \0", 2);
+  return RecordKey(rec).find_first_not_of(kBlank) == std::string_view::npos &&
+         rec.substr(5, 9).find_first_not_of(kBlank) == std::string_view::npos;
+}
+
 // The date text of a measurement or repair record (counted string of 8 at 5).
 std::string_view DateOfRecord(std::string_view rec) {
   return rec.substr(6, std::min<std::size_t>(static_cast<std::uint8_t>(rec[5]), 8));
@@ -452,6 +460,10 @@ class TZavodLoader {
   void Place(bool archived, TSections sections, const std::string_view* secs, char** records,
              std::vector<std::string>& carried) {
     if (IsDeleted(secs[0])) return;
+    if (IsBlankRecord(secs[0])) {
+      ++dropped_children_;
+      return;
+    }
     const int wanted = sections.Records();
     const TDateValue date = ParseDateKey(DateOfRecord(secs[0]));
     TAgregat* machine = index_->FindOfRecord(secs[0].data());
@@ -486,6 +498,10 @@ class TZavodLoader {
     std::string_view rec;
     while (file.Next(rec)) {
       if (IsDeleted(rec)) continue;
+      if (IsBlankRecord(rec)) {
+        ++dropped_children_;
+        continue;
+      }
       TAgregat* machine = index_->FindOfRecord(rec.data());
       const TRemontRec r = RecordFromBytes<TRemontRec>(rec);
       const TDateValue date = ParseDateKey(DateOfRecord(rec));
@@ -599,14 +615,17 @@ class TZavodLoader {
     return true;
   }
 
-  // 7. Old versions are written back in the current one; records left aside are
-  // carried as they are and do not call for a save.
-  void MarkModified() { z_.FModified = !old_data_ && z_.FSignature != kCurrentSignature; }
+  // 7. Old versions are written back in the current one, and files that held blank
+  // records without them; records left aside are carried as they are and do not call
+  // for a save.
+  void MarkModified() { z_.FModified = !old_data_ && (z_.FSignature != kCurrentSignature || dropped_children_ > 0); }
 
-  // 8. The machine units left aside for an unknown type, group or element, said once.
+  // 8. The machine units left aside for an unknown type, group or element, and the
+  // blank records dropped, said once.
   void SayDropped() {
-    if (dropped_ == 0) return;
-    LangMessageDlg(LangText(1, 47) + std::to_string(dropped_) + LangText(1, 48) + z_.FName + LangText(1, 49), mtError,
+    const int dropped = dropped_ + dropped_children_;
+    if (dropped == 0) return;
+    LangMessageDlg(LangText(1, 47) + std::to_string(dropped) + LangText(1, 48) + z_.FName + LangText(1, 49), mtError,
                    mbOK | mbHelp, 35);
     if (!old_data_)
       if (TUiHost* host = UiHost()) host->ProcessMessages();
@@ -678,7 +697,7 @@ class TZavodLoader {
   TFileChunks& chunks_;
   std::vector<TAgregat*> load_list_;
   std::vector<TLoadedRepair>& repairs_ = LoadedRepairs();
-  int dropped_ = 0;
+  int dropped_ = 0, dropped_children_ = 0;
   std::optional<TKeyIndex> index_;
 };
 
