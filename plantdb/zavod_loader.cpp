@@ -153,11 +153,12 @@ bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeleted
 
 // A measurement or repair record with no key and no date, as a file zeroed by a fault
 // holds them: no record a save wrote, and nothing in it to keep.
-bool IsBlankRecord(std::string_view rec) {
-  constexpr std::string_view kBlank(" \0", 2);
-  return RecordKey(rec).find_first_not_of(kBlank) == std::string_view::npos &&
-         rec.substr(5, 9).find_first_not_of(kBlank) == std::string_view::npos;
+bool IsBlank(std::string_view text) {
+  for (const char c : text)
+    if (c != ' ' && c != '\0') return false;
+  return true;
 }
+bool IsBlankRecord(std::string_view rec) { return IsBlank(RecordKey(rec)) && IsBlank(rec.substr(5, 9)); }
 
 // The date text of a measurement or repair record (counted string of 8 at 5).
 std::string_view DateOfRecord(std::string_view rec) {
@@ -580,14 +581,23 @@ class TZavodLoader {
   static std::string_view Text(const auto& field) {
     return {field.chars.data(), std::min<std::size_t>(field.len, field.chars.size())};
   }
+  // The machines of a workshop follow each other, so the workshop of the last machine
+  // is kept while the name stays the same: the look-up by the upper-cased name costs a
+  // fifth of a load's instructions when made for every machine.
   TZeh* ZehOf(const TMachineRec& m) {
     const std::string name = OemToAnsiStr(m.ZehName.Get());
-    if (TZeh* zeh = z_.FindZeh(name)) return zeh;
-    auto created = std::make_unique<TZeh>(name, &z_, z_.FTreeView);
-    TZeh* zeh = created.get();
-    z_.AddZeh(std::move(created));
-    return zeh;
+    if (zeh_ && name == zeh_name_) return zeh_;
+    zeh_name_ = name;
+    zeh_ = z_.FindZeh(name);
+    if (!zeh_) {
+      auto created = std::make_unique<TZeh>(name, &z_, z_.FTreeView);
+      zeh_ = created.get();
+      z_.AddZeh(std::move(created));
+    }
+    return zeh_;
   }
+  TZeh* zeh_ = nullptr;
+  std::string zeh_name_;
 
   // A plant of the base read in part would be saved in part: a file that cannot be
   // read whole sets the plant aside.
