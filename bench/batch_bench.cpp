@@ -20,7 +20,7 @@
 // that it writes as many files; over a large base (4 plants, 200,000 measurements or
 // the number TARNEL_BENCH_LARGE_BATCH gives) only when that is set. The whole program
 // runs kind 2 over the small base too, against a fresh process's plain read of the base
-// and the plain write of the same files. Peak memory is the process's maximum resident set
+// and the grouped replace of the same files. Peak memory is the process's maximum resident set
 // size so far (getrusage), reported as a counter, with the processor time per report
 // file (all of it and the user part, without the kernel's file work).
 #include <benchmark/benchmark.h>
@@ -388,8 +388,9 @@ tarnel::bench::TFileSet PlantFilesOf(const fs::path& dir) {
 // The whole program run for one kind without a display, from its spawn to its exit:
 // its start, the load of the base, the reports and its end. Beside it, in the same
 // iteration, its floor: a fresh process that reads the base's files through one
-// buffer (bench/read_floor.cpp, spawn to exit), and the same tree written plainly
-// (one write and one fsync a file, each folder synced once).
+// buffer (bench/read_floor.cpp, spawn to exit), and the same tree written by the
+// grouped replace, the floor the batch's writes stand against (a plain write with an
+// fsync a file is slower than the grouped syncs).
 void BM_BatchProgram(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   TBenchProgram& program = ProgramOf(kSmallBase);
@@ -453,7 +454,7 @@ void BM_BatchProgram(benchmark::State& state) {
     auto run_floor = [&] {
       const fs::path copy = fresh_tree();
       const auto read = tarnel::bench::ReadInFreshProcess(TARNEL_READ_FLOOR, base, false);
-      const tarnel::bench::TTimes write = TimeOf([&] { FloorWrite(tree, copy, bytes, tarnel::bench::WriteAndSync); });
+      const tarnel::bench::TTimes write = TimeOf([&] { GroupedReplace(tree, copy, bytes); });
       f = {read.WholeSeconds + write.Seconds, read.CpuSeconds + write.CpuSeconds};
     };
     if (work_first) {
@@ -470,8 +471,8 @@ void BM_BatchProgram(benchmark::State& state) {
     ratios.push_back(w.Seconds / f.Seconds);
   }
   state.counters["files"] = static_cast<double>(tree.Files.Paths.size());
-  tarnel::bench::Ratios(state, "plain_read_and_write", work, floor);
-  state.counters["median_x_plain_read_and_write"] = tarnel::bench::Median(std::move(ratios));
+  tarnel::bench::Ratios(state, "read_and_grouped", work, floor);
+  state.counters["median_x_read_and_grouped"] = tarnel::bench::Median(std::move(ratios));
 }
 BENCHMARK(BM_BatchProgram)
     ->ArgNames({"kind"})

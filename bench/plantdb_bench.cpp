@@ -236,30 +236,58 @@ bool PlainWriteWithSyncs(const std::vector<std::pair<fs::path, std::string>>& fi
   return ok;
 }
 
-// The save of every plant, forced, each beside a plain write of the same bytes with
-// the same syncs.
+// The work and its floor in pairs, each pair in turn started the other way round: a
+// save's syncs and the blocks its renames free weigh on whatever writes next, and the
+// disk's pace drifts. The pairs' median ratio stands beside the ratio of the sums.
+template <class TWork, class TFloor>
+void RunPairs(benchmark::State& state, const char* floor_name, TWork work, TFloor floor) {
+  TTimes work_times, floor_times;
+  std::vector<double> ratios;
+  bool work_first = true;
+  for (auto _ : state) {
+    TTimes w, f;
+    if (work_first) {
+      w = work();
+      f = floor();
+    } else {
+      f = floor();
+      w = work();
+    }
+    work_first = !work_first;
+    state.SetIterationTime(w.Seconds);
+    work_times += w;
+    floor_times += f;
+    ratios.push_back(w.Seconds / f.Seconds);
+  }
+  Ratios(state, floor_name, work_times, floor_times);
+  state.counters[std::string("median_x_") + floor_name] = tarnel::bench::Median(std::move(ratios));
+}
+
+// The save of every plant, forced, beside a plain write of the same bytes with the
+// same syncs.
 void BM_SaveBase(benchmark::State& state) {
   const TBenchBase& b = Base(static_cast<int>(state.range(0)));
   auto base = LoadBase(b);
   const auto files = SaveBytes(*base);
-  TTimes plain, save;
-  for (auto _ : state) {
-    save += TimeOf([&] {
-      if (!base->SaveAll(true)) state.SkipWithError("a plant could not be saved");
-    });
-    state.PauseTiming();
-    plain += TimeOf([&] {
-      if (!PlainWriteWithSyncs(files)) state.SkipWithError("a plain write failed");
-    });
-    RemoveFloorFiles(files);
-    state.ResumeTiming();
-  }
+  RunPairs(
+      state, "plain_write_synced",
+      [&] {
+        return TimeOf([&] {
+          if (!base->SaveAll(true)) state.SkipWithError("a plant could not be saved");
+        });
+      },
+      [&] {
+        const TTimes t = TimeOf([&] {
+          if (!PlainWriteWithSyncs(files)) state.SkipWithError("a plain write failed");
+        });
+        RemoveFloorFiles(files);
+        return t;
+      });
   Counters(state, b);
-  Ratios(state, "plain_write_synced", save, plain);
   base.reset();
   GlobalBase = nullptr;
 }
-BENCHMARK(BM_SaveBase)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBase)->Arg(200000)->Arg(800000)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // A load of the base and the save of every plant, forced, beside the plain read of
 // its files through one buffer and the plain write of the saved bytes with the same
@@ -273,27 +301,29 @@ void BM_LoadAndSave(benchmark::State& state) {
     files = SaveBytes(*base);
   }
   GlobalBase = nullptr;
-  TTimes plain, work;
-  for (auto _ : state) {
-    std::unique_ptr<TGlobalBase> base;
-    work += TimeOf([&] {
-      base = LoadBase(b);
-      if (!base->SaveAll(true)) state.SkipWithError("a plant could not be saved");
-    });
-    state.PauseTiming();
-    base.reset();  // the program's end does not free the base object by object
-    GlobalBase = nullptr;
-    plain += TimeOf([&] {
-      if (reader.ReadAll() != b.Bytes()) state.SkipWithError("a plain read came short");
-      if (!PlainWriteWithSyncs(files)) state.SkipWithError("a plain write failed");
-    });
-    RemoveFloorFiles(files);
-    state.ResumeTiming();
-  }
+  RunPairs(
+      state, "plain_read_and_write",
+      [&] {
+        std::unique_ptr<TGlobalBase> base;
+        const TTimes t = TimeOf([&] {
+          base = LoadBase(b);
+          if (!base->SaveAll(true)) state.SkipWithError("a plant could not be saved");
+        });
+        base.reset();  // the program's end does not free the base object by object
+        GlobalBase = nullptr;
+        return t;
+      },
+      [&] {
+        const TTimes t = TimeOf([&] {
+          if (reader.ReadAll() != b.Bytes()) state.SkipWithError("a plain read came short");
+          if (!PlainWriteWithSyncs(files)) state.SkipWithError("a plain write failed");
+        });
+        RemoveFloorFiles(files);
+        return t;
+      });
   Counters(state, b);
-  Ratios(state, "plain_read_and_write", work, plain);
 }
-BENCHMARK(BM_LoadAndSave)->Arg(800000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndSave)->Arg(800000)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 std::vector<std::pair<fs::path, std::string>> SaveBytes(const TGlobalBase& base) {
   std::vector<std::pair<fs::path, std::string>> out;
