@@ -1,7 +1,12 @@
 #include "app/composition_root.h"
 
 #include <QApplication>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/termination_watch.h"
 #include "diagnosis/fund_diag.h"
@@ -10,7 +15,9 @@
 #include "import/link/windows/link_dialogs.h"
 #include "import/windows/import_list_window.h"
 #include "import/windows/reading_window.h"
+#include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
+#include "plantdb/language_module.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/windows/help_hook.h"
@@ -25,6 +32,9 @@
 #include "reports/word/windows/word_report_host.h"
 #include "reports/word/word_session.h"
 #include "workspace/batch_hook.h"
+#include "workspace/lock_file.h"
+#include "workspace/main_settings.h"
+#include "workspace/program_start.h"
 #include "workspace/program_state.h"
 #include "workspace/window_services.h"
 #include "workspace/windows/base_windows.h"
@@ -149,9 +159,53 @@ std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {
   return std::make_unique<TProgramServices>(headless);
 }
 
+namespace {
+
+// Without a display (none named, or the platform chosen is one that draws nowhere) a
+// batch run shows nothing.
+bool RunsWithoutDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform) return std::strcmp(platform, "offscreen") == 0 || std::strcmp(platform, "minimal") == 0;
+  const auto set = [](const char* name) { return std::getenv(name) && *std::getenv(name); };
+  return !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+}
+
+// The batch run without a display: the start's steps that need no window, the base,
+// the reports written with the messages on the console, and the end. The reports are
+// text files, so no application object, window or font is made.
+int RunBatchWithoutDisplay(int argc, char** argv) {
+  // The C library follows the user's locale, as it does once the application object
+  // of a run with windows has started.
+  std::setlocale(LC_ALL, "");
+  InitProgramDir();
+  TConsoleUiHost console;
+  ProgramHosts().Ui = &console;
+  int code = 1;
+  {
+    const TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName, TIniRead::Once);
+    if (LoadProgramLanguage(ini)) {
+      TLockFile lock;
+      if (LockProgramDir(ini, lock))
+        if (std::unique_ptr<TGlobalBase> base = OpenProgramBase(nullptr)) {
+          GlobalBase = base.get();
+          base->LoadZavods();
+          code = RunBatchModeWithUi(std::vector<std::string>(argv + 1, argv + argc), true);
+          TGlobalBase::EndWithProgram(std::move(base));
+          GlobalBase = nullptr;
+        }
+      ReleaseLanguageModule();
+    }
+  }
+  ProgramHosts() = {};
+  return code;
+}
+
+}  // namespace
+
 int RunProgram(int argc, char** argv) {
   // Windows and the batch mode alike write and read numbers with the user's separator.
   InitDecimalSeparator();
+  if (argc > 1 && RunsWithoutDisplay()) return RunBatchWithoutDisplay(argc, argv);
   // The batch mode keeps nothing unsaved: a SIGTERM ends it at once, as before.
   if (argc > 1) return RunTarnel(argc, argv, &InstallProgramServices);
   return RunTarnel(argc, argv, [](bool headless) -> std::unique_ptr<TProgramWiring> {

@@ -18,13 +18,17 @@
 // of 1,000 measurements (1 plant, 50 machine units), kind 6, which writes one file a
 // machine unit, over a base of 1,000 machine units (2 plants, 2,000 measurements), so
 // that it writes as many files; over a large base (4 plants, 200,000 measurements or
-// the number TARNEL_BENCH_LARGE_BATCH gives) only when that is set. Peak memory is the process's maximum resident set
+// the number TARNEL_BENCH_LARGE_BATCH gives) only when that is set. The whole program
+// runs kind 2 over the small base too, against a fresh process's plain read of the base
+// and the grouped replace of the same files. Peak memory is the process's maximum resident set
 // size so far (getrusage), reported as a counter, with the processor time per report
 // file (all of it and the user part, without the kernel's file work).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,6 +91,10 @@ class TBenchProgram {
     const fs::path built = TARNEL_PROGRAM_DIR;
     fs::create_symlink(built / "Russian.so", dir_ / "Russian.so");
     fs::copy(built / "Russian", dir_ / "Russian", fs::copy_options::recursive);
+    // The program, for the runs of the whole program: it finds its directory from its path.
+    std::error_code ec;
+    fs::create_hard_link(built / "tarnel", dir_ / "tarnel", ec);
+    if (ec) fs::copy_file(built / "tarnel", dir_ / "tarnel");
     // Generated in a child process, so that the builder's memory does not count.
     tarnel::bench::RunInChild([&] {
       plantgen::WriteBase(plantgen::SyntheticBase(plants, shops, kMachinesPerShop, zamers), dir_ / "Russian", dir_);
@@ -108,6 +116,7 @@ class TBenchProgram {
     GlobalBase = base_.get();
   }
   fs::path Out() const { return dir_ / "out"; }
+  fs::path Dir() const { return dir_; }
   int Measurements() const { return measurements_; }
 
  private:
@@ -363,6 +372,112 @@ BENCHMARK(BM_BatchKind)
     ->Args({6, kUnitsBase})
     ->Args({1, kSmallBase})
     ->Args({2, kSmallBase})
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+
+// The plant files of a program directory: what its start reads.
+tarnel::bench::TFileSet PlantFilesOf(const fs::path& dir) {
+  tarnel::bench::TFileSet files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_directory() && e.path().filename() != "Russian" && e.path().filename() != "out")
+      for (const auto& f : fs::recursive_directory_iterator(e.path()))
+        if (f.is_regular_file()) files.Add(f.path(), static_cast<std::size_t>(f.file_size()));
+  return files;
+}
+
+// The whole program run for one kind without a display, from its spawn to its exit:
+// its start, the load of the base, the reports and its end. Beside it, in the same
+// iteration, its floor: a fresh process that reads the base's files through one
+// buffer (bench/read_floor.cpp, spawn to exit), and the same tree written by the
+// grouped replace, the floor the batch's writes stand against (a plain write with an
+// fsync a file is slower than the grouped syncs).
+void BM_BatchProgram(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  TBenchProgram& program = ProgramOf(kSmallBase);
+  const tarnel::bench::TFileSet base = PlantFilesOf(program.Dir());
+  const fs::path runs = program.Out() / ("program" + std::to_string(kind));
+  fs::remove_all(runs);
+  fs::create_directories(runs);
+  int run_number = 0;
+  auto fresh_tree = [&] {
+    const fs::path t = runs / std::to_string(run_number++);
+    fs::create_directories(t);
+    return t;
+  };
+  const std::string tarnel_path = (program.Dir() / "tarnel").string();
+  auto run_program = [&](const fs::path& out) {
+    std::vector<std::string> args = {tarnel_path, "-P:" + out.string() + "/", "-R:" + std::to_string(kind)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string kv = *e;
+      if (kv.rfind("DISPLAY=", 0) != 0 && kv.rfind("WAYLAND_DISPLAY=", 0) != 0 && kv.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        env.push_back(kv);
+    }
+    std::vector<char*> envp;
+    for (auto& kv : env) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, tarnel_path.c_str(), &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    rusage u{};
+    if (rc != 0 || ::wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      throw std::runtime_error("the batch run failed");
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  TOutputTree tree;
+  {
+    const fs::path out = fresh_tree();
+    run_program(out);
+    tree = ListTree(out);
+  }
+  const std::string bytes(tree.Files.Largest, 'x');
+  tarnel::bench::TTimes work, floor;
+  std::vector<double> ratios;
+  bool work_first = false;
+  for (auto _ : state) {
+    tarnel::bench::TTimes w, f;
+    auto run_work = [&] {
+      const fs::path out = fresh_tree();
+      double cpu = 0;
+      w = TimeOf([&] { cpu = run_program(out); });
+      w.CpuSeconds = cpu;
+    };
+    auto run_floor = [&] {
+      const fs::path copy = fresh_tree();
+      const auto read = tarnel::bench::ReadInFreshProcess(TARNEL_READ_FLOOR, base, false);
+      const tarnel::bench::TTimes write = TimeOf([&] { GroupedReplace(tree, copy, bytes); });
+      f = {read.WholeSeconds + write.Seconds, read.CpuSeconds + write.CpuSeconds};
+    };
+    if (work_first) {
+      run_work();
+      run_floor();
+    } else {
+      run_floor();
+      run_work();
+    }
+    work_first = !work_first;
+    state.SetIterationTime(w.Seconds);
+    work += w;
+    floor += f;
+    ratios.push_back(w.Seconds / f.Seconds);
+  }
+  state.counters["files"] = static_cast<double>(tree.Files.Paths.size());
+  tarnel::bench::Ratios(state, "read_and_grouped", work, floor);
+  state.counters["median_x_read_and_grouped"] = tarnel::bench::Median(std::move(ratios));
+}
+BENCHMARK(BM_BatchProgram)
+    ->ArgNames({"kind"})
+    ->Arg(2)
+    ->UseManualTime()
     ->Iterations(kIterations)
     ->Unit(benchmark::kMillisecond);
 

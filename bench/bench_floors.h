@@ -1,9 +1,9 @@
 #pragma once
 // The floors under reading and writing a set of files, the plainest way of doing the
-// same work: the files read with one open and one read of each file's size into one
-// buffer kept for all of them (and cat of the same files to /dev/null beside it);
-// a first read in a fresh process that does nothing else (bench/read_floor.cpp), into
-// one buffer or holding every file; files written with one write and one fsync each
+// same work: each file read to its end through one reused buffer of 1 MiB (and cat of
+// the same files to /dev/null beside it); a first read in a fresh process that does
+// nothing else (bench/read_floor.cpp), through that buffer or holding every file in
+// the memory the program's pools take; files written with one write and one fsync each
 // into a fresh tree, with as many directory syncs as the work makes. A cold-cache run
 // first drops the files' pages from the page cache (posix_fadvise, so that other
 // processes' cached files stay).
@@ -19,10 +19,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "bench/plain_read.h"
 
 extern char** environ;
 
@@ -48,34 +49,32 @@ struct TFileSet {
   }
 };
 
-// One open and one read of each file's size into the one buffer; the buffer is made
-// and touched before, as a reader that keeps it would.
+// Each file read to its end through the one reused buffer, made and touched before,
+// as a reader that keeps it would.
 class TPlainReader {
  public:
-  explicit TPlainReader(const TFileSet& files) : files_(files), buffer_(new char[files.Largest + 1]) {
-    std::fill_n(buffer_.get(), files.Largest + 1, '\0');
-  }
+  explicit TPlainReader(const TFileSet& files) : files_(files), buffer_(kPlainReadBuffer, '\0') {}
   // The bytes read, for the caller to check.
   std::size_t ReadAll() {
     std::size_t total = 0;
-    for (std::size_t i = 0; i < files_.Paths.size(); ++i) {
-      const int fd = ::open(files_.Paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+    for (const auto& path : files_.Paths) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) throw std::runtime_error("a file cannot be opened");
-      const ssize_t n = ::read(fd, buffer_.get(), files_.Sizes[i]);
+      ssize_t n;
+      while ((n = ::read(fd, buffer_.data(), buffer_.size())) > 0) total += static_cast<std::size_t>(n);
       ::close(fd);
       if (n < 0) throw std::runtime_error("a file cannot be read");
-      total += static_cast<std::size_t>(n);
     }
     return total;
   }
 
  private:
   const TFileSet& files_;
-  std::unique_ptr<char[]> buffer_;
+  std::vector<char> buffer_;
 };
 
 // A first read of the files by the read_floor program at reader, spawned fresh: hold
-// keeps every file in a buffer of its own, else one buffer takes each in turn.
+// keeps every file in the pools' kind of memory, else the one buffer takes each in turn.
 struct TFreshRead {
   double Seconds = 0;       // the reader's own, from its start to its last read
   double WholeSeconds = 0;  // from the spawn to the exit

@@ -1,13 +1,14 @@
 // Loading and saving generated plant bases of 50,000, 200,000 and 800,000 measurements
 // (2,000 machine units in 4 plants), side by side with what the same files cost
-// plainly, in the same run: the load against one open and one read of each file into
-// one kept buffer (and cat of the files to /dev/null), warm and cold cache apart; the
-// first load of a process in a fresh child against a fresh process that only reads the
-// files, into one buffer and holding them all; the save
-// against a plain write of the same bytes with the same syncs. The floors' own times
-// are printed. The bases are generated into a temporary folder at start, or kept in
-// and reused from the folder named by TARNEL_BENCH_BASES. Peak memory is the
-// process's maximum resident set size (getrusage), against the base's size.
+// plainly, in the same run: the load against each file read to its end through one
+// reused buffer of 1 MiB (and cat of the files to /dev/null), warm and cold cache
+// apart; the first load of a process in a fresh child against a fresh process that
+// only reads the files, through that buffer and holding them all in the pools' kind
+// of memory; the save, and a load and save together, against a plain write of the same
+// bytes into fresh files, one write and one fsync a file, with the same syncs. The
+// floors' own times are printed. The bases are generated into a temporary folder at
+// start, or kept in and reused from the folder named by TARNEL_BENCH_BASES. Peak memory
+// is the process's maximum resident set size (getrusage), against the base's size.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -210,13 +211,21 @@ bool WriteAndSync(const fs::path& path, std::string_view data) {
 }
 using tarnel::bench::SyncDir;
 
-// The bytes of a save written plainly over the plant files with the syncs a save
-// makes: each file synced, one small synced record, three directory syncs a plant.
+// Where the plain write of a plant file goes: a file of its own beside it, made fresh
+// for each write as the save's staged file is.
+fs::path FloorPath(const fs::path& path) { return path.parent_path() / ("floor." + path.filename().string()); }
+void RemoveFloorFiles(const std::vector<std::pair<fs::path, std::string>>& files) {
+  for (const auto& f : files) fs::remove(FloorPath(f.first));
+}
+
+// The bytes of a save written plainly into fresh files beside the plant files, one
+// write and one fsync a file, with the syncs a save makes: one small synced record and
+// three directory syncs a plant.
 bool PlainWriteWithSyncs(const std::vector<std::pair<fs::path, std::string>>& files) {
   std::map<fs::path, int> dirs;
   bool ok = true;
   for (const auto& [path, data] : files) {
-    ok = WriteAndSync(path, data) && ok;
+    ok = WriteAndSync(FloorPath(path), data) && ok;
     ++dirs[path.parent_path()];
   }
   for (const auto& d : dirs) {
@@ -227,29 +236,94 @@ bool PlainWriteWithSyncs(const std::vector<std::pair<fs::path, std::string>>& fi
   return ok;
 }
 
-// The save of every plant, forced, each beside a plain write of the same bytes with
-// the same syncs.
+// The work and its floor in pairs, each pair in turn started the other way round: a
+// save's syncs and the blocks its renames free weigh on whatever writes next, and the
+// disk's pace drifts. The pairs' median ratio stands beside the ratio of the sums.
+template <class TWork, class TFloor>
+void RunPairs(benchmark::State& state, const char* floor_name, TWork work, TFloor floor) {
+  TTimes work_times, floor_times;
+  std::vector<double> ratios;
+  bool work_first = true;
+  for (auto _ : state) {
+    TTimes w, f;
+    if (work_first) {
+      w = work();
+      f = floor();
+    } else {
+      f = floor();
+      w = work();
+    }
+    work_first = !work_first;
+    state.SetIterationTime(w.Seconds);
+    work_times += w;
+    floor_times += f;
+    ratios.push_back(w.Seconds / f.Seconds);
+  }
+  Ratios(state, floor_name, work_times, floor_times);
+  state.counters[std::string("median_x_") + floor_name] = tarnel::bench::Median(std::move(ratios));
+}
+
+// The save of every plant, forced, beside a plain write of the same bytes with the
+// same syncs.
 void BM_SaveBase(benchmark::State& state) {
   const TBenchBase& b = Base(static_cast<int>(state.range(0)));
   auto base = LoadBase(b);
   const auto files = SaveBytes(*base);
-  TTimes plain, save;
-  for (auto _ : state) {
-    save += TimeOf([&] {
-      if (!base->SaveAll(true)) state.SkipWithError("a plant could not be saved");
-    });
-    state.PauseTiming();
-    plain += TimeOf([&] {
-      if (!PlainWriteWithSyncs(files)) state.SkipWithError("a plain write failed");
-    });
-    state.ResumeTiming();
-  }
+  RunPairs(
+      state, "plain_write_synced",
+      [&] {
+        return TimeOf([&] {
+          if (!base->SaveAll(true)) state.SkipWithError("a plant could not be saved");
+        });
+      },
+      [&] {
+        const TTimes t = TimeOf([&] {
+          if (!PlainWriteWithSyncs(files)) state.SkipWithError("a plain write failed");
+        });
+        RemoveFloorFiles(files);
+        return t;
+      });
   Counters(state, b);
-  Ratios(state, "plain_write_synced", save, plain);
   base.reset();
   GlobalBase = nullptr;
 }
-BENCHMARK(BM_SaveBase)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBase)->Arg(200000)->Arg(800000)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// A load of the base and the save of every plant, forced, beside the plain read of
+// its files through one buffer and the plain write of the saved bytes with the same
+// syncs.
+void BM_LoadAndSave(benchmark::State& state) {
+  const TBenchBase& b = Base(static_cast<int>(state.range(0)));
+  TPlainReader reader(b.Files());
+  std::vector<std::pair<fs::path, std::string>> files;
+  {
+    auto base = LoadBase(b);
+    files = SaveBytes(*base);
+  }
+  GlobalBase = nullptr;
+  RunPairs(
+      state, "plain_read_and_write",
+      [&] {
+        std::unique_ptr<TGlobalBase> base;
+        const TTimes t = TimeOf([&] {
+          base = LoadBase(b);
+          if (!base->SaveAll(true)) state.SkipWithError("a plant could not be saved");
+        });
+        base.reset();  // the program's end does not free the base object by object
+        GlobalBase = nullptr;
+        return t;
+      },
+      [&] {
+        const TTimes t = TimeOf([&] {
+          if (reader.ReadAll() != b.Bytes()) state.SkipWithError("a plain read came short");
+          if (!PlainWriteWithSyncs(files)) state.SkipWithError("a plain write failed");
+        });
+        RemoveFloorFiles(files);
+        return t;
+      });
+  Counters(state, b);
+}
+BENCHMARK(BM_LoadAndSave)->Arg(800000)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 std::vector<std::pair<fs::path, std::string>> SaveBytes(const TGlobalBase& base) {
   std::vector<std::pair<fs::path, std::string>> out;

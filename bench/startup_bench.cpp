@@ -1,7 +1,7 @@
 // The program's start, whole processes: from the spawn to the first time its event
 // loop waits with the main window shown (a preloaded hook reports that moment and ends
 // the process). Over an empty base against a minimal Qt Widgets program that opens a
-// main window, hooked the same way; over generated bases of 200,000 and 800,000
+// main window, hooked the same way; over generated bases of 50,000, 200,000 and 800,000
 // measurements (2,000 machine units in 4 plants) against a fresh process that only
 // reads each plant file once. Each program directory is made in a temporary folder
 // with the built program, its Russian language library and its plot and print modules.
@@ -201,7 +201,13 @@ void BM_StartToFirstIdle(benchmark::State& state) {
   state.counters["median_cpu_x_plain_read"] = Median(std::move(cpu_ratios));
   state.counters["base_MB"] = static_cast<double>(dir.Files().Bytes) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_StartToFirstIdle)->Arg(200000)->Arg(800000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstIdle)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Arg(800000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

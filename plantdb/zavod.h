@@ -93,9 +93,10 @@ class TZavod : public TTreeObject {
   virtual bool Save();
   // What a save writes.
   TZavodFileImages FileImages() const;
-  // The bytes a save writes into a record file (its place in PlantFileNames, 0 to 3),
-  // in order, and the text of the empty-workshop file (empty: the file is not to be).
-  void WritePlantFile(int file, TFileSink& out) const;
+  // The bytes a save writes into each record file (by its place in PlantFileNames, 0
+  // to 3), made as they are written, while the plant stays as it is; and the text of
+  // the empty-workshop file (empty: the file is not to be).
+  std::array<TFileContents, 4> PlantFileContents() const;
   std::string EmptyShopsText() const;
   const TCarriedRecords& Carried() const { return FCarried; }
   // Why the last Load failed: a plant file that could not be read whole.

@@ -231,32 +231,44 @@ bool HoldsPlantFiles(const TDirNames& dir) {
 
 // --- saving --------------------------------------------------------------------------
 
-void TZavod::WritePlantFile(int file, TFileSink& out) const {
-  out.Append(kCurrentSignature);
-  const auto append = [&out](const auto& rec) { out.Append({reinterpret_cast<const char*>(&rec), sizeof rec}); };
+std::array<TFileContents, 4> TZavod::PlantFileContents() const {
+  // One walk over the plant puts each record in its file's list, in the order the file
+  // holds them; each file's contents are then its signature, its list and the records
+  // carried for it.
+  auto lists = std::make_shared<std::array<std::vector<std::string_view>, 4>>();
+  const auto add = [&lists](int file, const auto& rec) {
+    (*lists)[static_cast<std::size_t>(file)].emplace_back(reinterpret_cast<const char*>(&rec), sizeof rec);
+  };
   for (const auto& e : FZehs) {
     const TZeh* zeh = e.second.get();
     for (int i = 0; i < zeh->AgregatCount(); ++i) {
       const TAgregat* a = zeh->GetAgregat(i);
-      if (file == kMachinesFile) {
-        append(a->Record());
-        continue;
-      }
+      add(kMachinesFile, a->Record());
+      // A machine unit's children are its measurements and its repairs.
       for (int k = 0; k < a->ItemCount(); ++k) {
         const TDatedClass* item = a->GetItem(k);
-        if (file == kRepairsFile) {
-          if (const auto* r = dynamic_cast<const TRemont*>(item)) append(r->Record());
-        } else if (const auto* z = dynamic_cast<const TZamer*>(item); z && z->IsArchived() == (file == kArchiveFile)) {
-          append(z->Section1());
-          if (z->HasSection2()) append(z->Section2());
-          if (z->HasSection3()) append(z->Section3());
+        if (!item->IsMeasurement()) {
+          add(kRepairsFile, static_cast<const TRemont*>(item)->Record());
+          continue;
         }
+        const auto* z = static_cast<const TZamer*>(item);
+        const int file = z->IsArchived() ? kArchiveFile : kCurrentFile;
+        add(file, z->Section1());
+        if (z->HasSection2()) add(file, z->Section2());
+        if (z->HasSection3()) add(file, z->Section3());
       }
     }
   }
   const std::vector<std::string>* carried[] = {&FCarried.Machines, &FCarried.Current, &FCarried.Archive,
                                                &FCarried.Repairs};
-  for (const std::string& r : *carried[file]) out.Append(r);
+  std::array<TFileContents, 4> contents;
+  for (std::size_t file = 0; file < contents.size(); ++file)
+    contents[file] = TFileContents([lists, file, records = carried[file]](TFileSink& out) {
+      out.Append(kCurrentSignature);
+      for (const std::string_view rec : (*lists)[file]) out.Append(rec);
+      for (const std::string& r : *records) out.Append(r);
+    });
+  return contents;
 }
 
 std::string TZavod::EmptyShopsText() const {
@@ -269,7 +281,8 @@ std::string TZavod::EmptyShopsText() const {
 TZavodFileImages TZavod::FileImages() const {
   TZavodFileImages f;
   std::string* files[] = {&f.Machines, &f.Current, &f.Archive, &f.Repairs};
-  for (int i = 0; i < 4; ++i) *files[i] = TFileContents([this, i](TFileSink& out) { WritePlantFile(i, out); }).Bytes();
+  const std::array<TFileContents, 4> contents = PlantFileContents();
+  for (std::size_t i = 0; i < contents.size(); ++i) *files[i] = contents[i].Bytes();
   f.EmptyShops = EmptyShopsText();
   return f;
 }
@@ -283,8 +296,9 @@ bool TZavod::Save() {
       files.push_back({name, FindFileNoCase(dir, name).filename().string(), std::move(contents)});
     };
     // Each file's records go straight into its staged file.
+    std::array<TFileContents, 4> contents = PlantFileContents();
     for (const int file : {kMachinesFile, kArchiveFile, kCurrentFile, kRepairsFile})
-      add(kPlantFiles[file], TFileContents([this, file](TFileSink& out) { WritePlantFile(file, out); }));
+      add(kPlantFiles[file], std::move(contents[static_cast<std::size_t>(file)]));
     std::vector<std::string> removals;
     std::error_code ec;
     if (std::string shops = EmptyShopsText(); !shops.empty())

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <system_error>
@@ -152,65 +151,43 @@ std::size_t g_load_run_records = kLoadRunRecords;
 
 bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeletedMark; }
 
+// A measurement or repair record with no key and no date, as a file zeroed by a fault
+// holds them: no record a save wrote, and nothing in it to keep.
+bool IsBlank(std::string_view text) {
+  for (const char c : text)
+    if (c != ' ' && c != '\0') return false;
+  return true;
+}
+bool IsBlankRecord(std::string_view rec) { return IsBlank(RecordKey(rec)) && IsBlank(rec.substr(5, 9)); }
+
 // The date text of a measurement or repair record (counted string of 8 at 5).
 std::string_view DateOfRecord(std::string_view rec) {
   return rec.substr(6, std::min<std::size_t>(static_cast<std::uint8_t>(rec[5]), 8));
 }
 
-// A key of up to three characters packed into one number with its length, so that
-// keys compare and hash as integers.
-std::uint32_t PackedKey(std::string_view key) {
-  std::uint32_t code = static_cast<std::uint32_t>(std::min<std::size_t>(key.size(), 3));
-  for (std::size_t i = 0; i < key.size() && i < 3; ++i)
-    code |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(key[i])) << (8 * (i + 1));
-  return code;
-}
-
-// The machines of the plant by key (three characters at most, the field's width); the
-// first of a key in workshop order wins, as TZavod::FindAgregat finds it. Looked up
-// for every record, so an open table of packed keys, filled once.
-class TKeyIndex {
+// The machines of the plant by key; the first of a key in workshop order wins, as
+// TZavod::FindAgregat finds it. A machine's records follow each other, so the machine
+// of the last record is kept while the key stays the same.
+class TMachinesByKey {
  public:
-  explicit TKeyIndex(const std::vector<TAgregat*>& machines) {
-    int bits = 4;
-    while ((std::size_t{1} << bits) < 2 * machines.size()) ++bits;
-    slots_.assign(std::size_t{1} << bits, {0, nullptr});
-    shift_ = 64 - bits;
-    for (TAgregat* a : machines) {
-      const std::uint32_t code = PackedKey(a->GetKey());
-      TSlot& slot = SlotOf(code);
-      if (!slot.Machine) slot = {code, a};
-    }
+  explicit TMachinesByKey(const std::vector<TAgregat*>& machines) {
+    for (TAgregat* a : machines) by_key_.emplace(a->GetKey(), a);
   }
-  // The machine a record's key names. A machine's records mostly follow each other, so
-  // the answer for the last record's four key bytes (the length and three characters)
-  // is kept: the same bytes are the same key.
-  TAgregat* FindOfRecord(const char* rec) {
-    std::uint32_t raw;
-    std::memcpy(&raw, rec + 1, 4);
-    if (raw != last_raw_) {
-      last_raw_ = raw;
-      last_ = SlotOf(PackedKey(RecordKey({rec, 5}))).Machine;
+  TAgregat* Of(std::string_view rec) {
+    const std::string_view key = RecordKey(rec);
+    if (!looked_ || key != last_key_) {
+      looked_ = true;
+      last_key_.assign(key);
+      const auto at = by_key_.find(last_key_);
+      last_ = at == by_key_.end() ? nullptr : at->second;
     }
     return last_;
   }
 
  private:
-  struct TSlot {
-    std::uint32_t Code;
-    TAgregat* Machine;  // none: the slot is free
-  };
-  // The slot that holds the key, or the free one where it would go.
-  TSlot& SlotOf(std::uint32_t code) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> shift_);
-    while (slots_[at].Machine && slots_[at].Code != code) at = (at + 1) & mask;
-    return slots_[at];
-  }
-
-  std::vector<TSlot> slots_;
-  int shift_ = 60;
-  std::uint64_t last_raw_ = std::uint64_t{1} << 32;  // no four bytes read as this
+  std::unordered_map<std::string, TAgregat*> by_key_;
+  bool looked_ = false;
+  std::string last_key_;
   TAgregat* last_ = nullptr;
 };
 
@@ -250,8 +227,8 @@ class TZavodLoader {
       TMachineRec m = RecordFromBytes<TMachineRec>(rec);
       StateLettersToOem(m);
       if (m.Deleted == static_cast<std::uint8_t>(kDeletedMark)) continue;
-      const TNssArray* type = TypeOf(m);
-      bool known = type && HasGroup(m);
+      const TNssArray* type = GlobalBase ? GlobalBase->FindNss(Text(m.TypeKey)) : nullptr;
+      bool known = type && GlobalBase->FindGroup(Text(m.GroupCode));
       if (known) {
         const int elements = std::clamp(type->ElementCount(), 0, kMaxElements);
         for (int k = 0; k < elements && known; ++k)
@@ -269,7 +246,7 @@ class TZavodLoader {
       zeh->AppendAgregat(std::move(machine));
     }
     if (Unreadable(machines.Error())) return false;
-    index_.emplace(z_.GetAllAgregats());
+    machines_.emplace(z_.GetAllAgregats());
     return true;
   }
 
@@ -304,17 +281,9 @@ class TZavodLoader {
     bool Second, Third;
     int Records() const { return 1 + Second + Third; }
   };
-  // By the marker's character, looked up for every record.
-  static constexpr auto kSectionsOfMarker = [] {
-    std::array<TSections, 256> t{};
-    for (std::size_t c = 0; c < t.size(); ++c) {
-      const char marker = static_cast<char>(c);
-      t[c] = {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
-    }
-    return t;
-  }();
   static TSections SectionsOf(std::string_view main_rec) {
-    return kSectionsOfMarker[main_rec[14] == 0 ? 0 : static_cast<unsigned char>(main_rec[15])];
+    const char marker = main_rec[14] == 0 ? '\0' : main_rec[15];
+    return {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
   }
 
   // The records of the current layout read straight into their final storage, a run
@@ -358,7 +327,6 @@ class TZavodLoader {
         }
         i += wanted;
         left.Next = i;
-        if (wanted == 1 && PlaceInPlace(archived, rec)) continue;
         TMeasurementRecords records;
         for (; records.Count < wanted; ++records.Count) records.Rec[records.Count] = rec + kRec * records.Count;
         PlaceRecords(archived, sections, records, carried);
@@ -398,20 +366,6 @@ class TZavodLoader {
       End = std::min(End, from);
     }
   };
-  // Most measurements are one record of a machine of the plant whose date no
-  // measurement has yet: Place for just those, without its general road. False, with
-  // nothing done, for any other record.
-  bool PlaceInPlace(bool archived, char* rec) {
-    if (rec[0] == kDeletedMark) return false;
-    TAgregat* machine = index_->FindOfRecord(rec);
-    if (!machine) return false;
-    const TDateValue date = ParseDateKey(DateOfRecord({rec, sizeof(TZamerRec)}));
-    const int at = machine->FindDateIndex(true, date);
-    if (at < 0) return false;
-    machine->AddZamerAt(
-        at, TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, rec, nullptr, nullptr));
-    return true;
-  }
   void PlaceRecords(bool archived, TSections sections, TMeasurementRecords& records,
                     std::vector<std::string>& carried) {
     std::string_view secs[3];
@@ -452,9 +406,13 @@ class TZavodLoader {
   void Place(bool archived, TSections sections, const std::string_view* secs, char** records,
              std::vector<std::string>& carried) {
     if (IsDeleted(secs[0])) return;
+    if (IsBlankRecord(secs[0])) {
+      ++dropped_children_;
+      return;
+    }
     const int wanted = sections.Records();
     const TDateValue date = ParseDateKey(DateOfRecord(secs[0]));
-    TAgregat* machine = index_->FindOfRecord(secs[0].data());
+    TAgregat* machine = machines_->Of(secs[0]);
     const int at = machine ? machine->FindDateIndex(true, date) : -1;
     if (at < 0) {
       // A record, upgraded or not, is exactly its section's bytes.
@@ -486,7 +444,11 @@ class TZavodLoader {
     std::string_view rec;
     while (file.Next(rec)) {
       if (IsDeleted(rec)) continue;
-      TAgregat* machine = index_->FindOfRecord(rec.data());
+      if (IsBlankRecord(rec)) {
+        ++dropped_children_;
+        continue;
+      }
+      TAgregat* machine = machines_->Of(rec);
       const TRemontRec r = RecordFromBytes<TRemontRec>(rec);
       const TDateValue date = ParseDateKey(DateOfRecord(rec));
       // A machine's repairs mostly follow each other in date order: those go in at once.
@@ -599,69 +561,43 @@ class TZavodLoader {
     return true;
   }
 
-  // 7. Old versions are written back in the current one; records left aside are
-  // carried as they are and do not call for a save.
-  void MarkModified() { z_.FModified = !old_data_ && z_.FSignature != kCurrentSignature; }
+  // 7. Old versions are written back in the current one, and files that held blank
+  // records without them; records left aside are carried as they are and do not call
+  // for a save.
+  void MarkModified() { z_.FModified = !old_data_ && (z_.FSignature != kCurrentSignature || dropped_children_ > 0); }
 
-  // 8. The machine units left aside for an unknown type, group or element, said once.
+  // 8. The machine units left aside for an unknown type, group or element, and the
+  // blank records dropped, said once.
   void SayDropped() {
-    if (dropped_ == 0) return;
-    LangMessageDlg(LangText(1, 47) + std::to_string(dropped_) + LangText(1, 48) + z_.FName + LangText(1, 49), mtError,
+    const int dropped = dropped_ + dropped_children_;
+    if (dropped == 0) return;
+    LangMessageDlg(LangText(1, 47) + std::to_string(dropped) + LangText(1, 48) + z_.FName + LangText(1, 49), mtError,
                    mbOK | mbHelp, 35);
     if (!old_data_)
       if (TUiHost* host = UiHost()) host->ProcessMessages();
   }
 
  private:
-  // The lookups of a machine's type and group, kept by key for the plant's other
-  // machines, and of its workshop, kept for the next machine: the machines of a
-  // workshop follow each other.
   static std::string_view Text(const auto& field) {
     return {field.chars.data(), std::min<std::size_t>(field.len, field.chars.size())};
   }
-  const TNssArray* TypeOf(const TMachineRec& m) {
-    return types_.Find(m.TypeKey, [&] { return GlobalBase ? GlobalBase->FindNss(Text(m.TypeKey)) : nullptr; });
-  }
-  bool HasGroup(const TMachineRec& m) {
-    return groups_.Find(m.GroupCode, [&] { return GlobalBase && GlobalBase->FindGroup(Text(m.GroupCode)); });
-  }
-  // What was found for each three-character key, the text packed into one number.
-  template <class T>
-  class TFoundByKey {
-   public:
-    T Find(const TCountedStr<3>& field, const auto& look_up) {
-      const std::uint32_t code = PackedKey(Text(field));
-      if (last_ != found_.end() && last_->first == code) return last_->second;
-      last_ = found_.find(code);
-      if (last_ == found_.end()) last_ = found_.emplace(code, look_up()).first;
-      return last_->second;
-    }
-
-   private:
-    std::unordered_map<std::uint32_t, T> found_;
-    typename std::unordered_map<std::uint32_t, T>::iterator last_ = found_.end();
-  };
+  // The machines of a workshop follow each other, so the workshop of the last machine
+  // is kept while the name stays the same: the look-up by the upper-cased name costs a
+  // fifth of a load's instructions when made for every machine.
   TZeh* ZehOf(const TMachineRec& m) {
-    if (zeh_.Looked && Text(m.ZehName) == zeh_.Key) return zeh_.Found;
     const std::string name = OemToAnsiStr(m.ZehName.Get());
-    TZeh* zeh = z_.FindZeh(name);
-    if (!zeh) {
+    if (zeh_ && name == zeh_name_) return zeh_;
+    zeh_name_ = name;
+    zeh_ = z_.FindZeh(name);
+    if (!zeh_) {
       auto created = std::make_unique<TZeh>(name, &z_, z_.FTreeView);
-      zeh = created.get();
+      zeh_ = created.get();
       z_.AddZeh(std::move(created));
     }
-    zeh_ = {true, std::string(Text(m.ZehName)), zeh};
-    return zeh;
+    return zeh_;
   }
-  template <class T>
-  struct TLookup {
-    bool Looked = false;
-    std::string Key;
-    T Found{};
-  };
-  TFoundByKey<const TNssArray*> types_;
-  TFoundByKey<bool> groups_;
-  TLookup<TZeh*> zeh_;
+  TZeh* zeh_ = nullptr;
+  std::string zeh_name_;
 
   // A plant of the base read in part would be saved in part: a file that cannot be
   // read whole sets the plant aside.
@@ -678,8 +614,8 @@ class TZavodLoader {
   TFileChunks& chunks_;
   std::vector<TAgregat*> load_list_;
   std::vector<TLoadedRepair>& repairs_ = LoadedRepairs();
-  int dropped_ = 0;
-  std::optional<TKeyIndex> index_;
+  int dropped_ = 0, dropped_children_ = 0;
+  std::optional<TMachinesByKey> machines_;
 };
 
 bool TZavod::LoadFrom(const fs::path& dir, bool old_data) {

@@ -19,24 +19,8 @@ int TLinkNode::Index() const {
 
 bool IsFolderKind(int kind) { return kind == 4 || kind == 8 || kind == 9; }
 
-bool EnablesLoad(int kind) {
-  switch (kind) {
-    case 0:
-    case 2:
-    case 3:
-    case 4:
-    case 7:
-    case 8:
-    case 9:
-    case 11:
-    case 12:
-    case 18:
-    case 19:
-      return true;
-    default:
-      return kind >= 22 && kind <= 28;
-  }
-}
+// A folder loads the readable entries below it.
+bool EnablesLoad(int kind) { return IsReadableKind(kind) || IsFolderKind(kind); }
 
 void CleanListEntry(TLinkListEntry& e) {
   std::uint8_t* b = e.b.data();

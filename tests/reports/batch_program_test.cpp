@@ -222,6 +222,27 @@ TEST_F(BatchProgramTest, ADisplayThatCannotBeReachedLeavesTheBatchModeOnTheConso
   EXPECT_FALSE(fs::is_empty(out_));
 }
 
+// Without a display the reports, text files, are written without a window: the
+// program loads no platform plugin, so it makes no widget and reads no font.
+TEST_F(BatchProgramTest, WithoutADisplayNoPlatformPluginIsLoaded) {
+  for (const std::string env : {"-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", "QT_QPA_PLATFORM=offscreen"}) {
+    const fs::path log = dir_ / "ld";
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    ASSERT_EQ(Run({P(), "-R:2", "-E:северный химкомбинат"}, env + " LD_DEBUG=files LD_DEBUG_OUTPUT=" + log.string()), 0)
+        << env << ": " << err_text_;
+    EXPECT_TRUE(fs::exists(out_ / "Северный химкомбинат")) << env;
+    std::string loaded;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().rfind("ld.", 0) == 0) {
+        loaded += ReadWholeFile(e.path()).value_or("");
+        fs::remove(e.path());
+      }
+    ASSERT_NE(loaded.find("Russian.so"), std::string::npos) << env;  // the log is the program's
+    EXPECT_EQ(loaded.find("platforms/libq"), std::string::npos) << env;
+  }
+}
+
 TEST_F(BatchProgramTest, AReportThatCannotBeWrittenEndsWithTheMessageAndStatusOne) {
   WriteFile(out_ / "ТЭЦ-2", "a file in the way");
   EXPECT_EQ(Run({P(), "-R:6"}), 1);

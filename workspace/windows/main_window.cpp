@@ -35,6 +35,7 @@
 #include "platform/text/codepage.h"
 #include "workspace/batch_hook.h"
 #include "workspace/plant_saves.h"
+#include "workspace/program_start.h"
 #include "workspace/program_state.h"
 #include "workspace/tree_nodes.h"
 #include "workspace/window_services.h"
@@ -205,17 +206,11 @@ void TTarnelMainForm::FormCreate() {
   normal_geometry_ = geometry();
   children_frame_height_ = height();
   if (p.Maximized) setWindowState(Qt::WindowMaximized);
-  const std::string language = ini.ReadString(kMainSection, "Language", TMainSettings{}.Language);
 
-  if (!LoadLanguage(ProgramDir, language)) return;  // the module showed its message
+  if (!LoadProgramLanguage(ini)) return;  // the module showed its message
   language_loaded_ = true;
   InstallQtTranslations(LanguageName);
-  if (const std::string set_aside = SettingsFileSetAsideText(ini); !set_aside.empty())
-    LangMessageDlg(set_aside, mtWarning, mbOK, 0);
-  if (!lock_.Acquire(std::filesystem::path(ProgramDir) / kLockFileName)) {
-    LangMessageDlg(LangText(1, 54), mtError, mbOK | mbHelp, 32);
-    return;
-  }
+  if (!LockProgramDir(ini, lock_)) return;
   splash_ = new TSplash(Txt(31, 6));
   splash_->show();
   QCoreApplication::processEvents();

@@ -32,6 +32,7 @@
 #include "platform/text/codepage.h"
 #include "reports/report_kinds.h"
 #include "workspace/main_settings.h"
+#include "workspace/program_start.h"
 #include "workspace/program_state.h"
 #include "workspace/record_drop.h"
 #include "workspace/tree_nodes.h"
@@ -202,12 +203,9 @@ bool TChild::LoadBase(const TIniFile& settings) {
   view_->SetHotTrack(InWebStyle);
   SetCaptions();
   view_->BeginUpdate();
-  try {
-    base_ = std::make_unique<TGlobalBase>(ProgramDir, view_.get());
-  } catch (const std::exception&) {
+  base_ = OpenProgramBase(view_.get());
+  if (!base_) {
     view_->EndUpdate();
-    ConfirmOnExit = false;
-    LangMessageDlg(LangText(1, 7), mtError, mbOK | mbHelp, 34);
     return false;
   }
   GlobalBase = base_.get();

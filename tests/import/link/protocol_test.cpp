@@ -4,6 +4,7 @@
 #include <string>
 
 #include "import/link/link_protocol.h"
+#include "import/link/link_tree.h"
 
 namespace tarnel {
 namespace {
@@ -118,6 +119,12 @@ TEST(ClearChecks, MemoryAndRecord) {
 TEST(IsReadableKind, Table) {
   for (int k : {0, 2, 3, 7, 11, 12, 18, 19, 22, 25, 28}) EXPECT_TRUE(IsReadableKind(k)) << k;
   for (int k : {1, 4, 5, 8, 9, 10, 14, 21, 29}) EXPECT_FALSE(IsReadableKind(k)) << k;
+}
+
+// The load button: every readable kind and the folders, nothing else.
+TEST(EnablesLoad, TheReadableKindsAndTheFolders) {
+  for (int k : {0, 2, 3, 4, 7, 8, 9, 11, 12, 18, 19, 22, 25, 28}) EXPECT_TRUE(EnablesLoad(k)) << k;
+  for (int k : {-1, 1, 5, 6, 10, 13, 14, 17, 20, 21, 29, 30}) EXPECT_FALSE(EnablesLoad(k)) << k;
 }
 
 }  // namespace
