@@ -185,7 +185,7 @@ int RunBatchWithoutDisplay(int argc, char** argv) {
     const TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName, TIniRead::Once);
     if (LoadProgramLanguage(ini)) {
       TLockFile lock;
-      if (LockProgramDir(ini, lock))
+      if (LockProgramDir(ini, lock)) {
         if (std::unique_ptr<TGlobalBase> base = OpenProgramBase(nullptr)) {
           GlobalBase = base.get();
           base->LoadZavods();
@@ -193,6 +193,8 @@ int RunBatchWithoutDisplay(int argc, char** argv) {
           TGlobalBase::EndWithProgram(std::move(base));
           GlobalBase = nullptr;
         }
+        StoreSettingsOfARunWithoutWindows();
+      }
       ReleaseLanguageModule();
     }
   }

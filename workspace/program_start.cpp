@@ -36,4 +36,13 @@ std::unique_ptr<TGlobalBase> OpenProgramBase(TTreeView* view) {
   }
 }
 
+void StoreSettingsOfARunWithoutWindows() {
+  TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName);
+  ini.HoldWrites();
+  for (const char* section : {kChildSection, kMainSection})
+    if (const TWindowPlacement p = ReadPlacement(ini, section); p.Valid()) WritePlacement(ini, section, p);
+  WriteMainSwitches(ini, ReadMainSettings(ini));
+  ini.Flush();
+}
+
 }  // namespace tarnel

@@ -20,5 +20,9 @@ bool LockProgramDir(const TIniFile& ini, TLockFile& lock);
 // The plant base of the program directory over its reference tables, not yet loaded;
 // none, after its message, when a reference table is bad.
 std::unique_ptr<TGlobalBase> OpenProgramBase(TTreeView* view);
+// What the end of a started run writes of Tarnel.ini, for a run that showed no window:
+// the tree and main window placements as they were stored and the switches as read, so
+// that the file ends as a run with windows leaves it (a first run writes the switches).
+void StoreSettingsOfARunWithoutWindows();
 
 }  // namespace tarnel

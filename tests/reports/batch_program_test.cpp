@@ -243,6 +243,30 @@ TEST_F(BatchProgramTest, WithoutADisplayNoPlatformPluginIsLoaded) {
   }
 }
 
+// A run without a window still ends as a started program does: the switches are
+// written (a first run writes them all), the stored placements stay as they were.
+TEST_F(BatchProgramTest, WithoutADisplayTheSettingsEndAsARunWithWindowsLeavesThem) {
+  const fs::path ini = prog_ / "Tarnel.ini";
+  for (const bool first_run : {true, false}) {
+    SCOPED_TRACE(first_run ? "first run" : "stored settings");
+    fs::remove(ini);
+    if (!first_run)
+      WriteFile(ini,
+                "[Main]\r\nConfirmOnExit=FALSE\r\nLeft=40\r\nTop=30\r\nWidth=900\r\nHeight=600\r\n"
+                "[Child]\r\nLeft=5\r\nTop=6\r\nWidth=300\r\nHeight=400\r\n");
+    ASSERT_EQ(Run({P(), "-R:7", "-E:северный химкомбинат"}), 0) << err_text_;
+    const std::string text = ReadWholeFile(ini).value_or("");
+    for (const char* key : {"OnAdditionUsePrevData=TRUE", "InWebStyle=FALSE", "SaveOnIdle=FALSE", "ShowTrayIcon=FALSE",
+                            "ReportsInWord=TRUE"})
+      EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    EXPECT_NE(text.find(first_run ? "ConfirmOnExit=TRUE" : "ConfirmOnExit=FALSE"), std::string::npos) << text;
+    if (!first_run) {
+      for (const char* key : {"Left=40", "Top=30", "Width=900", "Height=600", "Left=5", "Width=300", "Height=400"})
+        EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    }
+  }
+}
+
 TEST_F(BatchProgramTest, AReportThatCannotBeWrittenEndsWithTheMessageAndStatusOne) {
   WriteFile(out_ / "ТЭЦ-2", "a file in the way");
   EXPECT_EQ(Run({P(), "-R:6"}), 1);
