@@ -23,6 +23,7 @@
 #include "platform/program_hosts.h"
 #include "tests/support/desktop_path.h"
 #include "tests/support/plant_tree_support.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
 #include "workspace/program_state.h"
@@ -119,10 +120,7 @@ class WorkspaceTest : public ::testing::Test {
     ProgramHosts().Ui = &host_;
   }
   void TearDown() override {
-    main_.reset();
-    services_.reset();
-    ResetSharedState();
-    ResetProgramState();
+    EndProgram(services_, main_);
     KeepTreeSorted = true;
     desktop_.reset();
     if (own_documents_) {
