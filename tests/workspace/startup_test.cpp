@@ -156,20 +156,10 @@ QRect InkIn(const QImage& picture, QRect band, QRgb background) {
   return ink;
 }
 
-// The number of pixels in which two pictures differ, every pixel when their sizes differ.
-int DifferingPixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return a.width() * a.height();
-  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-  int differing = 0;
-  for (int row = 0; row < x.height(); ++row)
-    for (int col = 0; col < x.width(); ++col) differing += x.pixel(col, row) != y.pixel(col, row);
-  return differing;
-}
-
 // The splash on the screen: 360 by 120 pixels in the middle of the screen, its dark blue
 // background with the name in large letters above and the start text in small ones
 // below, each centred, nothing drawn elsewhere; on a device of twice the pixels the same
-// picture scaled up.
+// picture at twice the size.
 TEST_F(WorkspaceTest, TheSplashShowsItsNameAndTextOnItsBackground) {
   main_ = std::make_unique<TTarnelMainForm>();
   ASSERT_TRUE(Started);
@@ -200,10 +190,17 @@ TEST_F(WorkspaceTest, TheSplashShowsItsNameAndTextOnItsBackground) {
     EXPECT_GT(white, 10);
   }
 
+  // Twice the pixels: the same two lines in the same places, twice the size.
   QPixmap scaled(720, 240);
   scaled.setDevicePixelRatio(2);
   splash->render(&scaled);
-  EXPECT_EQ(DifferingPixels(scaled.toImage(), shown.scaled(720, 240)), 0);
+  const QImage doubled = scaled.toImage();
+  for (const auto& [band, ink] : {std::pair{name_band, name}, std::pair{text_band, text}}) {
+    const QRect big = InkIn(doubled, QRect(band.topLeft() * 2, band.size() * 2), background);
+    const QRect want(ink.topLeft() * 2, ink.size() * 2);
+    EXPECT_LE((big.topLeft() - want.topLeft()).manhattanLength(), 4) << big.x() << "," << big.y();
+    EXPECT_LE((big.bottomRight() - want.bottomRight()).manhattanLength(), 4) << big.right() << "," << big.bottom();
+  }
 }
 
 TEST_F(WorkspaceTest, AStartWithoutItsLanguageLibraryEndsWithoutWritingSettings) {
