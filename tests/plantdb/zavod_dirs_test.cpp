@@ -462,11 +462,11 @@ TEST_F(ZavodFilesTest, AnAnswerToTryAgainLooksAtTheDirectoryAnew) {
     locked.locked.clear();
     fs::rename(dir_ / "remont.tpf", plant / "remont.tpf");
   };
-  ProgramHosts().Ui = &host;
+  UiHost() = &host;
   SetPlantFileOps(&locked);
   base_->LoadZavods();
   SetPlantFileOps(nullptr);
-  ProgramHosts().Ui = &host_;
+  UiHost() = &host_;
   ASSERT_EQ(host.shown.size(), 1u);
   EXPECT_EQ(host.shown[0].Text, "cannot read \"Works\"?");
   ASSERT_EQ(base_->ZavodCount(), 1);

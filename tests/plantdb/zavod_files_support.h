@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "plantdb/forecast.h"
+#include "plantdb/ui_host.h"
 #include "platform/files/file_io.h"
-#include "platform/program_hosts.h"
 #include "tests/support/plant_tree_support.h"
 #include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
@@ -105,7 +105,7 @@ class ZavodFilesTest : public ::testing::Test {
     TLangDateFunctions f;
     f.TodayStored = [] { return std::string("20250601"); };
     SetLangDateFunctions(f);
-    ProgramHosts().Ui = &host_;
+    UiHost() = &host_;
     base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
     GlobalBase = base_.get();
   }

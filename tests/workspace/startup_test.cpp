@@ -13,10 +13,10 @@
 #include <QWindow>
 
 #include "plantdb/lang_texts.h"
+#include "plantdb/ui_host.h"
 #include "plantdb/windows/qt_ui_host.h"
 #include "platform/files/file_io.h"
 #include "platform/help.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "tests/support/temp_dir.h"
 #include "tests/workspace/workspace_support.h"
@@ -308,7 +308,7 @@ TEST_F(WorkspaceTest, TheIdleSaveMessageRunsItsOwnLoopFromTheIdleHook) {
   Start();
   StubSaves();
   TQtUiHost qt_host(main_.get());
-  ProgramHosts().Ui = &qt_host;
+  UiHost() = &qt_host;
   MakeMachine("Works", {}, {});
   fail_saves_ = 1000;
   GlobalBase->GetZavod(0)->SetModified();
@@ -327,7 +327,7 @@ TEST_F(WorkspaceTest, TheIdleSaveMessageRunsItsOwnLoopFromTheIdleHook) {
   EXPECT_TRUE(RunIdleUntil([&] { return closed > 0 && save_calls_ >= calls_at_close + 3; }));
   closer.stop();
   EXPECT_EQ(closed, 1);
-  ProgramHosts().Ui = &host_;
+  UiHost() = &host_;
 }
 
 TEST_F(WorkspaceTest, IdleSaveThroughThePlantStoreWritesTheFilesOrTellsItCannot) {
@@ -424,7 +424,7 @@ TEST_F(WorkspaceTest, HelpThatCannotBeShownIsToldWithTheHelpFilesPath) {
   for (const bool browser : {false, true}) {
     SCOPED_TRACE(browser);
     std::vector<std::string> opened;
-    ProgramHosts().Help = [&](const std::string& url) {
+    HelpOpener() = [&](const std::string& url) {
       opened.push_back(url);
       return browser;
     };
