@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program_hosts.h"
 #include "app/termination_watch.h"
 #include "diagnosis/fund_diag.h"
 #include "diagnosis/windows/diag_windows.h"
@@ -24,7 +25,6 @@
 #include "plantdb/windows/qt_ui_host.h"
 #include "platform/help.h"
 #include "platform/number_format.h"
-#include "platform/program_hosts.h"
 #include "reports/batch/windows/batch_windows.h"
 #include "reports/report_kinds.h"
 #include "reports/texttable/report_preview.h"
@@ -57,19 +57,18 @@ TProgramServices::TProgramServices(bool headless)
       link_ui_(std::make_unique<TQtLinkUi>()),
       imports_(std::make_unique<TQtImportServices>()) {
   LoadLinkTexts();
-  TProgramHosts& h = ProgramHosts();
-  h.Ui = headless_ ? static_cast<TUiHost*>(console_host_.get()) : qt_host_.get();
-  h.Help = DesktopHelpOpener();
+  UiHost() = headless_ ? static_cast<TUiHost*>(console_host_.get()) : qt_host_.get();
+  HelpOpener() = DesktopHelpOpener();
   help_filter_ = CreateHelpKeyFilter(qApp);
-  h.Preview = preview_host_.get();
-  h.Word = word_host_.get();
-  h.BatchMode = &RunBatchModeWithUi;
-  h.MachineDialogs = machine_dialogs_.get();
+  ReportPreviewHost() = preview_host_.get();
+  WordReportHost() = word_host_.get();
+  BatchMode() = &RunBatchModeWithUi;
+  MachineDialogs() = machine_dialogs_.get();
   // Without a display the link's questions answer themselves (cancel).
-  if (!headless_) h.LinkUi = link_ui_.get();
-  h.Imports = imports_.get();
+  if (!headless_) LinkUi() = link_ui_.get();
+  ImportServices() = imports_.get();
   if (!headless_) imports_->WindowIcon = RootNodeImage();
-  h.ReadingWindows = ReadingWindowFactory(nullptr);
+  ReadingWindows() = ReadingWindowFactory(nullptr);
   InstallMachineWindows();
   InstallWorkspaceWindows();
   InstallDiagnosisWindows();
@@ -84,7 +83,7 @@ void TProgramServices::InstallMachineWindows() {
     return RunPassportDialog(main_, data, zavod, new_machine);
   };
   TZamerWindows& z = d.Windows();
-  TWorkspaceWindows& w = ProgramHosts().Windows;
+  TWorkspaceWindows& w = WorkspaceWindows();
   w.NewRemontDialog = [&z](TAgregat& a, TNewRemontAnswer& answer) { return z.NewRemontDialog(a, answer); };
   w.ShowRepair = [&z](TRemont& r, bool edit) { z.ShowRepair(r, edit); };
   // Without a display a drop's percent question answers Cancel: the record is skipped.
@@ -99,7 +98,7 @@ void TProgramServices::InstallMachineWindows() {
 // The windows of the root menu and the frame, and the old-data window's import and
 // cut machines, over the main window.
 void TProgramServices::InstallWorkspaceWindows() {
-  TWorkspaceWindows& w = ProgramHosts().Windows;
+  TWorkspaceWindows& w = WorkspaceWindows();
   w.ShowAboutBox = [this] { ShowAboutBox(main_); };
   w.ClearingBases = [this] { RunClearingBases(main_); };
   w.LanguageDialog = [this] { ShowLanguageDialog(main_); };
@@ -112,8 +111,7 @@ void TProgramServices::InstallWorkspaceWindows() {
 // windows' report buttons through the report starters with the writer switch as it
 // stands at the click.
 void TProgramServices::InstallDiagnosisWindows() {
-  TProgramHosts& h = ProgramHosts();
-  TWorkspaceWindows& w = h.Windows;
+  TWorkspaceWindows& w = WorkspaceWindows();
   w.DefectDiagnosis = [this](TZamer& z) { ShowDefectDiagnosis(z, OpenedOver(main_)); };
   w.FoundationWindow = [this](TZamer& z, std::unique_ptr<TFundDiagResult> r) {
     ShowFundDiagnosis(z, std::move(r), OpenedOver(main_));
@@ -122,19 +120,19 @@ void TProgramServices::InstallDiagnosisWindows() {
     ShowParamGraphs(a, std::move(z), mode, OpenedOver(main_));
   };
   w.TrendView = [this](TAgregat& a) { ShowTrendView(a, OpenedOver(main_)); };
-  h.DiagReports = {[](const TDiagResult& r, TZamer& z) {
-                     StartReport(TReportStarter::ShowDiagOtch, TDefectDiagArgs{&r, &z}, ReportsInWord);
-                   },
-                   [](const TFundDiagResult& r, TZamer& z) {
-                     StartReport(TReportStarter::OutFDOtch, TFundDiagArgs{&r, &z}, ReportsInWord);
-                   }};
+  DiagReportServices() = {[](const TDiagResult& r, TZamer& z) {
+                            StartReport(TReportStarter::ShowDiagOtch, TDefectDiagArgs{&r, &z}, ReportsInWord);
+                          },
+                          [](const TFundDiagResult& r, TZamer& z) {
+                            StartReport(TReportStarter::OutFDOtch, TFundDiagArgs{&r, &z}, ReportsInWord);
+                          }};
 }
 
 TProgramServices::~TProgramServices() {
   termination_.reset();
   SetLanguageLinkFile("");
   ResetLinkTexts();
-  ProgramHosts() = {};
+  EmptyProgramHosts();
   delete help_filter_;
 }
 
@@ -145,7 +143,7 @@ void TProgramServices::SetMainWindow(QWidget* main) {
     SetLanguageLinkFile((std::filesystem::path(ProgramDir) / LanguageDir / "link.lng").string());
   qt_host_->SetMainWindow(main);
   machine_dialogs_->Windows().SetParent(main);
-  ProgramHosts().ReadingWindows = ReadingWindowFactory(main);
+  ReadingWindows() = ReadingWindowFactory(main);
 }
 
 void TProgramServices::WatchTermination() {
@@ -179,7 +177,7 @@ int RunBatchWithoutDisplay(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   InitProgramDir();
   TConsoleUiHost console;
-  ProgramHosts().Ui = &console;
+  UiHost() = &console;
   int code = 1;
   {
     const TIniFile ini(std::filesystem::path(ProgramDir) / kIniFileName, TIniRead::Once);
@@ -198,7 +196,7 @@ int RunBatchWithoutDisplay(int argc, char** argv) {
       ReleaseLanguageModule();
     }
   }
-  ProgramHosts() = {};
+  EmptyProgramHosts();
   return code;
 }
 

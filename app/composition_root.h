@@ -2,8 +2,9 @@
 // The program's one composition root: every host, window factory, report writer and
 // service that the program reaches is installed here, and both main and the window
 // tests start from it, so that what the tests drive is what the program runs.
-// It is the one place that fills ProgramHosts() (platform/program_hosts.h), and
-// empties it again in its destructor: a new window or host is added here.
+// It is the one place that fills the hosts and window openers each layer declares
+// beside the interface it reads them through (UiHost(), LinkUi(), WorkspaceWindows(),
+// ...), and empties them again in its destructor: a new window or host is added here.
 #include <QPointer>
 #include <QWidget>
 #include <memory>

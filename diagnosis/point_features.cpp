@@ -5,12 +5,6 @@
 
 namespace tarnel {
 
-std::string TPointFeatures::DirOrderText(int p) const {
-  std::string t;
-  for (int d : DirOrder[p]) t += static_cast<char>('0' + d);
-  return t;
-}
-
 TDiagLevels LevelsOf(const TZamerRec& section) {
   TDiagLevels l{};
   for (int p = 1; p <= kMaxPoints; ++p)

@@ -30,8 +30,6 @@ struct TPointFeatures {
   int MiddleDir(int p) const { return DirOrder[p][1]; }
   int MinDir(int p) const { return DirOrder[p][2]; }
   int Trend(int p, int e) const { return e == 1 ? TrendV[p] : e == 2 ? TrendP[p] : TrendO[p]; }
-  // DirOrder as its three digits.
-  std::string DirOrderText(int p) const;
 };
 
 // The levels of a main section, as the diagnosis reads them.

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "plantdb/ui_host.h"
-#include "platform/program_hosts.h"
 
 namespace tarnel {
 
@@ -13,8 +12,6 @@ std::vector<std::int32_t> MDIHeightDeltas;
 namespace {
 TDragSource* g_drag_source = nullptr;
 }  // namespace
-
-TImportServices* ImportServices() { return ProgramHosts().Imports; }
 
 TDragSource::~TDragSource() {
   if (g_drag_source == this) g_drag_source = nullptr;

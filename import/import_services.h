@@ -33,8 +33,11 @@ class TImportServices {
                                     const std::vector<std::string>& lines) = 0;
 };
 
-// ProgramHosts().Imports.
-TImportServices* ImportServices();
+// The installed services; none by default.
+inline TImportServices*& ImportServices() {
+  static TImportServices* services = nullptr;
+  return services;
+}
 
 // A window items are dragged from into the plant tree (the import list, the old-data
 // window). Only the import list answers as one.

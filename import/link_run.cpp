@@ -36,7 +36,7 @@ std::int32_t CreateImportMainDlg(const char* settings_path, const char* work_dir
     LoadLinkParams(ini, LinkParams);
     auto s = std::make_unique<TSession>();
     s->model = std::make_unique<TImportMainModel>();
-    const TReadingWindowFactory& make = ProgramHosts().ReadingWindows;
+    const TReadingWindowFactory& make = ReadingWindows();
     if (!make) return leCreateClass;
     s->window = make(*s->model);
     if (!s->window) return leCreateClass;

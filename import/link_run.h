@@ -8,20 +8,27 @@
 #include <string>
 
 #include "import/link/link_params.h"
-#include "platform/program_hosts.h"
 
 namespace tarnel {
 
 class TImportMainModel;
 class TImportCollector;
 
-// The window of a session, made by ProgramHosts().ReadingWindows around the session's logic.
+// The window of a session, made by ReadingWindows() around the session's logic.
 class TReadingWindow {
  public:
   virtual ~TReadingWindow() = default;
   // Shows it modally; the modal result.
   virtual std::int32_t ShowModal() = 0;
 };
+
+// The reading session's window, made around the session's logic.
+using TReadingWindowFactory = std::function<std::unique_ptr<TReadingWindow>(TImportMainModel& model)>;
+// The installed factory; none: no session can be opened.
+inline TReadingWindowFactory& ReadingWindows() {
+  static TReadingWindowFactory make;
+  return make;
+}
 
 // 2 when a window exists, -66 without the settings file, -200 when the window could
 // not be made; otherwise the link object's opener (1 created, 2 it existed).

@@ -36,8 +36,10 @@ class TMachineDialogs {
   virtual bool HasPassportDialogs() const { return true; }
 };
 
-// The installed dialogs (ProgramHosts().MachineDialogs); without them every road
-// ends as if cancelled.
-TMachineDialogs* MachineDialogs();
+// The installed dialogs; without them every road ends as if cancelled.
+inline TMachineDialogs*& MachineDialogs() {
+  static TMachineDialogs* dialogs = nullptr;
+  return dialogs;
+}
 
 }  // namespace tarnel

@@ -1,6 +1,6 @@
 #include "plantdb/tpf_records.h"
 
-#include <cstdio>
+#include <algorithm>
 
 namespace tarnel {
 namespace {
@@ -37,16 +37,6 @@ int TMachineRec::PointPercent(int point) const {
     digits = true;
   }
   return v;
-}
-
-void TMachineRec::SetPointPercent(int point, int percent) {
-  if (point < 1 || point > kMaxPoints) return;
-  std::string all = PointPercents.Get();
-  all.resize(42, ' ');
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%3d", std::clamp(percent, 0, 999));
-  all.replace(static_cast<std::size_t>(point - 1) * 3, 3, buf, 3);
-  PointPercents.Set(all);
 }
 
 std::size_t TpfRecSize(std::string_view signature, TTpfKind kind) {

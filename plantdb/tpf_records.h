@@ -83,7 +83,6 @@ struct TMachineRec {
   char Foundation() const { return ShaftFund.chars[1]; }
   // The percent of point i (1..14) from PointPercents; 0 when it is no number.
   int PointPercent(int point) const;
-  void SetPointPercent(int point, int percent);
 };
 
 struct TZamerParams {

@@ -2,11 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 
 namespace tarnel {
-TUiHost* UiHost() { return ProgramHosts().Ui; }
 
 std::int32_t UnattendedAnswer(std::uint16_t buttons) {
   if (buttons & mbIgnore) return mrIgnore;

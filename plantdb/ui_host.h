@@ -25,8 +25,10 @@ class TUiHost {
 
 // The installed host; without one nothing is shown and a question takes its
 // unattended answer.
-// (ProgramHosts().Ui).
-TUiHost* UiHost();
+inline TUiHost*& UiHost() {
+  static TUiHost* host = nullptr;
+  return host;
+}
 
 // The answer where nobody can be asked: the button that skips or stops (Ignore,
 // Cancel, No, Abort, in that order), else 2 as a dialog closed without a button.

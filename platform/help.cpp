@@ -3,8 +3,6 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/program_hosts.h"
-
 namespace tarnel {
 namespace {
 
@@ -25,7 +23,7 @@ bool IsUnreserved(unsigned char c) {
 }
 
 bool Open(const std::filesystem::path& help_file, std::int32_t context) {
-  const TUrlOpener& open = ProgramHosts().Help;
+  const TUrlOpener& open = HelpOpener();
   if (!open || !HelpIsReady(help_file)) return false;
   return open(HelpFileUrl(help_file, context));
 }

@@ -10,16 +10,27 @@
 #include <functional>
 #include <string>
 
-#include "platform/program_hosts.h"
-
 namespace tarnel {
+
+// Opens a URL (help files, the about box's links); true when the desktop took it.
+using TUrlOpener = std::function<bool(const std::string& url)>;
+// Where help files go; none: help cannot be shown.
+inline TUrlOpener& HelpOpener() {
+  static TUrlOpener open;
+  return open;
+}
+// Where the about box's links go; none: the desktop.
+inline TUrlOpener& LinkOpener() {
+  static TUrlOpener open;
+  return open;
+}
 
 // The anchor of a help context in the help files.
 std::string HelpContextAnchor(std::int32_t context);
 // file:// URL of the absolute, percent-encoded path; with "#context-N" when context > 0.
 std::string HelpFileUrl(const std::filesystem::path& help_file, std::int32_t context);
 
-// The viewer is ProgramHosts().Help; without one requests fail.
+// The viewer is HelpOpener(); without one requests fail.
 // Milliseconds of a steady clock; null: std::chrono::steady_clock.
 using THelpClock = std::function<std::int64_t()>;
 void SetHelpClock(THelpClock clock);

@@ -9,11 +9,6 @@
 
 namespace tarnel {
 
-bool IsBooleanKind(TReportKind kind) {
-  return kind == TReportKind::ZamerDeadlines || kind == TReportKind::RemontDeadlines ||
-         kind == TReportKind::MachineStates || kind == TReportKind::MachineList;
-}
-
 namespace {
 
 // The entries of one writer, kind by kind.

@@ -90,8 +90,6 @@ using TReportArgs =
                  TZamerDeadlinesArgs, TRemontDeadlinesArgs, TMachineStatesArgs, TRepairServicesArgs, TMachineListArgs>;
 
 inline TReportKind KindOf(const TReportArgs& args) { return static_cast<TReportKind>(args.index()); }
-// Both deadline kinds, machine states and machine list say whether they found anything.
-bool IsBooleanKind(TReportKind kind);
 
 enum class TReportWriter : std::uint8_t { Word, Preview };
 inline TReportWriter ChooseReportWriter(bool reports_in_word) {

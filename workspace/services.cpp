@@ -1,14 +1,10 @@
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ui_host.h"
-#include "platform/program_hosts.h"
 #include "workspace/batch_hook.h"
 #include "workspace/window_services.h"
 
 namespace tarnel {
-TBatchModeFn BatchMode() { return ProgramHosts().BatchMode; }
-
-TWorkspaceWindows& WorkspaceWindows() { return ProgramHosts().Windows; }
 
 void PasteCutMachines(std::vector<std::unique_ptr<TAgregat>>& cut, TZeh* zeh) {
   for (auto it = cut.begin(); it != cut.end();) {

@@ -4,7 +4,6 @@
 
 #include "diagnosis/fund_diag.h"
 #include "diagnosis/windows/diag_result_windows.h"
-#include "platform/program_hosts.h"
 
 namespace tarnel {
 namespace {
@@ -12,8 +11,6 @@ namespace {
 QWidget* ParentOr(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
 
 }  // namespace
-
-const TDiagReportServices& DiagReportServices() { return ProgramHosts().DiagReports; }
 
 void ShowDefectDiagnosis(TZamer& zamer, QWidget* parent) {
   TShowDiagForm form(zamer, ParentOr(parent));

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/program_hosts.h"
+#include "diagnosis/diag_report_services.h"
 
 class QWidget;
 
@@ -20,8 +20,5 @@ void ShowDefectDiagnosis(TZamer& zamer, QWidget* parent = nullptr);
 // The foundation diagnosis window on the measurement and its result, which the
 // window owns from now on; shown modally, then freed with the result.
 void ShowFundDiagnosis(TZamer& zamer, std::unique_ptr<TFundDiagResult> result, QWidget* parent = nullptr);
-
-// What the report buttons start (ProgramHosts().DiagReports).
-const TDiagReportServices& DiagReportServices();
 
 }  // namespace tarnel

@@ -1,13 +1,10 @@
 #include "import/link/link_ui.h"
 
 #include "platform/clock.h"
-#include "platform/program_hosts.h"
 
 namespace tarnel {
 
 void TLinkUi::ProcessMessages() { tarnel::ProcessMessages(); }
-
-TLinkUi* LinkUi() { return ProgramHosts().LinkUi; }
 
 std::int32_t LinkMessageBox(const std::string& text, std::uint8_t type, std::uint16_t buttons) {
   TLinkUi* ui = LinkUi();

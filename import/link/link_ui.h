@@ -20,8 +20,11 @@ class TLinkUi {
   virtual void ProcessMessages();
 };
 
-// The installed interface (ProgramHosts().LinkUi); none by default.
-TLinkUi* LinkUi();
+// The installed interface; none by default.
+inline TLinkUi*& LinkUi() {
+  static TLinkUi* ui = nullptr;
+  return ui;
+}
 
 // The installed interface's message box; without one nothing is shown and the
 // answer is 2 (cancel).

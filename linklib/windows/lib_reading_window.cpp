@@ -20,7 +20,6 @@
 #include "platform/dialog_codes.h"
 #include "platform/files/inifile.h"
 #include "platform/help.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 
 namespace tarnel::linklib {
@@ -177,7 +176,7 @@ std::int32_t RunReadingWindow(const std::string& settings_path, const std::strin
     // library is its own program: its entry wires its host for the run.
     TQtLinkUi qt_ui;
     TLinkUi* const before = LinkUi();
-    if (!before && HasDisplay()) ProgramHosts().LinkUi = &qt_ui;
+    if (!before && HasDisplay()) LinkUi() = &qt_ui;
     const std::int32_t answer = OpenReadingWindow(settings_path, work_dir, pairs, count);
     if (answer <= 0) {
       CloseReadingWindow(0);
@@ -190,7 +189,7 @@ std::int32_t RunReadingWindow(const std::string& settings_path, const std::strin
       }
       CloseReadingWindow(answer);
     }
-    ProgramHosts().LinkUi = before;
+    LinkUi() = before;
   });
   return result;
 }

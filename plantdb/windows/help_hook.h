@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/program_hosts.h"
+#include "platform/help.h"
 
 class QApplication;
 
@@ -21,7 +21,7 @@ std::int32_t HelpContextOf(const QWidget* w);
 // nothing can show it, a message says so and where the help file is.
 void ShowProgramHelp(const std::filesystem::path& help_file, std::int32_t context);
 
-// The desktop as the help viewer (for ProgramHosts().Help).
+// The desktop as the help viewer (for HelpOpener()).
 TUrlOpener DesktopHelpOpener();
 // Puts the F1 filter on the application; the filter (deleting it removes it), null
 // without an application.

@@ -125,7 +125,6 @@ int CompareSpecial(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::uint8_t AnsiUpperChar(std::uint8_t c) { return kUpper[c]; }
-std::uint8_t AnsiLowerChar(std::uint8_t c) { return kLower[c]; }
 
 std::string AnsiUpperCase(std::string_view s) {
   std::string r(s);

@@ -12,7 +12,6 @@
 namespace tarnel {
 
 std::uint8_t AnsiUpperChar(std::uint8_t c);
-std::uint8_t AnsiLowerChar(std::uint8_t c);
 std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
 

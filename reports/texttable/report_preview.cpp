@@ -1,10 +1,6 @@
 #include "reports/texttable/report_preview.h"
 
-#include "platform/program_hosts.h"
-
 namespace tarnel {
-
-TReportPreviewHost* ReportPreviewHost() { return ProgramHosts().Preview; }
 
 void ShowReportPreview(std::unique_ptr<TQRPrinter> printer, std::unique_ptr<TQRTemplate> form) {
   if (TReportPreviewHost* host = ReportPreviewHost()) host->ShowReportPreview(std::move(printer), std::move(form));

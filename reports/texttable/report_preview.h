@@ -16,8 +16,11 @@ class TReportPreviewHost {
   virtual void ShowReportPreview(std::unique_ptr<TQRPrinter> printer, std::unique_ptr<TQRTemplate> form) = 0;
 };
 
-// ProgramHosts().Preview.
-TReportPreviewHost* ReportPreviewHost();
+// The installed host; none: no preview is shown.
+inline TReportPreviewHost*& ReportPreviewHost() {
+  static TReportPreviewHost* host = nullptr;
+  return host;
+}
 
 void ShowReportPreview(std::unique_ptr<TQRPrinter> printer, std::unique_ptr<TQRTemplate> form);
 

@@ -13,7 +13,6 @@
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "reports/content/report_header.h"
 #include "reports/word/docx_writer.h"
@@ -22,7 +21,7 @@ namespace tarnel {
 
 namespace {
 
-TWordReportHost* Host() { return ProgramHosts().Word; }
+TWordReportHost* Host() { return WordReportHost(); }
 
 // One busy level and the splash, ended once whatever happens.
 struct TSessionState {

@@ -43,7 +43,11 @@ class TWordReportHost {
     return false;
   }
 };
-// The host is ProgramHosts().Word; without one no report can be opened (help context 73).
+// The installed host; without one no report can be opened (help context 73).
+inline TWordReportHost*& WordReportHost() {
+  static TWordReportHost* host = nullptr;
+  return host;
+}
 
 // The document of one report and its cursor: what the writers hand to every routine.
 class TWordApp {

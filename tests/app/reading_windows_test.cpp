@@ -20,6 +20,7 @@
 #include "app/composition_root.h"
 #include "import/link/link_engine.h"
 #include "import/link/link_texts.h"
+#include "import/link/link_ui.h"
 #include "import/link/link_util.h"
 #include "import/link/reading_model.h"
 #include "import/link/windows/link_dialogs.h"
@@ -35,7 +36,6 @@
 #include "plantdb/zeh.h"
 #include "platform/files/file_io.h"
 #include "platform/files/inifile.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "platform/text/shortstring.h"
 #include "tests/support/msm_fixtures.h"
@@ -184,19 +184,19 @@ TEST_F(ReadingWindowsTest, PtyTcpAndSavedRepliesFillTheSameImportList) {
       return mrCancel;
     }
   };
-  const TReadingWindowFactory program_windows = ProgramHosts().ReadingWindows;
-  ProgramHosts().ReadingWindows = [&](TImportMainModel& m) -> std::unique_ptr<TReadingWindow> {
+  const TReadingWindowFactory program_windows = ReadingWindows();
+  ReadingWindows() = [&](TImportMainModel& m) -> std::unique_ptr<TReadingWindow> {
     auto s = std::make_unique<TSaver>();
     s->m = &m;
     s->dir = dumps;
     m.SetHost(s.get());
     return s;
   };
-  ProgramHosts().LinkUi = nullptr;  // the saver's report box answers itself
+  LinkUi() = nullptr;  // the saver's report box answers itself
   TImportCollector unused;
   ImportFromLinkDevices("./", unused);
-  ProgramHosts().ReadingWindows = program_windows;
-  ProgramHosts().LinkUi = &link_ui_;
+  ReadingWindows() = program_windows;
+  LinkUi() = &link_ui_;
   ASSERT_EQ(std::distance(fs::directory_iterator(dumps), fs::directory_iterator()), 1);
   const fs::path dated = fs::directory_iterator(dumps)->path();
   WriteIni("Status=4\r\nFlashDir=" + dated.string() + "\r\n");

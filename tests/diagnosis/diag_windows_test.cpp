@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "diagnosis/diag_report_services.h"
 #include "diagnosis/fund_diag.h"
 #include "diagnosis/windows/diag_result_windows.h"
 #include "diagnosis/windows/diag_windows.h"
@@ -13,7 +14,6 @@
 #include "diagnosis/windows/state_lamps.h"
 #include "plantdb/zamer.h"
 #include "platform/number_format.h"
-#include "platform/program_hosts.h"
 #include "tests/support/diag_support.h"
 #include "tests/support/shared_state.h"
 
@@ -57,12 +57,12 @@ class DiagWindows : public TBaseFixture {
     for (int c = 0; c <= 5; ++c) SetLangText(15, 50 + c, "c" + std::to_string(c));
     fixture_.TypeKey = "001";
     machine_ = Machine(fixture_);
-    ProgramHosts().DiagReports = {[this](const TDiagResult& r, TZamer& z) {
-                                    defect_reports_.push_back({&r, &z});
-                                  },
-                                  [this](const TFundDiagResult& r, TZamer& z) {
-                                    fund_reports_.push_back({&r, &z});
-                                  }};
+    DiagReportServices() = {[this](const TDiagResult& r, TZamer& z) {
+                              defect_reports_.push_back({&r, &z});
+                            },
+                            [this](const TFundDiagResult& r, TZamer& z) {
+                              fund_reports_.push_back({&r, &z});
+                            }};
   }
   void TearDown() override {
     ResetSharedState();
@@ -175,7 +175,7 @@ TEST_F(DiagWindows, DefectWindowBelowTheGateShowsTheMeasuredLevelsAsDefect14) {
 }
 
 TEST_F(DiagWindows, ReportButtonsDisabledWithoutReportServices) {
-  ProgramHosts().DiagReports = {};
+  DiagReportServices() = {};
   const auto z = Zamer({{4.5, 2.8125, 0.5}, {2, 2, 1}, {3, 3, 2}, {9, 7, 3}});
   TShowDiagForm form(*z);
   EXPECT_FALSE(form.ReportButton()->isEnabled());

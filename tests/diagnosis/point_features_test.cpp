@@ -21,6 +21,13 @@ std::unique_ptr<TFeat> Features(const TTriples& lv, const std::string& s1 = "2 1
   return r;
 }
 
+// The order of a point's directions as its three digits.
+std::string DirOrderText(const TPointFeatures& f, int p) {
+  std::string t;
+  for (int d : f.DirOrder[p]) t += static_cast<char>('0' + d);
+  return t;
+}
+
 TEST(PointFeatures, MagnitudesSpreadsAndOrder) {
   const auto r = Features({{5, 3, 1}, {5, 5, 1}, {2, 2, 2}, {0, 3, 2}});
   const TPointFeatures& f = r->F;
@@ -30,11 +37,11 @@ TEST(PointFeatures, MagnitudesSpreadsAndOrder) {
   EXPECT_NEAR(static_cast<double>(f.SpreadMaxMin[1]), 5.0, 1e-11);
   EXPECT_NEAR(static_cast<double>(f.SpreadVP[1]), 5.0 / 3, 1e-11);
   EXPECT_NEAR(static_cast<double>(f.RatioVP[1]), 5.0 / 3, 1e-11);
-  EXPECT_EQ(f.DirOrderText(1), "123");
-  EXPECT_EQ(f.DirOrderText(2), "213");
+  EXPECT_EQ(DirOrderText(f, 1), "123");
+  EXPECT_EQ(DirOrderText(f, 2), "213");
   // Equal levels: the last of each kind.
   EXPECT_EQ(f.MaxDir[3], 3);
-  EXPECT_EQ(f.DirOrderText(3), "323");
+  EXPECT_EQ(DirOrderText(f, 3), "323");
   // An unmeasured direction: the spreads that divide by it are 0.
   EXPECT_EQ(f.MeasuredDirs[4], 2);
   EXPECT_EQ(f.SpreadMaxMin[4], 0);

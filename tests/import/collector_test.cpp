@@ -9,7 +9,6 @@
 #include "plantdb/ui_host.h"
 #include "platform/clock.h"
 #include "platform/ports/zqusb.h"
-#include "platform/program_hosts.h"
 #include "tests/support/shared_state.h"
 #include "tools/instrument/collector_sim.h"
 
@@ -54,7 +53,7 @@ TCollectorEntry Entry(std::int32_t number, int day, std::int16_t first) {
 class CollectorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ProgramHosts().Ui = &view_;
+    UiHost() = &view_;
     SetLangText(22, 9, "Block ");
     SetLangText(22, 10, " lost");
     SetLangText(22, 12, " read");

@@ -13,7 +13,6 @@
 #include "plantdb/lang_texts.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
-#include "platform/program_hosts.h"
 #include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,7 +36,7 @@ class DrassoQuenbyImport : public ::testing::Test {
     old_dir_ = ProgramDir;
     ProgramDir = dir_.string();
     SetLangText(1, 33, "no library");
-    ProgramHosts().Ui = &host_;
+    UiHost() = &host_;
   }
   void TearDown() override {
     ResetSharedState();

@@ -6,11 +6,12 @@
 #include <atomic>
 
 #include "import/link/link_engine.h"
+#include "import/link/link_ui.h"
 #include "import/link/link_util.h"
+#include "import/link_run.h"
 #include "plantdb/ui_host.h"
 #include "platform/files/file_io.h"
 #include "platform/files/inifile.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/msm_fixtures.h"
@@ -85,13 +86,13 @@ TReadingRig::TReadingRig() {
   ini = dir / "LINK.INI";
   work = dir / "temp";
   LinkStopFlag = false;
-  ProgramHosts().LinkUi = &ui;
-  ProgramHosts().ReadingWindows = [this](TImportMainModel& m) { return std::make_unique<TScriptWindow>(*this, m); };
+  LinkUi() = &ui;
+  ReadingWindows() = [this](TImportMainModel& m) { return std::make_unique<TScriptWindow>(*this, m); };
 }
 
 TReadingRig::~TReadingRig() {
-  ProgramHosts().ReadingWindows = nullptr;
-  ProgramHosts().LinkUi = nullptr;
+  ReadingWindows() = nullptr;
+  LinkUi() = nullptr;
   while (LinkObj()) DestroyLinkObj();
   pty_.reset();
   tcp_.reset();

@@ -14,7 +14,6 @@
 #include "plantdb/ui_host.h"
 #include "platform/files/file_io.h"
 #include "platform/files/inifile.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "tests/import/reading_support.h"
 #include "tests/support/msm_fixtures.h"
@@ -511,7 +510,7 @@ TEST(ReadingSession, OpeningRules) {
   EXPECT_EQ(ImportMainModel(), nullptr);
   EXPECT_EQ(LinkObj(), nullptr);
   // Without a window factory the window cannot be made.
-  ProgramHosts().ReadingWindows = nullptr;
+  ReadingWindows() = nullptr;
   char ini[256] = {};
   std::memcpy(ini, rig.ini.c_str(), rig.ini.string().size());
   EXPECT_EQ(RunReadingSession(ini, nullptr, "", LinkImportPairs, kLinkImportPairs), -200);

@@ -28,7 +28,6 @@
 #include "platform/files/inifile.h"
 #include "platform/files/program_dir.h"
 #include "platform/log/trace_log.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "tests/support/route_rig.h"
 #include "tests/support/temp_dir.h"
@@ -91,13 +90,13 @@ class ReadingWindowTest : public ::testing::Test {
     fs::create_directories(dir / "work");
     ini = (dir / "LINK.INI").string();
     g_imports.clear();
-    ProgramHosts().LinkUi = &ui;
+    LinkUi() = &ui;
     SetTraceSink([this](const std::string& l) { trace.push_back(l); });
   }
   void TearDown() override {
     if (answer > 0) CloseReadingWindow(answer);
     SetTraceSink(nullptr);
-    ProgramHosts().LinkUi = nullptr;
+    LinkUi() = nullptr;
   }
   // Device `type` with measurements of kind 22 numbered 40, 31 and 32.
   void FillInstrument(std::int32_t type) {
@@ -369,7 +368,7 @@ TEST_F(ReadingWindowTest, CloseQuestionKeepsTheWindowOnNo) {
     std::int32_t answer;
     std::int32_t MessageBox(const std::string&, std::uint8_t, std::uint16_t) override { return answer; }
   } no;
-  ProgramHosts().LinkUi = &no;
+  LinkUi() = &no;
   bool kept_open = false;
   QTimer::singleShot(0, [&] {
     no.answer = mrNo;
@@ -381,10 +380,10 @@ TEST_F(ReadingWindowTest, CloseQuestionKeepsTheWindowOnNo) {
   EXPECT_EQ(w.ShowModal(), mrCancel);
   EXPECT_TRUE(kept_open);
   // Nobody to ask: the window closes.
-  ProgramHosts().LinkUi = nullptr;
+  LinkUi() = nullptr;
   QTimer::singleShot(0, [&] { w.BtnExit->click(); });
   EXPECT_EQ(w.ShowModal(), mrCancel);
-  ProgramHosts().LinkUi = &ui;
+  LinkUi() = &ui;
 }
 
 TEST_F(ReadingWindowTest, OpeningTheWindowPointsTheTraceLogBesideTheHostProgram) {

@@ -23,7 +23,6 @@
 #include "platform/dialog_codes.h"
 #include "platform/files/file_io.h"
 #include "platform/files/inifile.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "platform/xlsx/xlsx_workbook.h"
 #include "platform/xlsx/zip_package.h"
@@ -100,7 +99,7 @@ class TesterForm : public ::testing::Test {
     for (int i = 0; i < link->ListCount; ++i) tree_.AddNode(root, link->List[static_cast<std::size_t>(i)], 150);
     ASSERT_EQ(root->Children.size(), 5u);
 
-    ProgramHosts().LinkUi = &ui_;
+    LinkUi() = &ui_;
     TTesterSheetHost host;
     host.TemplatesFolder = [this] { return dir_.Path(); };
     host.ReportsFolder = [this] { return dir_ / "reports"; };
@@ -118,7 +117,7 @@ class TesterForm : public ::testing::Test {
 
   void TearDown() override {
     SetTesterSheetHost({});
-    ProgramHosts().LinkUi = nullptr;
+    LinkUi() = nullptr;
     DestroyLinkObj();
     rig_.reset();
   }

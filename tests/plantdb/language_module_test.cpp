@@ -12,7 +12,6 @@
 #include "plantdb/lang_texts.h"
 #include "plantdb/message_layout.h"
 #include "plantdb/ui_host.h"
-#include "platform/program_hosts.h"
 #include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,7 +64,7 @@ class LanguageModuleTest : public ::testing::Test {
     fs::copy_file(TARNEL_FIXTURE_LANG_INCOMPLETE, dir_ / "Incomplete.so");
     WriteFile(dir_ / "Fixture" / "help.html", "<html></html>");
     for (const char* t : {"nss.tpf", "gr_ob.tpf", "naim_m.tpf"}) WriteFile(dir_ / "Fixture" / t, "A101....");
-    ProgramHosts().Ui = &host_;
+    UiHost() = &host_;
   }
   void TearDown() override {
     ReleaseLanguageModule();

@@ -18,7 +18,6 @@
 #include "plantdb/windows/help_hook.h"
 #include "plantdb/windows/qt_ui_host.h"
 #include "platform/help.h"
-#include "platform/program_hosts.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnel {
@@ -36,7 +35,7 @@ class MessageDialogQt : public ::testing::Test {
     help_file_ = help_dir_ / "help.html";
     std::ofstream(help_file_) << "<html></html>";
     AppHelpFile = help_file_.string();
-    ProgramHosts().Help = [this](const std::string& url) {
+    HelpOpener() = [this](const std::string& url) {
       opened_.push_back(url);
       return true;
     };
@@ -44,11 +43,11 @@ class MessageDialogQt : public ::testing::Test {
     ResetHelpRequests();
   }
   void TearDown() override {
-    ProgramHosts().Help = nullptr;
+    HelpOpener() = nullptr;
     SetHelpClock(nullptr);
     ResetHelpRequests();
     AppHelpFile.clear();
-    ProgramHosts().Ui = nullptr;
+    UiHost() = nullptr;
   }
   // Runs f on the modal dialog once it is shown.
   static void OnModal(std::function<void(TMessageForm*)> f) {
@@ -134,7 +133,7 @@ TEST_F(MessageDialogQt, HelpShowsTheContextAndLeavesTheDialogOpen) {
     Button(f, "No")->click();
   });
   CreateHelpKeyFilter(qApp);
-  ProgramHosts().Help = [this](const std::string& url) {
+  HelpOpener() = [this](const std::string& url) {
     opened_.push_back(url);
     return true;
   };
@@ -147,7 +146,7 @@ TEST_F(MessageDialogQt, HelpShowsTheContextAndLeavesTheDialogOpen) {
 
 TEST_F(MessageDialogQt, F1OpensTheNearestHelpContextOnceWithinTwoSeconds) {
   CreateHelpKeyFilter(qApp);
-  ProgramHosts().Help = [this](const std::string& url) {
+  HelpOpener() = [this](const std::string& url) {
     opened_.push_back(url);
     return true;
   };
@@ -172,7 +171,7 @@ TEST_F(MessageDialogQt, F1OpensTheNearestHelpContextOnceWithinTwoSeconds) {
 TEST_F(MessageDialogQt, AutoCloseCountsDownInTheCaptionAndReturns2) {
   TQtUiHost host;
   host.SetCountdownInterval(5);
-  ProgramHosts().Ui = &host;
+  UiHost() = &host;
   QStringList titles;
   OnModal([&](TMessageForm* f) {
     titles << f->windowTitle();

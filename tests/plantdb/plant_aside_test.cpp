@@ -9,9 +9,9 @@
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/plant_transaction.h"
+#include "plantdb/ui_host.h"
 #include "plantdb/zavod.h"
 #include "platform/files/file_io.h"
-#include "platform/program_hosts.h"
 #include "tests/support/plant_tree_support.h"
 #include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
@@ -48,7 +48,7 @@ class PlantAsideTest : public ::testing::Test {
     TLangDateFunctions f;
     f.TodayStored = [] { return std::string("20250601"); };
     SetLangDateFunctions(f);
-    ProgramHosts().Ui = &host_;
+    UiHost() = &host_;
   }
   void TearDown() override {
     SetPlantFileOps(nullptr);

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "plantdb/tree_object.h"
+#include "plantdb/ui_host.h"
 #include "platform/files/file_io.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "tests/support/plant_tree_support.h"
 
@@ -91,7 +91,7 @@ TEST_F(PlantTreeTest, TheConsoleHostSkipsAnUnreadablePlantAfterOneLine) {
   std::FILE* err = std::tmpfile();
   ASSERT_NE(err, nullptr);
   TConsoleUiHost console(err);
-  ProgramHosts().Ui = &console;
+  UiHost() = &console;
   base_->LoadZavods();
   ASSERT_EQ(base_->ZavodCount(), 1);
   EXPECT_EQ(base_->GetZavod(0)->GetName(), "Good");
@@ -119,7 +119,7 @@ TEST(UnattendedAnswer, TakesTheButtonThatSkipsOrStops) {
   };
   for (const auto& c : cases) EXPECT_EQ(UnattendedAnswer(c.Buttons), c.Answer) << c.Buttons;
   // With no host at all the same answers hold.
-  ProgramHosts().Ui = nullptr;
+  UiHost() = nullptr;
   EXPECT_EQ(LangMessageDlg("?", mtConfirmation, mbRetry | mbIgnore, 0), mrIgnore);
 }
 

@@ -57,9 +57,6 @@ TEST(MachineRec, PointPercentsAreThreeCharactersPerPoint) {
   EXPECT_EQ(r.PointPercent(2), 50);
   EXPECT_EQ(r.PointPercent(3), 0);
   EXPECT_EQ(r.PointPercent(4), 0);
-  r.SetPointPercent(14, 7);
-  EXPECT_EQ(r.PointPercents.Get().substr(39), "  7");
-  EXPECT_EQ(r.PointPercent(14), 7);
 }
 
 TEST(ZamerRec, SectionsFollowTheMainSectionsMarker) {

@@ -44,7 +44,7 @@ class ZavodDamagedRecordsTest : public ::testing::Test {
     TLangDateFunctions f;
     f.TodayStored = [] { return std::string("20250601"); };
     SetLangDateFunctions(f);
-    ProgramHosts().Ui = &host_;
+    UiHost() = &host_;
     base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
     GlobalBase = base_.get();
     const plantgen::TBaseSpec desc = plantgen::ParseDescription(kPlant);

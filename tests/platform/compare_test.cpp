@@ -26,7 +26,9 @@ TEST(AnsiCase, LowerCaseUndoesUpperCaseForLetters) {
   for (int b = 0; b < 256; ++b) {
     const auto c = static_cast<std::uint8_t>(b);
     if (AnsiUpperChar(c) != c) {
-      EXPECT_EQ(AnsiLowerChar(AnsiUpperChar(c)), c) << b;
+      EXPECT_EQ(AnsiLowerCase(std::string(1, static_cast<char>(AnsiUpperChar(c)))),
+                std::string(1, static_cast<char>(c)))
+          << b;
     }
   }
 }

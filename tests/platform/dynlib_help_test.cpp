@@ -8,7 +8,6 @@
 
 #include "platform/dynlib.h"
 #include "platform/help.h"
-#include "platform/program_hosts.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnel {
@@ -63,7 +62,7 @@ class HelpRequests : public ::testing::Test {
   void SetUp() override {
     std::ofstream(dir_.Path() / "Tarnel.html") << "<html></html>";
     file_ = dir_.Path() / "Tarnel.html";
-    ProgramHosts().Help = [this](const std::string& url) {
+    HelpOpener() = [this](const std::string& url) {
       opened_.push_back(url);
       return true;
     };
@@ -71,7 +70,7 @@ class HelpRequests : public ::testing::Test {
     ResetHelpRequests();
   }
   void TearDown() override {
-    ProgramHosts().Help = nullptr;
+    HelpOpener() = nullptr;
     SetHelpClock(nullptr);
     ResetHelpRequests();
   }
@@ -101,7 +100,7 @@ TEST_F(HelpRequests, WithoutAHelpFileOrViewerNothingOpens) {
   EXPECT_FALSE(ShowHelpContext(dir_.Path() / "absent.html", 3));
   EXPECT_FALSE(ShowHelpContents(""));
   EXPECT_FALSE(ShowHelpContents(dir_.Path()));  // a directory is no help file
-  ProgramHosts().Help = nullptr;
+  HelpOpener() = nullptr;
   now_ += 5000;
   EXPECT_FALSE(ShowHelpContext(file_, 3));
   EXPECT_TRUE(opened_.empty());

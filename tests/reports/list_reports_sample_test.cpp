@@ -18,11 +18,11 @@
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
 #include "plantdb/text_helpers.h"
+#include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
 #include "platform/files/file_io.h"
-#include "platform/program_hosts.h"
 #include "platform/xlsx/zip_package.h"
 #include "reports/report_kinds.h"
 #include "reports/texttable/windows/page_painter.h"
@@ -47,7 +47,7 @@ class SampleBaseReports : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
       if (e.is_directory()) fs::copy(e.path(), dir_ / e.path().filename(), fs::copy_options::recursive);
     ProgramDir = dir_.string();
-    ProgramHosts().Ui = &host_;
+    UiHost() = &host_;
     ASSERT_TRUE(LoadLanguage(dir_, "Russian.dll"));
     base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
     GlobalBase = base_.get();

@@ -14,10 +14,10 @@
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
 #include "plantdb/ref_tables.h"
+#include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "tests/reports/report_support.h"
 #include "tests/support/plant_tree_support.h"
@@ -66,7 +66,7 @@ class ReportBaseTest : public ::testing::Test {
       fs::copy_file(program / "Russian" / f, dir_ / "Russian" / f);
     WriteFile(dir_ / "Russian" / kNssFileName, RefTableBytes(ReportTypes()));
     ProgramDir = dir_.string();
-    ProgramHosts().Ui = &host_;
+    UiHost() = &host_;
     ASSERT_TRUE(LoadLanguage(dir_, "Russian.dll"));
     base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
     GlobalBase = base_.get();

@@ -38,7 +38,6 @@ TEST_F(ReportKinds, BooleanKindWithNothingToReportWarns) {
   for (int i = 0; i < 4; ++i)
     for (bool in_word : {true, false}) {
       host.shown.clear();
-      EXPECT_TRUE(IsBooleanKind(KindOf(empty_lists[i])));
       EXPECT_TRUE(StartReport(starters[i], empty_lists[i], in_word));
       ASSERT_EQ(host.shown.size(), 1u);
       EXPECT_EQ(host.shown[0].Text, Ansi("Нет данных"));
@@ -46,7 +45,6 @@ TEST_F(ReportKinds, BooleanKindWithNothingToReportWarns) {
       EXPECT_EQ(host.shown[0].Buttons, mbOK | mbHelp);
       EXPECT_EQ(host.shown[0].HelpContext, 42);
     }
-  EXPECT_FALSE(IsBooleanKind(TReportKind::Passport));
 }
 
 TEST_F(ReportKinds, RepairQualityWithoutBothMeasurementsDoesNothing) {

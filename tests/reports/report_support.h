@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "plantdb/ui_host.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "reports/texttable/report_preview.h"
 #include "reports/word/word_session.h"
@@ -29,8 +28,8 @@ struct TShown {
 
 class TRecordingHost : public TUiHost {
  public:
-  TRecordingHost() { ProgramHosts().Ui = this; }
-  ~TRecordingHost() override { ProgramHosts().Ui = nullptr; }
+  TRecordingHost() { UiHost() = this; }
+  ~TRecordingHost() override { UiHost() = nullptr; }
   std::int32_t MessageDlg(const std::string& text, std::uint8_t kind, std::uint16_t buttons, std::int32_t help,
                           std::int32_t auto_close) override {
     shown.push_back({text, kind, buttons, help, auto_close});
@@ -48,8 +47,8 @@ class TRecordingHost : public TUiHost {
 
 class TCatchPreview : public TReportPreviewHost {
  public:
-  TCatchPreview() { ProgramHosts().Preview = this; }
-  ~TCatchPreview() override { ProgramHosts().Preview = nullptr; }
+  TCatchPreview() { ReportPreviewHost() = this; }
+  ~TCatchPreview() override { ReportPreviewHost() = nullptr; }
   void ShowReportPreview(std::unique_ptr<TQRPrinter> p, std::unique_ptr<TQRTemplate> f) override {
     printer = std::move(p);
     form = std::move(f);
@@ -62,8 +61,8 @@ class TCatchPreview : public TReportPreviewHost {
 // may be missing or fail, and the documents it was asked to open.
 class TWordDesk : public TWordReportHost {
  public:
-  explicit TWordDesk(std::filesystem::path folder) : folder_(std::move(folder)) { ProgramHosts().Word = this; }
-  ~TWordDesk() override { ProgramHosts().Word = nullptr; }
+  explicit TWordDesk(std::filesystem::path folder) : folder_(std::move(folder)) { WordReportHost() = this; }
+  ~TWordDesk() override { WordReportHost() = nullptr; }
   void ShowSplash(const std::string& text) override {
     splash_text = text;
     ++splashes;

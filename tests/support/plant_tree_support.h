@@ -24,7 +24,6 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
@@ -282,8 +281,8 @@ class PlantTreeTest : public ::testing::Test {
     TLangDateFunctions f;
     f.TodayStored = [] { return std::string("20240615"); };
     SetLangDateFunctions(f);
-    ProgramHosts().Ui = &host_;
-    ProgramHosts().MachineDialogs = &dialogs_;
+    UiHost() = &host_;
+    MachineDialogs() = &dialogs_;
     base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
     GlobalBase = base_.get();
   }

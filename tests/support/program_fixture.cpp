@@ -52,15 +52,19 @@ void TProgramTest::SetUp() {
   ResetProgramState();
 }
 
-void TProgramTest::TearDown() {
+void EndProgram(std::unique_ptr<TProgramWiring>& services, std::unique_ptr<TTarnelMainForm>& main) {
   std::vector<QPointer<TPreviewWnd>> previews;  // deleting one may take others with it
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* p = qobject_cast<TPreviewWnd*>(w)) previews.emplace_back(p);
   for (auto& p : previews) delete p.data();
-  main_.reset();
-  services_.reset();
+  main.reset();
+  services.reset();
   ResetProgramState();
   ResetSharedState();
+}
+
+void TProgramTest::TearDown() {
+  EndProgram(services_, main_);
   if (in_program_dir_) fs::current_path(old_cwd_);
 }
 

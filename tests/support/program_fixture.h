@@ -25,6 +25,11 @@ void FillSampleProgramDir(const std::filesystem::path& dir);
 void StartProgram(std::unique_ptr<TProgramWiring>& services, std::unique_ptr<TTarnelMainForm>& main, int width = 0,
                   int height = 0);
 
+// The end of a case that started the program, as the next case must find it: the
+// windows the case left open, the main window and the program's wiring gone, the
+// program state and the shared state put back.
+void EndProgram(std::unique_ptr<TProgramWiring>& services, std::unique_ptr<TTarnelMainForm>& main);
+
 // Windows-1251, all labels of the box joined.
 std::string MessageText(const TMessageForm& m);
 

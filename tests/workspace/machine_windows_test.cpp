@@ -22,8 +22,9 @@
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
+#include "plantdb/machine_dialogs.h"
 #include "platform/files/inifile.h"
-#include "platform/program_hosts.h"
+#include "platform/help.h"
 #include "tests/workspace/tree_keys_support.h"
 #include "tests/workspace/workspace_support.h"
 #include "workspace/window_services.h"
@@ -81,7 +82,7 @@ class MachineWindowsTest : public WorkspaceTest {
     Start();
   }
   void TearDown() override {
-    ProgramHosts().Links = nullptr;
+    LinkOpener() = nullptr;
     WorkspaceTest::TearDown();
   }
   TZavod* Plant(const std::string& name) {
@@ -196,9 +197,9 @@ TEST_F(MachineWindowsTest, PassportEditIsStoredAndAnotherMachinesIndexWarns) {
   TAgregat* a = MakeMachine("Works", {}, {});
   machine_dialogs_.add_data = Passport("Second", "S-2");
   TMachineDialogs* installed = MachineDialogs();
-  ProgramHosts().MachineDialogs = &machine_dialogs_;
+  MachineDialogs() = &machine_dialogs_;
   a->GetZeh()->NewAgregat();
-  ProgramHosts().MachineDialogs = installed;
+  MachineDialogs() = installed;
   Select(a);
   host_.answers = {mrCancel, mrIgnore};
   int shown = 0;
@@ -385,7 +386,7 @@ TEST_F(MachineWindowsTest, LanguageDialogListsBothLibrariesAndWritesTheChosenFil
 
 TEST_F(MachineWindowsTest, AboutLinksAndTheAuthorsBehindCtrlAltF12) {
   std::vector<QString> opened;
-  ProgramHosts().Links = [&](const std::string& u) {
+  LinkOpener() = [&](const std::string& u) {
     opened.push_back(QString::fromStdString(u));
     return true;
   };

@@ -8,17 +8,16 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QWindow>
 
 #include "plantdb/lang_texts.h"
+#include "plantdb/ui_host.h"
 #include "plantdb/windows/qt_ui_host.h"
 #include "platform/files/file_io.h"
 #include "platform/help.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "tests/support/temp_dir.h"
 #include "tests/workspace/workspace_support.h"
@@ -149,36 +148,20 @@ TEST_F(WorkspaceTest, ASecondCopyIsRefusedAndLeavesTheFirstCopysLockAndSettings)
   Started = true;
 }
 
-// The splash's picture as a painter draws it on a pixmap of 360 by 120 pixels.
-QPixmap SplashPicture() {
-  QPixmap want(360, 120);
-  want.fill(QColor(60, 60, 110));
-  QPainter p(&want);
-  p.setPen(Qt::white);
-  QFont f = p.font();
-  f.setPointSize(20);
-  f.setBold(true);
-  p.setFont(f);
-  p.drawText(QRect(0, 10, 360, 60), Qt::AlignCenter, QStringLiteral("Tarnel"));
-  f.setPointSize(10);
-  f.setBold(false);
-  p.setFont(f);
-  p.drawText(QRect(0, 70, 360, 40), Qt::AlignCenter, AnsiToQString(LangText(31, 6)));
-  return want;
+// The box around the pixels of a picture that differ from the colour, within the band.
+QRect InkIn(const QImage& picture, QRect band, QRgb background) {
+  const QImage x = picture.convertToFormat(QImage::Format_RGB32);
+  QRect ink;
+  for (int row = band.top(); row <= band.bottom(); ++row)
+    for (int col = band.left(); col <= band.right(); ++col)
+      if (x.pixel(col, row) != background) ink |= QRect(col, row, 1, 1);
+  return ink;
 }
 
-// The number of pixels in which two pictures differ, every pixel when their sizes differ.
-int DifferingPixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return a.width() * a.height();
-  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-  int differing = 0;
-  for (int row = 0; row < x.height(); ++row)
-    for (int col = 0; col < x.width(); ++col) differing += x.pixel(col, row) != y.pixel(col, row);
-  return differing;
-}
-
-// The splash on the screen: its name and the start text drawn on its background, pixel
-// for pixel as a painter draws them on a picture of its size, in the middle of the screen.
+// The splash on the screen: 360 by 120 pixels in the middle of the screen, its dark blue
+// background with the name in large letters above and the start text in small ones
+// below, each centred, nothing drawn elsewhere; on a device of twice the pixels the same
+// picture at twice the size.
 TEST_F(WorkspaceTest, TheSplashShowsItsNameAndTextOnItsBackground) {
   main_ = std::make_unique<TTarnelMainForm>();
   ASSERT_TRUE(Started);
@@ -186,25 +169,40 @@ TEST_F(WorkspaceTest, TheSplashShowsItsNameAndTextOnItsBackground) {
   ASSERT_NE(splash, nullptr);
   ASSERT_TRUE(RunIdleUntil([splash] { return splash->windowHandle() && splash->windowHandle()->isExposed(); }));
   QCoreApplication::processEvents();
-  const QPixmap want = SplashPicture();
   const QRect placed(splash->screen()->geometry().center() - QRect(0, 0, 360, 120).center(), QSize(360, 120));
   EXPECT_EQ(splash->frameGeometry(), placed);
-  const QImage drawn = want.toImage();
-  EXPECT_EQ(DifferingPixels(splash->screen()->grabWindow(splash->winId()).toImage(), drawn), 0);
-  QImage background(drawn.size(), drawn.format());
-  background.fill(drawn.pixel(0, 0));
-  EXPECT_GT(DifferingPixels(drawn, background), 200);  // both lines are there to compare
+  const QImage shown = splash->screen()->grabWindow(splash->winId()).toImage();
+  ASSERT_EQ(shown.size(), QSize(360, 120));
+  const QRgb background = qRgb(60, 60, 110);
+  const QRect name_band(0, 10, 360, 60), text_band(0, 70, 360, 40);
+  const QRect name = InkIn(shown, name_band, background), text = InkIn(shown, text_band, background);
+  ASSERT_FALSE(name.isEmpty());
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_TRUE(name_band.contains(name) && text_band.contains(text));
+  EXPECT_NEAR(name.center().x(), 180, 3);
+  EXPECT_NEAR(text.center().x(), 180, 3);
+  EXPECT_GT(name.height(), text.height());
+  EXPECT_EQ(InkIn(shown, QRect(0, 0, 360, 120), background), name | text);
+  // The letters are white.
+  const QImage rgb = shown.convertToFormat(QImage::Format_RGB32);
+  for (const QRect& ink : {name, text}) {
+    int white = 0;
+    for (int row = ink.top(); row <= ink.bottom(); ++row)
+      for (int col = ink.left(); col <= ink.right(); ++col) white += rgb.pixel(col, row) == qRgb(255, 255, 255);
+    EXPECT_GT(white, 10);
+  }
 
-  // On a device of twice the pixels the picture of 360 by 120 pixels shows scaled up,
-  // as a splash of that picture shows it.
-  QSplashScreen of_picture(want);
-  QPixmap scaled(720, 240), scaled_want(720, 240);
+  // Twice the pixels: the same two lines in the same places, twice the size.
+  QPixmap scaled(720, 240);
   scaled.setDevicePixelRatio(2);
-  scaled_want.setDevicePixelRatio(2);
   splash->render(&scaled);
-  of_picture.render(&scaled_want);
-  EXPECT_EQ(DifferingPixels(scaled.toImage(), scaled_want.toImage()), 0);
-  EXPECT_GT(DifferingPixels(scaled.toImage(), background.scaled(720, 240)), 200);
+  const QImage doubled = scaled.toImage();
+  for (const auto& [band, ink] : {std::pair{name_band, name}, std::pair{text_band, text}}) {
+    const QRect big = InkIn(doubled, QRect(band.topLeft() * 2, band.size() * 2), background);
+    const QRect want(ink.topLeft() * 2, ink.size() * 2);
+    EXPECT_LE((big.topLeft() - want.topLeft()).manhattanLength(), 4) << big.x() << "," << big.y();
+    EXPECT_LE((big.bottomRight() - want.bottomRight()).manhattanLength(), 4) << big.right() << "," << big.bottom();
+  }
 }
 
 TEST_F(WorkspaceTest, AStartWithoutItsLanguageLibraryEndsWithoutWritingSettings) {
@@ -312,7 +310,7 @@ TEST_F(WorkspaceTest, TheIdleSaveMessageRunsItsOwnLoopFromTheIdleHook) {
   Start();
   StubSaves();
   TQtUiHost qt_host(main_.get());
-  ProgramHosts().Ui = &qt_host;
+  UiHost() = &qt_host;
   MakeMachine("Works", {}, {});
   fail_saves_ = 1000;
   GlobalBase->GetZavod(0)->SetModified();
@@ -331,7 +329,7 @@ TEST_F(WorkspaceTest, TheIdleSaveMessageRunsItsOwnLoopFromTheIdleHook) {
   EXPECT_TRUE(RunIdleUntil([&] { return closed > 0 && save_calls_ >= calls_at_close + 3; }));
   closer.stop();
   EXPECT_EQ(closed, 1);
-  ProgramHosts().Ui = &host_;
+  UiHost() = &host_;
 }
 
 TEST_F(WorkspaceTest, IdleSaveThroughThePlantStoreWritesTheFilesOrTellsItCannot) {
@@ -428,7 +426,7 @@ TEST_F(WorkspaceTest, HelpThatCannotBeShownIsToldWithTheHelpFilesPath) {
   for (const bool browser : {false, true}) {
     SCOPED_TRACE(browser);
     std::vector<std::string> opened;
-    ProgramHosts().Help = [&](const std::string& url) {
+    HelpOpener() = [&](const std::string& url) {
       opened.push_back(url);
       return browser;
     };

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "platform/program_hosts.h"
+#include "plantdb/machine_dialogs.h"
 #include "tests/workspace/workspace_support.h"
 
 namespace tarnel::test {
@@ -117,7 +117,7 @@ TEST_F(TreeDialogsTest, RepairServicesReportNeedsASelectedLine) {
   z->BuildChildren();
   ASSERT_TRUE(z->NewZeh("Shop"));
   TZeh* zeh = z->FindZeh("Shop");
-  ProgramHosts().MachineDialogs = &machine_dialogs_;
+  MachineDialogs() = &machine_dialogs_;
   machine_dialogs_.add_data = Passport("Pump", "P-1");
   zeh->NewAgregat();
   TAgregat* a = zeh->GetAgregat(0);

@@ -81,7 +81,7 @@ TEST_F(TreeRulesTest, EachNodeKindHasItsItemSetAndItsCommandsWithoutWindowsAreOf
   EXPECT_EQ(menus_.UpdateFor(base_.get())->HelpContext, 4);
 
   // Without the machine dialogs the passport and measurement commands go off too.
-  ProgramHosts().MachineDialogs = nullptr;
+  MachineDialogs() = nullptr;
   EXPECT_EQ(State(a_, "n31"), "off");
   EXPECT_EQ(State(a_, "n34"), "off");
   EXPECT_EQ(State(a_->GetZamer(0), "n41"), "off");
@@ -100,8 +100,8 @@ TEST_F(TreeRulesTest, EachNodeKindHasItsItemSetAndItsCommandsWithoutWindowsAreOf
       return nullptr;
     }
   } imports;
-  ProgramHosts().MachineDialogs = &dialogs_;
-  ProgramHosts().Imports = &imports;
+  MachineDialogs() = &dialogs_;
+  ImportServices() = &imports;
   TWorkspaceWindows& w = WorkspaceWindows();
   w.ClearingBases = [] {};
   w.ShowAboutBox = [] {};
@@ -116,7 +116,7 @@ TEST_F(TreeRulesTest, EachNodeKindHasItsItemSetAndItsCommandsWithoutWindowsAreOf
   // The foundation diagnosis still needs section 2.
   EXPECT_EQ(State(a_->GetZamer(0), "n46"), "on");
   EXPECT_EQ(State(a_->GetZamer(0), "n47"), "off");
-  ProgramHosts().Imports = nullptr;
+  ImportServices() = nullptr;
 }
 
 TEST_F(TreeRulesTest, ItemsFollowTheNodesState) {

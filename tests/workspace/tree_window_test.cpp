@@ -6,8 +6,8 @@
 
 #include "diagnosis/fund_diag.h"
 #include "import/import_services.h"
+#include "plantdb/machine_dialogs.h"
 #include "plantdb/windows/help_hook.h"
-#include "platform/program_hosts.h"
 #include "tests/workspace/tree_keys_support.h"
 #include "tests/workspace/workspace_support.h"
 #include "workspace/window_services.h"
@@ -40,7 +40,7 @@ class TreeWindowTest : public WorkspaceTest {
   }
   void TearDown() override {
     WorkspaceWindows() = TWorkspaceWindows{};
-    ProgramHosts().Imports = nullptr;
+    ImportServices() = nullptr;
     WorkspaceTest::TearDown();
   }
   std::vector<std::string> ItemsOf(TTreeObject* o) {
@@ -96,11 +96,11 @@ TEST_F(TreeWindowTest, APopupFirstAskedForAfterSeveralSelectionsShowsTheLastOne)
 }
 
 TEST_F(TreeWindowTest, InstalledWindowsAndWritersEnableTheirItemsUnderTheNodeRules) {
-  ProgramHosts().MachineDialogs = &machine_dialogs_;
+  MachineDialogs() = &machine_dialogs_;
   WorkspaceWindows().ShowRepair = [](TRemont&, bool) {};
   WorkspaceWindows().FoundationWindow = [](TZamer&, std::unique_ptr<TFundDiagResult>) {};
   TAgregat* a = MakeMachine("Works", {"20240101", "20240301"}, {"20240201"});
-  ProgramHosts().MachineDialogs = &machine_dialogs_;
+  MachineDialogs() = &machine_dialogs_;
   // The repair lies between two measurements: its quality report is offered.
   EXPECT_EQ(ItemsOf(a->GetRemont(0)), (std::vector<std::string>{T(3, 35, " *"), T(3, 36), T(3, 37), "-", T(3, 38)}));
   // No foundation section: its diagnosis stays off.
@@ -405,7 +405,7 @@ class TFakeImports : public TImportServices {
 
 TEST_F(TreeWindowTest, ImportsFillTheImportListOrEndQuietlyOnFailure) {
   TFakeImports imports;
-  ProgramHosts().Imports = &imports;
+  ImportServices() = &imports;
   TAgregat* a = MakeMachine("Works", {}, {});
   Select(a);
   Child()->RunItem(isAgregat, "n311");  // the instruments: a failure

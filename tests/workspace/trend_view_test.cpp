@@ -10,7 +10,6 @@
 #include "plantdb/zamer.h"
 #include "platform/files/inifile.h"
 #include "platform/number_format.h"
-#include "platform/program_hosts.h"
 #include "tests/support/diag_support.h"
 #include "tests/support/shared_state.h"
 #include "workspace/trend_view_model.h"
@@ -33,7 +32,7 @@ class TrendViewTest : public TBaseFixture {
   void SetUp() override {
     TBaseFixture::SetUp();
     SetDecimalSeparator('.');
-    ProgramHosts().Ui = &host_;
+    UiHost() = &host_;
     for (auto [i, t] :
          {std::pair{12, "V"}, {13, "H"}, {14, "A"}, {15, "Vec"}, {16, "Measurement of "}, {23, "K"}, {24, "F"}})
       SetLangText(19, i, t);

@@ -19,10 +19,12 @@
 
 #include "app/composition_root.h"
 #include "plantdb/language_module.h"
+#include "plantdb/machine_dialogs.h"
+#include "plantdb/ui_host.h"
 #include "plantdb/windows/terminal_font.h"
-#include "platform/program_hosts.h"
 #include "tests/support/desktop_path.h"
 #include "tests/support/plant_tree_support.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
 #include "workspace/program_state.h"
@@ -116,13 +118,10 @@ class WorkspaceTest : public ::testing::Test {
     LastToggleTick = 0;
     services_ = InstallProgramServices(false);
     // The program's wiring with the user's answers to messages scripted.
-    ProgramHosts().Ui = &host_;
+    UiHost() = &host_;
   }
   void TearDown() override {
-    main_.reset();
-    services_.reset();
-    ResetSharedState();
-    ResetProgramState();
+    EndProgram(services_, main_);
     KeepTreeSorted = true;
     desktop_.reset();
     if (own_documents_) {
@@ -203,10 +202,10 @@ class WorkspaceTest : public ::testing::Test {
     TZeh* zeh = z->FindZeh("Shop");
     zeh->BuildChildren();
     TMachineDialogs* installed = MachineDialogs();
-    ProgramHosts().MachineDialogs = &machine_dialogs_;
+    MachineDialogs() = &machine_dialogs_;
     machine_dialogs_.add_data = Passport("Pump", "P-1");
     zeh->NewAgregat();
-    ProgramHosts().MachineDialogs = installed;
+    MachineDialogs() = installed;
     TAgregat* a = zeh->GetAgregat(zeh->AgregatCount() - 1);
     a->BuildChildren();
     for (const auto& d : zamers) {

@@ -13,8 +13,8 @@ static ZQSimExchange g_fn;
 static void* g_ctx;
 static int g_unpadded;
 static int g_init_result;
-static int g_endless;     /* every read succeeds, as a driver that never runs dry */
-static int g_short_by;    /* a read says success but delivers this many bytes fewer */
+static int g_endless;  /* every read succeeds, as a driver that never runs dry */
+static int g_short_by; /* a read says success but delivers this many bytes fewer */
 static const int g_version = 600;
 static unsigned char g_queue[1 << 18];
 static int g_head, g_tail;

@@ -231,7 +231,7 @@ void ShowLanguageDialog(QWidget* parent) {
 // --- about --------------------------------------------------------------------------
 
 void OpenLink(const QString& url) {
-  if (const TUrlOpener& open = ProgramHosts().Links)
+  if (const TUrlOpener& open = LinkOpener())
     open(QUrl(url).toString().toStdString());
   else
     QDesktopServices::openUrl(QUrl(url));  // nothing comes back when the desktop cannot open it

@@ -103,7 +103,7 @@ class TLinkLabel : public QLabel {
   QString url_;
 };
 
-// Opens the about dialog's link: through ProgramHosts().Links, else the desktop.
+// Opens the about dialog's link: through LinkOpener(), else the desktop.
 void OpenLink(const QString& url);
 
 class TAbout : public QDialog {

@@ -10,7 +10,6 @@
 #include "platform/files/file_io.h"
 #include "platform/ports/lpt_port.h"
 #include "platform/ports/zqusb.h"
-#include "platform/program_hosts.h"
 #include "platform/text/codepage.h"
 #include "tests/support/link_rig.h"
 
@@ -505,7 +504,7 @@ class TScriptedUi final : public TLinkUi {
 TEST(LinkUi, MessageBoxAndEventLoop) {
   EXPECT_EQ(LinkMessageBox("x", lmtError, 4), 2);  // no interface: nothing shown
   TScriptedUi ui;
-  ProgramHosts().LinkUi = &ui;
+  LinkUi() = &ui;
   EXPECT_EQ(LinkMessageBox("question", lmtConfirmation, 1 | 8), 6);
   EXPECT_EQ(ui.shown, "question");
   EXPECT_EQ(ui.last_type, lmtConfirmation);
@@ -516,7 +515,7 @@ TEST(LinkUi, MessageBoxAndEventLoop) {
   LinkDelay(5);
   EXPECT_GE(TicksSince(start), 5u);
   EXPECT_GE(ui.turns, 2);
-  ProgramHosts().LinkUi = nullptr;
+  LinkUi() = nullptr;
 }
 
 TEST(LinkUi, StopButtonDuringATransfer) {
@@ -524,13 +523,13 @@ TEST(LinkUi, StopButtonDuringATransfer) {
   FillInstrument(rig.inst);
   ASSERT_TRUE(rig.Start(TPortKind::Tcp));
   TScriptedUi ui;
-  ProgramHosts().LinkUi = &ui;
+  LinkUi() = &ui;
   ASSERT_EQ(rig.Link().ReadPriborInfo(), 1);
   ui.stop_after = 3;
   std::filesystem::path file;
   EXPECT_EQ(rig.Link().DownloadEntry({}, rig.inst.list[0], &file), leStop);
   EXPECT_EQ(rig.FileCount(rig.work), 0);
-  ProgramHosts().LinkUi = nullptr;
+  LinkUi() = nullptr;
 }
 
 }  // namespace
