@@ -5,12 +5,7 @@
 #include <map>
 #include <string>
 
-#include "plantdb/forecast.h"
-#include "platform/files/file_io.h"
-#include "tests/support/plant_tree_support.h"
-#include "tests/support/shared_state.h"
-#include "tests/support/temp_dir.h"
-#include "tools/plantgen/plantgen.h"
+#include "tests/plantdb/zavod_files_support.h"
 
 namespace tarnel::test {
 namespace {
@@ -32,29 +27,13 @@ machine 002 | type 002 | group 100 | name Pump P-2 | index P-2 | classes 5555 | 
     v 2.1 1.8 1.0 / 2.3 2.0 1.1 / 2.8 2.4 1.5 / 3.0 2.6 1.6
 )";
 
-class ZavodDamagedRecordsTest : public ::testing::Test {
+// The plant-file fixture over one small plant written at the start.
+class ZavodDamagedRecordsTest : public ZavodFilesTest {
  protected:
   void SetUp() override {
-    saved_language_dir_ = LanguageDir;
-    LanguageDir = std::string(TARNEL_REFTABLES_DIR) + "/russian";
-    ResetLangTexts();
-    SetLangText(1, 47, "dropped ");
-    SetLangText(1, 48, " in ");
-    SetLangText(1, 49, ".");
-    TLangDateFunctions f;
-    f.TodayStored = [] { return std::string("20250601"); };
-    SetLangDateFunctions(f);
-    UiHost() = &host_;
-    base_ = std::make_unique<TGlobalBase>(dir_.string(), &view_);
-    GlobalBase = base_.get();
+    ZavodFilesTest::SetUp();
     const plantgen::TBaseSpec desc = plantgen::ParseDescription(kPlant);
     plantgen::WritePlant(desc.Plants[0], desc.Today, dir_);
-  }
-  void TearDown() override {
-    base_.reset();
-    GlobalBase = nullptr;
-    ResetSharedState();
-    LanguageDir = saved_language_dir_;
   }
   fs::path File(const char* name) const { return dir_ / "Works" / name; }
   std::unique_ptr<TZavod> Load() {
@@ -67,12 +46,6 @@ class ZavodDamagedRecordsTest : public ::testing::Test {
     for (TAgregat* a : z.GetAllAgregats()) n += a->ItemCount();
     return n;
   }
-
-  TTempDir dir_{"tarnel_load"};
-  std::string saved_language_dir_;
-  TFakeView view_;
-  TScriptedHost host_;
-  std::unique_ptr<TGlobalBase> base_;
 };
 
 // A record file zeroed after its signature (a disk or copy fault) holds records with no
