@@ -12,6 +12,7 @@
 #include "plantdb/ui_host.h"
 #include "plantdb/zavod.h"
 #include "platform/files/file_io.h"
+#include "tests/plantdb/zavod_files_support.h"
 #include "tests/support/plant_tree_support.h"
 #include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
@@ -19,25 +20,6 @@
 namespace tarnel::test {
 namespace {
 namespace fs = std::filesystem;
-
-// A file system that stops at its n-th operation: that one and all after it fail, as
-// after a crash.
-class TStopOps : public TPlantFileOps {
- public:
-  explicit TStopOps(int stop_at) : stop_at_(stop_at) {}
-  bool Stopped() const { return ops_ > stop_at_; }
-  bool ReplaceFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::ReplaceFile(p, c); }
-  bool WriteFile(const fs::path& p, const TFileContents& c) override { return Go() && TPlantFileOps::WriteFile(p, c); }
-  bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
-  bool RemoveFile(const fs::path& p) override { return Go() && TPlantFileOps::RemoveFile(p); }
-  bool SyncDir(const fs::path& d) override { return Go() && TPlantFileOps::SyncDir(d); }
-  bool RenameDir(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameDir(f, t); }
-  bool MakeDir(const fs::path& d) override { return Go() && TPlantFileOps::MakeDir(d); }
-
- private:
-  bool Go() { return ops_++ < stop_at_; }
-  int stop_at_, ops_ = 0;
-};
 
 class PlantAsideTest : public ::testing::Test {
  protected:

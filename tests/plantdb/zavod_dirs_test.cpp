@@ -128,24 +128,6 @@ TEST_F(ZavodFilesTest, ARenameCutAtAnyStepLeavesThePlantWholeUnderOneName) {
   }
 }
 
-// A file system whose n-th operation of any kind fails, and only that one.
-class TFailOnceOps : public TPlantFileOps {
- public:
-  explicit TFailOnceOps(int fail_at) : fail_at_(fail_at) {}
-  bool Failed() const { return ops_ > fail_at_; }
-  bool ReplaceFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::ReplaceFile(p, c); }
-  bool WriteFile(const fs::path& p, const TFileContents& c) override { return Go() && TPlantFileOps::WriteFile(p, c); }
-  bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
-  bool RemoveFile(const fs::path& p) override { return Go() && TPlantFileOps::RemoveFile(p); }
-  bool SyncDir(const fs::path& d) override { return Go() && TPlantFileOps::SyncDir(d); }
-  bool RenameDir(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameDir(f, t); }
-  bool MakeDir(const fs::path& d) override { return Go() && TPlantFileOps::MakeDir(d); }
-
- private:
-  bool Go() { return ops_++ != fail_at_; }
-  int fail_at_, ops_ = 0;
-};
-
 // A delete and a new plant, each cut by a crash at every operation (and the start
 // after it cut again at every one of its own) or failing at every operation alone: the
 // start after finds the whole plant or none of it, nothing set aside, and the name free

@@ -178,13 +178,50 @@ class TFailingOps : public TPlantFileOps {
   }
 };
 
+// A file system that asks Go before each operation of any kind.
+class TStepOps : public TPlantFileOps {
+ public:
+  bool ReplaceFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::ReplaceFile(p, c); }
+  bool WriteFile(const fs::path& p, const TFileContents& c) override { return Go() && TPlantFileOps::WriteFile(p, c); }
+  bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
+  bool RemoveFile(const fs::path& p) override { return Go() && TPlantFileOps::RemoveFile(p); }
+  bool SyncDir(const fs::path& d) override { return Go() && TPlantFileOps::SyncDir(d); }
+  bool RenameDir(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameDir(f, t); }
+  bool MakeDir(const fs::path& d) override { return Go() && TPlantFileOps::MakeDir(d); }
+
+ protected:
+  virtual bool Go() = 0;
+};
+
+// A file system whose n-th operation of any kind fails, and only that one.
+class TFailOnceOps : public TStepOps {
+ public:
+  explicit TFailOnceOps(int fail_at) : fail_at_(fail_at) {}
+  bool Failed() const { return ops_ > fail_at_; }
+
+ private:
+  bool Go() override { return ops_++ != fail_at_; }
+  int fail_at_, ops_ = 0;
+};
+
+// A file system that stops at its n-th operation: that one and all after it fail, as
+// after a crash.
+class TStopOps : public TStepOps {
+ public:
+  explicit TStopOps(int stop_at) : stop_at_(stop_at) {}
+  bool Stopped() const { return ops_ > stop_at_; }
+
+ private:
+  bool Go() override { return ops_++ < stop_at_; }
+  int stop_at_, ops_ = 0;
+};
+
 // A file system that dies at its n-th operation: that write leaves half its bytes
 // unsynced, nothing after it happens.
-class TCrashingOps : public TPlantFileOps {
+class TCrashingOps : public TStepOps {
  public:
   explicit TCrashingOps(int crash_at) : crash_at_(crash_at) {}
   bool Crashed() const { return crashed_; }
-  bool ReplaceFile(const fs::path& p, std::string_view c) override { return Go() && TPlantFileOps::ReplaceFile(p, c); }
   bool WriteFile(const fs::path& p, const TFileContents& c) override {
     if (Go()) return TPlantFileOps::WriteFile(p, c);
     if (ops_ == crash_at_ + 1) {
@@ -193,15 +230,10 @@ class TCrashingOps : public TPlantFileOps {
     }
     return false;
   }
-  bool RenameFile(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameFile(f, t); }
-  bool RemoveFile(const fs::path& p) override { return Go() && TPlantFileOps::RemoveFile(p); }
-  bool SyncDir(const fs::path& d) override { return Go() && TPlantFileOps::SyncDir(d); }
-  bool RenameDir(const fs::path& f, const fs::path& t) override { return Go() && TPlantFileOps::RenameDir(f, t); }
-  bool MakeDir(const fs::path& d) override { return Go() && TPlantFileOps::MakeDir(d); }
   int Operations() const { return ops_; }
 
  private:
-  bool Go() {
+  bool Go() override {
     if (ops_++ >= crash_at_) crashed_ = true;
     return !crashed_;
   }
