@@ -64,7 +64,7 @@ class TShowSettle : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (watched != &w_) return false;
     if (e->type() == QEvent::Show && !settling_) {
-      if (w_.geometry() != fit_.Fitted()) {
+      if (w_.windowState() == Qt::WindowNoState && w_.geometry() != fit_.Fitted()) {
         const QRect r = centred_ ? Centred(w_, w_.geometry()) : w_.geometry();
         w_.setGeometry(fit_.Fit(r, ScreenRoom(w_, r), w_.minimumSize()));
       }
