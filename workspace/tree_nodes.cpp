@@ -1,10 +1,13 @@
 #include "workspace/tree_nodes.h"
 
+#include <climits>
+
 #include "plantdb/agregat.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/ref_tables.h"
 #include "plantdb/remont.h"
+#include "plantdb/text_helpers.h"
 #include "plantdb/tree_object.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/zamer.h"
@@ -102,10 +105,21 @@ TMeasurementPlace FindMeasurement(const TGlobalBase& base, const std::string& ty
 }
 
 bool PlantNameAllowed(const std::string& name) {
-  const std::optional<char> sign = PlantNameBadSign(name);
-  if (!sign) return true;
-  LangMessageDlg(LangText(1, 26) + "\"" + *sign + "\".", mtError, mbOK | mbHelp, 39);
-  return false;
+  if (const std::optional<char> sign = PlantNameBadSign(name)) {
+    LangMessageDlg(LangText(1, 26) + "\"" + *sign + "\".", mtError, mbOK | mbHelp, 39);
+    return false;
+  }
+  // The plant's directory bears the name in UTF-8, where a Cyrillic letter takes two
+  // bytes; measured whole, before any cut to a counted string.
+  const std::size_t first = name.find_first_not_of(' '), last = name.find_last_not_of(' ');
+  const std::string trimmed = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+  if (ZavodDirPath(ProgramDir, trimmed).filename().native().size() > NAME_MAX) {
+    std::string text = LangText(3, 44);
+    if (const std::size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(NAME_MAX));
+    LangMessageDlg(text, mtError, mbOK | mbHelp, 39);
+    return false;
+  }
+  return true;
 }
 
 bool ArchivePurgeOffered(const TAgregat& a, TArchiveRule rule) {

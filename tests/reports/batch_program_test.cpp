@@ -243,26 +243,47 @@ TEST_F(BatchProgramTest, WithoutADisplayNoPlatformPluginIsLoaded) {
   }
 }
 
-// A run without a window still ends as a started program does: the switches are
-// written (a first run writes them all), the stored placements stay as they were.
-TEST_F(BatchProgramTest, WithoutADisplayTheSettingsEndAsARunWithWindowsLeavesThem) {
+// A batch run still ends as a started program does: the switches are written (a first
+// run writes them all), the stored placements stay as they were, and no window it never
+// showed is stored; a run with a display leaves the file as one without.
+TEST_F(BatchProgramTest, BatchRunsEndTheSettingsAlikeWithAndWithoutADisplay) {
   const fs::path ini = prog_ / "Tarnel.ini";
+  struct TRoad {
+    const char* what;
+    std::string env;
+  };
+  std::vector<TRoad> roads = {
+      {"no display", "-u DISPLAY -u WAYLAND_DISPLAY"},
+      {"a display that cannot be reached", "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=:nowhere"}};
+  if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xauth >/dev/null 2>&1") == 0) {
+    // The session bus library of the display's platform keeps a buffer to the end.
+    WriteFile(dir_ / "lsan.supp", "leak:libdbus-1.so\n");
+    roads.push_back({"a display", "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY LSAN_OPTIONS=suppressions=" +
+                                      (dir_ / "lsan.supp").string() + " xvfb-run -a"});
+  }
   for (const bool first_run : {true, false}) {
     SCOPED_TRACE(first_run ? "first run" : "stored settings");
-    fs::remove(ini);
-    if (!first_run)
-      WriteFile(ini,
-                "[Main]\r\nConfirmOnExit=FALSE\r\nLeft=40\r\nTop=30\r\nWidth=900\r\nHeight=600\r\n"
-                "[Child]\r\nLeft=5\r\nTop=6\r\nWidth=300\r\nHeight=400\r\n");
-    ASSERT_EQ(Run({P(), "-R:7", "-E:северный химкомбинат"}), 0) << err_text_;
-    const std::string text = ReadWholeFile(ini).value_or("");
-    for (const char* key : {"OnAdditionUsePrevData=TRUE", "InWebStyle=FALSE", "SaveOnIdle=FALSE", "ShowTrayIcon=FALSE",
-                            "ReportsInWord=TRUE"})
-      EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
-    EXPECT_NE(text.find(first_run ? "ConfirmOnExit=TRUE" : "ConfirmOnExit=FALSE"), std::string::npos) << text;
-    if (!first_run) {
-      for (const char* key : {"Left=40", "Top=30", "Width=900", "Height=600", "Left=5", "Width=300", "Height=400"})
-        EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    std::string without_display;
+    for (const TRoad& road : roads) {
+      SCOPED_TRACE(road.what);
+      fs::remove(ini);
+      if (!first_run)
+        WriteFile(ini,
+                  "[Main]\r\nConfirmOnExit=FALSE\r\nLeft=40\r\nTop=30\r\nWidth=900\r\nHeight=600\r\n"
+                  "[Child]\r\nLeft=5\r\nTop=6\r\nWidth=300\r\nHeight=400\r\n");
+      ASSERT_EQ(Run({P(), "-R:7", "-E:северный химкомбинат"}, road.env), 0) << err_text_;
+      const std::string text = ReadWholeFile(ini).value_or("");
+      if (without_display.empty()) {
+        for (const char* key : {"OnAdditionUsePrevData=TRUE", "InWebStyle=FALSE", "SaveOnIdle=FALSE",
+                                "ShowTrayIcon=FALSE", "ReportsInWord=TRUE"})
+          EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+        EXPECT_NE(text.find(first_run ? "ConfirmOnExit=TRUE" : "ConfirmOnExit=FALSE"), std::string::npos) << text;
+        for (const char* key : {"Left=40", "Top=30", "Width=900", "Height=600", "Left=5", "Width=300", "Height=400"})
+          EXPECT_EQ(text.find(key) != std::string::npos, !first_run) << key << "\n" << text;
+        without_display = text;
+      } else {
+        EXPECT_EQ(text, without_display);
+      }
     }
   }
 }

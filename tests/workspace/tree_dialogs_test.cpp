@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 
 #include "plantdb/machine_dialogs.h"
 #include "tests/workspace/workspace_support.h"
@@ -39,36 +40,54 @@ TEST_F(TreeDialogsTest, NameQueryNeedsAVisibleNameAndLimitsWorkshopNames) {
   EXPECT_TRUE(rename.OkButton()->isEnabled());
 }
 
-// OK on a plant's name with a sign no plant name may hold names the sign and leaves
-// the dialog open on the name as typed; a workshop's name and a plant's without such a
-// sign are taken.
-TEST_F(TreeDialogsTest, APlantNameWithASignNoNameMayHoldIsToldAndStaysTyped) {
+// OK on a plant's name with a sign no plant name may hold, or too long for a directory
+// name (255 bytes in UTF-8, where a Cyrillic letter takes two), says so and leaves the
+// dialog open on the name as typed; a workshop's name and a plant's without such a
+// fault are taken.
+TEST_F(TreeDialogsTest, APlantNameThatCannotNameADirectoryIsToldAndStaysTyped) {
+  const auto sign = [](const char* s) { return LangText(1, 26) + "\"" + s + "\"."; };
+  std::string too_long = LangText(3, 44);
+  if (const std::size_t at = too_long.find("%d"); at != std::string::npos) too_long.replace(at, 2, "255");
+  const QChar ya(0x044F);
   struct Case {
     int Mode;
-    const char* Typed;
-    const char* Sign;  // nothing: taken
+    QString Typed;
+    std::optional<std::string> Told;  // nothing: taken
   } cases[] = {
-      {nqNewZavod, "Works:2", ":"},     {nqNewZavod, "C:\\Base", ":"},   {nqNewZavod, "Works\\2", "\\"},
-      {nqNewZavod, "A/B", "/"},         {nqRenameZavod, "Works:2", ":"}, {nqRenameZavod, "\\", "\\"},
-      {nqNewZavod, "Works 2", nullptr}, {nqNewZeh, "Shop:2", nullptr},   {nqRenameZeh, "Shop\\2", nullptr},
+      {nqNewZavod, "Works:2", sign(":")},
+      {nqNewZavod, "C:\\Base", sign(":")},
+      {nqNewZavod, "Works\\2", sign("\\")},
+      {nqNewZavod, "A/B", sign("/")},
+      {nqRenameZavod, "Works:2", sign(":")},
+      {nqRenameZavod, "\\", sign("\\")},
+      {nqNewZavod, QString(260, QLatin1Char('a')), too_long},
+      {nqRenameZavod, QString(260, QLatin1Char('a')), too_long},
+      {nqNewZavod, QString(128, ya), too_long},
+      {nqRenameZavod, QString(128, ya), too_long},
+      {nqNewZavod, "Works 2", {}},
+      {nqNewZavod, QString(255, QLatin1Char('a')), {}},
+      {nqRenameZavod, QString(127, ya), {}},
+      {nqNewZavod, "  " + QString(127, ya) + "  ", {}},
+      {nqNewZeh, "Shop:2", {}},
+      {nqRenameZeh, "Shop\\2", {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Typed);
+    SCOPED_TRACE(c.Typed.toStdString());
     host_.shown.clear();
     TTQDialog d(c.Mode, "Works");
     d.show();
-    d.Edit()->setText(QString::fromLatin1(c.Typed));
+    d.Edit()->setText(c.Typed);
     QTest::mouseClick(d.OkButton(), Qt::LeftButton);
-    if (!c.Sign) {
+    if (!c.Told) {
       EXPECT_EQ(d.result(), QDialog::Accepted);
       EXPECT_TRUE(host_.shown.empty());
       continue;
     }
     EXPECT_TRUE(d.isVisible());
     EXPECT_NE(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.Result(), c.Typed);
+    EXPECT_EQ(d.Edit()->text(), c.Typed);
     ASSERT_EQ(host_.shown.size(), 1u);
-    EXPECT_EQ(host_.shown[0].Text, LangText(1, 26) + "\"" + c.Sign + "\".");
+    EXPECT_EQ(host_.shown[0].Text, *c.Told);
     EXPECT_EQ(host_.shown[0].HelpContext, 39);
   }
 }

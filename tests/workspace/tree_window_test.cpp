@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
 
 #include "diagnosis/fund_diag.h"
 #include "import/import_services.h"
 #include "plantdb/machine_dialogs.h"
 #include "plantdb/windows/help_hook.h"
+#include "plantdb/zavod.h"
+#include "platform/text/codepage.h"
 #include "tests/workspace/tree_keys_support.h"
 #include "tests/workspace/workspace_support.h"
 #include "workspace/window_services.h"
@@ -217,6 +220,57 @@ TEST_F(TreeWindowTest, AddRenameAndDeleteOfPlantsAndWorkshopsReachTheBaseAndItsF
   EXPECT_EQ(GlobalBase->ZavodCount(), 0);
   EXPECT_FALSE(fs::exists(plant_dir));
   EXPECT_EQ(host_.shown.back().Text.rfind(LangText(1, 0), 0), 0u);
+}
+
+// A new plant takes its name trimmed of blanks as a rename does; a name too long for a
+// directory is told as such, not as a name taken, and makes or renames nothing.
+TEST_F(TreeWindowTest, PlantNamesAreTrimmedAlikeAndOneTooLongForADirectoryIsToldAsSuch) {
+  std::string too_long = LangText(3, 44);
+  if (const std::size_t at = too_long.find("%d"); at != std::string::npos) too_long.replace(at, 2, "255");
+  struct TCase {
+    const char* what;
+    std::string typed;
+    std::string name;  // empty: refused as too long
+  } cases[] = {
+      {"blanks around", " Space ", "Space"},
+      {"260 Latin letters", std::string(260, 'a'), ""},
+      {"128 Cyrillic letters", std::string(128, '\xFF'), ""},
+      {"127 Cyrillic letters within blanks", "  " + std::string(127, '\xFF') + " ", std::string(127, '\xFF')},
+  };
+  Root()->Select();
+  dialogs_.names = {"Works"};
+  Child()->AddZavod(nullptr);
+  TZavod* works = GlobalBase->GetZavod(0);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.shown.clear();
+    const int count = GlobalBase->ZavodCount();
+    Root()->Select();
+    dialogs_.names = {c.typed};
+    Child()->AddZavod(nullptr);
+    Select(works);
+    dialogs_.names = {c.typed};
+    Child()->RenameZavodClick(nullptr);
+    if (c.name.empty()) {
+      EXPECT_EQ(GlobalBase->ZavodCount(), count);
+      EXPECT_EQ(works->GetName(), "Works");
+      ASSERT_EQ(host_.shown.size(), 2u);
+      for (const auto& m : host_.shown) EXPECT_EQ(m.Text, too_long);
+      continue;
+    }
+    // The new plant takes the name; the rename to it is refused as a name taken.
+    ASSERT_EQ(GlobalBase->ZavodCount(), count + 1);
+    ASSERT_NE(GlobalBase->FindZavod(c.name), nullptr);
+    EXPECT_TRUE(fs::is_directory(GlobalBase->FindZavod(c.name)->Dir()));
+    EXPECT_EQ(GlobalBase->FindZavod(c.name)->Dir().filename(), ZavodDirPath("", c.name).filename());
+    ASSERT_EQ(host_.shown.size(), 1u);
+    EXPECT_EQ(host_.shown[0].Text, LangText(1, 61));
+  }
+  std::vector<std::string> dirs;
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.is_directory() && e.path().filename() != "Russian") dirs.push_back(e.path().filename().string());
+  std::sort(dirs.begin(), dirs.end());
+  EXPECT_EQ(dirs, (std::vector<std::string>{"Space", "Works", Cp1251ToUtf8(std::string(127, '\xFF'))}));
 }
 
 TEST_F(TreeWindowTest, DeletingMachinesMeasurementsAndRepairsMarksThePlant) {

@@ -1,12 +1,15 @@
 // The measurement view and the repair dialogs as the program opens them: through the
 // tree window's commands, with the modal dialogs answered by a script, down to the
 // bytes of the plant files after the idle save.
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -475,8 +478,10 @@ TEST_F(ZamerWindowsTest, TheParameterGraphViewTakesParametersByDropAndEnlargesAG
   AddPumpRun(a);
   const std::vector<TZamer*> all = Zamers(a);
   TBFTPGForm g(a, all, 0, main_.get());
-  g.resize(1200, 600);
   g.show();
+  // Widened by the user once it stands, past the offscreen screen's edge if need be.
+  RunIdle(600);
+  g.resize(1200, 600);
   RunIdle();
   ASSERT_EQ(g.GraphList()->count(), 1);
   // The leaves: main vibration, point 2, vertical onto the Y part, point 1 onto X.
@@ -554,10 +559,12 @@ TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
   EXPECT_EQ(opened_over, (std::vector<QWidget*>{view, view}));
 }
 
-// Every window that keeps its placement in Tarnel.ini, stored on a larger screen, comes
-// back on this one: moved in whole where it fits, cut only where it is larger; closing
-// it stores the size it was stored with.
-TEST_F(ZamerWindowsTest, StoredWindowsComeBackOnTheScreenAndKeepTheirStoredSize) {
+// Every window that keeps its placement in Tarnel.ini opens whole on the screen with
+// every button in sight: at its first opening, at a stored size that fits, and stored on
+// a larger screen, where it is moved in whole where it fits and cut only where it is
+// larger; closing it stores the size it was stored with. (The tests' ctest entries run
+// this on the screens of 1024x768 and 1280x1024 too.)
+TEST_F(ZamerWindowsTest, PlacedWindowsOpenOnTheScreenWithTheirButtonsAndKeepTheirStoredSize) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddRisingRun(a);
   using TCheck = std::function<void(QWidget&)>;
@@ -620,27 +627,55 @@ TEST_F(ZamerWindowsTest, StoredWindowsComeBackOnTheScreenAndKeepTheirStoredSize)
        }},
   };
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  auto text = [](const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+  };
+  // The frame and the tree window as the program starts without Tarnel.ini; the frame
+  // then stands where a window manager puts it, in the middle of the screen, so that
+  // the windows centred on it have room on either side.
+  EXPECT_TRUE(screen.contains(main_->frameGeometry())) << text(main_->frameGeometry());
+  main_->move(screen.center() - main_->rect().center());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(QRect(QPoint(0, 0), main_->MdiArea()->viewport()->size()).contains(Child()->geometry()));
   for (const TWindow& w : windows) {
-    for (const QSize size : {w.fits, QSize(1920, 1080) + screen.size()}) {
-      if (size.isEmpty()) continue;
-      const QRect stored(QPoint(screen.right() + 500, screen.bottom() + 400), size);
-      SCOPED_TRACE(std::string(w.section) + " " + std::to_string(size.width()));
-      {
+    std::vector<QSize> sizes = {QSize(), QSize(1920, 1080) + screen.size()};  // empty: none stored
+    if (!w.fits.isEmpty()) sizes.push_back(w.fits);
+    for (const QSize size : sizes) {
+      const bool stored = !size.isEmpty();
+      const QRect from(QPoint(screen.right() + 500, screen.bottom() + 400), size);
+      SCOPED_TRACE(std::string(w.section) + (stored ? " stored " + text(from) : " first opening"));
+      if (stored) {
         TIniFile ini(dir_ / "Tarnel.ini");
-        ASSERT_TRUE(WritePlacement(ini, w.section, {stored.left(), stored.top(), size.width(), size.height(), false}));
+        ASSERT_TRUE(WritePlacement(ini, w.section, {from.left(), from.top(), size.width(), size.height(), false}));
+      } else {
+        ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini", "[Main]\r\nConfirmOnExit=FALSE\r\n"));
       }
       bool checked = false;
       w.open([&](QWidget& shown_window) {
         checked = true;
         const QRect g = shown_window.frameGeometry();
-        EXPECT_TRUE(screen.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
-        if (size == w.fits) {
+        EXPECT_TRUE(screen.contains(g)) << text(g) << " on " << text(screen);
+        if (stored && size == w.fits) {
           EXPECT_EQ(shown_window.size(), size);
+        }
+        // Every button outside a scrolled box lies inside the window, so on the screen.
+        for (const QAbstractButton* b : shown_window.findChildren<QAbstractButton*>()) {
+          if (!b->isVisibleTo(&shown_window)) continue;
+          bool scrolled = false;
+          for (const QWidget* p = b->parentWidget(); p && p != &shown_window; p = p->parentWidget())
+            scrolled = scrolled || qobject_cast<const QAbstractScrollArea*>(p);
+          if (scrolled) continue;
+          const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+          EXPECT_TRUE(screen.contains(r) && shown_window.geometry().contains(r))
+              << b->text().toStdString() << " at " << text(r) << " in " << text(shown_window.geometry());
         }
       });
       EXPECT_TRUE(checked);
-      const TWindowPlacement p = ReadPlacement(TIniFile(dir_ / "Tarnel.ini"), w.section);
-      EXPECT_EQ(QSize(p.Width, p.Height), size);
+      if (stored) {
+        const TWindowPlacement p = ReadPlacement(TIniFile(dir_ / "Tarnel.ini"), w.section);
+        EXPECT_EQ(QSize(p.Width, p.Height), size);
+      }
     }
   }
 }

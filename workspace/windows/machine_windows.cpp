@@ -97,11 +97,6 @@ std::string TStrComboBox::GetCode(int index) const {
   return itemData(index).toByteArray().toStdString();
 }
 
-void TStrComboBox::SetCode(int index, const std::string& code) {
-  if (index < 0 || index >= count()) return;
-  setItemData(index, QByteArray::fromStdString(code));
-}
-
 void TStrComboBox::SelectByCode(const std::string& code) {
   for (int i = 0; i < count(); ++i)
     if (GetCode(i) == code) {

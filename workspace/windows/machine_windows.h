@@ -42,7 +42,6 @@ class TStrComboBox : public QComboBox {
   std::string GetSelectedCode() const;
   // Empty for a negative index.
   std::string GetCode(int index) const;
-  void SetCode(int index, const std::string& code);
   // The first item of exactly that code, or no selection.
   void SelectByCode(const std::string& code);
 };

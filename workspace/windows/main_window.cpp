@@ -253,6 +253,12 @@ void TTarnelMainForm::FormDestroy() {
     language_loaded_ = false;
   }
   lock_.Release();
+  // A batch run shows no window: Tarnel.ini ends as the batch run without a display
+  // leaves it, with no placement of a window never shown.
+  if (Started && !shown_) {
+    StoreSettingsOfARunWithoutWindows();
+    return;
+  }
   // Every key in one replacement of the file, and none when nothing changed.
   TIniFile ini(IniPath());
   ini.HoldWrites();
@@ -394,6 +400,7 @@ void TTarnelMainForm::moveEvent(QMoveEvent* e) {
 
 void TTarnelMainForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
+  shown_ = true;
   // The frame may show in another height than the stored children were sized for, and
   // no resize follows when it keeps it; a maximized frame still to take its size gets
   // it by a resize.

@@ -109,6 +109,7 @@ class TTarnelMainForm : public QMainWindow, public TWorkspaceFrame {
   bool menus_enabled_ = false;
   bool in_idle_ = false;
   bool asking_ = true;
+  bool shown_ = false;
   // The height the MDI children's heights were last set for, and the frame's last
   // normal geometry: a frame maximized before it was first shown has neither a
   // resize from its normal size nor a normal geometry of Qt's.

@@ -502,7 +502,9 @@ bool TChild::Confirm(const std::string& question, std::int32_t help) {
 void TChild::AddZavod(const TMenuItem*) {
   if (!Selected<TGlobalBase>()) return;
   std::string name;
-  if (dialogs_->QueryName(nqNewZavod, {}, name) && PlantNameAllowed(name) && !base_->NewZavod(SelectedNode(), name))
+  // Trimmed as a rename trims it.
+  if (dialogs_->QueryName(nqNewZavod, {}, name) && PlantNameAllowed(name) &&
+      !base_->NewZavod(SelectedNode(), TrimToWidth(name, 0)))
     LangMessageDlg(LangText(1, 8), mtError, mbOK | mbHelp, 39);
   UpdateAfter();
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -34,20 +35,38 @@ QMargins FrameMargins(const QWidget& w) {
   return {0, w.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
 }
 
-// For a moment after the window shows, what the platform or the window manager does to
-// it (a frame put round it, a shift by that frame) is no change of the user's; once its
-// frame is known the window is fitted again with it.
+// r centred on w's parent window (the screen without one) and moved onto the screen: a
+// place the program chose is not the user's, the one kept is on the screen.
+QRect Centred(const QWidget& w, QRect r) {
+  const QWidget* parent = w.parentWidget() ? w.parentWidget()->window() : nullptr;
+  QRect over = parent ? parent->geometry() : QRect();
+  if (over.isEmpty()) {
+    const QScreen* screen = w.screen();
+    over = screen ? screen->availableGeometry() : r;
+  }
+  r.moveCenter(over.center());
+  r.moveTopLeft(FitIntoRoom(r, ScreenRoom(w, r), w.minimumSize()).topLeft());
+  return r;
+}
+
+// As the window shows it takes its final size: its layout's minimum, or a size the
+// program gave it after its placement. That size is fitted into the screen then (and
+// centred again where the program chose the place). For a moment after that, what the
+// platform or the window manager does to it (a frame put round it, a shift by that
+// frame) is no change of the user's; once its frame is known the window is fitted again
+// with it.
 class TShowSettle : public QObject {
  public:
-  TShowSettle(QWidget& w, TPlacementFit& fit) : QObject(&w), w_(w), fit_(fit) { w.installEventFilter(this); }
+  TShowSettle(QWidget& w, TPlacementFit& fit, bool centred) : QObject(&w), w_(w), fit_(fit), centred_(centred) {
+    w.installEventFilter(this);
+  }
 
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (watched != &w_) return false;
     if (e->type() == QEvent::Show && !settling_) {
-      // A window sized again after its placement keeps what the program gave it.
-      if (w_.geometry() != fit_.Fitted()) {
-        deleteLater();
-        return false;
+      if (w_.windowState() == Qt::WindowNoState && w_.geometry() != fit_.Fitted()) {
+        const QRect r = centred_ ? Centred(w_, w_.geometry()) : w_.geometry();
+        w_.setGeometry(fit_.Fit(r, ScreenRoom(w_, r), w_.minimumSize()));
       }
       settling_ = true;
       QTimer::singleShot(kSettleMs, this, [this] { deleteLater(); });
@@ -69,6 +88,7 @@ class TShowSettle : public QObject {
 
   QWidget& w_;
   TPlacementFit& fit_;
+  bool centred_;
   bool settling_ = false;
 };
 
@@ -115,21 +135,15 @@ QRect TPlacementFit::ToStore(const QRect& now) const {
 }
 
 void PlaceFromStore(QWidget& w, TPlacementFit& fit, const TWindowPlacement& p, bool at_position) {
+  // The minimum of the window's layout is the one it shows with.
+  w.ensurePolished();
+  if (QLayout* layout = w.layout()) layout->activate();
   QRect r = p.Valid() ? QRect(p.Left, p.Top, p.Width, p.Height) : w.geometry();
   r.setSize(r.size().expandedTo(w.minimumSize()));
-  if (!at_position || !p.Valid()) {
-    const QWidget* parent = w.parentWidget() ? w.parentWidget()->window() : nullptr;
-    QRect over = parent ? parent->geometry() : QRect();
-    if (over.isEmpty()) {
-      const QScreen* screen = w.screen();
-      over = screen ? screen->availableGeometry() : r;
-    }
-    r.moveCenter(over.center());
-    // A place the program chose is not the user's: the one kept is on the screen.
-    r.moveTopLeft(FitIntoRoom(r, ScreenRoom(w, r), w.minimumSize()).topLeft());
-  }
+  const bool centred = !at_position || !p.Valid();
+  if (centred) r = Centred(w, r);
   w.setGeometry(fit.Fit(r, ScreenRoom(w, r), w.minimumSize()));
-  if (!w.isVisible()) new TShowSettle(w, fit);
+  if (!w.isVisible()) new TShowSettle(w, fit, centred);
 }
 
 TWindowPlacement PlacementOf(const QWidget& w, const TPlacementFit& fit) {
