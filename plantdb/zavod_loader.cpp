@@ -151,14 +151,13 @@ std::size_t g_load_run_records = kLoadRunRecords;
 
 bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeletedMark; }
 
-// A measurement or repair record with no key and no date, as a file zeroed by a fault
-// holds them: no record a save wrote, and nothing in it to keep.
-bool IsBlank(std::string_view text) {
-  for (const char c : text)
+// A measurement or repair record of zeros or blanks only, as a fault that fills a file
+// leaves them: no record a save wrote, and nothing in it to keep.
+bool IsBlankRecord(std::string_view rec) {
+  for (const char c : rec)
     if (c != ' ' && c != '\0') return false;
   return true;
 }
-bool IsBlankRecord(std::string_view rec) { return IsBlank(RecordKey(rec)) && IsBlank(rec.substr(5, 9)); }
 
 // The date text of a measurement or repair record (counted string of 8 at 5).
 std::string_view DateOfRecord(std::string_view rec) {
@@ -281,7 +280,10 @@ class TZavodLoader {
     bool Second, Third;
     int Records() const { return 1 + Second + Third; }
   };
+  // A blank record is one record, whatever its marker's place holds: the record after
+  // it is the next main record.
   static TSections SectionsOf(std::string_view main_rec) {
+    if (IsBlankRecord(main_rec)) return {false, false};
     const char marker = main_rec[14] == 0 ? '\0' : main_rec[15];
     return {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
   }

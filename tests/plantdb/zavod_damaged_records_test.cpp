@@ -35,6 +35,10 @@ class ZavodDamagedRecordsTest : public ZavodFilesTest {
     const plantgen::TBaseSpec desc = plantgen::ParseDescription(kPlant);
     plantgen::WritePlant(desc.Plants[0], desc.Today, dir_);
   }
+  void TearDown() override {
+    SetLoadRunRecords(0);
+    ZavodFilesTest::TearDown();
+  }
   fs::path File(const char* name) const { return dir_ / "Works" / name; }
   std::unique_ptr<TZavod> Load() {
     auto z = std::make_unique<TZavod>("Works", &view_);
@@ -112,6 +116,123 @@ TEST_F(ZavodDamagedRecordsTest, ARecordWithAKeyOrADateIsCarriedSilently) {
     z->SetModified();
     ASSERT_TRUE(z->Save());
     EXPECT_EQ(*ReadWholeFile(File("vb.tpf")), whole + rec) << keyed;
+  }
+}
+
+// Measurements of two machines, each with one, two and three sections, current and
+// archived.
+const char* const kSections = R"(
+today 20250601
+plant Runs
+shop Pumps
+machine 001 | type 001 | group 100 | name Pump P-1 | classes 4455 | kinds KKSS | elements E Motor; P Pump
+  zamer 20240110
+    v 1.2 1.0 0.6 / 1.4 1.1 0.7
+  zamer 20240201
+    v 1.3 1.0 0.6 / 1.4 1.1 0.7
+    f 0.5 0.4 0.3
+  remont 20240301 | service RMC
+  zamer 20240401
+    v 1.1 0.9 0.5 / 1.2 1.0 0.6
+  zamer 20240501
+    v 1.4 1.1 0.7 / 1.6 1.3 0.8
+    f 0.6 0.5 0.3
+    e 4 5 6
+  zamer 20240601
+    v 1.5 1.2 0.8 / 1.7 1.4 0.9
+    f 0.7 0.5 0.4
+machine 002 | type 002 | group 100 | name Pump P-2 | classes 5555 | kinds KKKK | elements E Motor; P Pump
+  zamer 20240115
+    v 2.1 1.8 1.0
+  zamer 20240215
+    v 2.3 2.0 1.1
+    e 1 2 3
+)";
+
+// The measurements of a measurement file, each its one to three records.
+std::vector<std::string> Measurements(const std::string& file, std::size_t size) {
+  std::vector<std::string> groups;
+  for (std::size_t at = 4; at + size <= file.size();) {
+    const char marker = file[at + 15];
+    const std::size_t n =
+        1 + (marker == kMarkerSecond || marker == kMarkerBoth) + (marker == kMarkerThird || marker == kMarkerBoth);
+    groups.push_back(file.substr(at, n * size));
+    at += n * size;
+  }
+  return groups;
+}
+
+// Runs of records of blanks ('b') or of zeros ('0') put before the measurement of an
+// index (the count of measurements: after the last) of a damaged file. Each blank
+// record is one record and is dropped alone; every other record is kept, so that the
+// next save writes what it writes after the undamaged file's load, byte for byte.
+TEST_F(ZavodDamagedRecordsTest, BlankRecordsAreDroppedAloneAndEveryMeasurementStays) {
+  struct Run {
+    std::size_t before;
+    const char* records;
+  };
+  struct Case {
+    const char* file;
+    const char* version;
+    std::vector<Run> runs;
+  };
+  // vb.tpf holds 1, 3, 2 records of machine 001, then 1 and 2 of machine 002;
+  // arch_vb.tpf 1 and 2 of machine 001.
+  const Case cases[] = {
+      {"vb.tpf", "A222", {{0, "bb"}}},            // before two measurements of one machine
+      {"vb.tpf", "A222", {{1, "b"}}},             // before one of three sections
+      {"vb.tpf", "A222", {{2, "0b"}, {4, "b"}}},  // before ones of two sections
+      {"vb.tpf", "A222", {{3, "b0"}}},            // between two machines
+      {"vb.tpf", "A222", {{5, "bbb"}}},           // after every measurement
+      {"vb.tpf", "A222", {{0, "0"}, {1, "b0b"}, {4, "bb"}, {5, "0b"}}},
+      {"arch_vb.tpf", "A222", {{0, "b"}, {1, "bb"}, {2, "b"}}},
+      {"arch_vb.tpf", "A222", {{1, "0b0"}}},
+      {"vb.tpf", "A202", {{0, "bb"}, {2, "b"}, {5, "0"}}},
+      {"arch_vb.tpf", "A202", {{1, "b"}}},
+  };
+  const fs::path plant = dir_ / "Runs";
+  // What a save writes after the undamaged plant's load: an old version upgraded, the
+  // current one as it was.
+  std::map<std::string, Files> undamaged, saved_undamaged;
+  for (const char* version : {"A222", "A202"}) {
+    undamaged[version] = Generate(kSections, version);
+    auto z = ZavodFilesTest::Load("Runs");
+    z->SetModified();
+    ASSERT_TRUE(z->Save());
+    saved_undamaged[version] = ReadDir(plant);
+  }
+  ASSERT_TRUE(saved_undamaged.at("A222") == undamaged.at("A222"));
+  for (const Case& c : cases) {
+    const std::size_t size = TpfRecSize(c.version, TTpfKind::Measurements);
+    const std::vector<std::string> groups = Measurements(undamaged.at(c.version).at(c.file), size);
+    ASSERT_EQ(groups.size(), std::string(c.file) == "vb.tpf" ? 5u : 2u);
+    std::string damaged = undamaged.at(c.version).at(c.file).substr(0, 4);
+    std::size_t blanks = 0;
+    for (std::size_t g = 0; g <= groups.size(); ++g) {
+      for (const Run& r : c.runs)
+        if (r.before == g)
+          for (const char* k = r.records; *k; ++k, ++blanks) damaged += std::string(size, *k == 'b' ? ' ' : '\0');
+      if (g < groups.size()) damaged += groups[g];
+    }
+    // The current layout is read in runs of records: blanks at their ends too.
+    const bool in_runs = std::string(c.version) == kCurrentSignature;
+    for (const std::size_t run_records : in_runs ? std::vector<std::size_t>{0, 1, 2, 3} : std::vector<std::size_t>{0}) {
+      SCOPED_TRACE(std::string(c.file) + " " + c.version + ", runs of " + std::to_string(run_records));
+      SetLoadRunRecords(run_records);
+      for (const auto& [name, bytes] : undamaged.at(c.version)) WriteFile(plant / name, bytes);
+      WriteFile(plant / c.file, damaged);
+      host_.shown.clear();
+      auto z = ZavodFilesTest::Load("Runs");
+      EXPECT_EQ(ZamerCount(*z), 7);
+      EXPECT_TRUE(z->Carried().Empty());
+      ASSERT_EQ(host_.shown.size(), 1u);
+      EXPECT_NE(host_.shown[0].Text.find(std::to_string(blanks)), std::string::npos) << host_.shown[0].Text;
+      z->SetModified();
+      ASSERT_TRUE(z->Save());
+      const Files saved = ReadDir(plant), &expected = saved_undamaged.at(c.version);
+      for (const auto& [name, bytes] : expected) EXPECT_TRUE(saved.count(name) && saved.at(name) == bytes) << name;
+      EXPECT_EQ(saved.size(), expected.size());
+    }
   }
 }
 
