@@ -53,8 +53,8 @@ class ZavodDamagedRecordsTest : public ZavodFilesTest {
 };
 
 // A record file zeroed after its signature (a disk or copy fault) holds records with no
-// key and no date: each is named as dropped, as the machine file's are, and the next
-// save writes the file without them, while the records that are whole load as before.
+// key and no date: each is named as dropped, in words of their own, and the next save
+// writes the file without them, while the records that are whole load as before.
 TEST_F(ZavodDamagedRecordsTest, ZeroedRecordsOfEachChildFileAreNamedAsDropped) {
   const std::map<std::string, std::string> whole = {{"vb.tpf", *ReadWholeFile(File("vb.tpf"))},
                                                     {"arch_vb.tpf", *ReadWholeFile(File("arch_vb.tpf"))},
@@ -82,7 +82,7 @@ TEST_F(ZavodDamagedRecordsTest, ZeroedRecordsOfEachChildFileAreNamedAsDropped) {
     auto z = Load();
     EXPECT_EQ(Children(*z), before);
     ASSERT_EQ(host_.shown.size(), 1u);
-    EXPECT_EQ(host_.shown[0].Text, "dropped " + std::to_string(c.zeroed) + " in Works.");
+    EXPECT_EQ(host_.shown[0].Text, "blank " + std::to_string(c.zeroed) + " in Works dropped.");
     EXPECT_EQ(host_.shown[0].HelpContext, 35);
     EXPECT_TRUE(z->Carried().Current.empty() && z->Carried().Archive.empty() && z->Carried().Repairs.empty());
     EXPECT_TRUE(z->Modified());
@@ -234,6 +234,77 @@ TEST_F(ZavodDamagedRecordsTest, BlankRecordsAreDroppedAloneAndEveryMeasurementSt
       EXPECT_EQ(saved.size(), expected.size());
     }
   }
+}
+
+// A file cut short inside a record (a copy or a disk that stopped): the records before
+// the cut load, the piece after the last whole one is named once, in words of its own,
+// and every byte of it is written back at its end by the next save, so that the file
+// loses nothing more than the cut took.
+TEST_F(ZavodDamagedRecordsTest, AFileCutInsideARecordIsNamedAndItsPieceKept) {
+  const std::map<std::string, std::string> whole = {{"p01.tpf", *ReadWholeFile(File("p01.tpf"))},
+                                                    {"vb.tpf", *ReadWholeFile(File("vb.tpf"))},
+                                                    {"arch_vb.tpf", *ReadWholeFile(File("arch_vb.tpf"))},
+                                                    {"remont.tpf", *ReadWholeFile(File("remont.tpf"))}};
+  constexpr std::size_t kMachine = sizeof(TMachineRec), kZamer = sizeof(TZamerRec), kRepair = sizeof(TRemontRec);
+  struct Case {
+    const char* file;
+    std::size_t cut_at;  // the bytes left
+    std::size_t machines, children;
+  };
+  // vb.tpf holds a measurement of two sections of machine 001, then one of machine 002.
+  const Case cases[] = {
+      {"p01.tpf", 4 + kMachine + 100, 1, 3},  // in the second machine record
+      {"p01.tpf", 4 + 10, 0, 0},              // in the first
+      {"vb.tpf", 4 + kZamer + 100, 2, 2},     // in the second section
+      {"vb.tpf", 4 + kZamer, 2, 2},           // after a main section that announces one
+      {"vb.tpf", 4 + 3 * kZamer - 1, 2, 3},   // one byte short
+      {"arch_vb.tpf", 4 + 200, 2, 3},         // in its only record
+      {"remont.tpf", 4 + kRepair / 2, 2, 3},  // in its only record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " cut at " + std::to_string(c.cut_at));
+    for (const auto& [name, bytes] : whole) WriteFile(File(name.c_str()), bytes);
+    const std::string cut = whole.at(c.file).substr(0, c.cut_at);
+    WriteFile(File(c.file), cut);
+    host_.shown.clear();
+    auto z = Load();
+    EXPECT_EQ(z->GetAllAgregats().size(), c.machines);
+    EXPECT_EQ(Children(*z), c.children);
+    ASSERT_EQ(host_.shown.size(), 1u);
+    EXPECT_EQ(host_.shown[0].Text, "cut " + std::string(c.file) + " in Works: kept.");
+    EXPECT_EQ(host_.shown[0].HelpContext, 35);
+    EXPECT_FALSE(z->Modified());
+    z->SetModified();
+    ASSERT_TRUE(z->Save());
+    EXPECT_TRUE(*ReadWholeFile(File(c.file)) == cut);
+    // The records of the machines the cut took are carried; a cut measurement or repair
+    // changes only the passport data and repair ratings derived from it.
+    if (std::string(c.file) == "p01.tpf") {
+      for (const auto& [name, bytes] : whole)
+        EXPECT_TRUE(name == c.file || *ReadWholeFile(File(name.c_str())) == bytes);
+    }
+  }
+}
+
+// A cut file of an older version: its whole records are upgraded as the save writes
+// them, the piece after them is kept as it stands.
+TEST_F(ZavodDamagedRecordsTest, ACutFileOfAnOlderVersionKeepsItsPieceBehindTheUpgradedRecords) {
+  const Files old = Generate(kPlant, "A202");
+  const std::size_t rec = TpfRecSize("A202", TTpfKind::Measurements);
+  // In the second section of the first measurement.
+  const std::string cut = old.at("vb.tpf").substr(0, 4 + rec + 50);
+  WriteFile(File("vb.tpf"), cut);
+  host_.shown.clear();
+  auto z = Load();
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, "cut vb.tpf in Works: kept.");
+  ASSERT_TRUE(z->Save());
+  const std::string saved = *ReadWholeFile(File("vb.tpf"));
+  ASSERT_EQ(saved.size(), 4 + sizeof(TZamerRec) + 50);
+  EXPECT_EQ(saved.substr(0, 4), kCurrentSignature);
+  EXPECT_EQ(saved.substr(4, rec), cut.substr(4, rec));
+  EXPECT_EQ(saved.substr(4 + rec, sizeof(TZamerRec) - rec), std::string(sizeof(TZamerRec) - rec, '\0'));
+  EXPECT_EQ(saved.substr(4 + sizeof(TZamerRec)), cut.substr(4 + rec));
 }
 
 }  // namespace
