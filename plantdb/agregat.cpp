@@ -21,16 +21,7 @@
 namespace tarnel {
 namespace {
 
-std::uint8_t StateLetter(Extended r) {
-  switch (NormGrade(r)) {
-    case ngGood:
-      return kStateGood;
-    case ngAcceptable:
-      return kStateAcceptable;
-    default:
-      return kStateBad;
-  }
-}
+std::uint8_t StateLetter(Extended r) { return StateLetterOf(NormGrade(r)); }
 
 }  // namespace
 
@@ -228,16 +219,7 @@ int TAgregat::GetPointState(int i) const {
   const std::string states = FRec.States.Get();
   if (i == 0) return WorstStateMark(states, PointCount());
   if (i < 1 || static_cast<std::size_t>(i) > states.size()) return 0;
-  switch (static_cast<std::uint8_t>(states[static_cast<std::size_t>(i - 1)])) {
-    case kStateGood:
-      return 1;
-    case kStateAcceptable:
-      return 2;
-    case kStateBad:
-      return 3;
-    default:
-      return 0;
-  }
+  return StateMarkOf(static_cast<std::uint8_t>(states[static_cast<std::size_t>(i - 1)]));
 }
 
 // --- children ------------------------------------------------------------------------

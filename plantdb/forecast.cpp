@@ -501,9 +501,9 @@ TDMY NextZamerDay(const TDMY& newest, Extended rise, std::int32_t nominal_period
   return AddDaysDMY(newest, 1);
 }
 
-Extended RunForecast(const std::vector<TZamerRec>& block) {
+void RunForecast(const std::vector<TZamerRec>& block) {
   TMachineRec* rec = ForecastContext.Rec;
-  if (!rec) return 0;
+  if (!rec) return;
   TMachineRec& Rm = *rec;
   const TGroupRec& G = ForecastContext.Group;
   const bool alarm = Rm.States.Get().find(static_cast<char>(kStateBad)) != std::string::npos;
@@ -515,7 +515,7 @@ Extended RunForecast(const std::vector<TZamerRec>& block) {
   const TForecastWindow win = ChooseWindow(Rm, block, P);
   if (win.Count == 0) {
     StartFromGroupModel(Rm, G, P);
-    return 0;
+    return;
   }
 
   if (Rm.Period.Get() > 2.5L * P) Rm.Period.Set(static_cast<std::int32_t>(RoundI(2.5L * P)));
@@ -537,7 +537,6 @@ Extended RunForecast(const std::vector<TZamerRec>& block) {
   }
   if (RoundI(minT) < 1) minT = 1;
   Rm.NextZamerDate.Set(MakeDateStr(NextZamerDay(win.Newest, minT, P)));
-  return minT;
 }
 
 void ResetAfterRemont(TMachineRec& r, const TRemontRec& repair) {

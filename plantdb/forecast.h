@@ -27,9 +27,8 @@ extern TForecastContext ForecastContext;
 using TCalcForecastFn = void (*)(const std::vector<TZamerRec>& newest_first);
 void SetCalcForecast(TCalcForecastFn fn);
 void CalcForecast(const std::vector<TZamerRec>& newest_first);
-// The forecast itself, whatever hook is set; the days the quickest point takes to rise
-// by its step, which the next measurement date counts from the newest (0 without one).
-Extended RunForecast(const std::vector<TZamerRec>& newest_first);
+// The forecast itself, whatever hook is set.
+void RunForecast(const std::vector<TZamerRec>& newest_first);
 
 // --- the calendar ---------------------------------------------------------------
 // Day numbers count 365 days a year plus one day per year div 4, February always

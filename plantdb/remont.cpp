@@ -42,17 +42,7 @@ void TRemont::SetService(const std::string& service) { FRec.Service.SetPadded(Tr
 
 int TRemont::GetQualityState() const {
   const std::string q = GetQuality();
-  if (q.empty()) return 0;
-  switch (static_cast<std::uint8_t>(q[0])) {
-    case kStateBad:
-      return 3;
-    case kStateAcceptable:
-      return 2;
-    case kStateGood:
-      return 1;
-    default:
-      return 0;
-  }
+  return q.empty() ? 0 : StateMarkOf(static_cast<std::uint8_t>(q[0]));
 }
 
 int TRemont::GetQualityPercent() const {
@@ -128,8 +118,7 @@ void TRemont::SetZamers(TZamer* before, TZamer* after) {
   // A ratio whose percent needs four digits (exactly 10) is stored as the largest
   // three-digit value, never cut to a smaller one.
   const std::int32_t whole = q > 10 ? 999 : std::min(DelphiRound32(q * 100), 999);
-  const TNormGrade grade = NormGrade(rmax, kGradeUpFromGood);
-  const std::uint8_t letter = grade == ngBad ? kStateBad : grade == ngAcceptable ? kStateAcceptable : kStateGood;
+  const std::uint8_t letter = StateLetterOf(NormGrade(rmax, kGradeUpFromGood));
   // The letter, then the percent right-aligned in three places (IntToStrWidth), cut to
   // the field's four: spelled in place, as the load rates every repair.
   char digits[16];

@@ -254,10 +254,9 @@ std::int32_t WorstStateMark(std::string_view oem, std::int32_t n) {
   std::int32_t m = 0;
   const std::size_t end = std::min<std::size_t>(oem.size(), n > 0 ? static_cast<std::size_t>(n) : 0);
   for (std::size_t i = 0; i < end; ++i) {
-    const auto c = static_cast<std::uint8_t>(oem[i]);
-    if (c == kStateBad) return 3;
-    if (c == kStateAcceptable && m < 2) m = 2;
-    if (c == kStateGood && m == 0) m = 1;
+    const int mark = StateMarkOf(static_cast<std::uint8_t>(oem[i]));
+    if (mark == ngBad) return ngBad;
+    m = std::max(m, mark);
   }
   return m;
 }

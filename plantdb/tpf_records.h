@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "plantdb/norm_grade.h"
 #include "platform/real48.h"
 #include "platform/text/shortstring.h"
 
@@ -27,6 +28,14 @@ constexpr char kDeletedMark = '*';  // byte 0 of a record the program skips
 constexpr std::uint8_t kStateGood = 0x95;        // Х: below 0.625 of the norm
 constexpr std::uint8_t kStateAcceptable = 0x93;  // У: from 0.625 up to the norm
 constexpr std::uint8_t kStateBad = 0x8D;         // Н: at or above the norm
+// The letter of a grade, and the state mark of a letter: the grade's number, 0 for a
+// byte that is no state letter.
+constexpr std::uint8_t StateLetterOf(TNormGrade grade) {
+  return grade == ngGood ? kStateGood : grade == ngAcceptable ? kStateAcceptable : kStateBad;
+}
+constexpr int StateMarkOf(std::uint8_t letter) {
+  return letter == kStateGood ? ngGood : letter == kStateAcceptable ? ngAcceptable : letter == kStateBad ? ngBad : 0;
+}
 
 using TDateField = TCountedStr<8>;  // "YYYYMMDD", 8 blanks when unset
 inline const std::string kBlankDate(8, ' ');

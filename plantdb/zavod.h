@@ -1,5 +1,6 @@
 #pragma once
 // A plant: one directory of the data directory, its workshops and their machines.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -50,8 +51,9 @@ class TZavodDirFiles : public TDirNames {
 
 // What keeps a plant directory from being used, besides files failing their check.
 // NameTaken: another directory of the data directory already stands for a plant of its
-// name (a name in Windows-1251 bytes beside its UTF-8 twin).
-enum class TZavodDirProblem { None, Access, NotRegular, TooLarge, NameNotUsable, NameTaken };
+// name (a name in Windows-1251 bytes beside its UTF-8 twin). TooManyOpen: the process or
+// the system holds as many open files as it may.
+enum class TZavodDirProblem { None, Access, NotRegular, TooLarge, NameNotUsable, NameTaken, TooManyOpen };
 
 // Records of the plant files that the loader could not place in the tree (a machine
 // whose type, group or element the reference tables do not know, measurements and
@@ -63,7 +65,13 @@ struct TCarriedRecords {
   std::vector<std::string> Current;   // vb.tpf: a measurement's one to three records
   std::vector<std::string> Archive;   // arch_vb.tpf, likewise
   std::vector<std::string> Repairs;   // remont.tpf records
-  bool Empty() const { return Machines.empty() && Current.empty() && Archive.empty() && Repairs.empty(); }
+  // By the file's place in kPlantFiles: what follows its last whole record (a file cut
+  // short inside a record), kept as read and written back after all its records.
+  std::array<std::string, 4> Cut;
+  bool Empty() const {
+    return Machines.empty() && Current.empty() && Archive.empty() && Repairs.empty() &&
+           std::all_of(Cut.begin(), Cut.end(), [](const std::string& c) { return c.empty(); });
+  }
   // A machine key used by any carried record (a new machine must not take it).
   bool UsesKey(std::string_view key) const;
 };

@@ -110,6 +110,9 @@ TZavodDirProblem ZavodDirProblemOf(int err) {
     case EFBIG:
     case ENOMEM:
       return TZavodDirProblem::TooLarge;
+    case EMFILE:
+    case ENFILE:
+      return TZavodDirProblem::TooManyOpen;
     default:
       return TZavodDirProblem::None;
   }
@@ -129,6 +132,8 @@ std::string ZavodDirProblemText(TZavodDirProblem problem) {
       return LangText(23, 29);
     case TZavodDirProblem::NameTaken:
       return LangText(23, 33);
+    case TZavodDirProblem::TooManyOpen:
+      return LangText(21, 15);
   }
   return {};
 }
@@ -263,10 +268,11 @@ std::array<TFileContents, 4> TZavod::PlantFileContents() const {
                                                &FCarried.Repairs};
   std::array<TFileContents, 4> contents;
   for (std::size_t file = 0; file < contents.size(); ++file)
-    contents[file] = TFileContents([lists, file, records = carried[file]](TFileSink& out) {
+    contents[file] = TFileContents([lists, file, records = carried[file], cut = &FCarried.Cut[file]](TFileSink& out) {
       out.Append(kCurrentSignature);
       for (const std::string_view rec : (*lists)[file]) out.Append(rec);
       for (const std::string& r : *records) out.Append(r);
+      out.Append(*cut);
     });
   return contents;
 }

@@ -75,8 +75,9 @@ class TTpfReader {
   std::size_t RecordSize() const { return size_; }
   // Up to n whole records straight into dest (the current layout only): how many.
   std::size_t TakeInto(char* dest, std::size_t n) { return chunks_.TakeInto(dest, n, size_); }
-  // How many records the file held when opened.
+  // How many records the file held when opened, and the bytes after the last of them.
   std::size_t Records() const { return chunks_.Size() > 4 ? (chunks_.Size() - 4) / size_ : 0; }
+  std::size_t PieceSize() const { return chunks_.Size() > 4 ? (chunks_.Size() - 4) % size_ : 0; }
   // The errno of a file that could not be opened or read to its end, 0 while it reads.
   int Error() const { return chunks_.Error(); }
   // The next full record; false at the end (a trailing piece is no record). The view
@@ -99,11 +100,20 @@ class TTpfReader {
   int Take(int n, std::string_view* recs) {
     const std::string_view bytes = chunks_.Take(size_ * static_cast<std::size_t>(n));
     const int full = static_cast<int>(bytes.size() / size_);
+    piece_.append(bytes.substr(size_ * static_cast<std::size_t>(full)));
     for (int i = 0; i < full; ++i) {
       recs[i] = bytes.substr(size_ * static_cast<std::size_t>(i), size_);
       if (!current_) recs[i] = Upgraded(i, recs[i]);
     }
     return full;
+  }
+  // What follows the last whole record taken (a file cut short inside a record): the
+  // rest of a short Take, or what was not taken.
+  std::string Rest() {
+    std::string rest = std::move(piece_);
+    piece_.clear();
+    rest.append(chunks_.Take(size_));
+    return rest;
   }
 
  private:
@@ -118,6 +128,7 @@ class TTpfReader {
   TTpfKind kind_;
   std::string signature_;
   std::array<std::string, 3> upgraded_;
+  std::string piece_;
   std::size_t size_ = 0;
   bool current_ = false;
 };
@@ -151,14 +162,13 @@ std::size_t g_load_run_records = kLoadRunRecords;
 
 bool IsDeleted(std::string_view rec) { return !rec.empty() && rec[0] == kDeletedMark; }
 
-// A measurement or repair record with no key and no date, as a file zeroed by a fault
-// holds them: no record a save wrote, and nothing in it to keep.
-bool IsBlank(std::string_view text) {
-  for (const char c : text)
+// A measurement or repair record of zeros or blanks only, as a fault that fills a file
+// leaves them: no record a save wrote, and nothing in it to keep.
+bool IsBlankRecord(std::string_view rec) {
+  for (const char c : rec)
     if (c != ' ' && c != '\0') return false;
   return true;
 }
-bool IsBlankRecord(std::string_view rec) { return IsBlank(RecordKey(rec)) && IsBlank(rec.substr(5, 9)); }
 
 // The date text of a measurement or repair record (counted string of 8 at 5).
 std::string_view DateOfRecord(std::string_view rec) {
@@ -246,6 +256,7 @@ class TZavodLoader {
       zeh->AppendAgregat(std::move(machine));
     }
     if (Unreadable(machines.Error())) return false;
+    KeepCut(kMachinesFile, machines.Rest());
     machines_.emplace(z_.GetAllAgregats());
     return true;
   }
@@ -269,11 +280,11 @@ class TZavodLoader {
       const std::size_t share = records / load_list_.size() + 1;
       for (TAgregat* a : load_list_) a->ReserveItems(static_cast<std::size_t>(a->ItemCount()) + share);
     }
-    if (file.Current() && file.RecordSize() == sizeof(TZamerRec))
-      ReadInPlace(file, archived, carried);
-    else
-      ReadUpgraded(file, archived, carried);
-    return !Unreadable(file.Error());
+    std::string cut = file.Current() && file.RecordSize() == sizeof(TZamerRec) ? ReadInPlace(file, archived, carried)
+                                                                               : ReadUpgraded(file, archived, carried);
+    if (Unreadable(file.Error())) return false;
+    KeepCut(archived ? kArchiveFile : kCurrentFile, std::move(cut));
+    return true;
   }
 
   // The further sections that follow a main record, as its marker says.
@@ -281,7 +292,10 @@ class TZavodLoader {
     bool Second, Third;
     int Records() const { return 1 + Second + Third; }
   };
+  // A blank record is one record, whatever its marker's place holds: the record after
+  // it is the next main record.
   static TSections SectionsOf(std::string_view main_rec) {
+    if (IsBlankRecord(main_rec)) return {false, false};
     const char marker = main_rec[14] == 0 ? '\0' : main_rec[15];
     return {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
   }
@@ -289,12 +303,14 @@ class TZavodLoader {
   // The records of the current layout read straight into their final storage, a run
   // of them at a time, so that each byte is copied once, by the system (who owns them
   // when: at the top of this file). A measurement cut by a run's end waits with what
-  // it has for the next run.
-  void ReadInPlace(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
+  // it has for the next run. What the file's end cut, a measurement's whole records and
+  // the piece after them, is given back as it stands.
+  std::string ReadInPlace(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
     constexpr std::size_t kRec = sizeof(TZamerRec);
     TRunLeft left;
     TMeasurementRecords waiting;  // the records so far of the measurement a run cut
     std::size_t taken = 0;
+    std::string piece;
     for (bool more = true; more;) {
       // No more than the file holds, so that no room is left over at its end; one
       // more asked after the last finds a file that grew.
@@ -304,8 +320,10 @@ class TZavodLoader {
       left.Start(run, room);
       const std::size_t got = file.TakeInto(run, room);
       taken += got;
-      left.GiveBackFrom(got);
       more = got == room;
+      // The system read the piece after the last whole record into the run, behind them.
+      if (!more && taken == file.Records()) piece.assign(run + kRec * got, std::min(file.PieceSize(), kRec - 1));
+      left.GiveBackFrom(got);
       std::size_t i = 0;
       if (waiting.Count > 0) {
         const TSections sections = SectionsOf({waiting.Rec[0], kRec});
@@ -332,6 +350,9 @@ class TZavodLoader {
         PlaceRecords(archived, sections, records, carried);
       }
     }
+    std::string cut;
+    for (std::size_t k = 0; k < waiting.Count; ++k) cut.append(waiting.Rec[k], kRec);
+    return cut + piece;
   }
   // The records of one measurement read in place, until it takes them.
   struct TMeasurementRecords {
@@ -390,14 +411,21 @@ class TZavodLoader {
   };
   TZamerStorage storage_;
 
-  // Records of an older layout, each upgraded as it is taken.
-  void ReadUpgraded(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
+  // Records of an older layout, each upgraded as it is taken; what the file's end cut is
+  // given back, its whole records upgraded.
+  std::string ReadUpgraded(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
     std::string_view main_rec, secs[3];
     while (file.Peek(main_rec)) {
       const int wanted = SectionsOf(main_rec).Records();
-      if (file.Take(wanted, secs) < wanted) continue;
+      const int got = file.Take(wanted, secs);
+      if (got < wanted) {
+        std::string cut;
+        for (int k = 0; k < got; ++k) cut.append(secs[k]);
+        return cut + file.Rest();
+      }
       Place(archived, SectionsOf(secs[0]), secs, nullptr, carried);
     }
+    return file.Rest();
   }
 
   // The measurement of a main record and the further sections it announces into its
@@ -474,7 +502,9 @@ class TZavodLoader {
       run.Add(machine, at, std::move(repair), date);
     }
     run.Place();
-    return !Unreadable(file.Error());
+    if (Unreadable(file.Error())) return false;
+    KeepCut(kRepairsFile, file.Rest());
+    return true;
   }
   // Repairs of one machine in ascending date order, read and not yet in its list, each
   // with the index its date check found in the list without them. A repair whose date
@@ -566,13 +596,18 @@ class TZavodLoader {
   // for a save.
   void MarkModified() { z_.FModified = !old_data_ && (z_.FSignature != kCurrentSignature || dropped_children_ > 0); }
 
-  // 8. The machine units left aside for an unknown type, group or element, and the
-  // blank records dropped, said once.
+  // 8. The machine units left aside for an unknown type, group or element, the blank
+  // records dropped and the files cut short inside a record, said once.
   void SayDropped() {
-    const int dropped = dropped_ + dropped_children_;
-    if (dropped == 0) return;
-    LangMessageDlg(LangText(1, 47) + std::to_string(dropped) + LangText(1, 48) + z_.FName + LangText(1, 49), mtError,
-                   mbOK | mbHelp, 35);
+    std::string text;
+    const auto say = [&](const std::string& head, const std::string& what, const std::string& tail) {
+      text += (text.empty() ? "" : "\n") + head + what + LangText(1, 48) + z_.FName + tail;
+    };
+    if (dropped_ > 0) say(LangText(1, 47), std::to_string(dropped_), LangText(1, 49));
+    if (dropped_children_ > 0) say(LangText(9, 24), std::to_string(dropped_children_), LangText(9, 25));
+    if (!cut_files_.empty()) say(LangText(9, 26), cut_files_, LangText(21, 14));
+    if (text.empty()) return;
+    LangMessageDlg(text, mtError, mbOK | mbHelp, 35);
     if (!old_data_)
       if (TUiHost* host = UiHost()) host->ProcessMessages();
   }
@@ -598,6 +633,14 @@ class TZavodLoader {
   }
   TZeh* zeh_ = nullptr;
   std::string zeh_name_;
+
+  // The bytes after a file's last whole record, carried as they are and named.
+  void KeepCut(int file, std::string cut) {
+    if (cut.empty()) return;
+    cut_files_ += (cut_files_.empty() ? "" : ", ") + std::string(kPlantFiles[file]);
+    z_.FCarried.Cut[static_cast<std::size_t>(file)] = std::move(cut);
+  }
+  std::string cut_files_;
 
   // A plant of the base read in part would be saved in part: a file that cannot be
   // read whole sets the plant aside.

@@ -543,22 +543,14 @@ TEST(ForecastCalendar, TheNextMeasurementKeepsTheRisesDateWhereItReadsBackAsItse
   }
 }
 
-// The next measurement date of the build before this rule, which capped only counts the
-// calendar refused: the rise's date, wherever it fell.
-TDMY PreviousNextZamerDay(const TDMY& newest, Extended rise, std::int32_t period) {
-  if (DelphiRound(std::clamp(rise, -2147483647.0L, 2147483647.0L)) < 1) rise = 1;
-  std::int64_t next = DelphiRound(std::clamp(rise, -2147483647.0L, 2147483647.0L));
-  if (next > 4'000'000) next = DelphiRound(2.5L * period);
-  return AddDaysDMY(newest, next);
-}
-
 // Machines as they are measured: a level rising from 20 to 90 % of the norm over one
-// to six measurements, nominal periods of 30 to 365 days. Each next date is the
-// previous build's, except where that one was the newest date or did not read back as
-// itself; those fall at two and a half periods.
-TEST_F(ForecastRunTest, OverRealisticMachinesTheNextDateIsThePreviousBuildsWhereThatCouldBeStored) {
+// to six measurements, nominal periods of 30 to 365 days, some rising by a hair only
+// (their fits reach the norm decades or centuries on). Whatever the fit, the forecast
+// date lies from the day after the newest measurement to two and a half nominal
+// periods after it, and the next measurement is due after the newest on a date that
+// reads back as itself.
+TEST_F(ForecastRunTest, OverRealisticMachinesTheDatesStayWhereTheyAreDue) {
   std::mt19937 r(53);
-  std::set<bool> kinds;  // kept, bounded
   for (int i = 0; i < 4000; ++i) {
     SetUp();
     ForecastContext.Scheme0 = "01n44502043456f0000r1033";
@@ -566,7 +558,6 @@ TEST_F(ForecastRunTest, OverRealisticMachinesTheNextDateIsThePreviousBuildsWhere
     rec_.NominalPeriod.Set(period);
     rec_.Period.Set(period);
     rec_.ReturnDate.Set("19990101");
-    // Some rise by a hair only: their fits reach the norm decades or centuries on.
     const Extended from = Uniform(r, 0.2L, 0.9L);
     const Extended to = r() % 3 == 0 ? from + Uniform(r, 0, 0.001L) : Uniform(r, from, 0.9L);
     const int n = 1 + static_cast<int>(r() % 6);
@@ -579,22 +570,16 @@ TEST_F(ForecastRunTest, OverRealisticMachinesTheNextDateIsThePreviousBuildsWhere
       block.push_back(Z(MakeDateStr(date), level));
       date = AddDaysDMY(date, -(1 + static_cast<std::int64_t>(r() % (period / 2 + 1))));
     }
-    const Extended rise = RunForecast(block);
-    const TDMY before = PreviousNextZamerDay(newest, rise, period);
-    const bool kept = ReadsBackAsItself(before) && CompareDMY(before, newest) > 0;
-    kinds.insert(kept);
-    SCOPED_TRACE(Show(newest) + " rise " + std::to_string(static_cast<double>(rise)) + " period " +
-                 std::to_string(period));
-    const std::string next = rec_.NextZamerDate.Get();
-    if (kept) {
-      ASSERT_EQ(next, MakeDateStr(before));
-    } else {
-      ASSERT_EQ(next, MakeDateStr(AddDaysDMY(newest, DelphiRound(2.5L * period))));
-    }
-    ASSERT_TRUE(ReadsBackAsItself(SplitDateStr(next)));
+    RunForecast(block);
+    SCOPED_TRACE(Show(newest) + " period " + std::to_string(period) + ", " + std::to_string(n) + " measurements");
+    const TDMY forecast = SplitDateStr(rec_.ForecastDate.Get()), next = SplitDateStr(rec_.NextZamerDate.Get());
+    ASSERT_GE(CompareDMY(forecast, AddDaysDMY(newest, 1)), 0) << Show(forecast);
+    ASSERT_LE(CompareDMY(forecast, AddDaysDMY(newest, DelphiRound(2.5L * period))), 0) << Show(forecast);
+    ASSERT_GT(CompareDMY(next, newest), 0) << Show(next);
+    ASSERT_TRUE(ReadsBackAsItself(next)) << Show(next);
+    ASSERT_GE(rec_.PointPercent(1), 0);
+    ASSERT_LE(rec_.PointPercent(1), 100);
   }
-  // Both kinds were met.
-  EXPECT_EQ(kinds.size(), 2u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "plantdb/norm_grade.h"
 
+#include "plantdb/tpf_records.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -58,6 +60,19 @@ TEST(NormGrade, TheRatioBandGoesUpAtOneAndAtItsTop) {
       {top48, top48, ngBad},
   };
   for (const auto& c : cases) EXPECT_EQ(RatioBandGrade(c.ratio, c.top), c.grade) << double(c.ratio);
+}
+
+// Each grade has its letter, and each letter its grade back; any other byte is no state.
+TEST(NormGrade, EachGradeHasItsStateLetter) {
+  const struct {
+    TNormGrade grade;
+    std::uint8_t letter;
+  } cases[] = {{ngGood, 0x95}, {ngAcceptable, 0x93}, {ngBad, 0x8D}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(StateLetterOf(c.grade), c.letter) << int(c.grade);
+    EXPECT_EQ(StateMarkOf(c.letter), c.grade) << int(c.grade);
+  }
+  for (const std::uint8_t other : {0x00, 0x20, 0x8E, 0x94, 0xCD, 0xD5}) EXPECT_EQ(StateMarkOf(other), 0) << int(other);
 }
 
 }  // namespace

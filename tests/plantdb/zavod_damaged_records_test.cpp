@@ -35,6 +35,10 @@ class ZavodDamagedRecordsTest : public ZavodFilesTest {
     const plantgen::TBaseSpec desc = plantgen::ParseDescription(kPlant);
     plantgen::WritePlant(desc.Plants[0], desc.Today, dir_);
   }
+  void TearDown() override {
+    SetLoadRunRecords(0);
+    ZavodFilesTest::TearDown();
+  }
   fs::path File(const char* name) const { return dir_ / "Works" / name; }
   std::unique_ptr<TZavod> Load() {
     auto z = std::make_unique<TZavod>("Works", &view_);
@@ -49,8 +53,8 @@ class ZavodDamagedRecordsTest : public ZavodFilesTest {
 };
 
 // A record file zeroed after its signature (a disk or copy fault) holds records with no
-// key and no date: each is named as dropped, as the machine file's are, and the next
-// save writes the file without them, while the records that are whole load as before.
+// key and no date: each is named as dropped, in words of their own, and the next save
+// writes the file without them, while the records that are whole load as before.
 TEST_F(ZavodDamagedRecordsTest, ZeroedRecordsOfEachChildFileAreNamedAsDropped) {
   const std::map<std::string, std::string> whole = {{"vb.tpf", *ReadWholeFile(File("vb.tpf"))},
                                                     {"arch_vb.tpf", *ReadWholeFile(File("arch_vb.tpf"))},
@@ -78,7 +82,7 @@ TEST_F(ZavodDamagedRecordsTest, ZeroedRecordsOfEachChildFileAreNamedAsDropped) {
     auto z = Load();
     EXPECT_EQ(Children(*z), before);
     ASSERT_EQ(host_.shown.size(), 1u);
-    EXPECT_EQ(host_.shown[0].Text, "dropped " + std::to_string(c.zeroed) + " in Works.");
+    EXPECT_EQ(host_.shown[0].Text, "blank " + std::to_string(c.zeroed) + " in Works dropped.");
     EXPECT_EQ(host_.shown[0].HelpContext, 35);
     EXPECT_TRUE(z->Carried().Current.empty() && z->Carried().Archive.empty() && z->Carried().Repairs.empty());
     EXPECT_TRUE(z->Modified());
@@ -113,6 +117,194 @@ TEST_F(ZavodDamagedRecordsTest, ARecordWithAKeyOrADateIsCarriedSilently) {
     ASSERT_TRUE(z->Save());
     EXPECT_EQ(*ReadWholeFile(File("vb.tpf")), whole + rec) << keyed;
   }
+}
+
+// Measurements of two machines, each with one, two and three sections, current and
+// archived.
+const char* const kSections = R"(
+today 20250601
+plant Runs
+shop Pumps
+machine 001 | type 001 | group 100 | name Pump P-1 | classes 4455 | kinds KKSS | elements E Motor; P Pump
+  zamer 20240110
+    v 1.2 1.0 0.6 / 1.4 1.1 0.7
+  zamer 20240201
+    v 1.3 1.0 0.6 / 1.4 1.1 0.7
+    f 0.5 0.4 0.3
+  remont 20240301 | service RMC
+  zamer 20240401
+    v 1.1 0.9 0.5 / 1.2 1.0 0.6
+  zamer 20240501
+    v 1.4 1.1 0.7 / 1.6 1.3 0.8
+    f 0.6 0.5 0.3
+    e 4 5 6
+  zamer 20240601
+    v 1.5 1.2 0.8 / 1.7 1.4 0.9
+    f 0.7 0.5 0.4
+machine 002 | type 002 | group 100 | name Pump P-2 | classes 5555 | kinds KKKK | elements E Motor; P Pump
+  zamer 20240115
+    v 2.1 1.8 1.0
+  zamer 20240215
+    v 2.3 2.0 1.1
+    e 1 2 3
+)";
+
+// The measurements of a measurement file, each its one to three records.
+std::vector<std::string> Measurements(const std::string& file, std::size_t size) {
+  std::vector<std::string> groups;
+  for (std::size_t at = 4; at + size <= file.size();) {
+    const char marker = file[at + 15];
+    const std::size_t n =
+        1 + (marker == kMarkerSecond || marker == kMarkerBoth) + (marker == kMarkerThird || marker == kMarkerBoth);
+    groups.push_back(file.substr(at, n * size));
+    at += n * size;
+  }
+  return groups;
+}
+
+// Runs of records of blanks ('b') or of zeros ('0') put before the measurement of an
+// index (the count of measurements: after the last) of a damaged file. Each blank
+// record is one record and is dropped alone; every other record is kept, so that the
+// next save writes what it writes after the undamaged file's load, byte for byte.
+TEST_F(ZavodDamagedRecordsTest, BlankRecordsAreDroppedAloneAndEveryMeasurementStays) {
+  struct Run {
+    std::size_t before;
+    const char* records;
+  };
+  struct Case {
+    const char* file;
+    const char* version;
+    std::vector<Run> runs;
+  };
+  // vb.tpf holds 1, 3, 2 records of machine 001, then 1 and 2 of machine 002;
+  // arch_vb.tpf 1 and 2 of machine 001.
+  const Case cases[] = {
+      {"vb.tpf", "A222", {{0, "bb"}}},            // before two measurements of one machine
+      {"vb.tpf", "A222", {{1, "b"}}},             // before one of three sections
+      {"vb.tpf", "A222", {{2, "0b"}, {4, "b"}}},  // before ones of two sections
+      {"vb.tpf", "A222", {{3, "b0"}}},            // between two machines
+      {"vb.tpf", "A222", {{5, "bbb"}}},           // after every measurement
+      {"vb.tpf", "A222", {{0, "0"}, {1, "b0b"}, {4, "bb"}, {5, "0b"}}},
+      {"arch_vb.tpf", "A222", {{0, "b"}, {1, "bb"}, {2, "b"}}},
+      {"arch_vb.tpf", "A222", {{1, "0b0"}}},
+      {"vb.tpf", "A202", {{0, "bb"}, {2, "b"}, {5, "0"}}},
+      {"arch_vb.tpf", "A202", {{1, "b"}}},
+  };
+  const fs::path plant = dir_ / "Runs";
+  // What a save writes after the undamaged plant's load: an old version upgraded, the
+  // current one as it was.
+  std::map<std::string, Files> undamaged, saved_undamaged;
+  for (const char* version : {"A222", "A202"}) {
+    undamaged[version] = Generate(kSections, version);
+    auto z = ZavodFilesTest::Load("Runs");
+    z->SetModified();
+    ASSERT_TRUE(z->Save());
+    saved_undamaged[version] = ReadDir(plant);
+  }
+  ASSERT_TRUE(saved_undamaged.at("A222") == undamaged.at("A222"));
+  for (const Case& c : cases) {
+    const std::size_t size = TpfRecSize(c.version, TTpfKind::Measurements);
+    const std::vector<std::string> groups = Measurements(undamaged.at(c.version).at(c.file), size);
+    ASSERT_EQ(groups.size(), std::string(c.file) == "vb.tpf" ? 5u : 2u);
+    std::string damaged = undamaged.at(c.version).at(c.file).substr(0, 4);
+    std::size_t blanks = 0;
+    for (std::size_t g = 0; g <= groups.size(); ++g) {
+      for (const Run& r : c.runs)
+        if (r.before == g)
+          for (const char* k = r.records; *k; ++k, ++blanks) damaged += std::string(size, *k == 'b' ? ' ' : '\0');
+      if (g < groups.size()) damaged += groups[g];
+    }
+    // The current layout is read in runs of records: blanks at their ends too.
+    const bool in_runs = std::string(c.version) == kCurrentSignature;
+    for (const std::size_t run_records : in_runs ? std::vector<std::size_t>{0, 1, 2, 3} : std::vector<std::size_t>{0}) {
+      SCOPED_TRACE(std::string(c.file) + " " + c.version + ", runs of " + std::to_string(run_records));
+      SetLoadRunRecords(run_records);
+      for (const auto& [name, bytes] : undamaged.at(c.version)) WriteFile(plant / name, bytes);
+      WriteFile(plant / c.file, damaged);
+      host_.shown.clear();
+      auto z = ZavodFilesTest::Load("Runs");
+      EXPECT_EQ(ZamerCount(*z), 7);
+      EXPECT_TRUE(z->Carried().Empty());
+      ASSERT_EQ(host_.shown.size(), 1u);
+      EXPECT_NE(host_.shown[0].Text.find(std::to_string(blanks)), std::string::npos) << host_.shown[0].Text;
+      z->SetModified();
+      ASSERT_TRUE(z->Save());
+      const Files saved = ReadDir(plant), &expected = saved_undamaged.at(c.version);
+      for (const auto& [name, bytes] : expected) EXPECT_TRUE(saved.count(name) && saved.at(name) == bytes) << name;
+      EXPECT_EQ(saved.size(), expected.size());
+    }
+  }
+}
+
+// A file cut short inside a record (a copy or a disk that stopped): the records before
+// the cut load, the piece after the last whole one is named once, in words of its own,
+// and every byte of it is written back at its end by the next save, so that the file
+// loses nothing more than the cut took.
+TEST_F(ZavodDamagedRecordsTest, AFileCutInsideARecordIsNamedAndItsPieceKept) {
+  const std::map<std::string, std::string> whole = {{"p01.tpf", *ReadWholeFile(File("p01.tpf"))},
+                                                    {"vb.tpf", *ReadWholeFile(File("vb.tpf"))},
+                                                    {"arch_vb.tpf", *ReadWholeFile(File("arch_vb.tpf"))},
+                                                    {"remont.tpf", *ReadWholeFile(File("remont.tpf"))}};
+  constexpr std::size_t kMachine = sizeof(TMachineRec), kZamer = sizeof(TZamerRec), kRepair = sizeof(TRemontRec);
+  struct Case {
+    const char* file;
+    std::size_t cut_at;  // the bytes left
+    std::size_t machines, children;
+  };
+  // vb.tpf holds a measurement of two sections of machine 001, then one of machine 002.
+  const Case cases[] = {
+      {"p01.tpf", 4 + kMachine + 100, 1, 3},  // in the second machine record
+      {"p01.tpf", 4 + 10, 0, 0},              // in the first
+      {"vb.tpf", 4 + kZamer + 100, 2, 2},     // in the second section
+      {"vb.tpf", 4 + kZamer, 2, 2},           // after a main section that announces one
+      {"vb.tpf", 4 + 3 * kZamer - 1, 2, 3},   // one byte short
+      {"arch_vb.tpf", 4 + 200, 2, 3},         // in its only record
+      {"remont.tpf", 4 + kRepair / 2, 2, 3},  // in its only record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " cut at " + std::to_string(c.cut_at));
+    for (const auto& [name, bytes] : whole) WriteFile(File(name.c_str()), bytes);
+    const std::string cut = whole.at(c.file).substr(0, c.cut_at);
+    WriteFile(File(c.file), cut);
+    host_.shown.clear();
+    auto z = Load();
+    EXPECT_EQ(z->GetAllAgregats().size(), c.machines);
+    EXPECT_EQ(Children(*z), c.children);
+    ASSERT_EQ(host_.shown.size(), 1u);
+    EXPECT_EQ(host_.shown[0].Text, "cut " + std::string(c.file) + " in Works: kept.");
+    EXPECT_EQ(host_.shown[0].HelpContext, 35);
+    EXPECT_FALSE(z->Modified());
+    z->SetModified();
+    ASSERT_TRUE(z->Save());
+    EXPECT_TRUE(*ReadWholeFile(File(c.file)) == cut);
+    // The records of the machines the cut took are carried; a cut measurement or repair
+    // changes only the passport data and repair ratings derived from it.
+    if (std::string(c.file) == "p01.tpf") {
+      for (const auto& [name, bytes] : whole)
+        EXPECT_TRUE(name == c.file || *ReadWholeFile(File(name.c_str())) == bytes);
+    }
+  }
+}
+
+// A cut file of an older version: its whole records are upgraded as the save writes
+// them, the piece after them is kept as it stands.
+TEST_F(ZavodDamagedRecordsTest, ACutFileOfAnOlderVersionKeepsItsPieceBehindTheUpgradedRecords) {
+  const Files old = Generate(kPlant, "A202");
+  const std::size_t rec = TpfRecSize("A202", TTpfKind::Measurements);
+  // In the second section of the first measurement.
+  const std::string cut = old.at("vb.tpf").substr(0, 4 + rec + 50);
+  WriteFile(File("vb.tpf"), cut);
+  host_.shown.clear();
+  auto z = Load();
+  ASSERT_EQ(host_.shown.size(), 1u);
+  EXPECT_EQ(host_.shown[0].Text, "cut vb.tpf in Works: kept.");
+  ASSERT_TRUE(z->Save());
+  const std::string saved = *ReadWholeFile(File("vb.tpf"));
+  ASSERT_EQ(saved.size(), 4 + sizeof(TZamerRec) + 50);
+  EXPECT_EQ(saved.substr(0, 4), kCurrentSignature);
+  EXPECT_EQ(saved.substr(4, rec), cut.substr(4, rec));
+  EXPECT_EQ(saved.substr(4 + rec, sizeof(TZamerRec) - rec), std::string(sizeof(TZamerRec) - rec, '\0'));
+  EXPECT_EQ(saved.substr(4 + sizeof(TZamerRec)), cut.substr(4 + rec));
 }
 
 }  // namespace

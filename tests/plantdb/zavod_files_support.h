@@ -102,6 +102,10 @@ class ZavodFilesTest : public ::testing::Test {
     SetLangText(1, 47, "dropped ");
     SetLangText(1, 48, " in ");
     SetLangText(1, 49, ".");
+    SetLangText(9, 24, "blank ");
+    SetLangText(9, 25, " dropped.");
+    SetLangText(9, 26, "cut ");
+    SetLangText(21, 14, ": kept.");
     TLangDateFunctions f;
     f.TodayStored = [] { return std::string("20250601"); };
     SetLangDateFunctions(f);
