@@ -90,9 +90,9 @@ TFormVornTecterReport::TFormVornTecterReport(TLinkTree& tree, TTesterDownload do
   list_box(GroupList2, List2, Tree2, LinkQ(ll::TesterList2));
 
   GroupFaza = new QGroupBox(LinkQ(ll::TesterPhases), this);
-  BoxFazaA = new QCheckBox(LinkQ(ll::TesterPhaseA), GroupFaza);
-  BoxFazaB = new QCheckBox(LinkQ(ll::TesterPhaseB), GroupFaza);
-  BoxFazaC = new QCheckBox(LinkQ(ll::TesterPhaseC), GroupFaza);
+  BoxFazaA = new QCheckBox(LinkQ(TesterPhaseCaption(0)), GroupFaza);
+  BoxFazaB = new QCheckBox(LinkQ(TesterPhaseCaption(1)), GroupFaza);
+  BoxFazaC = new QCheckBox(LinkQ(TesterPhaseCaption(2)), GroupFaza);
   auto* phases = new QHBoxLayout(GroupFaza);
   for (QCheckBox* b : {BoxFazaA, BoxFazaB, BoxFazaC}) phases->addWidget(b);
   phases->addStretch(1);
