@@ -1,0 +1,47 @@
+// The main of the test programs that are the host program of the link library. The
+// library writes its trace log beside its host's executable, so the program first
+// starts again from a link of its own in the test output folder and the build tree
+// stays unwritten; where no link can be made there, it runs where it is.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/files/program_dir.h"
+#include "tests/support/test_output.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void RunFromTheTestOutput(char** argv) {
+  const fs::path exe = tarnel::ProgramFilePath();
+  const fs::path hosts = tarnel::test::TestOutputDir() / "hosts";
+  std::error_code ec;
+  if (exe.empty() || fs::equivalent(exe.parent_path(), hosts, ec)) return;
+  fs::create_directories(hosts, ec);
+  const fs::path link = hosts / exe.filename();
+  if (!fs::equivalent(exe, link, ec)) {
+    // Made under a name of this process and renamed over the last one, so that runs
+    // at once never start a half-made link.
+    const fs::path fresh = hosts / (exe.filename().string() + "." + std::to_string(::getpid()));
+    fs::remove(fresh, ec);
+    fs::create_hard_link(exe, fresh, ec);
+    if (ec) fs::copy_file(exe, fresh, ec);
+    if (!ec) fs::rename(fresh, link, ec);
+    std::error_code gone;
+    fs::remove(fresh, gone);  // a rename onto a link of the same file leaves both names
+    if (ec) return;
+  }
+  ::execv(link.c_str(), argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunFromTheTestOutput(argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
