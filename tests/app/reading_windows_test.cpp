@@ -329,8 +329,8 @@ TEST_F(ReadingWindowsTest, TheEnglishInterfaceShowsTheLinkWindowsInEnglish) {
 TEST_F(ReadingWindowsTest, TheEnglishReadingWindowNamesItsRefusalsInEnglish) {
   TMsmValues impossible;
   impossible.number = 31;
-  impossible.day = 37;
-  impossible.month = 13;
+  impossible.day = 30;
+  impossible.month = 2;
   impossible.values = {{0, 1.5f}};
   const TBytes bad_date = MerloSFile(impossible);
   inst_.AddObject(255, 31, std::vector<std::uint8_t>(bad_date.begin(), bad_date.end()));
@@ -364,7 +364,7 @@ TEST_F(ReadingWindowsTest, TheEnglishReadingWindowNamesItsRefusalsInEnglish) {
   EXPECT_EQ(box.count(QStringLiteral("#031_")), 1) << box.toStdString();
   EXPECT_EQ(box.count(QStringLiteral("#032_")), 1) << box.toStdString();
   EXPECT_TRUE(
-      box.contains(QStringLiteral(".msm\nThe date of the measurement is impossible: day 37, month 13, year 2021")))
+      box.contains(QStringLiteral(".msm\nThe date of the measurement is impossible: day 30, month 2, year 2021")))
       << box.toStdString();
   EXPECT_TRUE(box.endsWith(QStringLiteral("|OK"))) << box.toStdString();
   for (QChar c : box) EXPECT_LT(c.unicode(), 0x80) << box.toStdString();
