@@ -398,7 +398,8 @@ TEST_F(ReadingWindowTest, OpeningTheWindowPointsTheTraceLogBesideTheHostProgram)
   EXPECT_TRUE(TraceLogExists());
   EXPECT_EQ(TraceLogPath(), file);
   // This host runs from the test output folder: the build tree is left unwritten.
-  EXPECT_EQ(fs::weakly_canonical(file.parent_path()), fs::weakly_canonical(TestOutputDir() / "hosts"));
+  EXPECT_TRUE(fs::weakly_canonical(file).string().starts_with(fs::weakly_canonical(TestOutputDir()).string() + "/"))
+      << file;
   // Other runs of this program may append to the same file: read from here on.
   std::ifstream f(file, std::ios::binary);
   f.seekg(static_cast<std::streamoff>(before));

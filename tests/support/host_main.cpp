@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -17,10 +19,15 @@ namespace {
 namespace fs = std::filesystem;
 
 void RunFromTheTestOutput(char** argv) {
+  // Once: the started again program runs where it is.
+  if (std::getenv("TARNEL_TEST_HOST_LINKED")) return;
   const fs::path exe = tarnel::ProgramFilePath();
-  const fs::path hosts = tarnel::test::TestOutputDir() / "hosts";
+  if (exe.empty()) return;
+  // A folder for each build tree, so that the builds of other trees never start
+  // each other's programs.
+  const fs::path hosts =
+      tarnel::test::TestOutputDir() / "hosts" / std::to_string(std::hash<std::string>{}(exe.parent_path().string()));
   std::error_code ec;
-  if (exe.empty() || fs::equivalent(exe.parent_path(), hosts, ec)) return;
   fs::create_directories(hosts, ec);
   const fs::path link = hosts / exe.filename();
   if (!fs::equivalent(exe, link, ec)) {
@@ -35,7 +42,9 @@ void RunFromTheTestOutput(char** argv) {
     fs::remove(fresh, gone);  // a rename onto a link of the same file leaves both names
     if (ec) return;
   }
+  ::setenv("TARNEL_TEST_HOST_LINKED", "1", 1);
   ::execv(link.c_str(), argv);
+  ::unsetenv("TARNEL_TEST_HOST_LINKED");
 }
 
 }  // namespace
