@@ -7,25 +7,16 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QObject>
-#include <QUrl>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/platform/url_launches.h"
 #include "tests/support/desktop_path.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
-
-class TLaunches : public QObject {
-  Q_OBJECT
-
- public:
-  Q_INVOKABLE void Open(const QUrl& url) { urls.push_back(url.toLocalFile().toStdString()); }
-  std::vector<std::string> urls;
-};
 
 namespace {
 
@@ -43,7 +34,7 @@ class DesktopOpener : public ::testing::Test {
   char arg0_[8] = "opener";
   char* argv_[2] = {arg0_, nullptr};
   std::unique_ptr<QCoreApplication> app_;
-  TLaunches launches_;
+  TUrlLaunches launches_;
   TTempDir dir_{"desktop_opener"};
 };
 
@@ -82,5 +73,3 @@ TEST_F(DesktopOpener, EachOpenerAsksForAProgramOfItsTypeFirst) {
 
 }  // namespace
 }  // namespace tarnel::test
-
-#include "desktop_opener_test.moc"
