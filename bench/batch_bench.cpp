@@ -50,6 +50,7 @@
 #include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "reports/batch/batch_mode.h"
+#include "tests/support/program_dir.h"
 #include "tools/plantgen/plantgen.h"
 
 namespace fs = std::filesystem;
@@ -87,14 +88,8 @@ class TBenchProgram {
         fs::temp_directory_path() / ("tarnel_batch_bench_" + std::to_string(::getpid()) + "_" + std::to_string(plants) +
                                      "_" + std::to_string(shops) + "_" + std::to_string(zamers));
     fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    const fs::path built = TARNEL_PROGRAM_DIR;
-    fs::create_symlink(built / "Russian.so", dir_ / "Russian.so");
-    fs::copy(built / "Russian", dir_ / "Russian", fs::copy_options::recursive);
-    // The program, for the runs of the whole program: it finds its directory from its path.
-    std::error_code ec;
-    fs::create_hard_link(built / "tarnel", dir_ / "tarnel", ec);
-    if (ec) fs::copy_file(built / "tarnel", dir_ / "tarnel");
+    // The program too, for the runs of the whole program.
+    tarnel::test::MakeProgramDir(dir_, {.Program = true});
     // Generated in a child process, so that the builder's memory does not count.
     tarnel::bench::RunInChild([&] {
       plantgen::WriteBase(plantgen::SyntheticBase(plants, shops, kMachinesPerShop, zamers), dir_ / "Russian", dir_);

@@ -27,6 +27,7 @@
 
 #include "bench/bench_floors.h"
 #include "bench/bench_memory.h"
+#include "tests/support/program_dir.h"
 #include "tools/plantgen/plantgen.h"
 
 extern char** environ;
@@ -53,15 +54,7 @@ class TProgramDir {
     dir_ = fs::temp_directory_path() /
            ("tarnel_startup_bench_" + std::to_string(::getpid()) + "_" + std::to_string(measurements));
     fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    const fs::path built = TARNEL_PROGRAM_DIR;
-    std::error_code ec;
-    fs::create_hard_link(built / "tarnel", dir_ / "tarnel", ec);
-    if (ec) fs::copy_file(built / "tarnel", dir_ / "tarnel");
-    fs::create_symlink(built / "Russian.so", dir_ / "Russian.so");
-    fs::create_symlink(built / "TarnelPlot.so", dir_ / "TarnelPlot.so");
-    fs::create_symlink(built / "TarnelPrint.so", dir_ / "TarnelPrint.so");
-    fs::copy(built / "Russian", dir_ / "Russian", fs::copy_options::recursive);
+    tarnel::test::MakeProgramDir(dir_, {.Program = true, .Modules = true});
     if (measurements > 0) Generate(measurements);
     for (const auto& e : fs::directory_iterator(dir_))
       if (e.is_directory() && e.path().filename() != "Russian")

@@ -66,11 +66,9 @@ void Refuse(const std::string& why_1251) { g_last_error = why_1251; }
 bool Append(TImportRecord& r, int year) {
   const int full_year = year < 100 ? ImportFullYear(static_cast<std::uint8_t>(year)) : year;
   if (!ImportDateValid(r.Day, r.Month, full_year)) {
-    char day[8], month[8], full[8];
-    std::snprintf(day, sizeof day, "%02d", r.Day);
-    std::snprintf(month, sizeof month, "%02d", r.Month);
-    std::snprintf(full, sizeof full, "%04d", full_year);
-    Refuse(FormatLinkText(linklang::ImportBadDate, {day, month, full}));
+    // The text pads the numbers as its language writes dates.
+    Refuse(FormatLinkText(linklang::ImportBadDate,
+                          {std::to_string(r.Day), std::to_string(r.Month), std::to_string(full_year)}));
     return false;
   }
   // A reading of zeros is a reading: the record goes in whatever its values.

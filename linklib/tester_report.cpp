@@ -170,7 +170,10 @@ std::optional<double> TesterPlaceholder(const TTesterChoice& c, const std::strin
   return std::nullopt;
 }
 
-const char* const kTesterPhaseCaptions[3] = {"Фаза А", "Фаза В", "Фаза С"};
+const std::string& TesterPhaseCaption(int phase) {
+  const std::string* const captions[] = {&linklang::TesterPhaseA, &linklang::TesterPhaseB, &linklang::TesterPhaseC};
+  return *captions[phase];
+}
 
 double CeilLastTime(const TTesterPhase& ph) { return ph.Times.empty() ? 0 : std::ceil(ph.Times.back()); }
 
@@ -198,7 +201,7 @@ void AddTesterCharts(TXlsxWorkbook& book, const TTesterChoice& c, bool from_temp
     chart.Top = top;
     chart.Width = 494;
     chart.Height = 250;
-    chart.Title = kTesterPhaseCaptions[p];
+    chart.Title = Cp1251ToUtf8(TesterPhaseCaption(p));
     chart.TitleFont = "Segoe UI";
     chart.XTitle = "Время, сек";
     chart.YTitle = y_title;

@@ -50,9 +50,9 @@ struct TTesterChoice {
 
 // The text of each placeholder ("##UMax1A" ...) for the choice: a number, or "-".
 std::optional<double> TesterPlaceholder(const TTesterChoice& c, const std::string& name, int phase);
-// The captions of the phases, as the report's window shows them and the charts'
-// titles take them.
-extern const char* const kTesterPhaseCaptions[3];
+// The caption of phase 0, 1 or 2 (Windows code page): the link text its check box
+// shows, which the phase's chart takes as its title.
+const std::string& TesterPhaseCaption(int phase);
 
 // The last sample's time, and the time of the first sample later than `limit` (the
 // last when none is), rounded up to a whole second.

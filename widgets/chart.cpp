@@ -43,7 +43,6 @@ void TChart::SetAxisAutomatic(TChartAxis a) { d_->SetAxisAutomatic(a); }
 double TChart::AxisMin(TChartAxis a) const { return d_->AxisMin(a); }
 double TChart::AxisMax(TChartAxis a) const { return d_->AxisMax(a); }
 void TChart::SetAxisTitle(TChartAxis a, const QString& title) { d_->SetAxisTitle(a, title); }
-QString TChart::AxisTitle(TChartAxis a) const { return d_->AxisTitle(a); }
 void TChart::SetAxisGridVisible(TChartAxis a, bool visible) { d_->SetAxisGridVisible(a, visible); }
 void TChart::SetAxisMinorTicksVisible(TChartAxis a, bool visible) { d_->SetAxisMinorTicksVisible(a, visible); }
 void TChart::SetAxisDateValues(TChartAxis a, bool dates, std::function<QString(double)> format) {

@@ -70,7 +70,6 @@ class TChart : public QWidget {
   double AxisMin(TChartAxis axis) const;
   double AxisMax(TChartAxis axis) const;
   void SetAxisTitle(TChartAxis axis, const QString& title);
-  QString AxisTitle(TChartAxis axis) const;
   void SetAxisGridVisible(TChartAxis axis, bool visible);
   void SetAxisMinorTicksVisible(TChartAxis axis, bool visible);
   // Tick labels as dates; format (optional) turns a day number into its text,

@@ -32,7 +32,6 @@ class TChartEngine {
   virtual double AxisMin(TChartAxis axis) const = 0;
   virtual double AxisMax(TChartAxis axis) const = 0;
   virtual void SetAxisTitle(TChartAxis axis, const QString& title) = 0;
-  virtual QString AxisTitle(TChartAxis axis) const = 0;
   virtual void SetAxisGridVisible(TChartAxis axis, bool visible) = 0;
   virtual void SetAxisMinorTicksVisible(TChartAxis axis, bool visible) = 0;
   virtual void SetAxisDateValues(TChartAxis axis, bool dates, std::function<QString(double)> format) = 0;

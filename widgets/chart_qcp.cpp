@@ -192,7 +192,6 @@ class TQcpChartEngine final : public TChartEngine {
   double AxisMin(TChartAxis a) const override { return Axis(a)->range().lower; }
   double AxisMax(TChartAxis a) const override { return Axis(a)->range().upper; }
   void SetAxisTitle(TChartAxis a, const QString& text) override { Axis(a)->setLabel(text); }
-  QString AxisTitle(TChartAxis a) const override { return Axis(a)->label(); }
   void SetAxisGridVisible(TChartAxis a, bool visible) override { Axis(a)->grid()->setVisible(visible); }
   void SetAxisMinorTicksVisible(TChartAxis a, bool visible) override { Axis(a)->setSubTicks(visible); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "import/link/link_engine.h"
 #include "import/link/link_families.h"
@@ -24,12 +25,26 @@ std::string FormatLinkText(const std::string& format, const std::vector<std::str
   std::string out;
   std::size_t next = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd')) {
-      if (next < args.size()) out += args[next++];
-      ++i;
-    } else {
+    const std::string_view rest = std::string_view(format).substr(i);
+    // "%.Nd": the number with at least N digits, zeros in front (as Delphi's Format).
+    std::size_t digits = 0, length = 0;
+    if (rest.starts_with("%s") || rest.starts_with("%d"))
+      length = 2;
+    else if (rest.size() >= 4 && rest.starts_with("%.") && rest[2] >= '1' && rest[2] <= '9' && rest[3] == 'd')
+      length = 4, digits = static_cast<std::size_t>(rest[2] - '0');
+    if (length == 0) {
       out += format[i];
+      continue;
     }
+    if (next < args.size()) {
+      const std::string& arg = args[next++];
+      const bool negative = arg.starts_with('-');
+      const std::size_t have = arg.size() - negative;
+      if (negative) out += '-';
+      if (have < digits) out.append(digits - have, '0');
+      out += arg.substr(negative);
+    }
+    i += length - 1;
   }
   return out;
 }

@@ -54,8 +54,9 @@ enum class TReadingNote { ListLeftOut, PathsLeftOut, InstrumentLost, LostGone, L
 // The built-in text of a note (Windows code page).
 std::string ReadingNoteBuiltin(TReadingNote note);
 
-// "%s" and "%d" of a text (from link.lng) replaced in order by the arguments; any
-// other "%" stays as it is, so a text from the file cannot make the format read more.
+// "%s", "%d" and "%.Nd" (N from 1 to 9: zeros in front up to N digits) of a text
+// (from link.lng) replaced in order by the arguments; any other "%" stays as it is,
+// so a text from the file cannot make the format read more.
 std::string FormatLinkText(const std::string& format, const std::vector<std::string>& args);
 // Elapsed milliseconds as hh:mm:ss.
 std::string ElapsedText(std::uint32_t ms);

@@ -90,9 +90,9 @@ TFormVornTecterReport::TFormVornTecterReport(TLinkTree& tree, TTesterDownload do
   list_box(GroupList2, List2, Tree2, LinkQ(ll::TesterList2));
 
   GroupFaza = new QGroupBox(LinkQ(ll::TesterPhases), this);
-  BoxFazaA = new QCheckBox(LinkQ(ll::TesterPhaseA), GroupFaza);
-  BoxFazaB = new QCheckBox(LinkQ(ll::TesterPhaseB), GroupFaza);
-  BoxFazaC = new QCheckBox(LinkQ(ll::TesterPhaseC), GroupFaza);
+  BoxFazaA = new QCheckBox(LinkQ(TesterPhaseCaption(0)), GroupFaza);
+  BoxFazaB = new QCheckBox(LinkQ(TesterPhaseCaption(1)), GroupFaza);
+  BoxFazaC = new QCheckBox(LinkQ(TesterPhaseCaption(2)), GroupFaza);
   auto* phases = new QHBoxLayout(GroupFaza);
   for (QCheckBox* b : {BoxFazaA, BoxFazaB, BoxFazaC}) phases->addWidget(b);
   phases->addStretch(1);
@@ -198,10 +198,13 @@ void TFormVornTecterReport::BuildReportClick() {
   std::string message;
   if (WriteTesterReport(host.TemplatesFolder(), folder, choice, &written, &message) != 1) return Say(message);
   if (!message.empty()) LinkMessageBox(message, lmtInformation, mbOK);
-  // A workbook no program takes stays written: where it is, and its folder on request.
-  if (!host.Open(written) && LinkMessageBox(FormatLinkText(ll::TesterNotOpened, {Utf8ToCp1251(written.string())}),
-                                            lmtConfirmation, mbYes | mbNo) == mrYes)
-    host.OpenFolder(written.parent_path());
+  // A workbook no program takes stays written: where it is, and its folder on request;
+  // a folder that does not open either is said.
+  if (host.Open(written) || LinkMessageBox(FormatLinkText(ll::TesterNotOpened, {Utf8ToCp1251(written.string())}),
+                                           lmtConfirmation, mbYes | mbNo) != mrYes)
+    return;
+  const std::string where = Utf8ToCp1251(written.parent_path().string());
+  if (!host.OpenFolder(written.parent_path())) Say(FormatLinkText(ll::TesterFolderNotOpened, {where}));
 }
 
 void OpenTesterReport(TLinkTree& tree, const TTesterDownload& download, QWidget* parent) {

@@ -62,8 +62,6 @@ std::string SpError(const char* what) {
 TSerialPort::TSerialPort() : impl_(std::make_unique<Impl>()) {}
 TSerialPort::~TSerialPort() { Close(); }
 
-bool TSerialPort::IsOpen() const { return impl_->sp || impl_->fd >= 0; }
-
 bool TSerialPort::Open(const std::string& device, const TSerialSettings& s) {
   Close();
   error_.clear();

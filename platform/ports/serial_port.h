@@ -31,7 +31,6 @@ class TSerialPort {
   // False with LastError() set when the device cannot be opened or configured.
   bool Open(const std::string& device, const TSerialSettings& settings);
   void Close();
-  bool IsOpen() const;
 
   // Bytes written (possibly fewer than asked), or -1 on an error.
   int Write(const void* data, int count);

@@ -18,9 +18,12 @@ bool Headless() {
 
 QUrl FileUrl(const std::filesystem::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
 
-bool Open(const QUrl& url, const char* mime_type) {
+// Asked before anything is handed over: xdg-open is only started, so a URL that no
+// program takes would count as opened. Without a display a document counts as
+// taken and a folder as not shown.
+bool Open(const QUrl& url, const char* mime_type, bool headless_answer) {
   if (!DesktopHasDefaultProgram(mime_type)) return false;
-  if (Headless()) return true;
+  if (Headless()) return headless_answer;
   return QDesktopServices::openUrl(url);
 }
 
@@ -39,16 +42,13 @@ bool DesktopHasDefaultProgram(const char* mime_type) {
 }
 
 bool DesktopOpenDocument(const std::filesystem::path& file, const char* mime_type) {
-  return Open(FileUrl(file), mime_type);
+  return Open(FileUrl(file), mime_type, true);
 }
 
-bool DesktopOpenFolder(const std::filesystem::path& folder) {
-  if (!DesktopHasOpener() || Headless()) return false;
-  return QDesktopServices::openUrl(FileUrl(folder));
-}
+bool DesktopOpenFolder(const std::filesystem::path& folder) { return Open(FileUrl(folder), "inode/directory", false); }
 
 bool DesktopOpenUrl(const std::string& url, const char* mime_type) {
-  return Open(QUrl::fromEncoded(QByteArray::fromStdString(url)), mime_type);
+  return Open(QUrl::fromEncoded(QByteArray::fromStdString(url)), mime_type, true);
 }
 
 std::filesystem::path DesktopDocumentsFolder() {

@@ -18,7 +18,8 @@ bool DesktopHasDefaultProgram(const char* mime_type);
 // none or it did not start. Without a display nothing is launched and a file that a
 // program would take counts as opened.
 bool DesktopOpenDocument(const std::filesystem::path& file, const char* mime_type);
-// Shows the folder in the desktop's file manager; false when that cannot be done.
+// Shows the folder in the desktop's file manager; false when xdg-mime names none for
+// "inode/directory" or it did not start, and always without a display.
 bool DesktopOpenFolder(const std::filesystem::path& folder);
 // Opens a URL (help pages) in the program for the MIME type, as DesktopOpenDocument.
 bool DesktopOpenUrl(const std::string& url, const char* mime_type);

@@ -37,6 +37,7 @@
 #include "platform/text/codepage.h"
 #include "reports/texttable/windows/preview_window.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/test_output.h"
 #include "tests/workspace/tree_keys_support.h"
 #include "workspace/program_state.h"
 #include "workspace/window_services.h"
@@ -217,7 +218,7 @@ TEST_F(OldDataWindowTest, ViewsDiagnosisReportDeletionsAndAPasteIntoTheBaseLeave
     if (auto* p = qobject_cast<TPreviewWnd*>(t); p && p->isVisible()) ++previews;
   EXPECT_EQ(previews, 1);
   w->resize(500, 600);
-  w->grab().save(QString::fromStdString(std::string(TARNEL_TEST_OUTPUT) + "/old_data_window.png"));
+  w->grab().save(QString::fromStdString(TestOutputFile("old_data_window.png")));
 
   // Deletions trim the loaded copy.
   auto* machine = dynamic_cast<TAgregat*>(z->GetMachine());

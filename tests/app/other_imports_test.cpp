@@ -34,6 +34,7 @@
 #include "platform/files/inifile.h"
 #include "platform/text/codepage.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/test_output.h"
 #include "tools/instrument/collector_sim.h"
 #include "workspace/program_state.h"
 #include "workspace/windows/qt_tree_view.h"
@@ -104,9 +105,7 @@ class OtherImportsTest : public TProgramTest {
       if (auto* l = dynamic_cast<TZLForm*>(w)) out.push_back(l);
     return out;
   }
-  void Shot(QWidget* w, const char* name) {
-    w->grab().save(QString::fromStdString(std::string(TARNEL_TEST_OUTPUT) + "/" + name));
-  }
+  void Shot(QWidget* w, const char* name) { w->grab().save(QString::fromStdString(TestOutputFile(name))); }
 
   QTimer* watch_ = nullptr;
   std::function<void(QWidget*)> script_;

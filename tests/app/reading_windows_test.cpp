@@ -40,8 +40,10 @@
 #include "platform/text/shortstring.h"
 #include "tests/support/msm_fixtures.h"
 #include "tests/support/plant_tree_support.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/shared_state.h"
+#include "tests/support/test_output.h"
 #include "tools/instrument/instrument.h"
 #include "workspace/program_state.h"
 #include "workspace/window_services.h"
@@ -105,7 +107,7 @@ class ReadingWindowsTest : public TProgramTest {
       if (!dlg) return;
       driven = true;
       dlg->BtnTest->click();
-      if (!shot.empty()) dlg->grab().save(QString::fromStdString(std::string(TARNEL_TEST_OUTPUT) + "/" + shot));
+      if (!shot.empty()) dlg->grab().save(QString::fromStdString(TestOutputFile(shot)));
       dlg->TreeView->setCurrentItem(dlg->TreeView->topLevelItem(0));
       dlg->BtnLoad->click();
       if (dlg->BtnSave->isVisible() && dlg->BtnSave->isEnabled())
@@ -131,9 +133,7 @@ class ReadingWindowsTest : public TProgramTest {
     StartProgram(services_, main_, 1100, 800);
   }
   void RestartInEnglish() {
-    const fs::path built = TARNEL_PROGRAM_DIR;
-    fs::create_symlink(built / "English.so", dir_ / "English.so");
-    fs::copy(built / "English", dir_ / "English", fs::copy_options::recursive);
+    MakeProgramDir(dir_, {.Language = "English"});
     ReplaceFile(dir_ / "Tarnel.ini", "[Main]\r\nLanguage=English.dll\r\n");
     Restart();
   }
@@ -212,7 +212,7 @@ TEST_F(ReadingWindowsTest, ARecordDroppedOnAMachineBecomesItsMeasurementInThePla
   TZLForm* list = LastList();
   ASSERT_NE(list, nullptr);
   list->resize(550, 400);
-  main_->grab().save(QString::fromStdString(std::string(TARNEL_TEST_OUTPUT) + "/import_list.png"));
+  main_->grab().save(QString::fromStdString(TestOutputFile("import_list.png")));
 
   TAgregat* a = FirstMachine();
   const int before = a->ZamerCount();
@@ -296,7 +296,7 @@ TEST_F(ReadingWindowsTest, TheEnglishInterfaceShowsTheLinkWindowsInEnglish) {
       menus += m->title() + QLatin1Char('|');
       for (QAction* a : m->actions()) menus += a->text() + QLatin1Char('|');
     }
-    dlg->grab().save(QString::fromStdString(std::string(TARNEL_TEST_OUTPUT) + "/reading_window_english.png"));
+    dlg->grab().save(QString::fromStdString(TestOutputFile("reading_window_english.png")));
     // The question on closing: its buttons speak English too.
     QTimer::singleShot(50, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -329,8 +329,8 @@ TEST_F(ReadingWindowsTest, TheEnglishInterfaceShowsTheLinkWindowsInEnglish) {
 TEST_F(ReadingWindowsTest, TheEnglishReadingWindowNamesItsRefusalsInEnglish) {
   TMsmValues impossible;
   impossible.number = 31;
-  impossible.day = 37;
-  impossible.month = 13;
+  impossible.day = 30;
+  impossible.month = 2;
   impossible.values = {{0, 1.5f}};
   const TBytes bad_date = MerloSFile(impossible);
   inst_.AddObject(255, 31, std::vector<std::uint8_t>(bad_date.begin(), bad_date.end()));
@@ -348,8 +348,7 @@ TEST_F(ReadingWindowsTest, TheEnglishReadingWindowNamesItsRefusalsInEnglish) {
     if (!box) return;
     QString all = box->windowTitle() + QLatin1Char('|') + box->text();
     for (QAbstractButton* b : box->buttons()) all += QLatin1Char('|') + b->text();
-    if (boxes.empty())
-      box->grab().save(QString::fromStdString(std::string(TARNEL_TEST_OUTPUT) + "/refusals_english.png"));
+    if (boxes.empty()) box->grab().save(QString::fromStdString(TestOutputFile("refusals_english.png")));
     boxes.push_back(all);
     box->buttons().front()->click();
   });
@@ -365,7 +364,7 @@ TEST_F(ReadingWindowsTest, TheEnglishReadingWindowNamesItsRefusalsInEnglish) {
   EXPECT_EQ(box.count(QStringLiteral("#031_")), 1) << box.toStdString();
   EXPECT_EQ(box.count(QStringLiteral("#032_")), 1) << box.toStdString();
   EXPECT_TRUE(
-      box.contains(QStringLiteral(".msm\nThe date of the measurement is impossible: day 37, month 13, year 2021")))
+      box.contains(QStringLiteral(".msm\nThe date of the measurement is impossible: day 30, month 2, year 2021")))
       << box.toStdString();
   EXPECT_TRUE(box.endsWith(QStringLiteral("|OK"))) << box.toStdString();
   for (QChar c : box) EXPECT_LT(c.unicode(), 0x80) << box.toStdString();

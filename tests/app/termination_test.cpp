@@ -25,6 +25,7 @@
 #include "plantdb/windows/message_dialog.h"
 #include "plantdb/zavod.h"
 #include "platform/files/file_io.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "workspace/program_state.h"
@@ -119,12 +120,7 @@ TEST_F(TerminationTest, ASigtermDuringAQuestionCancelsItAndThenEndsTheProgram) {
 // it exits by itself, as after its own exit, not killed by the signal.
 TEST(TerminationProgramTest, TheBuiltProgramEndsOnASigtermAsOnItsExit) {
   TTempDir dir("tarnel_termrun_");
-  const fs::path built = TARNEL_PROGRAM_DIR;
-  // The program finds its directory from its own path: a link of its own here.
-  std::error_code ec;
-  fs::create_hard_link(built / "tarnel", dir / "tarnel", ec);
-  if (ec) fs::copy_file(built / "tarnel", dir / "tarnel");
-  FillSampleProgramDir(dir);
+  MakeProgramDir(dir, {.Program = true, .Plants = TARNEL_SAMPLE_BASE});
   // Made before the fork: the child only changes its directory and runs the program.
   std::vector<std::string> env_text = {"QT_QPA_PLATFORM=offscreen"};
   for (char** e = environ; *e; ++e)

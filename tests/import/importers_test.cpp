@@ -8,6 +8,7 @@
 
 #include "import/chunk_container.h"
 #include "import/import_record.h"
+#include "import/link/link_texts.h"
 #include "import/link_importers.h"
 #include "import/link_run.h"
 #include "platform/files/file_io.h"
@@ -164,6 +165,38 @@ TEST_F(ImportersTest, ZeroReadingsAreImportedAndImpossibleDatesRefused) {
     EXPECT_EQ(collector_.Records[0].Day, 4);
     for (std::int16_t v : collector_.Records[0].Values) EXPECT_EQ(v, 0);
   }
+}
+
+// The refusal of an impossible date reads as its language writes dates: the Russian
+// built-in text pads day and month to two digits, the English one names them.
+TEST_F(ImportersTest, AnImpossibleDateIsNamedInTheLinkTextsLanguage) {
+  struct TCase {
+    const char* what;
+    const char* lng;  // none: the built-in texts
+    int day, month;
+    const char* why;  // UTF-8
+  };
+  const TCase cases[] = {
+      {"built-in, 30 February", nullptr, 30, 2, "Неверная дата замера: 30.02.2021"},
+      {"built-in, 0 January", nullptr, 0, 1, "Неверная дата замера: 00.01.2021"},
+      {"English, 30 February", TARNEL_ENGLISH_LINK_LNG, 30, 2,
+       "The date of the measurement is impossible: day 30, month 2, year 2021"},
+      {"English, 31 April", TARNEL_ENGLISH_LINK_LNG, 31, 4,
+       "The date of the measurement is impossible: day 31, month 4, year 2021"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetLinkTexts();
+    if (c.lng) LoadLinkTexts(c.lng);
+    TMsmValues v;
+    v.day = c.day;
+    v.month = c.month;
+    const fs::path p = Write(MerloSFile(v));
+    ImportMerloSFile(p.c_str(), 120);
+    EXPECT_EQ(Cp1251ToUtf8(LastImportError()), c.why);
+    EXPECT_TRUE(collector_.Records.empty());
+  }
+  ResetLinkTexts();
 }
 
 TEST_F(ImportersTest, MerloSPresenceOfValueKIsTheByteAt603PlusK) {

@@ -591,6 +591,18 @@ TEST(LinkTree, EntriesAreCleanedAndNamed) {
 TEST(LinkTexts, FormatsTakeOnlyTheirOwnPlaces) {
   EXPECT_EQ(FormatLinkText("a %s b %d c %n %x %", {"1", "2", "3"}), "a 1 b 2 c %n %x %");
   EXPECT_EQ(FormatLinkText("%s %s", {"1"}), "1 ");
+  // Zeros in front up to the digits a "%.Nd" asks; more digits stay whole.
+  struct TCase {
+    const char* format;
+    std::vector<std::string> args;
+    const char* want;
+  } cases[] = {
+      {"%.2d.%.2d.%.4d", {"3", "12", "2021"}, "03.12.2021"},
+      {"%.2d|%.2d", {"123", "-4"}, "123|-04"},
+      {"%.0d %.d %.xd %.2", {"1"}, "%.0d %.d %.xd %.2"},
+      {"%.3d", {}, ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(FormatLinkText(c.format, c.args), c.want) << c.format;
   EXPECT_EQ(ElapsedText(3723000), "1:02:03");
 }
 

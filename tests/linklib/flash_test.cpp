@@ -17,6 +17,7 @@
 #include "linklib/link.h"
 #include "tests/support/route_rig.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_output.h"
 
 namespace tarnel::test {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(FlashTest, ListReadAndDownloadsGoToTheHostsImporter) {
     sim.inst.AddEntry(instrument::MakeEntry(n, 0, n, 22, "", 2021, 3, 4, 9, 30, 0), Bytes(90, n & 0xFF));
   Start();
   int listed = -1;
-  std::string shot = std::string(TARNEL_TEST_OUTPUT) + "/library_reading_window.png";
+  std::string shot = tarnel::test::TestOutputFile("library_reading_window.png");
   const std::int32_t r = Flash([&](QDialog& dlg) {
     Find<QPushButton>(&dlg, "BtnTest")->click();
     auto* tree = Find<QTreeWidget>(&dlg, "TreeView");

@@ -31,6 +31,7 @@
 #include "platform/text/codepage.h"
 #include "tests/support/route_rig.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_output.h"
 
 namespace tarnel::test {
 namespace {
@@ -396,6 +397,9 @@ TEST_F(ReadingWindowTest, OpeningTheWindowPointsTheTraceLogBesideTheHostProgram)
   Open({{120, &RecordImport}});
   EXPECT_TRUE(TraceLogExists());
   EXPECT_EQ(TraceLogPath(), file);
+  // This host runs from the test output folder: the build tree is left unwritten.
+  EXPECT_TRUE(fs::weakly_canonical(file).string().starts_with(fs::weakly_canonical(TestOutputDir()).string() + "/"))
+      << file;
   // Other runs of this program may append to the same file: read from here on.
   std::ifstream f(file, std::ios::binary);
   f.seekg(static_cast<std::streamoff>(before));

@@ -109,7 +109,7 @@ class TesterForm : public ::testing::Test {
     };
     host.OpenFolder = [this](const fs::path& f) {
       folders_.push_back(f);
-      return true;
+      return folder_answer_;
     };
     SetTesterSheetHost(host);
     linklib::LinkParams.Import = &HostImport;
@@ -177,6 +177,7 @@ class TesterForm : public ::testing::Test {
   TRecordingUi ui_;
   TFormVornTecterReport* form_ = nullptr;
   bool open_answer_ = true;
+  bool folder_answer_ = true;
   std::vector<fs::path> opened_, folders_;
   std::vector<TLinkImportFunc> seen_import_;
   std::vector<bool> seen_enabled_;
@@ -412,25 +413,33 @@ TEST_F(TesterForm, FailedBuildsSayWhyAndLeaveNoWorkbook) {
 }
 
 // A workbook that cannot be handed to a program stays written; the message gives
-// its full path and opens its folder on Yes.
+// its full path and opens its folder on Yes, and says so when the folder does not
+// open either.
 TEST_F(TesterForm, WorkbookTheDesktopCannotOpenIsKeptAndNamed) {
   open_answer_ = false;
   auto form = Form();
   Select(*form, 1, kReturn1);
   Select(*form, 2, kReturn2);
-  for (const std::int32_t answer : {mrYes, mrNo}) {
-    SCOPED_TRACE(answer);
+  struct TCase {
+    std::int32_t answer;
+    bool folder_opens;
+  };
+  for (const TCase c : {TCase{mrYes, true}, TCase{mrNo, true}, TCase{mrYes, false}, TCase{mrNo, false}}) {
+    SCOPED_TRACE(std::to_string(c.answer) + (c.folder_opens ? " folder opens" : " folder does not open"));
     ui_.shown.clear();
-    ui_.answer = answer;
+    ui_.answer = c.answer;
+    folder_answer_ = c.folder_opens;
     opened_.clear();
     folders_.clear();
     form->BuildReport->click();
     ASSERT_EQ(opened_.size(), 1u);
-    ASSERT_EQ(ui_.shown.size(), 1u);
-    EXPECT_EQ(ui_.shown[0],
-              "Не могу загрузить Excel!\nОтчет записан в файл " + opened_[0].string() + "\nОткрыть папку с отчетом?");
+    std::vector<std::string> want = {"Не могу загрузить Excel!\nОтчет записан в файл " + opened_[0].string() +
+                                     "\nОткрыть папку с отчетом?"};
+    if (c.answer == mrYes && !c.folder_opens)
+      want.push_back("Не удалось открыть папку с отчетом: " + (dir_ / "reports").string());
+    EXPECT_EQ(ui_.shown, want);
     EXPECT_TRUE(fs::exists(opened_[0]));
-    EXPECT_EQ(folders_, answer == mrYes ? std::vector{dir_ / "reports"} : std::vector<fs::path>{});
+    EXPECT_EQ(folders_, c.answer == mrYes ? std::vector{dir_ / "reports"} : std::vector<fs::path>{});
   }
   // A report a program takes asks nothing, under a name of its own.
   const fs::path before = opened_[0];
@@ -440,7 +449,7 @@ TEST_F(TesterForm, WorkbookTheDesktopCannotOpenIsKeptAndNamed) {
   ASSERT_EQ(opened_.size(), 2u);
   EXPECT_NE(opened_[1], before);
   EXPECT_TRUE(ui_.shown.empty());
-  EXPECT_EQ(Reports().size(), 3u);
+  EXPECT_EQ(Reports().size(), 5u);
 }
 
 TEST_F(TesterForm, OpenTesterReportShowsTheWindowModally) {
@@ -486,11 +495,13 @@ TEST_F(TesterForm, TheDesktopHostLaunchesNothingOffscreenAndNamesTheWorkbookWith
     ui_.answer = mrYes;
     form->BuildReport->click();
     ASSERT_EQ(Reports().size(), 2u);
-    ASSERT_EQ(ui_.shown.size(), 1u);
+    ASSERT_EQ(ui_.shown.size(), 2u);
     EXPECT_EQ(
         ui_.shown[0].rfind("Не могу загрузить Excel!\nОтчет записан в файл " + (dir_ / "reports").string() + "/", 0),
         0u)
         << ui_.shown[0];
+    // Nor does its folder open: no opener.
+    EXPECT_EQ(ui_.shown[1], "Не удалось открыть папку с отчетом: " + (dir_ / "reports").string());
   }
 }
 

@@ -404,3 +404,30 @@ TEST(TesterReport, ChartsOfTheCheckedPhasesBelowTheTemplate) {
   EXPECT_EQ(charts[0].ranges, std::vector<std::string>{"'Данные'!$G$1:$G$91"});
   EXPECT_EQ(charts[0].names, std::vector<std::string>{"2 кВ"});
 }
+
+// Each phase's chart is titled with its check box's caption: the link texts', in
+// English from the English link.lng.
+TEST(TesterReport, ChartTitlesAreThePhasesCaptionsInTheLinkTextsLanguage) {
+  struct TCase {
+    const char* what;
+    const char* lng;
+    std::vector<std::string> titles;
+  };
+  const TCase cases[] = {
+      {"built-in", nullptr, {"Фаза А", "Фаза В", "Фаза С"}},
+      {"English", TARNEL_ENGLISH_LINK_LNG, {"Phase A", "Phase B", "Phase C"}},
+  };
+  const TTesterSet one = Parsed(TesterFile({Ramp(20, 1), Ramp(20, 1), Ramp(20, 1)}, 100));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetLinkTexts();
+    if (c.lng) LoadLinkTexts(c.lng);
+    const tarnel::test::TTempDir host("tester_titles");
+    fs::path file;
+    ASSERT_EQ(WriteTesterReport(host, host, {27, &one, nullptr, {true, true, true}}, &file, nullptr), 1);
+    std::vector<std::string> titles;
+    for (const TChartSeen& chart : ProtocolCharts(*ReadWholeFile(file))) titles.push_back(chart.title);
+    EXPECT_EQ(titles, c.titles);
+  }
+  ResetLinkTexts();
+}

@@ -13,6 +13,7 @@
 #include "reports/texttable/preview_reports.h"
 #include "reports/texttable/windows/preview_window.h"
 #include "tests/reports/report_base_support.h"
+#include "tests/support/test_output.h"
 
 namespace tarnel::test {
 namespace {
@@ -317,7 +318,7 @@ TEST_F(AssessReport, PreviewGetsTheHeaderAndTheTable) {
   TPreviewWnd wnd(std::move(preview.printer), std::move(preview.form));
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  const QString pdf = QStringLiteral(TARNEL_TEST_OUTPUT "/assess_report.pdf");
+  const QString pdf = QString::fromStdString(TestOutputFile("assess_report.pdf"));
   printer.setOutputFileName(pdf);
   ASSERT_TRUE(wnd.Print(printer));
   EXPECT_GT(QFile(pdf).size(), 1000);

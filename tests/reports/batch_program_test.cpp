@@ -18,6 +18,7 @@
 #include "tests/reports/report_support.h"
 #include "tests/support/locale_support.h"
 #include "tests/support/plant_tree_support.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tools/plantgen/plantgen.h"
 
@@ -31,17 +32,8 @@ class BatchProgramTest : public ::testing::Test {
   void SetUp() override {
     prog_ = dir_ / "program";
     out_ = dir_ / "out";
-    fs::create_directories(prog_);
     fs::create_directories(out_);
-    const fs::path built = TARNEL_PROGRAM_DIR;
-    // The program finds its directory from its own path: a link of its own here.
-    std::error_code ec;
-    fs::create_hard_link(built / "tarnel", prog_ / "tarnel", ec);
-    if (ec) fs::copy_file(built / "tarnel", prog_ / "tarnel");
-    fs::create_symlink(built / "Russian.so", prog_ / "Russian.so");
-    fs::copy(built / "Russian", prog_ / "Russian", fs::copy_options::recursive);
-    for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
-      if (e.is_directory()) fs::copy(e.path(), prog_ / e.path().filename(), fs::copy_options::recursive);
+    MakeProgramDir(prog_, {.Program = true, .Plants = TARNEL_SAMPLE_BASE});
   }
   void TearDown() override {
     std::error_code ec;

@@ -17,6 +17,7 @@
 #include "reports/report_kinds.h"
 #include "reports/texttable/windows/preview_window.h"
 #include "tests/reports/report_base_support.h"
+#include "tests/support/test_output.h"
 
 namespace tarnel::test {
 namespace {
@@ -593,7 +594,7 @@ TEST_F(DefectDiagPreview, LongProtocolPagesZoomsSavesAndPrints) {
   // Kept in the build directory to be looked at (pdftoppm -png -r 80).
   QPrinter pdf(QPrinter::HighResolution);
   pdf.setOutputFormat(QPrinter::PdfFormat);
-  const QString path = QStringLiteral(TARNEL_TEST_OUTPUT "/defect_diag_report.pdf");
+  const QString path = QString::fromStdString(TestOutputFile("defect_diag_report.pdf"));
   pdf.setOutputFileName(path);
   ASSERT_TRUE(wnd->Print(pdf));
   EXPECT_GT(QFile(path).size(), 1000);

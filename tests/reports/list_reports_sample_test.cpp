@@ -29,8 +29,10 @@
 #include "reports/texttable/windows/preview_window.h"
 #include "tests/reports/report_support.h"
 #include "tests/support/plant_tree_support.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/shared_state.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_output.h"
 #include "tools/plantgen/plantgen.h"
 
 namespace tarnel::test {
@@ -41,11 +43,7 @@ namespace fs = std::filesystem;
 class SampleBaseReports : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path program = TARNEL_PROGRAM_DIR;
-    fs::create_symlink(program / "Russian.so", dir_ / "Russian.so");
-    fs::copy(program / "Russian", dir_ / "Russian", fs::copy_options::recursive);
-    for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
-      if (e.is_directory()) fs::copy(e.path(), dir_ / e.path().filename(), fs::copy_options::recursive);
+    MakeProgramDir(dir_, {.Plants = TARNEL_SAMPLE_BASE});
     ProgramDir = dir_.string();
     UiHost() = &host_;
     ASSERT_TRUE(LoadLanguage(dir_, "Russian.dll"));
@@ -139,7 +137,7 @@ TEST_F(SampleBaseReports, EveryStarterReachesTheWriterItsSettingChooses) {
 
 TEST_F(SampleBaseReports, EachReportIsRenderedOnce) {
   ReportTestApp();
-  const fs::path out = fs::path(TARNEL_TEST_OUTPUT) / "reports_ii";
+  const fs::path out = TestOutputDir() / "reports_ii";
   fs::remove_all(out);
   fs::create_directories(out);
   TWordDesk desk(out);
@@ -289,7 +287,6 @@ class LookBases : public SampleBaseReports {
  protected:
   // Runs each case of each base through report(case).
   void ForEveryReport(const std::function<void(const TLookCase&)>& report) {
-    const fs::path program = TARNEL_PROGRAM_DIR;
     for (const char* language : {"Russian", "English"}) {
       for (const bool forty : {false, true}) {
         base_.reset();
@@ -298,17 +295,10 @@ class LookBases : public SampleBaseReports {
         ResetLangTexts();
         const fs::path root = dir_ / (std::string(language) + (forty ? "_40" : "_sample"));
         fs::remove_all(root);
-        fs::create_directories(root);
-        fs::create_symlink(program / (std::string(language) + ".so"), root / (std::string(language) + ".so"));
-        fs::copy(program / language, root / language, fs::copy_options::recursive);
+        MakeProgramDir(root, {.Language = language, .Plants = forty ? fs::path() : fs::path(TARNEL_SAMPLE_BASE)});
         ProgramDir = root.string();
         // The builder works in the default language state: the language is loaded after it.
-        if (forty) {
-          plantgen::WriteBase(plantgen::ParseDescription(FortyMachinesBase()), root / language, root);
-        } else {
-          for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
-            if (e.is_directory()) fs::copy(e.path(), root / e.path().filename(), fs::copy_options::recursive);
-        }
+        if (forty) plantgen::WriteBase(plantgen::ParseDescription(FortyMachinesBase()), root / language, root);
         ASSERT_TRUE(LoadLanguage(root, std::string(language) + ".dll"));
         base_ = std::make_unique<TGlobalBase>(root.string(), &view_);
         GlobalBase = base_.get();

@@ -21,6 +21,7 @@
 #include "reports/texttable/windows/print_engine.h"
 #include "tests/reports/report_support.h"
 #include "tests/support/shared_state.h"
+#include "tests/support/test_output.h"
 
 namespace tarnel {
 namespace {
@@ -331,7 +332,7 @@ TEST_F(PreviewWnd, SampleLongReportToPdf) {
   Open(SampleReport(120));
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  const QString path = QStringLiteral(TARNEL_TEST_OUTPUT "/sample_report.pdf");
+  const QString path = QString::fromStdString(test::TestOutputFile("sample_report.pdf"));
   printer.setOutputFileName(path);
   ASSERT_TRUE(wnd->Print(printer));
   EXPECT_EQ(PdfPages(path), wnd->Report()->PageCount());
@@ -339,7 +340,7 @@ TEST_F(PreviewWnd, SampleLongReportToPdf) {
   wnd->resize(800, 1000);
   wnd->sbZoomToWidth->click();
   QApplication::processEvents();
-  EXPECT_TRUE(wnd->grab().save(QStringLiteral(TARNEL_TEST_OUTPUT "/sample_preview.png")));
+  EXPECT_TRUE(wnd->grab().save(QString::fromStdString(test::TestOutputFile("sample_preview.png"))));
 }
 
 TEST_F(PreviewWnd, TheProgramsHostShowsTheReportInANewWindow) {

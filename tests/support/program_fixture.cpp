@@ -8,19 +8,14 @@
 #include "platform/text/codepage.h"
 #include "reports/texttable/windows/preview_window.h"
 #include "tests/support/plant_tree_support.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/shared_state.h"
 
 namespace tarnel::test {
 
 namespace fs = std::filesystem;
 
-void FillSampleProgramDir(const fs::path& dir) {
-  const fs::path built = TARNEL_PROGRAM_DIR;
-  fs::create_symlink(built / "Russian.so", dir / "Russian.so");
-  fs::copy(built / "Russian", dir / "Russian", fs::copy_options::recursive);
-  for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
-    if (e.is_directory()) fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::recursive);
-}
+void FillSampleProgramDir(const fs::path& dir) { MakeProgramDir(dir, {.Plants = TARNEL_SAMPLE_BASE}); }
 
 void StartProgram(std::unique_ptr<TProgramWiring>& services, std::unique_ptr<TTarnelMainForm>& main, int width,
                   int height) {

@@ -47,7 +47,7 @@ TEST_F(LinkTexts, BuiltInTextsByteForByte) {
     EXPECT_EQ(*d.text, W(d.builtin_utf8)) << d.key;
     EXPECT_TRUE(keys.insert(std::string(d.section) + "/" + d.key).second) << d.key;
   }
-  EXPECT_EQ(LinkTextTable().size(), 211u);
+  EXPECT_EQ(LinkTextTable().size(), 212u);
 }
 
 // As the program starts, before any reset or file: the texts the compiler converted.
