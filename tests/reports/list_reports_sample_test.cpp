@@ -277,8 +277,19 @@ std::string FortyMachinesBase() {
   return d;
 }
 
-// Every report kind of the sample base and of the base of forty machines, in both
-// languages: each case named language_base_kind, with the arguments of its starter.
+// The forty machines' base under a plant and a first workshop of long names, as real
+// plants have them: their header lines wrap.
+std::string LongNamesBase() {
+  std::string d = FortyMachinesBase();
+  auto rename = [&d](const std::string& from, const std::string& to) { d.replace(d.find(from), from.size(), to); };
+  rename("Завод сорока агрегатов", "ПАО Заречный горно-металлургический комбинат имени Героев Труда");
+  rename("Компрессорный цех", "Цех сжатого воздуха кислородной станции");
+  return d;
+}
+
+// Every report kind of the sample base, of the base of forty machines and of that base
+// under long names, in both languages: each case named language_base_kind, with the
+// arguments of its starter.
 struct TLookCase {
   std::string Name;
   TReportStarter Starter;
@@ -291,12 +302,14 @@ class LookBases : public SampleBaseReports {
   void ForEveryReport(const std::function<void(const TLookCase&)>& report) {
     const fs::path program = TARNEL_PROGRAM_DIR;
     for (const char* language : {"Russian", "English"}) {
-      for (const bool forty : {false, true}) {
+      for (const char* base : {"sample", "40", "long"}) {
+        const bool forty = base != std::string("sample");
         base_.reset();
         GlobalBase = nullptr;
         ReleaseLanguageModule();
         ResetLangTexts();
-        const fs::path root = dir_ / (std::string(language) + (forty ? "_40" : "_sample"));
+        const std::string stem = std::string(language) + "_" + base + "_";
+        const fs::path root = dir_ / stem;
         fs::remove_all(root);
         fs::create_directories(root);
         fs::create_symlink(program / (std::string(language) + ".so"), root / (std::string(language) + ".so"));
@@ -304,7 +317,8 @@ class LookBases : public SampleBaseReports {
         ProgramDir = root.string();
         // The builder works in the default language state: the language is loaded after it.
         if (forty) {
-          plantgen::WriteBase(plantgen::ParseDescription(FortyMachinesBase()), root / language, root);
+          const std::string description = base == std::string("long") ? LongNamesBase() : FortyMachinesBase();
+          plantgen::WriteBase(plantgen::ParseDescription(description), root / language, root);
         } else {
           for (const auto& e : fs::directory_iterator(TARNEL_SAMPLE_BASE))
             if (e.is_directory()) fs::copy(e.path(), root / e.path().filename(), fs::copy_options::recursive);
@@ -336,7 +350,6 @@ class LookBases : public SampleBaseReports {
             }
             if (fund) break;
           }
-        const std::string stem = std::string(language) + (forty ? "_40_" : "_sample_");
         std::vector<TLookCase> cases = {
             {"passport", TReportStarter::ViewPasport, TPassportArgs{machine}},
             {"repair_services", TReportStarter::VRSOtch, TRepairServicesArgs{Ansi("РМЦ"), plant}},
