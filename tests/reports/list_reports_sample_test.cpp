@@ -277,13 +277,13 @@ std::string FortyMachinesBase() {
   return d;
 }
 
-// The forty machines' base under a plant and a first workshop of long names, as real
-// plants have them: their header lines wrap.
+// The forty machines' base under a plant and a workshop of long names, as real plants
+// have them: their header lines wrap.
 std::string LongNamesBase() {
   std::string d = FortyMachinesBase();
   auto rename = [&d](const std::string& from, const std::string& to) { d.replace(d.find(from), from.size(), to); };
-  rename("Завод сорока агрегатов", "ПАО Заречный горно-металлургический комбинат имени Героев Труда");
-  rename("Компрессорный цех", "Цех сжатого воздуха кислородной станции");
+  rename("Завод сорока агрегатов", "ПАО Заречный горно-металлургический комбинат имени Героев Социалистического Труда");
+  rename("Компрессорный цех", "Компрессорный цех кислородной станции 2");
   return d;
 }
 
@@ -360,6 +360,7 @@ class LookBases : public SampleBaseReports {
             {"machine_states_on_date", TReportStarter::GetStateOnDate,
              TMachineStatesArgs{0, all, false, 0, 0, ParseDateKey("20251231")}},
             {"machine_list", TReportStarter::GetMachinesList, TMachineListArgs{all, false, 0, 0}},
+            {"machine_list_shop", TReportStarter::GetMachinesList, TMachineListArgs{shop, true, 0, 0}},
         };
         if (last) cases.push_back({"assessment", TReportStarter::OcZamer, TZamerAssessArgs{last}});
         if (last && diagnosis)
