@@ -145,16 +145,12 @@ TPairs DocumentPairs(const std::string& docx) {
   return out;
 }
 
-class ReportHeaders : public ::testing::Test {
+// Each case loads a program directory of its own beside the fixture's.
+class ReportHeaders : public ReportBaseTest {
  protected:
   void TearDown() override {
     desk_.reset();
-    base_.reset();
-    GlobalBase = nullptr;
-    ReleaseLanguageModule();
-    ResetSharedState();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    ReportBaseTest::TearDown();
   }
 
   // The program directory of the language with one plant of the names.
@@ -165,14 +161,13 @@ class ReportHeaders : public ::testing::Test {
     ReleaseLanguageModule();
     ResetLangTexts();
     const fs::path program = TARNEL_PROGRAM_DIR;
-    root_ = dir_ / std::to_string(index);
+    root_ = dir_ / ("names" + std::to_string(index));
     fs::create_directories(root_ / n.Language);
     fs::create_symlink(program / (std::string(n.Language) + ".so"), root_ / (std::string(n.Language) + ".so"));
     for (const char* f : {"Tarnel.html", kGroupFileName, kNaimFileName})
       fs::copy_file(program / n.Language / f, root_ / n.Language / f);
     WriteFile(root_ / n.Language / kNssFileName, RefTableBytes(ReportTypes()));
     ProgramDir = root_.string();
-    UiHost() = &host_;
     // Type 006: eight points, the foundation's points 5 to 8. The first machine's last
     // measurement is in state 3, the second's in state 2.
     std::string description = "today 20250601\nplant " + n.Plant + "\nshop " + n.Shop + "\n";
@@ -199,11 +194,7 @@ class ReportHeaders : public ::testing::Test {
     desk_ = std::make_unique<TWordDesk>(root_ / "reports");
   }
 
-  tarnel::test::TTempDir dir_{"tarnel_heads"};
   fs::path root_;
-  TFakeView view_;
-  TRecordingHost host_;
-  std::unique_ptr<TGlobalBase> base_;
   std::unique_ptr<TWordDesk> desk_;
 };
 
