@@ -86,11 +86,11 @@ int Longest(const TLinePieces& lines) {
 }
 
 // The memos of a row as they print: each wrapped at blanks within its width when it
-// wraps, cut to the lines of its height when it does not stretch. A memo keeps within the right
-// margin, a memo of box tables within the paper (paper_columns from the left margin):
-// a memo whose lines would pass its bound moves left as far as the memo before it
-// leaves room, and what still does not fit breaks at blanks. The memos whose lines
-// face each other start their line i on the same printed line.
+// wraps, cut to the lines of its height when it does not stretch. A memo keeps within
+// the right margin, a memo of box tables within the paper (paper_columns from the left
+// margin): a memo whose lines would pass its bound moves left as far as the memo
+// before it leaves room, and what still does not fit breaks at blanks. The memos whose
+// lines face each other start their line i on the same printed line.
 std::vector<TPlacedMemo> PlaceMemos(const std::vector<TQRMemo*>& memos, int columns, int paper_columns) {
   std::vector<TPlacedMemo> out;
   std::vector<TLinePieces> lines;
