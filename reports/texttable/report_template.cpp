@@ -76,38 +76,68 @@ struct TPlacedMemo {
   }
 };
 
+// Each line of the memo as it prints: one piece, or several where it wraps.
+using TLinePieces = std::vector<std::vector<std::string>>;
+
+int Longest(const TLinePieces& lines) {
+  int n = 0;
+  for (const auto& pieces : lines) n = std::max(n, Longest(pieces));
+  return n;
+}
+
 // The memos of a row as they print: each wrapped at blanks within its width when it
-// wraps, cut to its height when it does not stretch. A memo keeps within the right
-// margin, a memo of box tables within the paper (paper_columns from the left margin):
-// a memo whose lines would pass its bound moves left as far as the memo before it
-// leaves room, and what still does not fit breaks at blanks.
+// wraps, cut to the lines of its height when it does not stretch. A memo keeps within
+// the right margin, a memo of box tables within the paper (paper_columns from the left
+// margin): a memo whose lines would pass its bound moves left as far as the memo
+// before it leaves room, and what still does not fit breaks at blanks. The memos whose
+// lines face each other start their line i on the same printed line.
 std::vector<TPlacedMemo> PlaceMemos(const std::vector<TQRMemo*>& memos, int columns, int paper_columns) {
   std::vector<TPlacedMemo> out;
+  std::vector<TLinePieces> lines;
   int free_from = 0;  // the first column right of the memo before
   for (const TQRMemo* m : memos) {
     TPlacedMemo p{m, m->Left, {}};
     const int own_width = p.Width(columns);
+    TLinePieces pieces;
     for (const std::string& line : m->Lines) {
+      pieces.emplace_back();
       if (m->WordWrap)
-        WrapLine(line, own_width, p.Lines);
+        WrapLine(line, own_width, pieces.back());
       else
-        p.Lines.push_back(line);
-      if (m->WordWrap && line.empty()) p.Lines.emplace_back();
+        pieces.back().push_back(line);
+      if (pieces.back().empty()) pieces.back().emplace_back();
     }
     const int bound = m->PastRightMargin && !m->WordWrap ? paper_columns : columns;
-    const int longest = Longest(p.Lines);
+    const int longest = Longest(pieces);
     if (p.Left + longest > bound) p.Left = std::max(std::min(p.Left, bound - longest), std::min(free_from, p.Left));
     if (p.Left + longest > bound) {
-      std::vector<std::string> broken;
-      for (const std::string& line : p.Lines) {
-        if (line.empty()) broken.emplace_back();
-        WrapLine(line, std::max(1, bound - p.Left), broken);
+      for (auto& line : pieces) {
+        std::vector<std::string> broken;
+        for (const std::string& piece : line) {
+          if (piece.empty()) broken.emplace_back();
+          WrapLine(piece, std::max(1, bound - p.Left), broken);
+        }
+        line = std::move(broken);
       }
-      p.Lines = std::move(broken);
     }
-    if (!m->AutoStretch) p.Lines.resize(std::max(0, m->Height), std::string());
-    free_from = p.Left + Longest(p.Lines) + 1;
+    // A memo that does not stretch keeps Height of its lines; each prints whole.
+    if (!m->AutoStretch) pieces.resize(static_cast<std::size_t>(std::max(0, m->Height)), {std::string()});
+    free_from = p.Left + Longest(pieces) + 1;
     out.push_back(std::move(p));
+    lines.push_back(std::move(pieces));
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (!out[i].Memo->FacesRow) continue;
+    for (std::size_t k = 0; k < lines[i].size(); ++k) {
+      std::size_t tallest = 0;
+      for (std::size_t j = 0; j < out.size(); ++j)
+        if (out[j].Memo->FacesRow && k < lines[j].size()) tallest = std::max(tallest, lines[j][k].size());
+      lines[i][k].resize(tallest);
+    }
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    for (auto& line : lines[i])
+      for (std::string& piece : line) out[i].Lines.push_back(std::move(piece));
   }
   return out;
 }
@@ -293,6 +323,8 @@ void TQRTemplate::AddMemoPair(TQRBand& band, TQRMemo*& left, TQRMemo*& right) {
   right = band.AddMemo(true);
   right->Left = half;
   right->Bold = true;
+  left->FacesRow = true;
+  right->FacesRow = true;
 }
 
 TQRBand* TQRTemplate::FindBand(const TQRMemo* memo) const {

@@ -42,9 +42,14 @@ struct TQRMemo {
   int Width = 0;                   // columns; 0 = to the right margin
   bool Bold = false;
   bool Frame = false;
-  bool WordWrap = false;    // long lines break at blanks within Width
-  bool AutoStretch = true;  // grows with its lines; otherwise Height lines at most
+  bool WordWrap = false;  // long lines break at blanks within Width
+  // Grows with its lines; otherwise it holds Height of them, each printed whole
+  // however many lines it wraps onto.
+  bool AutoStretch = true;
   int Height = 0;
+  // Line i starts beside line i of the row's other facing memos: where one of them
+  // wraps, the others go on with empty lines (a caption stays beside its value).
+  bool FacesRow = false;
   TPageAlign Alignment = TPageAlign::Left;
   // A body memo of box tables: a line that does not wrap may run past the right
   // margin as far as the paper's edge. Every other memo keeps within the margin.
@@ -141,7 +146,7 @@ class TQRTemplate {
   // The header block of every template but the machine list's: product title, title
   // label, and the caption and value memos side by side.
   void BuildStandardHeader(TQRLabel*& title, TQRMemo*& captions, TQRMemo*& values, int value_lines = 0);
-  // Two memos side by side, each half the page wide; the right one bold.
+  // Two memos side by side, each half the page wide, their lines facing; the right one bold.
   void AddMemoPair(TQRBand& band, TQRMemo*& left, TQRMemo*& right);
 
  private:

@@ -16,6 +16,7 @@
 #include "platform/text/codepage.h"
 #include "reports/content/report_header.h"
 #include "reports/word/docx_writer.h"
+#include "reports/word/word_text_width.h"
 
 namespace tarnel {
 
@@ -50,6 +51,21 @@ void ShowDocumentPlace(const std::filesystem::path& path) {
   const std::filesystem::path folder = path.parent_path();
   if (!Host()->OpenFolder(folder))
     LangMessageDlg(LangText(21, 13) + Utf8ToCp1251(folder.string()), mtError, mbOK | mbHelp, 73);
+}
+
+// Whether every caption and value of the header stands on one line of its cell, with
+// room to spare for the word processor's own measure: then the captions and values
+// keep to a cell each, line facing line.
+bool HeaderLinesKeepToOneLine(TWordBuilder& s, const std::vector<std::string>& lines) {
+  constexpr double kSpare = 0.95;
+  const TWordTable& t = s.Table();
+  const std::size_t n = lines.size() / 2;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool value = i >= n;
+    const double room = t.Cell(s.Row(), value ? 2 : 1).Width - 2 * Cm(0.19);
+    if (TimesTextWidth(lines[i], 10, value) > kSpare * room) return false;
+  }
+  return true;
 }
 
 std::string TimeStamp() {
@@ -151,15 +167,31 @@ void WriteWordPageHeader(TWordApp& w, const std::string& title, const std::vecto
     } else {
       s.MoveRightCell();  // a second row of the title table
     }
-    s.SetBold(false);
-    s.SetFontSize(10);
     const std::size_t n = lines.size() / 2;
-    for (std::size_t i = 0; i < n; ++i) s.TypeText(lines[i] + (i + 1 < n ? "\r\n" : ""));
-    s.MoveRightCell();
-    s.SetBold(true);
-    s.SetFontSize(10);
-    s.SetAlignment(TWordAlign::Left);
-    for (std::size_t i = n; i < lines.size(); ++i) s.TypeText(lines[i] + (i + 1 < lines.size() ? "\r\n" : ""));
+    if (HeaderLinesKeepToOneLine(s, lines)) {
+      s.SetBold(false);
+      s.SetFontSize(10);
+      for (std::size_t i = 0; i < n; ++i) s.TypeText(lines[i] + (i + 1 < n ? "\r\n" : ""));
+      s.MoveRightCell();
+      s.SetBold(true);
+      s.SetFontSize(10);
+      s.SetAlignment(TWordAlign::Left);
+      for (std::size_t i = n; i < lines.size(); ++i) s.TypeText(lines[i] + (i + 1 < lines.size() ? "\r\n" : ""));
+    } else {
+      // A caption and its value to a row: a value that wraps pushes the next pair down.
+      // An odd last value stands in a row of its own under the others.
+      for (std::size_t i = 0; i < lines.size() - n; ++i) {
+        if (i > 0) s.MoveRightCell();
+        s.SetBold(false);
+        s.SetFontSize(10);
+        if (i < n) s.TypeText(lines[i]);
+        s.MoveRightCell();
+        s.SetBold(true);
+        s.SetFontSize(10);
+        s.SetAlignment(TWordAlign::Left);
+        s.TypeText(lines[n + i]);
+      }
+    }
   }
   s.SeekStory(TWordStoryKind::Body);
   s.SetFontSize(10);

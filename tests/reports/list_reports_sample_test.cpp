@@ -275,8 +275,19 @@ std::string FortyMachinesBase() {
   return d;
 }
 
-// Every report kind of the sample base and of the base of forty machines, in both
-// languages: each case named language_base_kind, with the arguments of its starter.
+// The forty machines' base under a plant and a workshop of long names, as real plants
+// have them: their header lines wrap.
+std::string LongNamesBase() {
+  std::string d = FortyMachinesBase();
+  auto rename = [&d](const std::string& from, const std::string& to) { d.replace(d.find(from), from.size(), to); };
+  rename("Завод сорока агрегатов", "ПАО Заречный горно-металлургический комбинат имени Героев Социалистического Труда");
+  rename("Компрессорный цех", "Компрессорный цех кислородной станции 2");
+  return d;
+}
+
+// Every report kind of the sample base, of the base of forty machines and of that base
+// under long names, in both languages: each case named language_base_kind, with the
+// arguments of its starter.
 struct TLookCase {
   std::string Name;
   TReportStarter Starter;
@@ -288,17 +299,22 @@ class LookBases : public SampleBaseReports {
   // Runs each case of each base through report(case).
   void ForEveryReport(const std::function<void(const TLookCase&)>& report) {
     for (const char* language : {"Russian", "English"}) {
-      for (const bool forty : {false, true}) {
+      for (const char* base : {"sample", "40", "long"}) {
+        const bool forty = base != std::string("sample");
         base_.reset();
         GlobalBase = nullptr;
         ReleaseLanguageModule();
         ResetLangTexts();
-        const fs::path root = dir_ / (std::string(language) + (forty ? "_40" : "_sample"));
+        const std::string stem = std::string(language) + "_" + base + "_";
+        const fs::path root = dir_ / stem;
         fs::remove_all(root);
         MakeProgramDir(root, {.Language = language, .Plants = forty ? fs::path() : fs::path(TARNEL_SAMPLE_BASE)});
         ProgramDir = root.string();
         // The builder works in the default language state: the language is loaded after it.
-        if (forty) plantgen::WriteBase(plantgen::ParseDescription(FortyMachinesBase()), root / language, root);
+        if (forty) {
+          const std::string description = base == std::string("long") ? LongNamesBase() : FortyMachinesBase();
+          plantgen::WriteBase(plantgen::ParseDescription(description), root / language, root);
+        }
         ASSERT_TRUE(LoadLanguage(root, std::string(language) + ".dll"));
         base_ = std::make_unique<TGlobalBase>(root.string(), &view_);
         GlobalBase = base_.get();
@@ -326,7 +342,6 @@ class LookBases : public SampleBaseReports {
             }
             if (fund) break;
           }
-        const std::string stem = std::string(language) + (forty ? "_40_" : "_sample_");
         std::vector<TLookCase> cases = {
             {"passport", TReportStarter::ViewPasport, TPassportArgs{machine}},
             {"repair_services", TReportStarter::VRSOtch, TRepairServicesArgs{Ansi("РМЦ"), plant}},
@@ -337,6 +352,7 @@ class LookBases : public SampleBaseReports {
             {"machine_states_on_date", TReportStarter::GetStateOnDate,
              TMachineStatesArgs{0, all, false, 0, 0, ParseDateKey("20251231")}},
             {"machine_list", TReportStarter::GetMachinesList, TMachineListArgs{all, false, 0, 0}},
+            {"machine_list_shop", TReportStarter::GetMachinesList, TMachineListArgs{shop, true, 0, 0}},
         };
         if (last) cases.push_back({"assessment", TReportStarter::OcZamer, TZamerAssessArgs{last}});
         if (last && diagnosis)

@@ -199,11 +199,40 @@ TEST_F(ReportForm, HeaderMemosWrapOrClipAsTheTemplateSays) {
   TQRLForm l;  // two lines high, 20 mm left margin
   l.QRMemo2->Lines = {"a", "b", "c"};
   l.QRMemo1->Lines = {"body"};
-  p = l.QuickRep1.Prepare();
+  p = l.QuickRep1.Prepare();  // no title: the header lines follow the product title
   EXPECT_EQ(p->Page.LeftMm, 20.0);
   EXPECT_EQ(p->Pages[0].LineText(1, c), "a");
   EXPECT_EQ(p->Pages[0].LineText(2, c), "b");
   EXPECT_EQ(p->Pages[0].LineText(3, c), "body");
+}
+
+// A caption or a value that wraps keeps its pair's first line and pushes the next
+// pair down; the machine list's two-line header keeps both its entries whole.
+TEST_F(ReportForm, AWrappedHeaderLinePushesTheNextPairDown) {
+  TZQRForm z;
+  const std::string long_caption = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj";  // 49 characters
+  z.QRMemo1->Lines = {long_caption, "B:"};
+  z.QRMemo2->Lines = {"a", "b"};
+  auto p = z.QuickRep1.Prepare();
+  const int c = p->Page.Columns();
+  EXPECT_EQ(p->Pages[0].LineText(1, c), PadRight("aaaa bbbb cccc dddd eeee ffff gggg hhhh", c / 2) + "a");
+  EXPECT_EQ(p->Pages[0].LineText(2, c), "iiii jjjj");
+  EXPECT_EQ(p->Pages[0].LineText(3, c), PadRight("B:", c / 2) + "b");
+
+  TQRLForm l;
+  std::string plant;
+  while (plant.size() < 100) plant += "word ";
+  plant.pop_back();
+  l.QRMemo2->Lines = {"Plant:", "Shop:"};
+  l.QRMemo3->Lines = {plant, "Shop 1"};
+  l.QRMemo1->Lines = {"body"};
+  p = l.QuickRep1.Prepare();  // no title: the header lines follow the product title
+  const TReportPage& page = p->Pages[0];
+  // The values move left as far as the captions leave room, and the plant breaks.
+  EXPECT_EQ(page.LineText(1, c).substr(0, 7), "Plant: ");
+  EXPECT_EQ(TrimBothBlanks(page.LineText(1, c).substr(7)) + " " + TrimBothBlanks(page.LineText(2, c).substr(7)), plant);
+  EXPECT_EQ(page.LineText(3, c), PadRight("Shop:", 7) + "Shop 1");
+  EXPECT_EQ(page.LineText(4, c), "body");
 }
 
 // The words of the texts, in order.

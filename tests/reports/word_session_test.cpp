@@ -118,6 +118,55 @@ TEST_F(WordSession, TitleStandsCentredBetweenTheTwoHeaderTables) {
   EXPECT_EQ(tables[1]->Cell(1, 2).Text(), "1\n2");
 }
 
+// Captions and values that keep to one line of their cells stand in one row, line
+// facing line; once one of them wraps, each pair takes a row of its own, so that the
+// wrapped value pushes the next pair down; an odd last value gets a row of its own.
+TEST_F(WordSession, AHeaderLineThatWrapsGivesEveryPairARow) {
+  const std::string plant = "ПАО Заречный горно-металлургический комбинат имени Героев Труда";
+  struct TCase {
+    const char* title;
+    std::vector<std::string> lines;  // UTF-8
+    std::vector<std::vector<std::string>> rows;
+  } cases[] = {
+      {"", {"Завод:", "Цех:", "Северный химкомбинат", "Цех 1"}, {{"Завод:\nЦех:", "Северный химкомбинат\nЦех 1"}}},
+      {"", {"Завод:", "Цех:", plant, "Цех 1"}, {{"Завод:", plant}, {"Цех:", "Цех 1"}}},
+      {"ОТЧЁТ", {"Завод:", "Цех:", "Цех 1", plant}, {{"Завод:", "Цех 1"}, {"Цех:", plant}}},
+      {"ОТЧЁТ", {"Завод:", plant, "второе"}, {{"Завод:", plant}, {"", "второе"}}},
+      {"",
+       {"Частота вращения двигателя механизма и привода насоса:", "Цех:", "1", "Цех 1"},
+       {{"Частота вращения двигателя механизма и привода насоса:", "1"}, {"Цех:", "Цех 1"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.lines[1]);
+    auto app = Open();
+    std::vector<std::string> lines;
+    for (const std::string& l : c.lines) lines.push_back(Utf8ToCp1251(l));
+    WriteWordPageHeader(*app, Ansi(c.title), lines);
+    const TWordStory& h = app->Doc.Header;
+    const bool titled = *c.title != '\0';
+    const TWordTable* t = nullptr;  // the last table of the header
+    for (const TWordBlock& b : h.Blocks)
+      if (const auto* p = std::get_if<std::unique_ptr<TWordTable>>(&b)) t = p->get();
+    ASSERT_TRUE(t);
+    const int first = titled ? 1 : 2;  // without a title, under the product title's row
+    ASSERT_EQ(t->RowCount(), first - 1 + static_cast<int>(c.rows.size()));
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      const int row = first + static_cast<int>(r);
+      const TWordCell& caption = t->Cell(row, 1);
+      const TWordCell& value = t->Cell(row, 2);
+      EXPECT_EQ(caption.Text(), c.rows[r][0]) << row;
+      EXPECT_EQ(value.Text(), c.rows[r][1]) << row;
+      for (const TWordRun& run : caption.Paragraphs[0].Runs) EXPECT_FALSE(run.Font.Bold);
+      EXPECT_TRUE(value.Paragraphs[0].Runs[0].Font.Bold);
+      EXPECT_EQ(value.Paragraphs[0].Runs[0].Font.Size, 10);
+      EXPECT_EQ(value.Paragraphs[0].Align, TWordAlign::Left);
+    }
+    EXPECT_EQ(app->Selection.Story(), TWordStoryKind::Body);
+    host_.BusyCursor(false);
+    desk_->FreeSplash();
+  }
+}
+
 TEST_F(WordSession, SchemeTableFramesTheSixPictureLines) {
   auto app = Open();
   const TNssArray* type = Machine("Насос 1")->GetNss();
