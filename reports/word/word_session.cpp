@@ -294,6 +294,16 @@ TWordTable& WordHeadingTable(TWordApp& w, const std::vector<TWordColumn>& column
   return t;
 }
 
+TWordTable& WordListTable(TWordApp& w, const std::vector<TListColumn>& columns, double column_spacing_cm,
+                          bool centred) {
+  const std::vector<double> widths = FitListColumns(columns, column_spacing_cm, w.Doc.Page.TextWidth() / kPointsPerCm);
+  std::vector<TWordColumn> heads;
+  for (std::size_t c = 0; c < columns.size(); ++c) heads.push_back({widths[c], columns[c].Texts.front()});
+  TWordTable& t = WordHeadingTable(w, heads, centred);
+  if (column_spacing_cm != kWordColumnSpacingCm) t.ColumnSpacing = Cm(column_spacing_cm);
+  return t;
+}
+
 std::string WordCellLines(const std::vector<std::string>& lines) {
   std::string s;
   for (std::size_t i = 0; i < lines.size(); ++i) s += (i ? "\r\n" : "") + lines[i];
