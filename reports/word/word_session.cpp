@@ -52,6 +52,21 @@ void ShowDocumentPlace(const std::filesystem::path& path) {
     LangMessageDlg(LangText(21, 13) + Utf8ToCp1251(folder.string()), mtError, mbOK | mbHelp, 73);
 }
 
+// The signature goes to the page of what it signs: the last paragraph of text, or the
+// last row of a table, and the empty paragraphs after it keep with the next.
+void KeepEndWithSignature(TWordStory& body) {
+  for (auto b = body.Blocks.rbegin(); b != body.Blocks.rend(); ++b) {
+    if (auto* p = std::get_if<TWordParagraph>(&*b)) {
+      p->KeepWithNext = true;
+      if (!p->Runs.empty()) return;
+      continue;
+    }
+    for (TWordCell& c : std::get<std::unique_ptr<TWordTable>>(*b)->Rows.back().Cells)
+      for (TWordParagraph& p : c.Paragraphs) p.KeepWithNext = true;
+    return;
+  }
+}
+
 std::string TimeStamp() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
@@ -168,7 +183,9 @@ void WriteWordPageHeader(TWordApp& w, const std::string& title, const std::vecto
 void CloseWordReport(TWordApp& w) {
   TWordBuilder& s = w.Selection;
   s.EndOfStory();
+  KeepEndWithSignature(w.Doc.Body);
   s.TypeParagraph();
+  s.SetKeepWithNext(false);
   s.SetAlignment(TWordAlign::Right);
   WordTypeText(w, LangText(28, 23));
   s.SetUnderline(true);
