@@ -33,15 +33,15 @@ void BuildWordDeadlines(TWordApp& w, const TDeadlinesReport& r) {
   const std::string h1 = r.IsWorkshop ? LangText(32, 38) : LangText(28, 5);
   const std::string h2 = r.IsWorkshop ? LangText(32, 39) : LangText(28, 6);
   const TColumnFit grows = TColumnFit::Grows, gives = TColumnFit::Gives;
-  std::vector<TListColumn> columns = r.Repairs ? std::vector<TListColumn>{{4.59, {h1}, grows},
-                                                                          {4.59, {h2}, grows},
-                                                                          {2.75, {LangText(28, 14)}, gives},
-                                                                          {2.75, {LangText(28, 15)}, gives},
-                                                                          {2.2, {LangText(28, 4)}, gives}}
-                                               : std::vector<TListColumn>{{5.3, {h1}, grows},
-                                                                          {5.3, {h2}, grows},
-                                                                          {3.15, {LangText(28, 7)}, gives},
-                                                                          {3.15, {LangText(28, 13)}, gives}};
+  const std::vector<TListColumn> columns = r.Repairs ? std::vector<TListColumn>{{4.59, {h1}, grows},
+                                                                                {4.59, {h2}, grows},
+                                                                                {2.75, {LangText(28, 14)}, gives},
+                                                                                {2.75, {LangText(28, 15)}, gives},
+                                                                                {2.2, {LangText(28, 4)}, gives}}
+                                                     : std::vector<TListColumn>{{5.3, {h1}, grows},
+                                                                                {5.3, {h2}, grows},
+                                                                                {3.15, {LangText(28, 7)}, gives},
+                                                                                {3.15, {LangText(28, 13)}, gives}};
   std::vector<std::vector<std::string>> rows;
   for (const TAgregat* a : r.Machines) {
     std::vector<std::string> cells;
@@ -58,10 +58,9 @@ void BuildWordDeadlines(TWordApp& w, const TDeadlinesReport& r) {
       cells.push_back(DateOrNothing(a->GetLastZamerDate()));
       cells.push_back(ShortDateText(ShownZamerDue(*a, r.Limit, r.Today)));
     }
-    for (std::size_t c = 0; c < cells.size(); ++c) columns[c].Texts.push_back(cells[c]);
     rows.push_back(std::move(cells));
   }
-  TWordTable& t = WordListTable(w, columns, kWordColumnSpacingCm, true);
+  TWordTable& t = WordListTable(w, columns, rows, kWordColumnSpacingCm, true);
 
   bool first = true;
   for (const std::vector<std::string>& cells : rows) {

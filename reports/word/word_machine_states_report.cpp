@@ -54,12 +54,11 @@ void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
     cells.push_back(WordCellLines(points));
     cells.push_back(WordCellLines(percents));
     cells.push_back(WordCellLines(defects));
-    for (std::size_t c = 0; c < cells.size(); ++c) columns[c].Texts.push_back(cells[c]);
     rows.push_back(std::move(cells));
   }
   // Narrow cell margins: the longest month name of a long date and a long workshop
   // name fit their columns whole, with no break inside a word.
-  TWordTable& t = WordListTable(w, columns, kNarrowColumnSpacingCm, false);
+  TWordTable& t = WordListTable(w, columns, rows, kNarrowColumnSpacingCm, false);
   bool first = true;
   for (const std::vector<std::string>& cells : rows) {
     s.MoveRightCell();

@@ -11,17 +11,16 @@ void BuildWordRepairServices(TWordApp& w, const std::string& service, const TZav
   WriteWordPageHeader(w, LangText(8, 36) + service, {});
   TWordBuilder& s = w.Selection;
   const TColumnFit grows = TColumnFit::Grows, gives = TColumnFit::Gives;
-  std::vector<TListColumn> columns = {{4.44, {LangText(28, 5)}, grows},
-                                      {4.0, {LangText(28, 6)}, grows},
-                                      {3.0, {LangText(28, 11)}, gives},
-                                      {2.68, {LangText(28, 12)}, gives},
-                                      {2.68, {LangText(28, 24)}, gives}};
-  for (const TRepairServiceRow& row : r.Rows) {
-    columns[0].Texts.push_back(row.Workshop);
-    columns[1].Texts.push_back(row.Name + "\r\n" + row.TechIndex);
-    columns[2].Texts.push_back(row.Date);
-  }
-  TWordTable& t = WordListTable(w, columns, kWordColumnSpacingCm, true);
+  std::vector<std::vector<std::string>> names;
+  for (const TRepairServiceRow& row : r.Rows)
+    names.push_back({row.Workshop, row.Name + "\r\n" + row.TechIndex, row.Date});
+  TWordTable& t = WordListTable(w,
+                                {{4.44, {LangText(28, 5)}, grows},
+                                 {4.0, {LangText(28, 6)}, grows},
+                                 {3.0, {LangText(28, 11)}, gives},
+                                 {2.68, {LangText(28, 12)}, gives},
+                                 {2.68, {LangText(28, 24)}, gives}},
+                                names, kWordColumnSpacingCm, true);
   bool first = true;
   for (const TRepairServiceRow& row : r.Rows) {
     s.MoveRightCell();

@@ -311,11 +311,14 @@ TWordTable& WordHeadingTable(TWordApp& w, const std::vector<TWordColumn>& column
   return t;
 }
 
-TWordTable& WordListTable(TWordApp& w, const std::vector<TListColumn>& columns, double column_spacing_cm,
-                          bool centred) {
-  const std::vector<double> widths = FitListColumns(columns, column_spacing_cm, w.Doc.Page.TextWidth() / kPointsPerCm);
+TWordTable& WordListTable(TWordApp& w, std::vector<TListColumn> columns,
+                          const std::vector<std::vector<std::string>>& rows, double column_spacing_cm, bool centred) {
   std::vector<TWordColumn> heads;
-  for (std::size_t c = 0; c < columns.size(); ++c) heads.push_back({widths[c], columns[c].Texts.front()});
+  for (const TListColumn& c : columns) heads.push_back({0, c.Texts.front()});
+  for (const std::vector<std::string>& cells : rows)
+    for (std::size_t c = 0; c < cells.size() && c < columns.size(); ++c) columns[c].Texts.push_back(cells[c]);
+  const std::vector<double> widths = FitListColumns(columns, column_spacing_cm, w.Doc.Page.TextWidth() / kPointsPerCm);
+  for (std::size_t c = 0; c < heads.size(); ++c) heads[c].WidthCm = widths[c];
   TWordTable& t = WordHeadingTable(w, heads, centred);
   if (column_spacing_cm != kWordColumnSpacingCm) t.ColumnSpacing = Cm(column_spacing_cm);
   return t;

@@ -103,10 +103,12 @@ TWordTable& WordHeadingTable(TWordApp& w, const std::vector<TWordColumn>& column
 // tables whose columns are too narrow for it, so that their words stand whole.
 constexpr double kWordColumnSpacingCm = 0.38;
 constexpr double kNarrowColumnSpacingCm = 0.1;
-// A list's heading table: the headings are the columns' first texts, the widths those
-// FitListColumns gives them within the page's text width, and the cell margins those
-// of the spacing.
-TWordTable& WordListTable(TWordApp& w, const std::vector<TListColumn>& columns, double column_spacing_cm, bool centred);
+// A list's heading table: the headings are the columns' texts, the widths those
+// FitListColumns gives them within the page's text width for the headings and the
+// rows' cells (a row may leave its last columns out), and the cell margins those of
+// the spacing.
+TWordTable& WordListTable(TWordApp& w, std::vector<TListColumn> columns,
+                          const std::vector<std::vector<std::string>>& rows, double column_spacing_cm, bool centred);
 // Lines as one cell's text, a paragraph each.
 std::string WordCellLines(const std::vector<std::string>& lines);
 // With the first data row: the head row repeated on every page and shaded, and the

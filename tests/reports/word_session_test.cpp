@@ -48,6 +48,18 @@ class WordSession : public ReportBaseTest {
     EXPECT_TRUE(OpenWordReport(app));
     return app;
   }
+  // The body a report's steps made, closed and read back from the document it left.
+  bool ReadBack(const std::function<void(TWordApp&)>& body, pugi::xml_document& d) {
+    desk_->opened.clear();
+    EXPECT_TRUE(RunWordReport([&](TWordApp& w) {
+      body(w);
+      CloseWordReport(w);
+    }));
+    if (desk_->opened.size() != 1u) return false;
+    const std::optional<std::string> bytes = ReadWholeFile(desk_->opened[0]);
+    return bytes && d.load_string(ZipEntry(*bytes, "word/document.xml").value_or("").c_str(),
+                                  pugi::parse_default | pugi::parse_ws_pcdata);
+  }
   std::unique_ptr<TWordDesk> desk_;
 };
 
@@ -302,22 +314,17 @@ TEST_F(WordSession, AFolderThatDoesNotOpenIsSaid) {
 TEST_F(WordSession, TheSignatureIsTheDocumentsLastParagraph) {
   for (const bool table_last : {false, true}) {
     SCOPED_TRACE(table_last);
-    desk_->opened.clear();
-    EXPECT_TRUE(RunWordReport([&](TWordApp& w) {
-      WordTypeText(w, Ansi("Тело\r\n"));
-      if (table_last) {
-        w.Selection.AddTable(1, 1, true);
-        WordTypeText(w, Ansi("ячейка"));
-        w.Selection.ExitTable();
-      }
-      CloseWordReport(w);
-    }));
-    ASSERT_EQ(desk_->opened.size(), 1u);
-    const std::optional<std::string> bytes = ReadWholeFile(desk_->opened[0]);
-    ASSERT_TRUE(bytes);
     pugi::xml_document d;
-    ASSERT_TRUE(d.load_string(ZipEntry(*bytes, "word/document.xml").value_or("").c_str(),
-                              pugi::parse_default | pugi::parse_ws_pcdata));
+    ASSERT_TRUE(ReadBack(
+        [&](TWordApp& w) {
+          WordTypeText(w, Ansi("Тело\r\n"));
+          if (table_last) {
+            w.Selection.AddTable(1, 1, true);
+            WordTypeText(w, Ansi("ячейка"));
+            w.Selection.ExitTable();
+          }
+        },
+        d));
     pugi::xml_node last;
     for (pugi::xml_node n : d.child("w:document").child("w:body").children())
       if (std::string_view(n.name()) != "w:sectPr") last = n;
@@ -369,17 +376,8 @@ TEST_F(WordSession, TheSignatureKeepsToThePageOfWhatItSigns) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    desk_->opened.clear();
-    EXPECT_TRUE(RunWordReport([&](TWordApp& w) {
-      c.Body(w);
-      CloseWordReport(w);
-    }));
-    ASSERT_EQ(desk_->opened.size(), 1u);
-    const std::optional<std::string> bytes = ReadWholeFile(desk_->opened[0]);
-    ASSERT_TRUE(bytes);
     pugi::xml_document d;
-    ASSERT_TRUE(d.load_string(ZipEntry(*bytes, "word/document.xml").value_or("").c_str(),
-                              pugi::parse_default | pugi::parse_ws_pcdata));
+    ASSERT_TRUE(ReadBack(c.Body, d));
     std::vector<std::pair<std::string, bool>> got;
     for (const pugi::xpath_node& p : d.select_nodes("/w:document/w:body//w:p")) {
       std::string text;
