@@ -386,8 +386,10 @@ bool TReplaceGroup::Full() const { return files_.size() >= full_at_ || bytes_ >=
 
 void TReplaceGroup::SetFullAt(std::size_t files) { g_group_files = files; }
 
-bool TReplaceGroup::Commit() {
+bool TReplaceGroup::Commit(std::vector<std::string>* missed) {
   const bool ok = CommitWaiting();
+  if (missed) *missed = std::move(missed_);
+  missed_.clear();
   if (error_ == 0) return ok;
   errno = error_;
   error_ = 0;
@@ -415,28 +417,34 @@ bool TReplaceGroup::CommitWaiting() {
     if (ok) err = errno;
     ok = false;
     f.Tmp.clear();
+    missed_.push_back(f.Path);
   }
+  std::vector<const TWaiting*> renamed;
   for (const TWaiting& f : files_) {
     if (f.Tmp.empty()) continue;
     if (!MoveIntoPlace(f.Tmp.c_str(), f.Path.c_str())) {
       DropTemporary(f.Tmp, f.Path);
       if (ok) err = errno;
       ok = false;
+      missed_.push_back(f.Path);
       continue;
     }
     ReplaceStep(TReplaceStep::Renamed, f.Path);
+    renamed.push_back(&f);
     // Mostly the folder of the file before; the spelling is compared, not the parts.
     std::string dir = FolderOf(f.Path);
     if (std::find(folders.rbegin(), folders.rend(), dir) == folders.rend()) folders.push_back(std::move(dir));
   }
-  files_.clear();
-  bytes_ = 0;
   // The renames reach the disk with their folders; without that a file might not last.
   for (const std::string& dir : folders) {
     if (SyncFolder(dir)) continue;
     if (ok) err = errno;
     ok = false;
+    for (const TWaiting* f : renamed)
+      if (FolderOf(f->Path) == dir) missed_.push_back(f->Path);
   }
+  files_.clear();
+  bytes_ = 0;
   if (!ok) errno = err;
   return ok;
 }

@@ -144,8 +144,9 @@ class TReplaceGroup {
   bool Full() const;
   // Brings the waiting files into place; false when one could not be synced or renamed
   // (its old file stays, its temporary goes) or a folder could not be synced, here or in
-  // a commit that an Add made since the last one.
-  bool Commit();
+  // a commit that an Add made since the last one. With missed, the paths of those
+  // commits that are not surely in place: not renamed, or their folder not synced.
+  bool Commit(std::vector<std::string>* missed = nullptr);
   // Tests: the files a group holds before it is full; 0 puts back the bound from the
   // process's limit of open files.
   static void SetFullAt(std::size_t files);
@@ -158,6 +159,7 @@ class TReplaceGroup {
     std::string Tmp, Path;
   };
   std::vector<TWaiting> files_;
+  std::vector<std::string> missed_;  // since the last Commit
   std::size_t bytes_ = 0, full_at_;
   int error_ = 0;  // errno of the first failure of a commit an Add made
 };

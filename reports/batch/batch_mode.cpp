@@ -187,8 +187,8 @@ std::vector<TUnit> SelectedUnits(const std::string& plant_filter, const std::str
 
 // The reports of a run, written a chunk at a time: the group syncs a chunk's reports
 // together, each before its rename, and then their folders. A machine folder that was
-// there before the run is cleared only once the chunk is in place: for kind 6 an old
-// file stays until its new one is there.
+// there before the run is cleared only once its new report is in place: for kind 6 an
+// old file stays until its new one is there.
 class TBatchWriter {
  public:
   explicit TBatchWriter(int kind) : kind_(kind) {}
@@ -199,7 +199,7 @@ class TBatchWriter {
     const std::string name = BatchFileName(kind_, *zamer);
     const bool written = WriteOne(kind_, dir + name, zamer, group_);
     if (!written) ok_ = false;
-    if (existed && last && (written || kind_ != 6)) found_.emplace_back(dir, kind_ == 6 ? name : std::string());
+    if (existed && last && (written || kind_ != 6)) found_.push_back({dir, name, kind_ == 6});
     if (group_.Full()) Commit();
   }
   void Fail() { ok_ = false; }
@@ -210,28 +210,31 @@ class TBatchWriter {
   }
 
  private:
+  struct TFound {
+    std::string Dir, Name;
+    bool KeepOnlyIt;  // kind 6: the folder's other "ml" files go
+  };
+
   void Commit() {
-    if (!group_.Commit()) {
-      // A report that is not in place keeps whatever was there before it.
-      ok_ = false;
-      found_.clear();
-      return;
-    }
-    // A folder shared by machine units keeps the file of the last of them.
+    std::vector<std::string> missed;
+    if (!group_.Commit(&missed)) ok_ = false;
+    // A folder shared by machine units keeps the file of the last of them; a kind 6
+    // report that is not in place keeps whatever was there before it.
     std::vector<const std::string*> cleared;
     for (auto f = found_.rbegin(); f != found_.rend(); ++f) {
-      if (std::any_of(cleared.begin(), cleared.end(), [&](const std::string* d) { return *d == f->first; })) continue;
-      cleared.push_back(&f->first);
-      if (!ClearFolder(f->first, f->second)) ok_ = false;
+      if (std::any_of(cleared.begin(), cleared.end(), [&](const std::string* d) { return *d == f->Dir; })) continue;
+      cleared.push_back(&f->Dir);
+      const bool in_place = std::find(missed.begin(), missed.end(), f->Dir + f->Name) == missed.end();
+      if (f->KeepOnlyIt && !in_place) continue;
+      if (!ClearFolder(f->Dir, f->KeepOnlyIt ? f->Name : std::string())) ok_ = false;
     }
     found_.clear();
   }
 
   int kind_;
   TReplaceGroup group_;
-  // The folders of the chunk that were there before the run, with the name of the new
-  // kind 6 file of each.
-  std::vector<std::pair<std::string, std::string>> found_;
+  // The folders of the chunk that were there before the run, with the new report of each.
+  std::vector<TFound> found_;
   bool ok_ = true;
 };
 

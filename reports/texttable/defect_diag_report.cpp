@@ -407,9 +407,6 @@ std::vector<std::string> ZamerValuesTable(const TZamer& zamer, int n) {
 void PutZamerValuesTable(const TZamer& zamer, int n, TTextReportBuffer& out, std::size_t pad) {
   PutValuesTable(zamer, n, out, pad);
 }
-void PutZamerValuesTable(const TZamer& zamer, int n, TTextLineList& out, std::size_t pad) {
-  PutValuesTable(zamer, n, out, pad);
-}
 
 std::vector<std::string> TDefectDiagContent::PreviewValuesTable() const {
   std::vector<std::string> lines = ValuesTable;

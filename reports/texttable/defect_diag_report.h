@@ -16,7 +16,6 @@ namespace tarnel {
 std::vector<std::string> ZamerValuesTable(const TZamer& zamer, int points);
 // The same table written into a report's text, each line padded to pad (0: as it is).
 void PutZamerValuesTable(const TZamer& zamer, int points, TTextReportBuffer& out, std::size_t pad);
-void PutZamerValuesTable(const TZamer& zamer, int points, TTextLineList& out, std::size_t pad);
 // Language text g/i in code page 866, converted once a text (again when the
 // language's text changes).
 const std::string& OemLangText(int group, int index);

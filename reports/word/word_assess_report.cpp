@@ -1,6 +1,6 @@
 // The assessment of a measurement as a Word document: the element table of
-// assess_report.h with the machine's row, and in the full form the coefficient in one
-// merged cell down the fourth column.
+// reports/content/assess.h with the machine's row, and in the full form the
+// coefficient in one merged cell down the fourth column.
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/text_helpers.h"

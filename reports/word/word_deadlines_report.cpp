@@ -1,5 +1,5 @@
 // The measurement and repair deadline reports as Word documents, from
-// deadlines_report.h.
+// reports/content/deadlines.h.
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/text_helpers.h"
@@ -7,6 +7,7 @@
 #include "reports/report_lists.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
+#include "reports/word/word_text_width.h"
 
 namespace tarnel {
 
@@ -29,22 +30,20 @@ void BuildWordDeadlines(TWordApp& w, const TDeadlinesReport& r) {
   WriteWordPageHeader(w, DeadlinesTitle(r), header);
 
   TWordBuilder& s = w.Selection;
-  const int cols = r.Repairs ? 5 : 4;
   const std::string h1 = r.IsWorkshop ? LangText(32, 38) : LangText(28, 5);
   const std::string h2 = r.IsWorkshop ? LangText(32, 39) : LangText(28, 6);
-  TWordTable& t = WordHeadingTable(
-      w,
-      r.Repairs ? std::vector<TWordColumn>{{4.59, h1},
-                                           {4.59, h2},
-                                           {2.75, LangText(28, 14)},
-                                           {2.75, LangText(28, 15)},
-                                           {2.2, LangText(28, 4)}}
-                : std::vector<TWordColumn>{{5.3, h1}, {5.3, h2}, {3.15, LangText(28, 7)}, {3.15, LangText(28, 13)}},
-      true);
-
-  bool first = true;
+  const TColumnFit grows = TColumnFit::Grows, gives = TColumnFit::Gives;
+  const std::vector<TListColumn> columns = r.Repairs ? std::vector<TListColumn>{{4.59, {h1}, grows},
+                                                                                {4.59, {h2}, grows},
+                                                                                {2.75, {LangText(28, 14)}, gives},
+                                                                                {2.75, {LangText(28, 15)}, gives},
+                                                                                {2.2, {LangText(28, 4)}, gives}}
+                                                     : std::vector<TListColumn>{{5.3, {h1}, grows},
+                                                                                {5.3, {h2}, grows},
+                                                                                {3.15, {LangText(28, 7)}, gives},
+                                                                                {3.15, {LangText(28, 13)}, gives}};
+  std::vector<std::vector<std::string>> rows;
   for (const TAgregat* a : r.Machines) {
-    s.MoveRightCell();
     std::vector<std::string> cells;
     if (r.IsWorkshop) {
       cells = {a->GetAgrName(), a->GetTechIndex()};
@@ -59,11 +58,18 @@ void BuildWordDeadlines(TWordApp& w, const TDeadlinesReport& r) {
       cells.push_back(DateOrNothing(a->GetLastZamerDate()));
       cells.push_back(ShortDateText(ShownZamerDue(*a, r.Limit, r.Today)));
     }
-    for (int c = 0; c < cols; ++c) {
+    rows.push_back(std::move(cells));
+  }
+  TWordTable& t = WordListTable(w, columns, rows, kWordColumnSpacingCm, true);
+
+  bool first = true;
+  for (const std::vector<std::string>& cells : rows) {
+    s.MoveRightCell();
+    for (std::size_t c = 0; c < cells.size(); ++c) {
       if (c > 0) s.MoveRightCell();
       if (first && c < 2) s.SetAlignment(TWordAlign::Left);
       if (first && c >= 2) s.SetCellVerticalAlignment(TWordVAlign::Center);
-      WordTypeText(w, cells[static_cast<std::size_t>(c)]);
+      WordTypeText(w, cells[c]);
     }
     if (first) {
       WordRepeatHeadRow(t);

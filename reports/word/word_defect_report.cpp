@@ -1,6 +1,6 @@
 // The defect diagnosis of a measurement as a Word document: the content of the text
-// protocol (defect_diag_report.h) laid out in real tables with the captions of
-// language group 28.
+// protocol (reports/content/defect_diag.h) laid out in real tables with the captions
+// of language group 28.
 #include <algorithm>
 
 #include "diagnosis/defect_diag.h"

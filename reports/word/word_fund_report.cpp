@@ -1,6 +1,6 @@
 // The foundation diagnosis as a Word document, from the figures of
-// fund_diag_report.h; its verdict on the machine's vibration uses "below" where the
-// preview uses "at most".
+// reports/content/fund_diag.h; its verdict on the machine's vibration uses "below"
+// where the preview uses "at most".
 #include <algorithm>
 
 #include "diagnosis/fund_diag.h"

@@ -1,5 +1,4 @@
-// The machine states report as a Word table, from machine_states_report.h.
-#include <algorithm>
+// The machine states report as a Word table, from reports/content/machine_states.h.
 #include <string>
 #include <vector>
 
@@ -11,28 +10,13 @@
 #include "reports/report_lists.h"
 #include "reports/word/word_reports.h"
 #include "reports/word/word_session.h"
-#include "reports/word/word_text_width.h"
 
 namespace tarnel {
 
 namespace {
 
-// The defects column gives up room down to this width.
+// The defects column gives up room to longer words down to this width.
 constexpr double kDefectsLeastCm = 4.0;
-// Room past the sum of the advance widths, for the word processor's rounding.
-constexpr double kWordSlackCm = 0.05;
-
-// A column whose widest word would not fit between its cell margins is widened to
-// take it whole, from the defects column (the last), as far as that one can give.
-void WidenForWholeWords(std::vector<TWordColumn>& columns, std::size_t column, std::vector<std::string> texts) {
-  TWordColumn& donor = columns.back();
-  texts.push_back(columns[column].Heading);
-  const double need = WidestWord(texts, 10) / kPointsPerCm + kNarrowColumnSpacingCm + kWordSlackCm;
-  const double more = std::min(need - columns[column].WidthCm, donor.WidthCm - kDefectsLeastCm);
-  if (more <= 0) return;
-  columns[column].WidthCm += more;
-  donor.WidthCm -= more;
-}
 
 }  // namespace
 
@@ -46,28 +30,16 @@ void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
 
   TWordBuilder& s = w.Selection;
   const int cols = r.IsWorkshop ? 5 : 6;
-  std::vector<TWordColumn> columns;
-  if (!r.IsWorkshop) columns.push_back({2.69, LangText(28, 5)});
-  columns.insert(columns.end(), {{3.80, LangText(28, 6)},
-                                 {1.70, LangText(28, 7)},
-                                 {1.00, LangText(28, 8)},
-                                 {1.50, LangText(28, 9)},
-                                 {6.35, r.Mode == 0 ? LangText(32, 30) : LangText(28, 10)}});
-  std::vector<std::string> workshops, machines;
+  std::vector<TListColumn> columns;
+  if (!r.IsWorkshop) columns.push_back({2.69, {LangText(28, 5)}, TColumnFit::Grows});
+  columns.insert(columns.end(),
+                 {{3.80, {LangText(28, 6)}, TColumnFit::Grows},
+                  {1.70, {LangText(28, 7)}},
+                  {1.00, {LangText(28, 8)}},
+                  {1.50, {LangText(28, 9)}},
+                  {6.35, {r.Mode == 0 ? LangText(32, 30) : LangText(28, 10)}, TColumnFit::Gives, kDefectsLeastCm}});
+  std::vector<std::vector<std::string>> rows;
   for (const TStatesRow& row : r.Rows) {
-    workshops.push_back(row.Workshop);
-    machines.insert(machines.end(), {row.Name, row.TechIndex});
-  }
-  if (!r.IsWorkshop) WidenForWholeWords(columns, 0, workshops);
-  WidenForWholeWords(columns, r.IsWorkshop ? 0 : 1, machines);
-  TWordTable& t = WordHeadingTable(w, columns, false);
-  bool first = true;
-  for (const TStatesRow& row : r.Rows) {
-    s.MoveRightCell();
-    if (first) {
-      WordRepeatHeadRow(t);
-      first = false;
-    }
     std::vector<std::string> points, percents, defects;
     for (const TStatesRow::TPoint& p : row.Points) {
       points.push_back(std::to_string(p.Point));
@@ -82,14 +54,23 @@ void BuildWordMachineStates(TWordApp& w, const TMachineStatesReport& r) {
     cells.push_back(WordCellLines(points));
     cells.push_back(WordCellLines(percents));
     cells.push_back(WordCellLines(defects));
+    rows.push_back(std::move(cells));
+  }
+  // Narrow cell margins: the longest month name of a long date and a long workshop
+  // name fit their columns whole, with no break inside a word.
+  TWordTable& t = WordListTable(w, columns, rows, kNarrowColumnSpacingCm, false);
+  bool first = true;
+  for (const std::vector<std::string>& cells : rows) {
+    s.MoveRightCell();
+    if (first) {
+      WordRepeatHeadRow(t);
+      first = false;
+    }
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (c > 0) s.MoveRightCell();
       WordTypeText(w, cells[c]);
     }
   }
-  // Narrow cell margins: the longest month name of a long date and a long workshop
-  // name fit their columns whole, with no break inside a word.
-  t.ColumnSpacing = Cm(kNarrowColumnSpacingCm);
   t.SetAlignment(1, 1, 1, cols, TWordAlign::Center);
   const int date_col = r.IsWorkshop ? 2 : 3;
   t.SetAlignment(2, date_col, t.RowCount(), date_col + 2, TWordAlign::Center);

@@ -1,4 +1,4 @@
-// The passport of a machine unit as a Word document, from passport_report.h.
+// The passport of a machine unit as a Word document, from reports/content/passport.h.
 #include "plantdb/agregat.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/text_helpers.h"

@@ -1,4 +1,4 @@
-// The repair quality report as a Word document, from remont_quality_report.h.
+// The repair quality report as a Word document, from reports/content/remont_quality.h.
 #include <algorithm>
 
 #include "plantdb/agregat.h"

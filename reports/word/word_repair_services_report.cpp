@@ -1,4 +1,4 @@
-// The repair services report as a Word document, from repair_services_report.h.
+// The repair services report as a Word document, from reports/content/repair_services.h.
 #include "plantdb/lang_texts.h"
 #include "reports/content/repair_services.h"
 #include "reports/word/word_reports.h"
@@ -10,13 +10,17 @@ void BuildWordRepairServices(TWordApp& w, const std::string& service, const TZav
   const TRepairServicesReport r = SelectRepairServices(service, zavod);
   WriteWordPageHeader(w, LangText(8, 36) + service, {});
   TWordBuilder& s = w.Selection;
-  TWordTable& t = WordHeadingTable(w,
-                                   {{4.44, LangText(28, 5)},
-                                    {4.0, LangText(28, 6)},
-                                    {3.0, LangText(28, 11)},
-                                    {2.68, LangText(28, 12)},
-                                    {2.68, LangText(28, 24)}},
-                                   true);
+  const TColumnFit grows = TColumnFit::Grows, gives = TColumnFit::Gives;
+  std::vector<std::vector<std::string>> names;
+  for (const TRepairServiceRow& row : r.Rows)
+    names.push_back({row.Workshop, row.Name + "\r\n" + row.TechIndex, row.Date});
+  TWordTable& t = WordListTable(w,
+                                {{4.44, {LangText(28, 5)}, grows},
+                                 {4.0, {LangText(28, 6)}, grows},
+                                 {3.0, {LangText(28, 11)}, gives},
+                                 {2.68, {LangText(28, 12)}, gives},
+                                 {2.68, {LangText(28, 24)}, gives}},
+                                names, kWordColumnSpacingCm, true);
   bool first = true;
   for (const TRepairServiceRow& row : r.Rows) {
     s.MoveRightCell();

@@ -68,6 +68,21 @@ bool HeaderLinesKeepToOneLine(TWordBuilder& s, const std::vector<std::string>& l
   return true;
 }
 
+// The signature goes to the page of what it signs: the last paragraph of text, or the
+// last row of a table, and the empty paragraphs after it keep with the next.
+void KeepEndWithSignature(TWordStory& body) {
+  for (auto b = body.Blocks.rbegin(); b != body.Blocks.rend(); ++b) {
+    if (auto* p = std::get_if<TWordParagraph>(&*b)) {
+      p->KeepWithNext = true;
+      if (!p->Runs.empty()) return;
+      continue;
+    }
+    for (TWordCell& c : std::get<std::unique_ptr<TWordTable>>(*b)->Rows.back().Cells)
+      for (TWordParagraph& p : c.Paragraphs) p.KeepWithNext = true;
+    return;
+  }
+}
+
 std::string TimeStamp() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
@@ -200,7 +215,9 @@ void WriteWordPageHeader(TWordApp& w, const std::string& title, const std::vecto
 void CloseWordReport(TWordApp& w) {
   TWordBuilder& s = w.Selection;
   s.EndOfStory();
+  KeepEndWithSignature(w.Doc.Body);
   s.TypeParagraph();
+  s.SetKeepWithNext(false);
   s.SetAlignment(TWordAlign::Right);
   WordTypeText(w, LangText(28, 23));
   s.SetUnderline(true);
@@ -323,6 +340,19 @@ TWordTable& WordHeadingTable(TWordApp& w, const std::vector<TWordColumn>& column
     if (centred) s.SetAlignment(TWordAlign::Center);
     WordTypeText(w, columns[c].Heading);
   }
+  return t;
+}
+
+TWordTable& WordListTable(TWordApp& w, std::vector<TListColumn> columns,
+                          const std::vector<std::vector<std::string>>& rows, double column_spacing_cm, bool centred) {
+  std::vector<TWordColumn> heads;
+  for (const TListColumn& c : columns) heads.push_back({0, c.Texts.front()});
+  for (const std::vector<std::string>& cells : rows)
+    for (std::size_t c = 0; c < cells.size() && c < columns.size(); ++c) columns[c].Texts.push_back(cells[c]);
+  const std::vector<double> widths = FitListColumns(columns, column_spacing_cm, w.Doc.Page.TextWidth() / kPointsPerCm);
+  for (std::size_t c = 0; c < heads.size(); ++c) heads[c].WidthCm = widths[c];
+  TWordTable& t = WordHeadingTable(w, heads, centred);
+  if (column_spacing_cm != kWordColumnSpacingCm) t.ColumnSpacing = Cm(column_spacing_cm);
   return t;
 }
 

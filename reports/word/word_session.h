@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "reports/word/word_document.h"
+#include "reports/word/word_text_width.h"
 
 namespace tarnel {
 
@@ -98,9 +99,16 @@ struct TWordColumn {
   std::string Heading;  // Windows-1251
 };
 TWordTable& WordHeadingTable(TWordApp& w, const std::vector<TWordColumn>& columns, bool centred);
-// Space between columns, both cell margins together, of the tables whose columns are
-// too narrow for Word's default margins (0.38 cm): their words stand whole.
+// Space between columns, both cell margins together: Word's default, and that of the
+// tables whose columns are too narrow for it, so that their words stand whole.
+constexpr double kWordColumnSpacingCm = 0.38;
 constexpr double kNarrowColumnSpacingCm = 0.1;
+// A list's heading table: the headings are the columns' texts, the widths those
+// FitListColumns gives them within the page's text width for the headings and the
+// rows' cells (a row may leave its last columns out), and the cell margins those of
+// the spacing.
+TWordTable& WordListTable(TWordApp& w, std::vector<TListColumn> columns,
+                          const std::vector<std::vector<std::string>>& rows, double column_spacing_cm, bool centred);
 // Lines as one cell's text, a paragraph each.
 std::string WordCellLines(const std::vector<std::string>& lines);
 // With the first data row: the head row repeated on every page and shaded, and the

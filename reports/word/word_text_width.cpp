@@ -1,10 +1,18 @@
 #include "reports/word/word_text_width.h"
 
 #include <algorithm>
+#include <numeric>
+
+#include "reports/word/word_document.h"
 
 namespace tarnel {
 
 namespace {
+
+// Room past the sum of the advance widths, for the word processor's rounding.
+constexpr double kWordSlackCm = 0.05;
+// The body font of the lists.
+constexpr double kListFontSize = 10;
 
 // Advance widths of Times New Roman regular in 1/2048 em, for the Windows-1251
 // characters 0x20 to 0xFF.
@@ -62,6 +70,56 @@ double WidestWord(const std::vector<std::string>& texts, double size) {
     }
   }
   return widest;
+}
+
+std::vector<double> FitListColumns(const std::vector<TListColumn>& columns, double spacing_cm, double text_width_cm) {
+  const std::size_t n = columns.size();
+  std::vector<double> widths(n), need(n), lack_once(n), lack_whole(n), gives(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TListColumn& c = columns[i];
+    widths[i] = c.WidthCm;
+    const double word = WidestWord(c.Texts, kListFontSize) / kPointsPerCm;
+    need[i] = word + spacing_cm + kWordSlackCm;
+    if (c.Fit == TColumnFit::Grows && need[i] > c.WidthCm) {
+      // Half the word on each of two lines breaks it once.
+      const double once = word / 2 + spacing_cm + kWordSlackCm;
+      lack_once[i] = std::max(0.0, once - c.WidthCm);
+      lack_whole[i] = need[i] - std::max(c.WidthCm, once);
+    } else if (c.Fit == TColumnFit::Gives) {
+      gives[i] = std::max(0.0, c.WidthCm - std::max(need[i], c.LeastCm));
+    }
+  }
+  auto sum = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); };
+  if (sum(lack_once) + sum(lack_whole) <= 0) return widths;
+
+  const double free = std::max(0.0, text_width_cm - sum(widths));
+  double room = free + sum(gives);
+  const double room_at_start = room;
+  // First what breaks each word only once, shared in proportion to what each lacks.
+  const double wanted = sum(lack_once);
+  if (wanted > 0) {
+    const double given = std::min(room, wanted);
+    for (std::size_t i = 0; i < n; ++i) widths[i] += lack_once[i] * given / wanted;
+    room -= given;
+  }
+  // Then whole words, the nearest first: as many as the room takes stand whole.
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return lack_whole[a] < lack_whole[b]; });
+  for (std::size_t i : order) {
+    const double given = std::min(room, lack_whole[i]);
+    widths[i] += given;
+    room -= given;
+  }
+  const double taken = room_at_start - room;
+  // What the free width does not cover, the giving columns give in proportion to
+  // what each can.
+  const double from_givers = std::max(0.0, taken - free);
+  const double can = sum(gives);
+  if (can > 0)
+    for (std::size_t i = 0; i < n; ++i) widths[i] -= gives[i] * from_givers / can;
+  return widths;
 }
 
 }  // namespace tarnel

@@ -186,24 +186,29 @@ TEST_F(FileReplaceTest, AGroupSyncsItsFilesBeforeItRenamesAny) {
   EXPECT_EQ(ReadWholeFile(a / "x.txt").value_or(""), "new x");
   EXPECT_EQ(ReadWholeFile(b / "y.txt").value_or(""), "new y");
 
-  // A folder in the way of one file, another folder gone before its sync.
+  // A folder in the way of one file, another folder gone before its sync: each commit
+  // names the files of its own that are not surely in place, and only those.
   fs::create_directory(a / "in the way");
   {
     TReplaceGroup group;
+    std::vector<std::string> missed;
     ASSERT_TRUE(group.Add(a / "x.txt", "newer x"));
     ASSERT_TRUE(group.Add(a / "in the way", "no"));
-    EXPECT_FALSE(group.Commit());
+    EXPECT_FALSE(group.Commit(&missed));
     EXPECT_EQ(errno, ENOTSUP);
+    EXPECT_EQ(missed, std::vector<std::string>{(a / "in the way").string()});
     ASSERT_TRUE(group.Add(b / "y.txt", "newer y"));
     SetReplaceStepHook([&](TReplaceStep step, const std::string&) {
       if (step == TReplaceStep::Renamed) fs::rename(b, dir_ / "moved");
     });
-    EXPECT_FALSE(group.Commit());
+    EXPECT_FALSE(group.Commit(&missed));
     SetReplaceStepHook(nullptr);
+    EXPECT_EQ(missed, std::vector<std::string>{(b / "y.txt").string()});
     // A temporary that cannot be made: nothing waits for it.
     EXPECT_FALSE(group.Add(dir_ / "missing" / "v.txt", "v"));
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_TRUE(group.Commit());
+    EXPECT_TRUE(group.Commit(&missed));
+    EXPECT_TRUE(missed.empty());
   }
   EXPECT_EQ(ReadWholeFile(a / "x.txt").value_or(""), "newer x");
   EXPECT_TRUE(fs::is_directory(a / "in the way"));

@@ -319,6 +319,35 @@ machine 004 | type 003 | group 100 | name Вентилятор | index В | clas
             (std::set<std::string>{"Завод/Цех/Насос Н/ml20250110.txt", "Завод/a_b/Вентилятор В/ml20250111.txt"}));
 }
 
+// Kind 6 where one machine's new report cannot be put in place (a folder stands at its
+// name): that folder keeps its old "ml" file, and every other folder, of the same
+// chunk or another, holds its new file only.
+TEST_F(BatchTest, KindSixClearsEveryFolderWhoseNewReportIsInPlace) {
+  LoadBase(kBase);
+  const std::map<std::string, std::string> news = {
+      {"Северный завод/Насосная/Насос Н-3", "ml20250301.txt"},
+      {"Северный завод/Насосная/Линия Л", "ml20250120.txt"},
+      {"Северный завод/Котельная/Дымосос Д-1", "ml20250115.txt"},
+      {"Южный завод/Насосная/Насос Ю-1", "ml20250201.txt"},
+  };
+  for (const std::size_t chunk : {std::size_t{0}, std::size_t{2}}) {
+    for (const auto& [failing, failing_name] : news) {
+      SCOPED_TRACE(failing + (chunk ? ", two reports a chunk" : ", one chunk"));
+      TReplaceGroup::SetFullAt(chunk);
+      fs::remove_all(out_);
+      for (const auto& [dir, name] : news) WriteFile(out_ / dir / "ml20200101.txt", "old " + dir);
+      fs::create_directories(out_ / failing / failing_name);
+      EXPECT_EQ(Run({P(), "-R:6"}), kBatchSomeFailed);
+      std::set<std::string> want;
+      for (const auto& [dir, name] : news)
+        want.insert(dir + "/" + (dir == failing ? std::string("ml20200101.txt") : name));
+      EXPECT_EQ(Files(), want);
+      EXPECT_EQ(*ReadWholeFile(out_ / failing / "ml20200101.txt"), "old " + failing);
+    }
+  }
+  TReplaceGroup::SetFullAt(0);
+}
+
 // A report lasts only once its folder is synced: a folder gone between the report's
 // rename and the folder's sync fails the run.
 TEST_F(BatchTest, AFolderThatCannotBeSyncedFailsTheRun) {

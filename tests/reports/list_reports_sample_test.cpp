@@ -349,6 +349,7 @@ class LookBases : public SampleBaseReports {
             {"remont_deadlines", TReportStarter::ViewSrRem, TRemontDeadlinesArgs{shop, true, 0}},
             {"machine_states", TReportStarter::ViewATAgrs, TMachineStatesArgs{1, all, false, 0, 0, 0}},
             {"machine_states_shop", TReportStarter::ViewATAgrs, TMachineStatesArgs{1, shop, true, 0, 0, 0}},
+            {"machine_states_state2", TReportStarter::ViewATAgrs, TMachineStatesArgs{2, all, false, 0, 0, 0}},
             {"machine_states_on_date", TReportStarter::GetStateOnDate,
              TMachineStatesArgs{0, all, false, 0, 0, ParseDateKey("20251231")}},
             {"machine_list", TReportStarter::GetMachinesList, TMachineListArgs{all, false, 0, 0}},

@@ -151,8 +151,12 @@ TEST_F(MachineList, WordTablesPerWorkshop) {
   EXPECT_NE(std::find(p.begin(), p.end(), "Цех \"Котельная\""), p.end());
   EXPECT_NE(std::find(p.begin(), p.end(), "Цех \"Насосная\""), p.end());
   // Each workshop title and the blank line under it keep with their table; the
-  // paragraph after a table does not.
+  // paragraph after a table does not, but after the last one, which keeps the
+  // signature with it.
   const auto& blocks = app_->Doc.Body.Blocks;
+  std::size_t last_table = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    if (std::holds_alternative<std::unique_ptr<TWordTable>>(blocks[i])) last_table = i;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     if (!std::holds_alternative<std::unique_ptr<TWordTable>>(blocks[i])) continue;
     ASSERT_GE(i, 2u);
@@ -163,7 +167,7 @@ TEST_F(MachineList, WordTablesPerWorkshop) {
     EXPECT_TRUE(title->KeepWithNext) << title->Text();
     EXPECT_TRUE(blank->KeepWithNext);
     ASSERT_LT(i + 1, blocks.size());
-    EXPECT_FALSE(std::get<TWordParagraph>(blocks[i + 1]).KeepWithNext);
+    EXPECT_EQ(std::get<TWordParagraph>(blocks[i + 1]).KeepWithNext, i == last_table);
   }
 
   TZeh* zeh = Machine("Дымосос")->GetZeh();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <pugixml.hpp>
 #include <string_view>
@@ -46,6 +47,18 @@ class WordSession : public ReportBaseTest {
     std::unique_ptr<TWordApp> app;
     EXPECT_TRUE(OpenWordReport(app));
     return app;
+  }
+  // The body a report's steps made, closed and read back from the document it left.
+  bool ReadBack(const std::function<void(TWordApp&)>& body, pugi::xml_document& d) {
+    desk_->opened.clear();
+    EXPECT_TRUE(RunWordReport([&](TWordApp& w) {
+      body(w);
+      CloseWordReport(w);
+    }));
+    if (desk_->opened.size() != 1u) return false;
+    const std::optional<std::string> bytes = ReadWholeFile(desk_->opened[0]);
+    return bytes && d.load_string(ZipEntry(*bytes, "word/document.xml").value_or("").c_str(),
+                                  pugi::parse_default | pugi::parse_ws_pcdata);
   }
   std::unique_ptr<TWordDesk> desk_;
 };
@@ -350,22 +363,17 @@ TEST_F(WordSession, AFolderThatDoesNotOpenIsSaid) {
 TEST_F(WordSession, TheSignatureIsTheDocumentsLastParagraph) {
   for (const bool table_last : {false, true}) {
     SCOPED_TRACE(table_last);
-    desk_->opened.clear();
-    EXPECT_TRUE(RunWordReport([&](TWordApp& w) {
-      WordTypeText(w, Ansi("Тело\r\n"));
-      if (table_last) {
-        w.Selection.AddTable(1, 1, true);
-        WordTypeText(w, Ansi("ячейка"));
-        w.Selection.ExitTable();
-      }
-      CloseWordReport(w);
-    }));
-    ASSERT_EQ(desk_->opened.size(), 1u);
-    const std::optional<std::string> bytes = ReadWholeFile(desk_->opened[0]);
-    ASSERT_TRUE(bytes);
     pugi::xml_document d;
-    ASSERT_TRUE(d.load_string(ZipEntry(*bytes, "word/document.xml").value_or("").c_str(),
-                              pugi::parse_default | pugi::parse_ws_pcdata));
+    ASSERT_TRUE(ReadBack(
+        [&](TWordApp& w) {
+          WordTypeText(w, Ansi("Тело\r\n"));
+          if (table_last) {
+            w.Selection.AddTable(1, 1, true);
+            WordTypeText(w, Ansi("ячейка"));
+            w.Selection.ExitTable();
+          }
+        },
+        d));
     pugi::xml_node last;
     for (pugi::xml_node n : d.child("w:document").child("w:body").children())
       if (std::string_view(n.name()) != "w:sectPr") last = n;
@@ -375,6 +383,62 @@ TEST_F(WordSession, TheSignatureIsTheDocumentsLastParagraph) {
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(std::string(runs[0].node().child("w:t").child_value()), U8(LangText(28, 23)));
     EXPECT_EQ(std::string(runs[2].node().child("w:t").child_value()), U8(TodayDisplay()));
+  }
+}
+
+// The signature never stands alone on a page: the last text of the body, or every
+// cell of its table's last row, and the empty paragraphs up to the signature keep
+// with the next; what comes before them, and the signature itself, do not.
+TEST_F(WordSession, TheSignatureKeepsToThePageOfWhatItSigns) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TWordApp&)> Body;
+    // The body's paragraphs (cells as "cell:" + text), each with its keep-with-next.
+    std::vector<std::pair<std::string, bool>> Want;
+  };
+  const TCase cases[] = {
+      {"text last",
+       [](TWordApp& w) { WordTypeText(w, Ansi("Первая\r\nПоследняя\r\n")); },
+       {{"Первая", false}, {"Последняя", true}, {"", true}}},
+      {"a table last",
+       [](TWordApp& w) {
+         WordTypeText(w, Ansi("Текст"));
+         w.Selection.TypeParagraph();
+         w.Selection.AddTable(1, 2, true);
+         WordTypeText(w, Ansi("а1\r\nа2"));
+         w.Selection.MoveRightCell();
+         WordTypeText(w, Ansi("б"));
+         w.Selection.MoveRightCell();
+         WordTypeText(w, Ansi("в"));
+         w.Selection.MoveRightCell();
+         WordTypeText(w, Ansi("г1\r\nг2"));
+         w.Selection.ExitTable();
+       },
+       {{"Текст", false},
+        {"cell:а1", false},
+        {"cell:а2", false},
+        {"cell:б", false},
+        {"cell:в", true},
+        {"cell:г1", true},
+        {"cell:г2", true},
+        {"", true}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    pugi::xml_document d;
+    ASSERT_TRUE(ReadBack(c.Body, d));
+    std::vector<std::pair<std::string, bool>> got;
+    for (const pugi::xpath_node& p : d.select_nodes("/w:document/w:body//w:p")) {
+      std::string text;
+      for (const pugi::xpath_node& t : p.node().select_nodes("w:r/w:t")) text += t.node().child_value();
+      const bool in_cell = std::string_view(p.node().parent().name()) == "w:tc";
+      got.emplace_back((in_cell ? "cell:" : "") + text, bool(p.node().select_node("w:pPr/w:keepNext")));
+    }
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().first, U8(LangText(28, 23)) + std::string(60, ' ') + U8(TodayDisplay()));
+    EXPECT_FALSE(got.back().second) << "the signature";
+    got.pop_back();
+    EXPECT_EQ(got, c.Want);
   }
 }
 
