@@ -128,6 +128,7 @@ enum class TState {
   FileDialog,
   NodeOpening,
   TwoSignals,
+  MenuExitWithPreview,  // no signal: the frame's menu exits
 };
 
 struct TRow {
@@ -201,12 +202,15 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
   }
 
   void Run(const std::string& shot_item = {}) {
+    // The desktop bus library leaves a block at every exit under an X display.
+    ReplaceFile(dir_ / "lsan.supp", "leak:libdbus-1.so\n");
     std::vector<std::string> env_text = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x_.Display(),
-                                         "TARNEL_SHOT_ITEM=" + shot_item, "LC_NUMERIC=C.UTF-8"};
+                                         "TARNEL_SHOT_ITEM=" + shot_item, "LC_NUMERIC=C.UTF-8",
+                                         "LSAN_OPTIONS=suppressions=" + (dir_ / "lsan.supp").string()};
     for (char** e = environ; *e; ++e) {
       const std::string_view v(*e);
       if (!v.starts_with("QT_QPA_PLATFORM=") && !v.starts_with("DISPLAY=") && !v.starts_with("TARNEL_SHOT_ITEM=") &&
-          !v.starts_with("LC_NUMERIC=") && !v.starts_with("LC_ALL="))
+          !v.starts_with("LC_NUMERIC=") && !v.starts_with("LC_ALL=") && !v.starts_with("LSAN_OPTIONS="))
         env_text.emplace_back(*e);
     }
     std::vector<char*> env;
@@ -375,7 +379,8 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
         break;
       }
       case TState::Preview:
-      case TState::FileDialog: {
+      case TState::FileDialog:
+      case TState::MenuExitWithPreview: {
         // The workshop's measurement deadlines: their date question, then the preview.
         Run(std::string(kShotMeasurement) + "n25");
         std::vector<std::string> shown = WaitForWindows(2);
@@ -387,6 +392,20 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
           shown.push_back(preview);
           Click(254, 12, 1, preview);  // the save button
           ASSERT_FALSE(WaitForNewWindow(shown).empty());
+        }
+        if (row.State == TState::MenuExitWithPreview) {
+          // The preview off the frame's menu bar, then the menu's last item, the exit,
+          // and Yes to its question.
+          x_.Do("windowmove --sync " + preview + " 500 400");
+          shown.push_back(preview);
+          Click(45, 32);
+          const std::string menu = WaitForNewWindow(shown);
+          ASSERT_FALSE(menu.empty());
+          x_.Do("key --delay 50 Up Return");
+          shown.push_back(menu);
+          const std::string question = WaitForNewWindow(shown);
+          ASSERT_FALSE(question.empty());
+          Key(question, "Return");
         }
         break;
       }
@@ -416,8 +435,10 @@ TEST_P(SignalEndTest, EndsWithinSecondsSavingWithoutAsking) {
   ASSERT_FALSE(x_.Display().empty()) << "no X server";
   Drive(row);
   if (HasFatalFailure()) return;
-  ASSERT_FALSE(Ended()) << "the program ended before it was signalled";
-  ::kill(pid_, row.Signal);
+  if (row.Signal != 0) {
+    ASSERT_FALSE(Ended()) << "the program ended before it was signalled";
+    ::kill(pid_, row.Signal);
+  }
   if (row.State == TState::TwoSignals) {
     std::this_thread::sleep_for(5ms);
     ::kill(pid_, SIGTERM);
@@ -468,6 +489,7 @@ const TRow kRows[] = {
     {"NodeOpening130", TState::NodeOpening, SIGTERM, 130},
     {"NodeOpening180", TState::NodeOpening, SIGTERM, 180},
     {"TwoSignals", TState::TwoSignals, SIGTERM},
+    {"MenuExitWithPreview", TState::MenuExitWithPreview, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(States, SignalEndTest, ::testing::ValuesIn(kRows),
