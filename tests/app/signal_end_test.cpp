@@ -336,14 +336,16 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
       }
       case TState::ReadingWindow:
       case TState::Transfer: {
-        // The project's instrument over TCP, each reply late: a download takes seconds.
-        std::string error;
-        ASSERT_TRUE(instrument::LoadDescription(std::string(TARNEL_TEST_DATA) + "/../tools/instrument/example.ini",
-                                                instrument_, &error))
-            << error;
+        // The project's instrument over TCP with one long measurement, each reply
+        // late: its download takes tens of seconds.
+        instrument_.device.device_type = 120;
+        instrument_.device.link_version = 107;
+        instrument_.AddEntry(instrument::MakeEntry(31, 255, 31, 22, "", 2021, 3, 4, 9, 30, 0),
+                             std::vector<std::uint8_t>(6000, 0x11));
         instrument::TFault late{instrument::TFaultKind::Delay};
         late.value = 250;
         instrument_.faults.push_back(late);
+        std::string error;
         tcp_ = std::make_unique<instrument::TTcpServer>(instrument_);
         ASSERT_TRUE(tcp_->Start(0, &error)) << error;
         ReplaceFile(dir_ / "LINK.INI",
@@ -354,13 +356,23 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
         const std::vector<std::string> shown = WaitForWindows(2);
         ASSERT_GE(shown.size(), 2u);
         if (row.State == TState::Transfer) {
+          // Its buttons keep to its right edge.
           const std::string reading = shown.back();
-          Click(504, 52, 1, reading);  // connect
+          const std::string g = x_.Do("getwindowgeometry --shell " + reading);
+          const std::size_t at = g.find("WIDTH=");
+          ASSERT_NE(at, std::string::npos);
+          const int width = std::stoi(g.substr(at + 6));
+          Click(width - 52, 52, 1, reading);  // connect
           // The list filled: its first entry chosen, then read.
           std::this_thread::sleep_for(6s);
-          Click(150, 212, 1, reading);
-          Click(491, 223, 1, reading);
-          std::this_thread::sleep_for(1s);
+          Click(60, 230, 1, reading);
+          Click(width - 65, 223, 1, reading);
+          // The read's count question: the chosen measurement.
+          const std::string count = WaitForNewWindow(shown);
+          ASSERT_FALSE(count.empty());
+          Key(count, "Return");
+          // Its blocks coming in.
+          std::this_thread::sleep_for(2s);
         }
         break;
       }
