@@ -50,42 +50,26 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
   return true;
 }
 
-// An X server of the case's own, on the first free display.
+// An X server of the case's own, its number drawn from the case's process so that
+// cases run side by side do not meet on one.
 class TXServer {
  public:
   TXServer() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // It goes with the case, whatever ends the case.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      ::close(fds[0]);
-      const int quiet = ::open("/dev/null", O_WRONLY);
-      ::dup2(quiet, 1);
-      ::dup2(quiet, 2);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
+    const int base = 200 + static_cast<int>(::getpid() % 700) * 10;
+    for (int n = base; n < base + 10 && display_.empty(); ++n) {
+      Start(n);
+      if (WaitFor(
+              [&] {
+                return Do("getdisplaygeometry").find("1024 768") != std::string::npos ||
+                       ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+              },
+              10s) &&
+          Do("getdisplaygeometry").find("1024 768") != std::string::npos)
+        return;
+      Stop();
     }
-    ::close(fds[1]);
-    char buf[16] = {};
-    std::size_t got = 0;
-    while (got < sizeof buf - 1) {
-      const ssize_t n = ::read(fds[0], buf + got, 1);
-      if (n <= 0 || buf[got] == '\n') break;
-      ++got;
-    }
-    ::close(fds[0]);
-    buf[got] = 0;
-    if (got > 0) display_ = ":" + std::string(buf);
   }
-  ~TXServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  ~TXServer() { Stop(); }
   TXServer(const TXServer&) = delete;
   TXServer& operator=(const TXServer&) = delete;
   const std::string& Display() const { return display_; }
@@ -110,6 +94,30 @@ class TXServer {
   }
 
  private:
+  void Start(int number) {
+    display_ = ":" + std::to_string(number);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // It goes with the case, whatever ends the case; it stays up between the
+      // clients (xdotool comes and goes).
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      ::dup2(quiet, 1);
+      ::dup2(quiet, 2);
+      ::execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+    display_.clear();
+  }
+
   pid_t pid_ = -1;
   std::string display_;
 };
@@ -290,13 +298,16 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
           " " + std::to_string(y) + " click " + std::to_string(button));
   }
 
+  // What the program wrote to its error output, for a case's failure.
+  std::string Err() const { return ReadWholeFile(dir_ / "stderr.txt").value_or(""); }
+
   // Drives the program into the row's state.
   void Drive(const TRow& row) {
     switch (row.State) {
       case TState::Idle:
       case TState::TwoSignals:
         Run();
-        ASSERT_FALSE(WaitForFrame().empty());
+        ASSERT_FALSE(WaitForFrame().empty()) << Err();
         break;
       case TState::StartQuestion: {
         // A plant file the load cannot read: a link to itself.
@@ -305,19 +316,19 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
         fs::create_symlink("p01.tpf", plant);
         Run();
         // The splash and the question.
-        ASSERT_GE(WaitForWindows(2).size(), 2u);
+        ASSERT_GE(WaitForWindows(2).size(), 2u) << Err();
         break;
       }
       case TState::DeleteQuestion: {
         Run(std::string(kShotMeasurement) + "n43");
-        ASSERT_GE(WaitForWindows(2).size(), 2u);
+        ASSERT_GE(WaitForWindows(2).size(), 2u) << Err();
         break;
       }
       case TState::RefusedValue:
       case TState::TypedValue: {
         Run(std::string(kShotMeasurement) + "n42");
         const std::vector<std::string> shown = WaitForWindows(2);
-        ASSERT_GE(shown.size(), 2u);
+        ASSERT_GE(shown.size(), 2u) << Err();
         const std::string view = shown.back();
         if (row.State == TState::RefusedValue) {
           Key(view, "ctrl+a");
@@ -325,9 +336,9 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
           // Its close refuses the field: the error box shows and is answered.
           Key(view, "Escape");
           const std::string box = WaitForNewWindow(shown);
-          ASSERT_FALSE(box.empty());
+          ASSERT_FALSE(box.empty()) << Err();
           Key(box, "Return");
-          ASSERT_TRUE(WaitFor([&] { return x_.Windows(pid_).size() == shown.size(); }, 30s));
+          ASSERT_TRUE(WaitFor([&] { return x_.Windows(pid_).size() == shown.size(); }, 30s)) << Err();
         } else {
           Key(view, "ctrl+a");
           Type(view, "7.5");
@@ -354,7 +365,7 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
                         std::to_string(tcp_->Port()) + "\r\n");
         Run(std::string(kShotMeasurement) + "n311");
         const std::vector<std::string> shown = WaitForWindows(2);
-        ASSERT_GE(shown.size(), 2u);
+        ASSERT_GE(shown.size(), 2u) << Err();
         if (row.State == TState::Transfer) {
           // Its buttons keep to its right edge.
           const std::string reading = shown.back();
@@ -369,7 +380,7 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
           Click(width - 65, 223, 1, reading);
           // The read's count question: the chosen measurement.
           const std::string count = WaitForNewWindow(shown);
-          ASSERT_FALSE(count.empty());
+          ASSERT_FALSE(count.empty()) << Err();
           Key(count, "Return");
           // Its blocks coming in.
           std::this_thread::sleep_for(2s);
@@ -378,16 +389,16 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
       }
       case TState::TreeMenu: {
         const std::string frame = (Run(), WaitForFrame());
-        ASSERT_FALSE(frame.empty());
+        ASSERT_FALSE(frame.empty()) << Err();
         Click(75, 76, 3);  // the root node
-        ASSERT_FALSE(WaitForNewWindow({frame}).empty());
+        ASSERT_FALSE(WaitForNewWindow({frame}).empty()) << Err();
         break;
       }
       case TState::MainMenu: {
         const std::string frame = (Run(), WaitForFrame());
-        ASSERT_FALSE(frame.empty());
+        ASSERT_FALSE(frame.empty()) << Err();
         Click(45, 32);  // the first menu's title
-        ASSERT_FALSE(WaitForNewWindow({frame}).empty());
+        ASSERT_FALSE(WaitForNewWindow({frame}).empty()) << Err();
         break;
       }
       case TState::Preview:
@@ -396,14 +407,14 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
         // The workshop's measurement deadlines: their date question, then the preview.
         Run(std::string(kShotMeasurement) + "n25");
         std::vector<std::string> shown = WaitForWindows(2);
-        ASSERT_GE(shown.size(), 2u);
+        ASSERT_GE(shown.size(), 2u) << Err();
         Key(shown.back(), "Return");
         const std::string preview = WaitForNewWindow(shown);
-        ASSERT_FALSE(preview.empty());
+        ASSERT_FALSE(preview.empty()) << Err();
         if (row.State == TState::FileDialog) {
           shown.push_back(preview);
           Click(254, 12, 1, preview);  // the save button
-          ASSERT_FALSE(WaitForNewWindow(shown).empty());
+          ASSERT_FALSE(WaitForNewWindow(shown).empty()) << Err();
         }
         if (row.State == TState::MenuExitWithPreview) {
           // The preview off the frame's menu bar, then the menu's last item, the exit,
@@ -412,18 +423,18 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
           shown.push_back(preview);
           Click(45, 32);
           const std::string menu = WaitForNewWindow(shown);
-          ASSERT_FALSE(menu.empty());
+          ASSERT_FALSE(menu.empty()) << Err();
           x_.Do("key --delay 50 Up Return");
           shown.push_back(menu);
           const std::string question = WaitForNewWindow(shown);
-          ASSERT_FALSE(question.empty());
+          ASSERT_FALSE(question.empty()) << Err();
           Key(question, "Return");
         }
         break;
       }
       case TState::NodeOpening: {
         const std::string frame = (Run(), WaitForFrame());
-        ASSERT_FALSE(frame.empty());
+        ASSERT_FALSE(frame.empty()) << Err();
         Key(frame, "Down");
         std::this_thread::sleep_for(300ms);
         x_.Do("windowfocus --sync " + frame);
