@@ -49,8 +49,11 @@ TTerminationWatch::TTerminationWatch(std::function<void()> on_request, QObject* 
   sigemptyset(&sa.sa_mask);
   for (const int s : kEndSignals) sigaddset(&sa.sa_mask, s);
   sa.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
-    installed_[i] = ::sigaction(kEndSignals[i], &sa, &before_[i]) == 0;
+  for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+    // A signal the starter set aside (nohup) stays so.
+    if (::sigaction(kEndSignals[i], nullptr, &before_[i]) != 0 || before_[i].sa_handler == SIG_IGN) continue;
+    installed_[i] = ::sigaction(kEndSignals[i], &sa, nullptr) == 0;
+  }
 }
 
 TTerminationWatch::~TTerminationWatch() {

@@ -144,6 +144,8 @@ struct TRow {
   TState State;
   int Signal;
   int DelayMs = 0;  // after the key that opens a node
+  // Started with SIGHUP set aside (nohup): that one is let be, and a SIGTERM ends it.
+  bool HupIgnored = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const TRow& r) { return os << r.Name; }
@@ -209,7 +211,7 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
     TProgramTest::TearDown();
   }
 
-  void Run(const std::string& shot_item = {}) {
+  void Run(const std::string& shot_item = {}, bool hup_ignored = false) {
     // The desktop bus library leaves a block at every exit under an X display.
     ReplaceFile(dir_ / "lsan.supp", "leak:libdbus-1.so\n");
     std::vector<std::string> env_text = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x_.Display(),
@@ -232,6 +234,7 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (hup_ignored) ::signal(SIGHUP, SIG_IGN);
       if (::chdir(dir_.c_str()) != 0) ::_exit(126);
       if (FILE* f = std::freopen(err.c_str(), "w", stderr); !f) ::_exit(125);
       ::execve(program.c_str(), argv, env.data());
@@ -306,7 +309,7 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
     switch (row.State) {
       case TState::Idle:
       case TState::TwoSignals:
-        Run();
+        Run({}, row.HupIgnored);
         ASSERT_FALSE(WaitForFrame().empty()) << Err();
         break;
       case TState::StartQuestion: {
@@ -461,6 +464,11 @@ TEST_P(SignalEndTest, EndsWithinSecondsSavingWithoutAsking) {
   if (row.Signal != 0) {
     ASSERT_FALSE(Ended()) << "the program ended before it was signalled";
     ::kill(pid_, row.Signal);
+    if (row.HupIgnored) {
+      std::this_thread::sleep_for(1s);
+      ASSERT_FALSE(Ended()) << "a SIGHUP set aside ended the program";
+      ::kill(pid_, SIGTERM);
+    }
   }
   if (row.State == TState::TwoSignals) {
     std::this_thread::sleep_for(5ms);
@@ -493,6 +501,7 @@ const TRow kRows[] = {
     {"Idle", TState::Idle, SIGTERM},
     {"IdleInt", TState::Idle, SIGINT},
     {"IdleHup", TState::Idle, SIGHUP},
+    {"IdleHupSetAside", TState::Idle, SIGHUP, 0, true},
     {"StartQuestion", TState::StartQuestion, SIGTERM},
     {"StartQuestionHup", TState::StartQuestion, SIGHUP},
     {"DeleteQuestion", TState::DeleteQuestion, SIGTERM},
