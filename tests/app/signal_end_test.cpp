@@ -472,7 +472,7 @@ TEST_P(SignalEndTest, EndsWithinSecondsSavingWithoutAsking) {
   }
   if (row.State == TState::TwoSignals) {
     std::this_thread::sleep_for(5ms);
-    ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGINT);
   }
   // A few seconds, and the sanitizers' slowness; a hang waits forever.
   ASSERT_TRUE(WaitFor([&] { return Ended(); }, 20s)) << "the program did not end";
