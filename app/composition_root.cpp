@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <clocale>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -146,11 +144,9 @@ void TProgramServices::SetMainWindow(QWidget* main) {
   ReadingWindows() = ReadingWindowFactory(main);
 }
 
-void TProgramServices::WatchTermination() {
-  // The tries wait on the watch: they go with it.
-  termination_ = std::make_unique<TTerminationWatch>([this] {
-    EndProgramWithoutAsking(termination_.get(), [this] { return dynamic_cast<TTarnelMainForm*>(main_.data()); });
-  });
+void TProgramServices::WatchTermination(void (*end_process)(int)) {
+  termination_ = std::make_unique<TTerminationWatch>(
+      [this, end_process] { EndProgramAtOnce(dynamic_cast<TTarnelMainForm*>(main_.data()), end_process); });
 }
 
 std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {
@@ -158,15 +154,6 @@ std::unique_ptr<TProgramWiring> InstallProgramServices(bool headless) {
 }
 
 namespace {
-
-// Without a display (none named, or the platform chosen is one that draws nowhere) a
-// batch run shows nothing.
-bool RunsWithoutDisplay() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform) return std::strcmp(platform, "offscreen") == 0 || std::strcmp(platform, "minimal") == 0;
-  const auto set = [](const char* name) { return std::getenv(name) && *std::getenv(name); };
-  return !set("DISPLAY") && !set("WAYLAND_DISPLAY");
-}
 
 // The batch run without a display: the start's steps that need no window, the base,
 // the reports written with the messages on the console, and the end. The reports are
@@ -205,8 +192,8 @@ int RunBatchWithoutDisplay(int argc, char** argv) {
 int RunProgram(int argc, char** argv) {
   // Windows and the batch mode alike write and read numbers with the user's separator.
   InitDecimalSeparator();
-  if (argc > 1 && RunsWithoutDisplay()) return RunBatchWithoutDisplay(argc, argv);
-  // The batch mode keeps nothing unsaved: a SIGTERM ends it at once, as before.
+  if (argc > 1 && !DisplayNamed()) return RunBatchWithoutDisplay(argc, argv);
+  // The batch mode keeps nothing unsaved: the signals keep their own action there.
   if (argc > 1) return RunTarnel(argc, argv, &InstallProgramServices);
   return RunTarnel(argc, argv, [](bool headless) -> std::unique_ptr<TProgramWiring> {
     auto services = std::make_unique<TProgramServices>(headless);

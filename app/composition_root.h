@@ -5,6 +5,8 @@
 // It is the one place that fills the hosts and window openers each layer declares
 // beside the interface it reads them through (UiHost(), LinkUi(), WorkspaceWindows(),
 // ...), and empties them again in its destructor: a new window or host is added here.
+#include <unistd.h>
+
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -36,9 +38,9 @@ class TProgramServices : public TProgramWiring {
 
   void SetMainWindow(QWidget* main) override;
   bool Headless() const { return headless_; }
-  // From now until the services go, a SIGTERM closes the main window as its exit
-  // does, without asking.
-  void WatchTermination();
+  // From now until the services go, a SIGTERM, SIGINT or SIGHUP ends the program
+  // from the loop turn that sees it (EndProgramAtOnce), end_process ending it.
+  void WatchTermination(void (*end_process)(int) = &::_exit);
 
  private:
   void InstallMachineWindows();

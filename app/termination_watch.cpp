@@ -4,13 +4,11 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDialog>
 #include <QSocketNotifier>
-#include <QThread>
-#include <QTimer>
 #include <cerrno>
+#include <cstdio>
+#include <iterator>
 
-#include "workspace/program_state.h"
 #include "workspace/windows/main_window.h"
 
 namespace tarnel {
@@ -24,6 +22,14 @@ void OnSignal(int) {
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(g_pair[1], &byte, 1);
   errno = saved;
+}
+
+// The frame from the start of its constructor on: the start's questions come before
+// the composition root is told of it.
+TTarnelMainForm* RunningFrame() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = dynamic_cast<TTarnelMainForm*>(w)) return f;
+  return nullptr;
 }
 
 }  // namespace
@@ -41,12 +47,18 @@ TTerminationWatch::TTerminationWatch(std::function<void()> on_request, QObject* 
   struct sigaction sa {};
   sa.sa_handler = &OnSignal;
   sigemptyset(&sa.sa_mask);
+  for (const int s : kEndSignals) sigaddset(&sa.sa_mask, s);
   sa.sa_flags = SA_RESTART;
-  installed_ = ::sigaction(SIGTERM, &sa, &before_) == 0;
+  for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+    // A signal the starter set aside (nohup) stays so.
+    if (::sigaction(kEndSignals[i], nullptr, &before_[i]) != 0 || before_[i].sa_handler == SIG_IGN) continue;
+    installed_[i] = ::sigaction(kEndSignals[i], &sa, nullptr) == 0;
+  }
 }
 
 TTerminationWatch::~TTerminationWatch() {
-  if (installed_) ::sigaction(SIGTERM, &before_, nullptr);
+  for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+    if (installed_[i]) ::sigaction(kEndSignals[i], &before_[i], nullptr);
   if (!notifier_) return;
   delete notifier_;
   for (int& fd : g_pair) {
@@ -55,22 +67,23 @@ TTerminationWatch::~TTerminationWatch() {
   }
 }
 
-void EndProgramWithoutAsking(QObject* context, const std::function<TTarnelMainForm*()>& frame) {
-  if (Closing) return;
-  QWidget* modal = QApplication::activeModalWidget();
-  if (auto* d = qobject_cast<QDialog*>(modal)) {
-    d->reject();
-  } else if (modal) {
-    modal->close();
-  }
-  // A modal window's own loop, or the start's, returns first: the frame closes from
-  // the main loop, where no command is half done.
-  TTarnelMainForm* main = frame();
-  if (modal || !main || !main->Child() || QThread::currentThread()->loopLevel() > 1) {
-    QTimer::singleShot(20, context, [context, frame] { EndProgramWithoutAsking(context, frame); });
-    return;
-  }
-  main->CloseWithoutAsking();
+void EndProgramAtOnce(TTarnelMainForm* frame, void (*end_process)(int)) {
+  // A second signal during the end waits, blocked, for the process to go.
+  sigset_t all;
+  sigemptyset(&all);
+  for (const int s : kEndSignals) sigaddset(&all, s);
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &all, &before);
+  static bool ending = false;
+  if (ending) return;  // a loop the save let run saw the signal again
+  ending = true;
+  if (!frame) frame = RunningFrame();
+  if (frame) frame->EndOnSignal();
+  std::fflush(nullptr);
+  end_process(0);
+  // Only an end of the tests' returns.
+  ending = false;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace tarnel

@@ -1,10 +1,13 @@
 #pragma once
-// A SIGTERM, as a shutdown or a logout sends it, ends the program as its own exit does,
-// without asking: the handler only writes a byte to a socket, which the event loop
-// reads. The watch puts the signal's former handling back when it goes.
+// SIGTERM (a shutdown or a logout), SIGINT (Ctrl+C in the terminal the program was
+// started from) and SIGHUP (that terminal closed) end the window program at once, as
+// nothing in it may wait on a question then: the handler only writes a byte to a
+// socket, which whatever event loop runs reads. The watch puts the signals' former
+// handling back when it goes.
 #include <QObject>
 #include <csignal>
 #include <functional>
+#include <iterator>
 
 class QSocketNotifier;
 
@@ -12,9 +15,13 @@ namespace tarnel {
 
 class TTarnelMainForm;
 
+// The signals that end the window program.
+inline constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 class TTerminationWatch : public QObject {
  public:
-  // on_request runs from the event loop, once per signal.
+  // on_request runs from the event loop that sees the signal, once for the signals
+  // seen together.
   explicit TTerminationWatch(std::function<void()> on_request, QObject* parent = nullptr);
   ~TTerminationWatch() override;
   TTerminationWatch(const TTerminationWatch&) = delete;
@@ -23,13 +30,16 @@ class TTerminationWatch : public QObject {
  private:
   std::function<void()> on_request_;
   QSocketNotifier* notifier_ = nullptr;
-  struct sigaction before_ {};
-  bool installed_ = false;
+  struct sigaction before_[std::size(kEndSignals)]{};
+  bool installed_[std::size(kEndSignals)]{};
 };
 
-// Closes the open modal windows (as their Cancel does) and then the frame through its
-// close without questions, once the program's main loop runs it again; a request
-// during the start waits for the frame. The tries wait on timers of the context.
-void EndProgramWithoutAsking(QObject* context, const std::function<TTarnelMainForm*()>& frame);
+// Ends the process from the loop turn it is called in, whatever window, question,
+// menu or command is open: the frame (the one the program runs, found when null)
+// saves as its idle save does and writes its end (Tarnel.ini, the lock), and then
+// end_process(0) runs. Nothing is closed or freed on the way, so that no command
+// under this turn finds its objects gone; what open windows hold unstored is
+// dropped. The three signals stay blocked from here on.
+void EndProgramAtOnce(TTarnelMainForm* frame, void (*end_process)(int));
 
 }  // namespace tarnel

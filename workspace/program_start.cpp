@@ -1,5 +1,6 @@
 #include "workspace/program_start.h"
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 
@@ -43,6 +44,20 @@ void StoreSettingsOfARunWithoutWindows() {
     if (const TWindowPlacement p = ReadPlacement(ini, section); p.Valid()) WritePlacement(ini, section, p);
   WriteMainSwitches(ini, ReadMainSettings(ini));
   ini.Flush();
+}
+
+bool PlatformDrawsNowhere(std::string_view platform) {
+  const std::string_view name = platform.substr(0, platform.find_first_of(";:"));
+  return name == "offscreen" || name == "minimal";
+}
+
+bool DisplayNamed() {
+  const auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+  };
+  if (named("QT_QPA_PLATFORM")) return !PlatformDrawsNowhere(std::getenv("QT_QPA_PLATFORM"));
+  return named("DISPLAY") || named("WAYLAND_DISPLAY");
 }
 
 }  // namespace tarnel

@@ -1,5 +1,5 @@
-// A SIGTERM, as a shutdown or a logout sends it: the program ends as its own exit
-// does, saving what the idle save has not written, and asks nothing.
+// A SIGTERM (a shutdown, a logout), SIGINT or SIGHUP: the program ends at once, saving
+// what the idle save has not written, and asks nothing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -49,72 +50,86 @@ bool RunLoopUntil(const std::function<bool()>& done) {
   return done();
 }
 
-// Notes the close event of the object it filters.
-class TCloseSeen : public QObject {
- public:
-  bool Seen = false;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Close) Seen = true;
-    return false;
-  }
+// What the end left when it came to end the process; the tests' end of the process
+// notes it and lets the case go on.
+struct TEndSeen {
+  bool Ended = false;
+  int Code = -1;
+  bool LockGone = false;
+  std::string Ini;
+  bool ModalOpen = false;
 };
+TEndSeen g_end;
+fs::path g_end_dir;
+
+void NoteEnd(int code) {
+  g_end.Ended = true;
+  g_end.Code = code;
+  g_end.LockGone = !fs::exists(g_end_dir / "Tarnel.dat");
+  g_end.Ini = ReadWholeFile(g_end_dir / "Tarnel.ini").value_or("");
+  QWidget* modal = QApplication::activeModalWidget();
+  g_end.ModalOpen = modal != nullptr;
+  // Only so that the case can unwind: the program's end never returns here.
+  if (auto* d = qobject_cast<QDialog*>(modal)) QTimer::singleShot(0, d, &QDialog::reject);
+}
 
 class TerminationTest : public TProgramTest {
  protected:
   TerminationTest() : TProgramTest("tarnel_term_") {}
 
-  // A workshop added and not yet written, then a SIGTERM, with a question of the
-  // program's open or not: the frame closes without a question of its own, the
-  // question open is answered as its Cancel, and the next start finds the workshop.
-  void EndBySignal(bool question_open) {
+  // A workshop added and not yet written, then a signal, with a question of the
+  // program's open or not: the end saves, writes Tarnel.ini and drops the lock from
+  // the loop turn that sees the signal, before any question is answered or window
+  // closed, and the next start finds the workshop.
+  void EndBySignal(int signal, bool question_open, const std::string& hall) {
     Start();
     auto* services = dynamic_cast<TProgramServices*>(services_.get());
     ASSERT_NE(services, nullptr);
-    services->WatchTermination();
+    g_end = {};
+    g_end_dir = dir_.Path();
+    // Read by the start: what is there after, the end wrote.
+    fs::remove(dir_ / "Tarnel.ini");
+    services->WatchTermination(&NoteEnd);
     ASSERT_TRUE(ConfirmOnExit);
-    // The idle save writes nothing here: what is on disk after, the close wrote.
-    TCloseSeen close_seen;
-    main_->installEventFilter(&close_seen);
-    main_->SetSaveAll([&close_seen] { return close_seen.Seen ? GlobalBase->SaveAll(false) : true; });
+    // The idle save writes nothing here: what is on disk after, the end wrote.
+    main_->SetSaveAll([] { return Closing ? GlobalBase->SaveAll(false) : true; });
     ASSERT_GT(GlobalBase->ZavodCount(), 0);
     TZavod* z = GlobalBase->GetZavod(0);
     const std::string plant = z->GetName();
-    ASSERT_TRUE(z->NewZeh("Hall 9"));
+    ASSERT_TRUE(z->NewZeh(hall));
 
-    std::set<QWidget*> modals;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      if (QWidget* w = QApplication::activeModalWidget()) modals.insert(w);
-    });
-    watch.start(5);
     std::optional<std::int32_t> answer;
     if (question_open)
       QTimer::singleShot(0, main_.get(), [&] {
         answer = LangMessageDlg("Keep the hall?", mtConfirmation, mbYes | mbNo | mbCancel, 0);
       });
-    QTimer::singleShot(question_open ? 300 : 0, [] { ::raise(SIGTERM); });
-    ASSERT_TRUE(RunLoopUntil([&] { return Closing && !main_->isVisible(); }));
-    watch.stop();
-    EXPECT_EQ(modals.size(), question_open ? 1u : 0u);
-    if (question_open) {
-      EXPECT_EQ(answer, std::optional<std::int32_t>(mrCancel));
-    }
+    QTimer::singleShot(question_open ? 300 : 0, [signal] { ::raise(signal); });
+    ASSERT_TRUE(RunLoopUntil([&] { return g_end.Ended && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(g_end.Code, 0);
+    EXPECT_EQ(g_end.ModalOpen, question_open);
+    EXPECT_TRUE(g_end.LockGone);
+    EXPECT_NE(g_end.Ini.find("ConfirmOnExit=TRUE"), std::string::npos);
+    EXPECT_NE(g_end.Ini.find("[Child]"), std::string::npos);
 
-    // The frame's end: the lock goes, the switches are written.
     main_.reset();
     services_.reset();
-    EXPECT_FALSE(fs::exists(dir_ / "Tarnel.dat"));
-    EXPECT_NE(ReadWholeFile(dir_ / "Tarnel.ini").value_or("").find("ConfirmOnExit=TRUE"), std::string::npos);
     ResetProgramState();
     Start();
     ASSERT_NE(GlobalBase->FindZavod(plant), nullptr);
-    EXPECT_NE(GlobalBase->FindZavod(plant)->FindZeh("Hall 9"), nullptr);
+    EXPECT_NE(GlobalBase->FindZavod(plant)->FindZeh(hall), nullptr);
   }
 };
 
-TEST_F(TerminationTest, ASigtermEndsTheProgramAsItsExitDoesSavingWithoutAsking) { EndBySignal(false); }
-
-TEST_F(TerminationTest, ASigtermDuringAQuestionCancelsItAndThenEndsTheProgram) { EndBySignal(true); }
+TEST_F(TerminationTest, ASignalEndsTheProgramFromTheLoopTurnThatSeesItSavingWithoutAsking) {
+  int hall = 0;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (const bool question_open : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "signal " << signal << (question_open ? ", a question open" : ""));
+      EndBySignal(signal, question_open, "Hall " + std::to_string(++hall));
+      EndProgram(services_, main_);
+      if (HasFatalFailure()) return;
+    }
+}
 
 // The built program on a program directory of its own, sent a SIGTERM once started:
 // it exits by itself, as after its own exit, not killed by the signal.

@@ -213,13 +213,15 @@ void TTarnelMainForm::FormCreate() {
   if (!LockProgramDir(ini, lock_)) return;
   splash_ = new TSplash(Txt(31, 6));
   splash_->show();
-  QCoreApplication::processEvents();
 
   ReadSwitches(ini);
   file_menu_->menuAction()->setVisible(false);
   SetCaptions();
   MDIHeightDeltas.assign(1, 0);
   Started = true;
+  // The splash paints once the start holds what its end writes: a signal seen here
+  // ends it as a started program.
+  QCoreApplication::processEvents();
 }
 
 void TTarnelMainForm::ReadSwitches(const TIniFile& ini) {
@@ -252,6 +254,12 @@ void TTarnelMainForm::FormDestroy() {
     ReleaseLanguageModule();
     language_loaded_ = false;
   }
+  WriteEnd();
+}
+
+void TTarnelMainForm::WriteEnd() {
+  if (end_written_) return;
+  end_written_ = true;
   lock_.Release();
   // A batch run shows no window: Tarnel.ini ends as the batch run without a display
   // leaves it, with no placement of a window never shown.
@@ -353,18 +361,12 @@ void TTarnelMainForm::closeEvent(QCloseEvent* e) {
     return;
   }
   if (isMinimized()) showNormal();
-  if (asking_ && !ConfirmExit()) {
+  if (!ConfirmExit()) {
     e->ignore();
     return;
   }
   in_idle_ = true;  // no idle save between the tries
-  bool saved = true;
-  if (asking_) {
-    saved = SaveBeforeClose([this] { return SaveAllPlants(); });
-  } else if (GlobalBase) {
-    TBusyCursor busy;
-    SaveAllPlants();  // what fails is lost, as after Ignore
-  }
+  const bool saved = SaveBeforeClose([this] { return SaveAllPlants(); });
   in_idle_ = false;
   if (!saved) {
     e->ignore();
@@ -374,17 +376,25 @@ void TTarnelMainForm::closeEvent(QCloseEvent* e) {
   {
     TBusyCursor busy;
     EnableWindow(false);
+    // The windows of their own (report previews) go with the program, before the
+    // base that they show.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != this && w->isWindow() && w->isVisible() && !w->isModal()) w->close();
     if (child_) child_->FreeBase(true);
   }
   if (tray_) tray_->hide();
   e->accept();
 }
 
-bool TTarnelMainForm::CloseWithoutAsking() {
-  asking_ = false;
-  const bool closed = close();
-  asking_ = true;
-  return closed;
+void TTarnelMainForm::EndOnSignal() {
+  // The idle save's save, with no message: nobody is there to read it. Before the
+  // base is loaded nothing is modified, and after the close it is saved and gone. A
+  // save never lets events run: none is under this turn, only its messages are.
+  const bool loaded = idle_ && GlobalBase && !Closing;
+  Closing = true;
+  in_idle_ = true;
+  if (loaded) SaveAllPlants();
+  WriteEnd();
 }
 
 QRect TTarnelMainForm::NormalFrameGeometry() const {
@@ -464,17 +474,14 @@ int NoBatchMode() {
   return 2;
 }
 
-bool HasDisplayVariable() {
-  return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-}
-
 }  // namespace
 
 namespace {
 
 // The screenshot tool's window: the item of the first measurement of that type and
-// date, or of its workshop for a workshop's item ("n2..."); a fourth word "trend"
-// then presses the measurement view's trend button.
+// date, or of its workshop for a workshop's item ("n2...") and of its machine for a
+// machine's ("n3..."); a fourth word "trend" then presses the measurement view's
+// trend button.
 void RunShotItem(TTarnelMainForm& main, const QString& request) {
   const QStringList parts = request.split(QLatin1Char(' '), Qt::SkipEmptyParts);
   if (parts.size() < 3 || parts.size() > 4 || !main.Child() || !GlobalBase) return;
@@ -494,6 +501,11 @@ void RunShotItem(TTarnelMainForm& main, const QString& request) {
     main.Child()->RunItem(isZeh, parts[2].toStdString());
     return;
   }
+  if (parts[2].startsWith(QLatin1String("n3"))) {
+    p.Agregat->GetNode()->Select();
+    main.Child()->RunItem(isAgregat, parts[2].toStdString());
+    return;
+  }
   if (!p.Zamer->GetNode()) return;
   p.Zamer->GetNode()->Select();
   main.Child()->RunItem(isZamer, parts[2].toStdString());
@@ -510,11 +522,11 @@ int RunTarnel(int argc, char** argv, TInstallProgramFn install) {
   // The batch mode runs without a display when there is none, or when the one named
   // cannot be reached.
   if (batch && qgetenv("QT_QPA_PLATFORM").isEmpty())
-    qputenv("QT_QPA_PLATFORM", HasDisplayVariable() ? "xcb;wayland;offscreen" : "offscreen");
+    qputenv("QT_QPA_PLATFORM", DisplayNamed() ? "xcb;wayland;offscreen" : "offscreen");
   QApplication app(argc, argv);
   UseLazyStyleIcons();
   const QString platform = QGuiApplication::platformName();
-  const bool headless = batch && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"));
+  const bool headless = batch && PlatformDrawsNowhere(platform.toStdString());
   std::unique_ptr<TProgramWiring> wiring = install ? install(headless) : nullptr;
   if (batch && !BatchMode()) return NoBatchMode();
   int code = 0;

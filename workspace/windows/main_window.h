@@ -37,9 +37,10 @@ class TTarnelMainForm : public QMainWindow, public TWorkspaceFrame {
   void SetCaptions();
   // The idle save (also run by the hook while modal dialogs wait).
   void AppIdle();
-  // The close of the exit without its questions: no confirmation, and a save that
-  // fails is let go (a shutdown waits for no answer). True when the frame closed.
-  bool CloseWithoutAsking();
+  // The end on a signal, from whatever loop turn sees it: the save of the idle save
+  // once the base is loaded, and Tarnel.ini and the lock as the frame's end leaves
+  // them. Nothing is closed or freed; the idle save runs no more.
+  void EndOnSignal();
   // Replaces the save of every modified plant (tests).
   void SetSaveAll(std::function<bool()> save) { save_all_ = std::move(save); }
   void ApplyMdiHeights() override;
@@ -76,6 +77,8 @@ class TTarnelMainForm : public QMainWindow, public TWorkspaceFrame {
   void ChildrenFollowFrameHeight(int height);
   void FormCreate();
   void FormDestroy();
+  // Tarnel.ini's keys of the frame and the tree window, and the lock; once.
+  void WriteEnd();
   void ReadSwitches(const TIniFile& ini);
   void ShowTray(bool on);
   TMainSettings SwitchStates() const;
@@ -108,8 +111,8 @@ class TTarnelMainForm : public QMainWindow, public TWorkspaceFrame {
   bool language_loaded_ = false;
   bool menus_enabled_ = false;
   bool in_idle_ = false;
-  bool asking_ = true;
   bool shown_ = false;
+  bool end_written_ = false;
   // The height the MDI children's heights were last set for, and the frame's last
   // normal geometry: a frame maximized before it was first shown has neither a
   // resize from its normal size nor a normal geometry of Qt's.
