@@ -260,10 +260,13 @@ void TTarnelMainForm::FormDestroy() {
 void TTarnelMainForm::WriteEnd() {
   if (end_written_) return;
   end_written_ = true;
+  // A start that took the lock ends its settings as a started run, even when a signal
+  // is seen while the splash paints, before the start is through.
+  const bool past_lock = lock_.Held();
   lock_.Release();
   // A batch run shows no window: Tarnel.ini ends as the batch run without a display
   // leaves it, with no placement of a window never shown.
-  if (Started && !shown_) {
+  if ((Started || past_lock) && !shown_) {
     StoreSettingsOfARunWithoutWindows();
     return;
   }
