@@ -21,6 +21,7 @@
 #include "platform/files/inifile.h"
 #include "platform/log/trace_log.h"
 #include "tests/support/route_rig.h"
+#include "tests/support/serial_grid.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -444,6 +445,18 @@ TEST_F(LibLinkTest, LateSerialRepliesNeverStandInForAnotherBlock) {
     }
     DestroyLinkObj();
   }
+}
+
+// The library's link over a stand-in serial line on a virtual clock, 1,031-byte
+// blocks: reply times up to the header's wait (5,336 ms), block 2 late from not at
+// all to past every reopening, its resend's answer late too but within a block's
+// wait (8,393 ms), and nothing, one byte after every reply or five after each of
+// the transfer's: a download that says 1 holds the instrument's bytes, any other
+// fails with -1 and leaves no file.
+TEST(LibSerialLine, NoAnswerStandsInForAnotherBlock) {
+  TSerialGrid grid(kLibraryLink, 1024);
+  grid.Check(SerialCases({0, 75, 300, 1000, 5000}, {0, 1000, 6000, 8500, 9000, 10000, 12000, 15000, 20000, 30000},
+                         {0, 75, 2000, 3300}, {{0, 0}, {1, 0}, {0, 5}}));
 }
 
 // A list longer than the link object's room keeps its first entries and says so.
