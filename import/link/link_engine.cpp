@@ -113,7 +113,8 @@ int TLink::OpenPort() {
     FreePort();
     port_ = MakeLinkPort(status);
   }
-  if (auto* com = dynamic_cast<TComLinkPort*>(port_.get())) com->SetPauseAfterFailedRead(policy_->pause_after_failed_read);
+  if (auto* com = dynamic_cast<TComLinkPort*>(port_.get()))
+    com->SetPauseAfterFailedRead(policy_->pause_after_failed_read);
   const int r = port_->Open(LinkParams);
   if (r == 1 && status == lsEthernet && policy_->port_pauses) LinkDelay(10);
   return r;

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "import/link/link_clock.h"
 #include "import/link/link_families.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
-#include "import/link/link_clock.h"
 #include "platform/files/file_io.h"
 #include "platform/ports/byte_port.h"
 #include "platform/ports/lpt_port.h"
@@ -133,8 +133,8 @@ void TComLinkPort::Close() {
 
 int TComLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
                            std::size_t reply_len) {
-  const bool again = owed_len_ == reply_len && request_.size() == frame_len &&
-                     std::equal(request_.begin(), request_.end(), frame);
+  const bool again =
+      owed_len_ == reply_len && request_.size() == frame_len && std::equal(request_.begin(), request_.end(), frame);
   // Before a resend the late answer is let come, so that as few as can be are owed
   // when another request follows; if it does not, it answers the resend as well
   // as the resend's own would, and stays owed.
