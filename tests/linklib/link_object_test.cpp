@@ -448,16 +448,17 @@ TEST_F(LibLinkTest, LateSerialRepliesNeverStandInForAnotherBlock) {
 }
 
 // An instrument on a pty that takes 75 to 300 ms for every reply and answers the
-// requests in order: with one block answered after the first byte's wait (300 ms
-// here), or with bytes behind its replies, the identification and the download
-// hold exactly its bytes.
+// requests in order: with one block answered so late that the answer comes while
+// the host waits for its resend's (the first byte's wait is 300 ms here), or with
+// bytes behind its replies, the identification and the download hold exactly its
+// bytes.
 TEST_F(LibLinkTest, ASlowSerialInstrumentIsReadExactly) {
   struct TCase {
     const char* what;
     instrument::TFault fault;
   };
   const std::vector<TCase> cases = {
-      {"block 2 late once", {instrument::TFaultKind::Delay, lcReadObject, 2, 1, 4000}},
+      {"block 2 late once", {instrument::TFaultKind::Delay, lcReadObject, 2, 1, 9000}},
       {"one byte after every reply", {instrument::TFaultKind::Trailing, -1, -1, -1, 1}},
       {"five bytes after each block", {instrument::TFaultKind::Trailing, lcReadObject, -1, -1, 5}},
   };

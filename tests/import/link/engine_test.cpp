@@ -101,15 +101,16 @@ TEST(LinkEngine, LateSerialRepliesNeverStandInForAnotherBlock) {
 }
 
 // An instrument on a pty that takes 75 to 300 ms for every reply and answers the
-// requests in order: with one block answered late once, or with bytes behind its
-// replies, the identification and the download hold exactly its bytes.
+// requests in order: with one block answered so late that the answer comes while
+// the host waits for its resend's, or with bytes behind its replies, the
+// identification and the download hold exactly its bytes.
 TEST(LinkEngine, ASlowSerialInstrumentIsReadExactly) {
   struct TCase {
     const char* what;
     TFault fault;
   };
   const std::vector<TCase> cases = {
-      {"block 2 late once", {TFaultKind::Delay, lcReadObject, 2, 1, 2000}},
+      {"block 2 late once", {TFaultKind::Delay, lcReadObject, 2, 1, 4000}},
       {"one byte after every reply", {TFaultKind::Trailing, -1, -1, -1, 1}},
       {"five bytes after each block", {TFaultKind::Trailing, lcReadObject, -1, -1, 5}},
   };
