@@ -208,7 +208,15 @@ void TComLinkPort::Settle(bool forget) {
     // that what trails the last one came too.
     const std::uint32_t quiet = owed_ > 0 ? wait : kReplyPauseMs;
     const std::uint32_t spent = LinkTicksSince(last);
-    if (spent >= quiet) break;
+    if (spent >= quiet) {
+      // A reply that stopped short and was followed by a reply's wait of quiet came
+      // as it is.
+      if (owed_got_ == 0) break;
+      --owed_;
+      owed_got_ = 0;
+      last = LinkTicks();
+      continue;
+    }
     port_->WaitReadable(Slice(quiet, spent));
     LinkProcessMessages();
   }
