@@ -146,6 +146,7 @@ int TComLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std
     request_.assign(frame, frame + frame_len);
     owed_ = 0;
     owed_got_ = 0;
+    short_read_ = false;
     owed_len_ = reply_len;
   }
   ++owed_;
@@ -167,6 +168,7 @@ void TComLinkPort::Came(std::size_t count) {
   while (owed_ > 0 && owed_got_ >= owed_len_) {
     --owed_;
     owed_got_ -= owed_len_;
+    short_read_ = false;
   }
   if (owed_ == 0) owed_got_ = 0;
 }
@@ -204,9 +206,10 @@ void TComLinkPort::Settle(bool forget) {
       last = LinkTicks();
       continue;
     }
-    // Each reply owed may take a read's wait; once none is, a short quiet shows
-    // that what trails the last one came too.
-    const std::uint32_t quiet = owed_ > 0 ? wait : kReplyPauseMs;
+    // Each reply owed may take a read's wait, the rest of one begun the wait after
+    // its first byte; once none is owed, a short quiet shows that what trails the
+    // last one came too.
+    const std::uint32_t quiet = owed_ == 0 ? kReplyPauseMs : short_read_ ? SerialReplyMs(owed_len_) : wait;
     const std::uint32_t spent = LinkTicksSince(last);
     if (spent >= quiet) {
       // A reply that stopped short and was followed by a reply's wait of quiet came
@@ -214,6 +217,7 @@ void TComLinkPort::Settle(bool forget) {
       if (owed_got_ == 0) break;
       --owed_;
       owed_got_ = 0;
+      short_read_ = false;
       last = LinkTicks();
       continue;
     }
@@ -224,6 +228,7 @@ void TComLinkPort::Settle(bool forget) {
   if (!forget) return;
   owed_ = 0;
   owed_got_ = 0;
+  short_read_ = false;
 }
 
 int TComLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
@@ -276,6 +281,9 @@ int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
     got += static_cast<std::size_t>(n);
   }
   if (got == 0 && loss_ == TPortLoss::None) loss_ = lost();
+  // A read that began a reply and stopped short: the rest comes after it as a read
+  // awaits it, or never.
+  short_read_ = owed_got_ == 0 && got > 0 && got < count;
   Came(got);
   const int r = got == count ? CheckedReply(buffer, count) : 0;
   // What follows the reply is not part of it.

@@ -109,6 +109,8 @@ class TComLinkPort final : public TLinkPort {
   std::size_t owed_ = 0;
   std::size_t owed_len_ = 0;
   std::size_t owed_got_ = 0;
+  // The bytes of the earliest came in a read that stopped short.
+  bool short_read_ = false;
 };
 
 class TLptLinkPort final : public TLinkPort {
