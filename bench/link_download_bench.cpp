@@ -259,8 +259,9 @@ BENCHMARK(BM_LibraryDownload)->Apply(Sizes);
 // output, 1 ms after the write, 10 ms before the reply and 60 ms after it (after a
 // good reply only, in the library); a failed one also the whole reply time of 3 x
 // length + 300 ms twice, waiting for the reply and then for the line to fall quiet
-// before anything more is sent, and before its retry 10 ms (the program) or the
-// 1000 ms of closing and reopening the port (the library).
+// before anything more is sent (a reply cut short then also the 60 ms of quiet after
+// it), and before its retry 10 ms (the program) or the 1000 ms of closing and
+// reopening the port (the library).
 void BM_SerialRetries(benchmark::State& state) {
   using namespace tarnel;
   using namespace tarnel::instrument;
@@ -309,7 +310,7 @@ void BM_SerialRetries(benchmark::State& state) {
     spent += s;
     const int exchanges = inst.Commands() - before;
     part += (exchanges * (10 + 1 + 10 + 60) - (library ? failed * 60 : 0) + (failed + settles) * (3 * length + 300) +
-             (silent ? 2 : 1) * (library ? 1000 : 10)) /
+             (silent ? 0 : 60) + (silent ? 2 : 1) * (library ? 1000 : 10)) /
             1000;
     settles = failed;
   }

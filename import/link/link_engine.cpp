@@ -113,7 +113,8 @@ int TLink::OpenPort() {
     FreePort();
     port_ = MakeLinkPort(status);
   }
-  port_->SetPauseAfterFailedRead(policy_->pause_after_failed_read);
+  if (auto* com = dynamic_cast<TComLinkPort*>(port_.get()))
+    com->SetPauseAfterFailedRead(policy_->pause_after_failed_read);
   const int r = port_->Open(LinkParams);
   if (r == 1 && status == lsEthernet && policy_->port_pauses) LinkDelay(10);
   return r;
@@ -158,21 +159,21 @@ int TLink::SendCommandRepeat(std::uint8_t code, std::uint16_t arg, std::uint16_t
       LinkDelay(200);
       OpenPort();
       LinkDelay(800);
-      DropLateReplies(reply_len, true);
+      DropLateReplies(true);
     } else {
       LinkDelay(10);
       LinkProcessMessages();
-      DropLateReplies(reply_len, false);
+      DropLateReplies(false);
     }
   }
 }
 
-void TLink::DropLateReplies(std::size_t reply_len, bool reopened) {
+void TLink::DropLateReplies(bool reopened) {
   if (LinkStopFlag || !IsPortOpen()) return;
   // A new TCP connection no longer carries what the old one still brings; other
   // ports drop what is pending.
   if (reopened && LinkParams.Status == lsEthernet) return;
-  port_->DrainLateReplies(reply_len);
+  port_->DrainLateReplies();
 }
 
 // ---- identification -----------------------------------------------------------
@@ -229,7 +230,7 @@ int TLink::IdentifyByAttempts() {
         ClosePort();
         return leStop;
       }
-      if (a + 1 < Attempts()) DropLateReplies(DeviceInfo.b.size(), false);
+      if (a + 1 < Attempts()) DropLateReplies(false);
     }
     ClosePort();
   }
@@ -435,7 +436,7 @@ int TLink::SendCommandData(std::uint8_t code, std::uint16_t record_index, const 
         LinkTrace("Stop");
         return first_form ? -2 : leNotResponding;
       }
-      DropLateReplies(Reply.b.size(), false);
+      DropLateReplies(false);
     }
     block(data, static_cast<int>(i));
   }

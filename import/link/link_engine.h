@@ -196,7 +196,7 @@ class TLink {
   int IdentifyByAttempts();
   int IdentifyAttempt();
   // Before a retry: a late reply must answer neither the retry nor a later request.
-  void DropLateReplies(std::size_t reply_len, bool reopened);
+  void DropLateReplies(bool reopened);
   // One point measurement: every block's payload into the sink.
   int ReadPointMeasureTo(std::uint16_t number_low, std::uint16_t number_high, const TPayloadSink& sink);
   // The same written from `end` on, which moves past it.

@@ -187,7 +187,6 @@ void LoadLinkParams(const std::string& path, TLinkParams& p, const TLinkSettings
   p.BaudCode = v.BaudCode;
   p.LptPort = v.LptPort;
   p.LptDosDriver = false;
-  p.DosDriver = false;
   p.Status = v.Status;
   p.RepeatCount = v.RepeatCount;
   p.TimeOut = 5000;

@@ -21,7 +21,6 @@ struct TLinkTypeEntry {
 enum : std::uint8_t { lsCom = 0, lsLpt = 1, lsUsb = 2, lsEthernet = 3, lsFolder = 4 };
 
 struct TLinkParams {
-  bool DosDriver = false;  // cleared by every load, read by nothing
   std::uint8_t Status = 0;
   std::string Types;  // data kinds of the connected device, "$09$16"
   std::array<TLinkImportFunc, 256> ImportFuncs{};

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "import/link/link_clock.h"
 #include "import/link/link_families.h"
 #include "import/link/link_ui.h"
 #include "import/link/link_util.h"
-#include "platform/clock.h"
 #include "platform/files/file_io.h"
 #include "platform/ports/byte_port.h"
 #include "platform/ports/lpt_port.h"
@@ -23,7 +23,7 @@ namespace {
 // One poll of a wait: let the event loop run, sleep about 1 ms.
 void PollPause() {
   LinkProcessMessages();
-  SleepMs(1);
+  LinkSleep(1);
 }
 
 // The longest a wait for input blocks before the event loop runs again; input
@@ -74,6 +74,15 @@ int TLinkPort::CheckedReply(const std::uint8_t* reply, std::size_t count) {
 
 // ---- serial -----------------------------------------------------------------
 
+namespace {
+TSerialLineFactory& SerialLines() {
+  static TSerialLineFactory f;
+  return f;
+}
+}  // namespace
+
+void SetSerialLineFactory(TSerialLineFactory factory) { SerialLines() = std::move(factory); }
+
 TComLinkPort::TComLinkPort() = default;
 TComLinkPort::~TComLinkPort() { Close(); }
 
@@ -101,7 +110,7 @@ int TComLinkPort::Open(TLinkParams& p) {
            : p.FlowControl == 3 ? TSerialFlow::XonXoff
                                 : TSerialFlow::None;
   first_byte_ms_ = p.FirstByteTimeOut;
-  port_ = std::make_unique<TSerialBytePort>(device, s);
+  port_ = SerialLines() ? SerialLines()(device, s) : std::make_unique<TSerialBytePort>(device, s);
   if (s.baud == 0 || !port_->Open()) {
     error_ = "COM" + std::to_string(p.ComPort) + " (" + device + "): " + port_->LastError();
     if (s.baud != 0) loss_ = TPortLoss::Gone;
@@ -112,6 +121,7 @@ int TComLinkPort::Open(TLinkParams& p) {
   return 1;
 }
 
+// What the instrument still owes stays owed: a reply may come after the reopening.
 void TComLinkPort::Close() {
   if (port_) {
     port_->Purge();
@@ -121,17 +131,111 @@ void TComLinkPort::Close() {
   open_ = false;
 }
 
+int TComLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
+                           std::size_t reply_len) {
+  const bool again =
+      owed_len_ == reply_len && request_.size() == frame_len && std::equal(request_.begin(), request_.end(), frame);
+  // Before a resend the late answer is let come, so that as few as can be are owed
+  // when another request follows; if it does not, it answers the resend as well
+  // as the resend's own would, and stays owed.
+  Settle(!again);
+  Purge();
+  const int w = Write(frame, frame_len);
+  if (w != 1) return w;
+  if (!again) {
+    request_.assign(frame, frame + frame_len);
+    owed_ = 0;
+    owed_got_ = 0;
+    short_read_ = false;
+    owed_len_ = reply_len;
+  }
+  ++owed_;
+  PauseAfterWrite();
+  return Read(reply, reply_len);
+}
+
 void TComLinkPort::Purge() {
-  if (port_) port_->Purge();
+  if (!port_) return;
+  port_->PurgeOutput();
+  DropQueued();
+}
+
+// Bytes that trail a reply are taken for the next reply owed: a settling line then
+// ends a little early, and its quiet at the end takes the rest.
+void TComLinkPort::Came(std::size_t count) {
+  if (owed_ == 0) return;
+  owed_got_ += count;
+  while (owed_ > 0 && owed_got_ >= owed_len_) {
+    --owed_;
+    owed_got_ -= owed_len_;
+    short_read_ = false;
+  }
+  if (owed_ == 0) owed_got_ = 0;
+}
+
+bool TComLinkPort::DropQueued() {
+  if (owed_ == 0) {
+    port_->PurgeInput();
+    return true;
+  }
+  for (;;) {
+    const int queued = port_->Queued();
+    if (queued <= 0) return queued == 0;
+    std::uint8_t scratch[1024];
+    const int n = port_->Read(scratch, std::min<int>(queued, static_cast<int>(sizeof scratch)), 0);
+    if (n <= 0) return n == 0;
+    Came(static_cast<std::size_t>(n));
+  }
+}
+
+std::uint32_t TComLinkPort::ReplyWaitMs(std::size_t count) const { return first_byte_ms_ + SerialReplyMs(count); }
+
+void TComLinkPort::Settle(bool forget) {
+  if (!port_ || owed_ == 0) return;
+  const std::uint32_t wait = ReplyWaitMs(owed_len_);
+  const std::uint32_t start = LinkTicks();
+  // A line that never falls quiet is left once every reply owed had its time.
+  const std::uint32_t most = static_cast<std::uint32_t>(owed_ + 1) * wait;
+  std::uint32_t last = start;
+  while (LinkTicksSince(start) < most) {
+    if (LinkStopFlag) return;
+    const int queued = port_->Queued();
+    if (queued < 0) break;
+    if (queued > 0) {
+      if (!DropQueued()) break;
+      last = LinkTicks();
+      continue;
+    }
+    // Each reply owed may take a read's wait, the rest of one begun the wait after
+    // its first byte; once none is owed, a short quiet shows that what trails the
+    // last one came too.
+    const std::uint32_t quiet = owed_ == 0 ? kReplyPauseMs : short_read_ ? SerialReplyMs(owed_len_) : wait;
+    const std::uint32_t spent = LinkTicksSince(last);
+    if (spent >= quiet) {
+      // A reply that stopped short and was followed by a reply's wait of quiet came
+      // as it is.
+      if (owed_got_ == 0) break;
+      --owed_;
+      owed_got_ = 0;
+      short_read_ = false;
+      last = LinkTicks();
+      continue;
+    }
+    port_->WaitReadable(Slice(quiet, spent));
+    LinkProcessMessages();
+  }
+  // Before another request, what has not come by now is later than every wait.
+  if (!forget) return;
+  owed_ = 0;
+  owed_got_ = 0;
+  short_read_ = false;
 }
 
 int TComLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
   if (LinkStopFlag || !port_) return TLinkPort::Write(bytes, count);
-  Settle();
-  if (LinkStopFlag) return leStop;
   // A write the port refuses, or one that does not drain in time, is a failure.
   std::size_t done = 0;
-  const std::uint32_t start = GetTickCount();
+  const std::uint32_t start = LinkTicks();
   loss_ = TPortLoss::None;
   while (done < count) {
     const int n = port_->Write(bytes + done, static_cast<int>(count - done));
@@ -143,7 +247,7 @@ int TComLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
     done += static_cast<std::size_t>(n);
     if (done < count) {
       if (LinkStopFlag) return leStop;
-      if (TicksSince(start) > count + 300) {
+      if (LinkTicksSince(start) > count + 300) {
         error_ = "serial write timed out";
         return 0;
       }
@@ -163,16 +267,12 @@ int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   // line reads as empty), else the instrument is silent.
   const auto lost = [this] { return port_->Queued() < 0 ? TPortLoss::Io : TPortLoss::Silent; };
   if (first_byte_ms_ > 0 && !WaitFirstByte()) {
-    Owe(count);
     if (LinkStopFlag) return leStop;
     loss_ = lost();
     return 0;
   }
   WaitForInput(count);
-  if (LinkStopFlag) {
-    Owe(count);
-    return leStop;
-  }
+  if (LinkStopFlag) return leStop;
   std::size_t got = 0;
   while (got < count) {
     const int n = port_->Read(buffer + got, static_cast<int>(count - got), 0);
@@ -181,60 +281,24 @@ int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
     got += static_cast<std::size_t>(n);
   }
   if (got == 0 && loss_ == TPortLoss::None) loss_ = lost();
+  // A read that began a reply and stopped short: the rest comes after it as a read
+  // awaits it, or never.
+  short_read_ = owed_got_ == 0 && got > 0 && got < count;
+  Came(got);
   const int r = got == count ? CheckedReply(buffer, count) : 0;
+  // What follows the reply is not part of it.
+  DropQueued();
   if (r == 1 || pause_after_failed_read_) LinkDelay(kReplyPauseMs);
-  // Bytes right behind a good reply: it answered an earlier request, and the answer
-  // to this one is coming after it.
-  const bool followed = r == 1 && port_->Queued() > 0;
-  port_->PurgeInput();
-  if (r == 1 && !followed) return 1;
-  Owe(count);
-  return r == 1 ? 0 : r;
-}
-
-void TComLinkPort::Owe(std::size_t count) {
-  owed_ += count;
-  owed_ms_ = std::max(owed_ms_, SerialReplyMs(count));
-}
-
-void TComLinkPort::DrainLateReplies(std::size_t) { Settle(); }
-
-void TComLinkPort::Settle() {
-  if (owed_ == 0 || !port_) return;
-  const std::uint32_t start = GetTickCount();
-  std::uint32_t last = start;
-  std::size_t dropped = 0;
-  // A line that never falls quiet is left after a few replies' time.
-  while (TicksSince(start) < 4 * owed_ms_) {
-    if (LinkStopFlag) return;
-    const int queued = port_->Queued();
-    if (queued < 0) break;
-    if (queued > 0) {
-      std::uint8_t scratch[1024];
-      const int n = port_->Read(scratch, std::min<int>(queued, static_cast<int>(sizeof scratch)), 0);
-      if (n < 0) break;
-      dropped += static_cast<std::size_t>(n);
-      last = GetTickCount();
-      continue;
-    }
-    // Once every reply owed came whole, a short quiet shows that no more follow.
-    const std::uint32_t quiet = dropped >= owed_ ? kReplyPauseMs : owed_ms_;
-    const std::uint32_t spent = TicksSince(last);
-    if (spent >= quiet) break;
-    port_->WaitReadable(Slice(quiet, spent));
-    LinkProcessMessages();
-  }
-  owed_ = 0;
-  owed_ms_ = 0;
+  return r;
 }
 
 bool TComLinkPort::WaitFirstByte() {
-  const std::uint32_t start = GetTickCount();
+  const std::uint32_t start = LinkTicks();
   for (;;) {
     const int queued = port_->Queued();
     if (queued > 0) return true;
     if (LinkStopFlag || queued < 0) return false;
-    const std::uint32_t spent = TicksSince(start);
+    const std::uint32_t spent = LinkTicksSince(start);
     if (spent >= first_byte_ms_) return false;
     port_->WaitReadable(Slice(first_byte_ms_, spent));
     LinkProcessMessages();
@@ -244,14 +308,14 @@ bool TComLinkPort::WaitFirstByte() {
 bool TComLinkPort::WaitForInput(std::size_t count) {
   if (LinkStopFlag) return true;
   if (!port_) return false;
-  const std::uint32_t start = GetTickCount();
+  const std::uint32_t start = LinkTicks();
   const std::uint32_t limit = SerialReplyMs(count);
   LinkDelay(10);
   for (;;) {
     const int queued = port_->Queued();
     if (queued >= 0 && static_cast<std::size_t>(queued) >= count) return true;
     if (LinkStopFlag || queued < 0) return false;
-    const std::uint32_t spent = TicksSince(start);
+    const std::uint32_t spent = LinkTicksSince(start);
     if (spent > limit) return false;
     // Nothing queued: wake with the first byte; part of the reply queued: the rest
     // comes at the line's pace.
@@ -267,13 +331,13 @@ bool TComLinkPort::WaitForInput(std::size_t count) {
 bool TComLinkPort::WaitOutputEmpty(std::size_t count) {
   if (LinkStopFlag) return true;
   if (!port_) return false;
-  const std::uint32_t start = GetTickCount();
+  const std::uint32_t start = LinkTicks();
   LinkDelay(10);
   for (;;) {
     const int queued = port_->OutputQueued();
     if (queued == 0) return true;
     if (LinkStopFlag || queued < 0) return false;
-    if (TicksSince(start) > count + 300) return false;
+    if (LinkTicksSince(start) > count + 300) return false;
     PollPause();
   }
 }
@@ -324,9 +388,9 @@ void TLptLinkPort::SetReg(std::uint16_t offset, std::uint8_t value) {
 }
 
 bool TLptLinkPort::SendByte(std::uint8_t b, std::uint32_t t) {
-  const std::uint32_t start = GetTickCount();
+  const std::uint32_t start = LinkTicks();
   while ((Reg(kLptStatus) & 0x80) != 0 && !LinkStopFlag) {
-    if (TicksSince(start) >= t) return false;
+    if (LinkTicksSince(start) >= t) return false;
     PollPause();
   }
   SetReg(kLptData, b);
@@ -337,9 +401,9 @@ bool TLptLinkPort::SendByte(std::uint8_t b, std::uint32_t t) {
 
 bool TLptLinkPort::ReceiveByte(std::uint8_t& b, std::uint32_t t) {
   SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) | 0x02));
-  std::uint32_t start = GetTickCount();
+  std::uint32_t start = LinkTicks();
   while ((Reg(kLptStatus) & 0x40) != 0) {
-    if (TicksSince(start) >= t || LinkStopFlag) {
+    if (LinkTicksSince(start) >= t || LinkStopFlag) {
       SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) & ~0x02));
       return false;
     }
@@ -349,9 +413,9 @@ bool TLptLinkPort::ReceiveByte(std::uint8_t& b, std::uint32_t t) {
   SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) | 0x20));
   b = Reg(kLptData);
   SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) & ~0x02));
-  start = GetTickCount();
+  start = LinkTicks();
   while ((Reg(kLptStatus) & 0x40) == 0 && !LinkStopFlag) {
-    if (TicksSince(start) >= t) {
+    if (LinkTicksSince(start) >= t) {
       ok = false;
       break;
     }
@@ -423,11 +487,11 @@ bool TUsbLinkPort::Unpadded() const {
 void TUsbLinkPort::Purge() {
   if (ZQUSBDriverVersion() <= 545) return;
   // No instrument has this much pending: a driver that never runs dry is left after it.
-  const std::uint32_t start = GetTickCount();
+  const std::uint32_t start = LinkTicks();
   std::size_t purged = 0;
   const auto more = [&](std::size_t n) {
     std::uint8_t scratch[kUsbPacket];
-    if (LinkStopFlag || purged >= kUsbPurgeBytes || TicksSince(start) >= kUsbPurgeMs) return false;
+    if (LinkStopFlag || purged >= kUsbPurgeBytes || LinkTicksSince(start) >= kUsbPurgeMs) return false;
     if (usb_.Read(scratch, static_cast<int>(n), 1) != static_cast<int>(n)) return false;
     purged += n;
     LinkProcessMessages();
@@ -508,7 +572,7 @@ int TEthernetLinkPort::Connect() {
   return 1;
 }
 
-void TEthernetLinkPort::DrainLateReplies(std::size_t) {
+void TEthernetLinkPort::DrainLateReplies() {
   if (LinkStopFlag || !socket_) return;
   Close();
   // A failed reconnect leaves no socket: the retry then fails as a write.
@@ -548,11 +612,11 @@ int TEthernetLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   LinkProcessMessages();
   // The reply is taken as it comes: each receive waits for it a slice at most, and
   // the event loop runs between slices.
-  const std::uint32_t start = GetTickCount();
+  const std::uint32_t start = LinkTicks();
   std::size_t got = 0;
   while (got < count) {
     if (LinkStopFlag) return leStop;
-    const std::uint32_t spent = TicksSince(start);
+    const std::uint32_t spent = LinkTicksSince(start);
     if (spent >= timeout_) break;
     const int n = socket_->Read(buffer + got, static_cast<int>(count - got), Slice(timeout_, spent));
     if (n < 0) break;
@@ -566,14 +630,14 @@ int TEthernetLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
 bool TEthernetLinkPort::WaitForInput(std::size_t count) {
   if (!socket_) return false;
   LinkProcessMessages();
-  const std::uint32_t start = GetTickCount();
+  const std::uint32_t start = LinkTicks();
   bool readable = false;
   for (;;) {
     const int queued = socket_->Queued();
     if (queued >= 0 && static_cast<std::size_t>(queued) >= count) return true;
     // Readable with nothing queued: the peer closed or the connection failed.
     if (queued < 0 || (readable && queued == 0)) return false;
-    const std::uint32_t spent = TicksSince(start);
+    const std::uint32_t spent = LinkTicksSince(start);
     if (spent >= timeout_) return false;
     if (LinkStopFlag) return false;
     if (queued == 0) {

@@ -9,8 +9,10 @@
 // the others sleep about 1 ms between polls.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "import/link/link_params.h"
 #include "import/link/link_protocol.h"
@@ -39,7 +41,7 @@ class TLinkPort {
   virtual void Purge() {}
   // Before a retry: drop whatever a late reply to the failed request still brings,
   // so that it answers neither the retry nor a later request. The base purges.
-  virtual void DrainLateReplies(std::size_t reply_len) { (void)reply_len, Purge(); }
+  virtual void DrainLateReplies() { Purge(); }
   virtual int Write(const std::uint8_t* bytes, std::size_t count);
   virtual int Read(std::uint8_t* buffer, std::size_t count);
   virtual void PauseAfterWrite() {}
@@ -49,9 +51,6 @@ class TLinkPort {
   virtual bool WaitOutputEmpty(std::size_t count);
 
   bool IsOpen() const { return open_; }
-  // Whether a serial read pauses after a reply whose checksum failed, as it does
-  // after a good one.
-  void SetPauseAfterFailedRead(bool pause) { pause_after_failed_read_ = pause; }
   // Why the last Open or write failed, for messages and logs.
   const std::string& LastError() const { return error_; }
   // How the last opening or reply failed; None after a success or where the port
@@ -62,38 +61,56 @@ class TLinkPort {
   // 1 when the reply's checksum holds, else -64.
   static int CheckedReply(const std::uint8_t* reply, std::size_t count);
   bool open_ = false;
-  bool pause_after_failed_read_ = true;
   std::string error_;
   TPortLoss loss_ = TPortLoss::None;
 };
 
+// The serial port counts the replies the instrument owes: every request written
+// owes one, and every reply's worth of bytes that comes, read or dropped, pays one.
+// Before it writes a request while one is owed it drops what comes until every
+// reply owed came, each awaited as long as a read awaits it, so that an answer to
+// one block never stands in for another's. A reply is taken as it comes and what
+// follows it is dropped.
 class TComLinkPort final : public TLinkPort {
  public:
   TComLinkPort();
   ~TComLinkPort() override;
   int Open(TLinkParams& params) override;
   void Close() override;
+  int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) override;
   void Purge() override;
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
   void PauseAfterWrite() override;
   bool WaitForInput(std::size_t count) override;
   bool WaitOutputEmpty(std::size_t count) override;
-  void DrainLateReplies(std::size_t reply_len) override;
+  // Whether a read pauses after a reply whose checksum failed, as it does after a
+  // good one.
+  void SetPauseAfterFailedRead(bool pause) { pause_after_failed_read_ = pause; }
 
  private:
   // Until the first byte came or the time passed; false on a stop or an error.
   bool WaitFirstByte();
-  // A reply of count bytes that was not taken may still come.
-  void Owe(std::size_t count);
-  // Drops what comes until the replies owed came whole or the line was quiet for a
-  // reply's time, so that none of them is read as the answer to a later request.
-  void Settle();
+  // The longest a read awaits a reply of count bytes.
+  std::uint32_t ReplyWaitMs(std::size_t count) const;
+  // Bytes that came pay the replies owed, the earliest first.
+  void Came(std::size_t count);
+  // Drops what is queued; false on an error.
+  bool DropQueued();
+  // Drops what comes until every reply owed came, each awaited for a read's wait,
+  // and the line fell quiet; what is still owed then is forgotten or stays owed.
+  void Settle(bool forget);
   std::unique_ptr<TBytePort> port_;
   std::uint32_t first_byte_ms_ = 0;
-  // The bytes of replies owed, and the longest time one of them may take.
+  bool pause_after_failed_read_ = true;
+  // The last request written, the replies it is owed, their length and the bytes
+  // of the earliest one already come.
+  std::vector<std::uint8_t> request_;
   std::size_t owed_ = 0;
-  std::uint32_t owed_ms_ = 0;
+  std::size_t owed_len_ = 0;
+  std::size_t owed_got_ = 0;
+  // The bytes of the earliest came in a read that stopped short.
+  bool short_read_ = false;
 };
 
 class TLptLinkPort final : public TLinkPort {
@@ -144,7 +161,7 @@ class TEthernetLinkPort final : public TLinkPort {
   int Read(std::uint8_t* buffer, std::size_t count) override;
   bool WaitForInput(std::size_t count) override;
   // Reconnects: what the old connection still carries is lost with it.
-  void DrainLateReplies(std::size_t reply_len) override;
+  void DrainLateReplies() override;
 
  private:
   int Connect();
@@ -175,6 +192,12 @@ class TFileLinkPort final : public TLinkPort {
   int kind_ = 0;
   int fd_ = -1;
 };
+
+// The byte port of a serial device; a test puts a stand-in line in its place. An
+// empty factory: the real serial port.
+using TSerialLineFactory =
+    std::function<std::unique_ptr<TBytePort>(const std::string& device, const TSerialSettings& settings)>;
+void SetSerialLineFactory(TSerialLineFactory factory);
 
 // The port of a port type (0 serial .. 4 folder), or null.
 std::unique_ptr<TLinkPort> MakeLinkPort(std::uint8_t status);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "import/link/link_clock.h"
 #include "import/link/link_families.h"
 #include "import/link/link_texts.h"
 #include "import/link/link_ui.h"
@@ -247,14 +248,14 @@ bool LinkFileExists(const std::filesystem::path& name) {
 void LinkDelay(std::uint32_t n) {
   if (n <= 1) {
     LinkProcessMessages();
-    SleepMs(1);
+    LinkSleep(1);
     return;
   }
-  const std::uint32_t start = GetTickCount();
+  const std::uint32_t start = LinkTicks();
   do {
     LinkProcessMessages();
-    SleepMs(1);
-  } while (TicksSince(start) < n);
+    LinkSleep(1);
+  } while (LinkTicksSince(start) < n);
 }
 
 TLinkDateTime DecodeLinkSeconds(std::uint32_t seconds) {

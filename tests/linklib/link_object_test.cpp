@@ -21,6 +21,7 @@
 #include "platform/files/inifile.h"
 #include "platform/log/trace_log.h"
 #include "tests/support/route_rig.h"
+#include "tests/support/serial_grid.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -444,6 +445,55 @@ TEST_F(LibLinkTest, LateSerialRepliesNeverStandInForAnotherBlock) {
     }
     DestroyLinkObj();
   }
+}
+
+// An instrument on a pty that takes 75 to 300 ms for every reply and answers the
+// requests in order: with one block answered so late that the answer comes while
+// the host waits for its resend's (the first byte's wait is 300 ms here), or with
+// bytes behind its replies, the identification and the download hold exactly its
+// bytes.
+TEST_F(LibLinkTest, ASlowSerialInstrumentIsReadExactly) {
+  struct TCase {
+    const char* what;
+    instrument::TFault fault;
+  };
+  const std::vector<TCase> cases = {
+      {"block 2 late once", {instrument::TFaultKind::Delay, lcReadObject, 2, 1, 9000}},
+      {"one byte after every reply", {instrument::TFaultKind::Trailing, -1, -1, -1, 1}},
+      {"five bytes after each block", {instrument::TFaultKind::Trailing, lcReadObject, -1, -1, 5}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> payload = Bytes(3 * 1024 - 5, 4);
+    fs::remove_all(dir / "work");
+    TRouteInstrument slow;
+    slow.inst.block_payload = 1024;
+    slow.inst.reply_ms = 75;
+    slow.inst.reply_ms_max = 300;
+    slow.inst.AddEntry(instrument::MakeEntry(9, 255, 9, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+    slow.inst.faults = {c.fault};
+    ASSERT_TRUE(slow.Start(TWire::Pty));
+    slow.WriteSettings(dir / "LINK.INI", 3);
+    ASSERT_EQ(CreateLinkObj((dir / "LINK.INI").string(), (dir / "work").string(), nullptr, 0), 1);
+    linklib::LinkParams.FirstByteTimeOut = 300;
+    ASSERT_EQ(Link().ReadPriborInfo(), 1);
+    fs::path file;
+    ASSERT_EQ(Link().DownloadEntry({}, slow.inst.list[0], &file), 1);
+    EXPECT_EQ(ReadBytes(file), slow.inst.Downloaded(payload));
+    DestroyLinkObj();
+  }
+}
+
+// The library's link over a stand-in serial line on a virtual clock, 1,031-byte
+// blocks: reply times up to the header's wait (5,336 ms), block 2 late from not at
+// all to past every reopening, its resend's answer late too but within a block's
+// wait (8,393 ms), and nothing, one byte after every reply or five after each of
+// the transfer's: a download that says 1 holds the instrument's bytes, any other
+// fails with -1 and leaves no file.
+TEST(LibSerialLine, NoAnswerStandsInForAnotherBlock) {
+  TSerialGrid grid(kLibraryLink, 1024);
+  grid.Check(SerialCases({0, 75, 300, 1000, 5000}, {0, 1000, 6000, 8500, 9000, 10000, 12000, 15000, 20000, 30000},
+                         {0, 75, 2000, 3300}, {{0, 0}, {1, 0}, {0, 5}}));
 }
 
 // A list longer than the link object's room keeps its first entries and says so.

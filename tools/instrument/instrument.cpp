@@ -113,7 +113,33 @@ std::string Block(int index, const std::uint8_t* payload, std::size_t n) {
 
 }  // namespace
 
+int TInstrument::ReplyTime() {
+  const int span = reply_ms_max - reply_ms;
+  const int n = replies_++;
+  return span > 0 ? reply_ms + static_cast<int>((static_cast<unsigned>(n) * 2654435761u >> 7) % (span + 1u)) : reply_ms;
+}
+
+namespace {
+
+// Trailing bytes are none of the protocol's.
+void AddTrailing(std::string& reply, const TFault* f) {
+  if (f && f->value > 0) reply.append(static_cast<std::size_t>(f->value), '\xFF');
+}
+
+void SleepFor(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
 std::optional<std::string> TInstrument::Answer(const TLinkCommand& c) {
+  auto r = Reply(c);
+  if (!r) return std::nullopt;
+  SleepFor(r->delay_ms);
+  return std::move(r->bytes);
+}
+
+std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) {
   ++commands_;
   if (FaultFor(c, TFaultKind::Silence)) return std::nullopt;
   std::string reply;
@@ -187,8 +213,10 @@ std::optional<std::string> TInstrument::Answer(const TLinkCommand& c) {
     const std::size_t cut = f->value > 0 ? static_cast<std::size_t>(f->value) : reply.size() / 2;
     reply.resize(reply.size() > cut ? reply.size() - cut : 0);
   }
-  if (TFault* f = FaultFor(c, TFaultKind::Delay)) std::this_thread::sleep_for(std::chrono::milliseconds(f->value));
-  return reply;
+  AddTrailing(reply, FaultFor(c, TFaultKind::Trailing));
+  int delay = ReplyTime();
+  if (TFault* f = FaultFor(c, TFaultKind::Delay)) delay += f->value;
+  return TTimedReply{std::move(reply), delay};
 }
 
 // Header request (arg 0, block 0), announce of frame i (arg 1, block i), finish
@@ -227,19 +255,19 @@ std::optional<std::string> TInstrument::AnswerUpload(const TLinkCommand& c) {
   return Header(1, 0, 0);
 }
 
-std::optional<std::string> TInstrument::AnswerFrame(const std::string& frame) {
+std::optional<TTimedReply> TInstrument::FrameReply(const std::string& frame) {
   expect_frame_ = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(frame.data());
   if (!CheckReply(p, frame.size()) || GetLe16(p + 3) != upload_.frame) {
     std::string bad = Header(1, 0, 0);
     bad.back() = static_cast<char>(bad.back() ^ 0x55);
-    return bad;
+    return TTimedReply{std::move(bad), ReplyTime()};
   }
   const std::size_t n = frame.size() - 8;
   const std::size_t at = static_cast<std::size_t>(upload_.frame - 1) * n;
   if (upload_.bytes.size() < at + n) upload_.bytes.resize(at + n);
   std::memcpy(upload_.bytes.data() + at, p + 6, n);
-  return Header(0, 0, 0);
+  return TTimedReply{Header(0, 0, 0), ReplyTime()};
 }
 
 // A route of the name, else any entry of that name: a host may ask for a single
@@ -329,8 +357,17 @@ bool LoadDescription(const std::string& path, TInstrument& inst, std::string* er
 }
 
 std::vector<std::string> TCommandReader::Serve(TInstrument& inst, const std::uint8_t* bytes, std::size_t count) {
-  buf_.append(reinterpret_cast<const char*>(bytes), count);
   std::vector<std::string> out;
+  for (TTimedReply& r : ServeTimed(inst, bytes, count)) {
+    SleepFor(r.delay_ms);
+    out.push_back(std::move(r.bytes));
+  }
+  return out;
+}
+
+std::vector<TTimedReply> TCommandReader::ServeTimed(TInstrument& inst, const std::uint8_t* bytes, std::size_t count) {
+  buf_.append(reinterpret_cast<const char*>(bytes), count);
+  std::vector<TTimedReply> out;
   for (;;) {
     const std::size_t start = buf_.find("ZQ#");
     if (start == std::string::npos) {
@@ -340,7 +377,7 @@ std::vector<std::string> TCommandReader::Serve(TInstrument& inst, const std::uin
     buf_.erase(0, start);
     if (const std::size_t want = inst.ExpectedFrame()) {
       if (buf_.size() < want) break;
-      if (auto r = inst.AnswerFrame(buf_.substr(0, want))) out.push_back(*r);
+      if (auto r = inst.FrameReply(buf_.substr(0, want))) out.push_back(std::move(*r));
       buf_.erase(0, want);
       continue;
     }
@@ -349,7 +386,7 @@ std::vector<std::string> TCommandReader::Serve(TInstrument& inst, const std::uin
     std::memcpy(c.b.data(), buf_.data(), kLinkCommandSize);
     buf_.erase(0, kLinkCommandSize);
     if (!CheckReply(c.b.data(), c.b.size())) continue;
-    if (auto r = inst.Answer(c)) out.push_back(*r);
+    if (auto r = inst.Reply(c)) out.push_back(std::move(*r));
   }
   return out;
 }

@@ -25,6 +25,7 @@ enum class TFaultKind {
   BlockSize,    // the transfer header announces blocks of `value` bytes
   LongBlock,    // blocks are sent one byte longer than announced
   Delay,        // the reply comes `value` ms late; the instrument answers nothing meanwhile
+  Trailing,     // `value` bytes follow the reply, outside its checksum
 };
 
 struct TFault {
@@ -47,9 +48,20 @@ struct TDeviceDesc {
   std::uint16_t mem_base = 10;
 };
 
+// A reply and the time the instrument takes before it sends it.
+struct TTimedReply {
+  std::string bytes;
+  int delay_ms = 0;
+};
+
 class TInstrument {
  public:
   TDeviceDesc device;
+  // Every reply takes reply_ms, or when reply_ms_max is larger a time from reply_ms
+  // to reply_ms_max in a fixed sequence; requests that come meanwhile wait their
+  // turn and are answered in order.
+  int reply_ms = 0;
+  int reply_ms_max = 0;
   std::vector<TLinkListEntry> list;
   // Stored objects by the command's (NumberHigh << 16 | NumberLow).
   std::map<std::uint32_t, std::vector<std::uint8_t>> objects;
@@ -71,16 +83,20 @@ class TInstrument {
   std::vector<std::uint8_t> Downloaded(const std::vector<std::uint8_t>& payload, int per_block = 0) const;
 
   TLinkDeviceInfo Info() const;
-  // The reply to a command; nothing for silence.
+  // The reply to a command and its time; nothing for silence.
+  std::optional<TTimedReply> Reply(const TLinkCommand& command);
+  // The same, given once its time has passed.
   std::optional<std::string> Answer(const TLinkCommand& command);
   // Commands answered or ignored so far.
   int Commands() const { return commands_.load(); }
   // The length of the data frame the instrument waits for next; 0 for a command.
   std::size_t ExpectedFrame() const { return expect_frame_; }
   // The reply to a data frame of that length.
-  std::optional<std::string> AnswerFrame(const std::string& frame);
+  std::optional<TTimedReply> FrameReply(const std::string& frame);
 
  private:
+  // The time of the next reply by reply_ms and reply_ms_max.
+  int ReplyTime();
   TFault* FaultFor(const TLinkCommand& c, TFaultKind kind);
   std::optional<std::string> AnswerUpload(const TLinkCommand& c);
   std::string RouteAnswer() const;
@@ -94,6 +110,7 @@ class TInstrument {
   bool route_selected_ = false;
   std::string route_name_;
   std::atomic<int> commands_{0};
+  int replies_ = 0;
 };
 
 // A list entry of the usual fields.
@@ -111,8 +128,11 @@ bool LoadDescription(const std::string& path, TInstrument& inst, std::string* er
 // Cuts a byte stream into commands and upload data frames.
 class TCommandReader {
  public:
-  // Commands and the data frames of uploads, answered by the instrument.
+  // Commands and the data frames of uploads, answered by the instrument, each once
+  // its time has passed.
   std::vector<std::string> Serve(TInstrument& inst, const std::uint8_t* bytes, std::size_t count);
+  // The same replies with their times, at once.
+  std::vector<TTimedReply> ServeTimed(TInstrument& inst, const std::uint8_t* bytes, std::size_t count);
 
  private:
   std::string buf_;

@@ -3,8 +3,11 @@
 //   tarnel-instrument DESCRIPTION.ini --pty
 //   tarnel-instrument DESCRIPTION.ini --tcp [PORT]
 //   ... [--fault KIND:CODE:BLOCK[:VALUE[:TIMES]]]  (KIND: checksum, short, silence,
-//       blocksize, longblock, late; late answers VALUE ms late, the next TIMES requests
-//       of that block (default every one) and nothing else meanwhile)
+//       blocksize, longblock, late, trailing; late answers VALUE ms late, the next
+//       TIMES requests of that block (default every one) and nothing else meanwhile;
+//       trailing sends VALUE bytes after the reply)
+//   ... [--reply-ms MIN[:MAX]]  every reply takes MIN ms, or MIN to MAX ms; requests
+//       that come meanwhile are answered in order
 // Descriptions beside this file: example.ini, tester.ini (the cable tester) and
 // edge.ini (measurements the importer takes mixed with ones it refuses).
 #include <unistd.h>
@@ -40,6 +43,8 @@ bool ParseFault(const std::string& s, TFault& f) {
     f.kind = TFaultKind::LongBlock;
   else if (k == "late")
     f.kind = TFaultKind::Delay;
+  else if (k == "trailing")
+    f.kind = TFaultKind::Trailing;
   else
     return false;
   f.code = code;
@@ -52,7 +57,8 @@ bool ParseFault(const std::string& s, TFault& f) {
 int Usage() {
   std::fprintf(
       stderr,
-      "usage: tarnel-instrument DESCRIPTION.ini (--pty | --tcp [PORT]) [--fault KIND:CODE:BLOCK[:VALUE[:TIMES]]]...\n");
+      "usage: tarnel-instrument DESCRIPTION.ini (--pty | --tcp [PORT]) [--fault KIND:CODE:BLOCK[:VALUE[:TIMES]]]...\n"
+      "       [--reply-ms MIN[:MAX]]\n");
   return 2;
 }
 
@@ -75,6 +81,12 @@ int main(int argc, char** argv) {
     } else if (a == "--tcp") {
       tcp = true;
       if (i + 1 < argc && argv[i + 1][0] != '-') port = std::atoi(argv[++i]);
+    } else if (a == "--reply-ms" && i + 1 < argc) {
+      int lo = 0, hi = 0;
+      const int n = std::sscanf(argv[++i], "%d:%d", &lo, &hi);
+      if (n < 1 || lo < 0 || (n == 2 && hi < lo)) return Usage();
+      inst.reply_ms = lo;
+      inst.reply_ms_max = n == 2 ? hi : lo;
     } else if (a == "--fault" && i + 1 < argc) {
       TFault f{TFaultKind::Silence};
       if (!ParseFault(argv[++i], f)) return Usage();

@@ -100,6 +100,39 @@ TEST(LinkEngine, LateSerialRepliesNeverStandInForAnotherBlock) {
   }
 }
 
+// An instrument on a pty that takes 75 to 300 ms for every reply and answers the
+// requests in order: with one block answered so late that the answer comes while
+// the host waits for its resend's, or with bytes behind its replies, the
+// identification and the download hold exactly its bytes.
+TEST(LinkEngine, ASlowSerialInstrumentIsReadExactly) {
+  struct TCase {
+    const char* what;
+    TFault fault;
+  };
+  const std::vector<TCase> cases = {
+      {"block 2 late once", {TFaultKind::Delay, lcReadObject, 2, 1, 4000}},
+      {"one byte after every reply", {TFaultKind::Trailing, -1, -1, -1, 1}},
+      {"five bytes after each block", {TFaultKind::Trailing, lcReadObject, -1, -1, 5}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TLinkRig rig;
+    rig.inst.block_payload = 512;
+    rig.inst.reply_ms = 75;
+    rig.inst.reply_ms_max = 300;
+    const std::vector<std::uint8_t> payload = Pattern(3 * 512 - 5, 9);
+    rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+    rig.inst.faults.push_back(c.fault);
+    ASSERT_TRUE(rig.Start(TPortKind::Com));
+    LinkParams.RepeatCount = 3;
+    TLink& link = rig.Link();
+    ASSERT_EQ(link.ReadPriborInfo(), 1);
+    std::filesystem::path file;
+    ASSERT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+    EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+  }
+}
+
 TEST(LinkEngine, EmptyObjectIsRefusedWithoutBlockRequests) {
   TLinkRig rig;
   FillInstrument(rig.inst);

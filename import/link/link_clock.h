@@ -1,0 +1,26 @@
+#pragma once
+// The clock of the link's waits: a millisecond tick count that wraps at 2^32 and a
+// sleep. The real one is the steady clock (platform/clock); a test puts a virtual
+// one in its place, so that a transfer over a stand-in line takes no real time.
+#include <cstdint>
+
+namespace tarnel {
+
+class TLinkClock {
+ public:
+  virtual ~TLinkClock() = default;
+  virtual std::uint32_t Ticks() = 0;
+  virtual void Sleep(std::uint32_t ms) = 0;
+};
+
+// The clock in use.
+TLinkClock& LinkClock();
+// Null puts the steady clock back.
+void SetLinkClock(TLinkClock* clock);
+
+inline std::uint32_t LinkTicks() { return LinkClock().Ticks(); }
+// Milliseconds since a tick count taken earlier (wrap-safe).
+inline std::uint32_t LinkTicksSince(std::uint32_t start) { return LinkTicks() - start; }
+inline void LinkSleep(std::uint32_t ms) { LinkClock().Sleep(ms); }
+
+}  // namespace tarnel
