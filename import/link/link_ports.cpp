@@ -548,6 +548,15 @@ int TUsbLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
 
 // ---- TCP --------------------------------------------------------------------
 
+namespace {
+TTcpLineFactory& TcpLines() {
+  static TTcpLineFactory f;
+  return f;
+}
+}  // namespace
+
+void SetTcpLineFactory(TTcpLineFactory factory) { TcpLines() = std::move(factory); }
+
 TEthernetLinkPort::TEthernetLinkPort() = default;
 TEthernetLinkPort::~TEthernetLinkPort() { Close(); }
 
@@ -561,7 +570,8 @@ int TEthernetLinkPort::Open(TLinkParams& p) {
 }
 
 int TEthernetLinkPort::Connect() {
-  socket_ = std::make_unique<TTcpBytePort>(ip_, port_, timeout_, timeout_);
+  socket_ =
+      TcpLines() ? TcpLines()(ip_, port_, timeout_) : std::make_unique<TTcpBytePort>(ip_, port_, timeout_, timeout_);
   if (!socket_->Open()) {
     error_ = ip_ + ":" + std::to_string(port_) + ": " + socket_->LastError();
     socket_.reset();

@@ -199,6 +199,12 @@ using TSerialLineFactory =
     std::function<std::unique_ptr<TBytePort>(const std::string& device, const TSerialSettings& settings)>;
 void SetSerialLineFactory(TSerialLineFactory factory);
 
+// The byte port of a TCP connection, made anew at each connect; a test puts a
+// stand-in connection in its place. An empty factory: a real socket.
+using TTcpLineFactory =
+    std::function<std::unique_ptr<TBytePort>(const std::string& ip, int port, std::uint32_t timeout_ms)>;
+void SetTcpLineFactory(TTcpLineFactory factory);
+
 // The port of a port type (0 serial .. 4 folder), or null.
 std::unique_ptr<TLinkPort> MakeLinkPort(std::uint8_t status);
 
