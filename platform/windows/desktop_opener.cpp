@@ -11,6 +11,8 @@ namespace tarnel {
 
 namespace {
 
+constexpr int kDesktopQueryWaitMs = 5000;
+
 bool Headless() {
   const QString p = QGuiApplication::platformName();
   return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
@@ -37,7 +39,14 @@ bool DesktopHasDefaultProgram(const char* mime_type) {
   if (xdg_mime.isEmpty()) return true;
   QProcess query;
   query.start(xdg_mime, {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(mime_type)});
-  if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit) return true;
+  // A desktop that gives no answer in time names no program: counted as one, the
+  // document would count as opened while nothing opens it, and nobody is told.
+  if (!query.waitForFinished(kDesktopQueryWaitMs)) {
+    query.kill();
+    query.waitForFinished();
+    return false;
+  }
+  if (query.exitStatus() != QProcess::NormalExit) return false;
   return !query.readAllStandardOutput().trimmed().isEmpty();
 }
 

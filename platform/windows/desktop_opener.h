@@ -12,7 +12,8 @@ namespace tarnel {
 // The desktop's opener (xdg-open) is on the PATH.
 bool DesktopHasOpener();
 // There is an opener, and xdg-mime names a default program for files of the MIME
-// type (where xdg-mime is missing or does not answer, the opening itself decides).
+// type (where xdg-mime is missing, the opening itself decides; one that gives no
+// answer within 5 s names none).
 bool DesktopHasDefaultProgram(const char* mime_type);
 // Opens the file in the desktop's program for its MIME type; false when there is
 // none or it did not start. Without a display nothing is launched and a file that a

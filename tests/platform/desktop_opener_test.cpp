@@ -39,8 +39,8 @@ class DesktopOpener : public ::testing::Test {
 };
 
 // A folder is handed over only to a desktop that names a file manager, as a document
-// only to one that names a program for its type; where xdg-mime does not answer,
-// the opening decides. The Word report's folder on a desktop with a word processor
+// only to one that names a program for its type; where there is no xdg-mime, the
+// opening decides. The Word report's folder on a desktop with a word processor
 // but no file manager is refused, so that its message can say so.
 TEST_F(DesktopOpener, EachOpenerAsksForAProgramOfItsTypeFirst) {
   struct TCase {
@@ -69,6 +69,15 @@ TEST_F(DesktopOpener, EachOpenerAsksForAProgramOfItsTypeFirst) {
     if (c.document) want.push_back(document.string());
     EXPECT_EQ(launches_.urls, want);
   }
+}
+
+// A desktop that does not answer in time names no program: the document is not
+// counted as opened, so that the report says where it is.
+TEST_F(DesktopOpener, ADesktopThatDoesNotAnswerNamesNoProgram) {
+  TDesktopPath path(dir_, true, std::vector<std::string>{kDocx});
+  path.MimeAnswersLate();
+  EXPECT_FALSE(DesktopOpenDocument(dir_ / "report.docx", kDocx));
+  EXPECT_TRUE(launches_.urls.empty());
 }
 
 }  // namespace

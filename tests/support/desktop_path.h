@@ -44,6 +44,9 @@ class TDesktopPath {
   TDesktopPath& operator=(const TDesktopPath&) = delete;
   // The opener was run.
   bool OpenerRan() const { return std::filesystem::exists(Calls()); }
+  // From here on xdg-mime hangs, as on a busy or broken desktop, and would answer
+  // too late that every type has a program (the PATH holds no sleep).
+  void MimeAnswersLate() const { Script(dir_ / "xdg-mime", "/bin/sleep 8\necho tarnel-test.desktop\n"); }
 
  private:
   static void Script(const std::filesystem::path& file, const std::string& body) {
