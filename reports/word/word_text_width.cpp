@@ -59,17 +59,40 @@ double TimesTextWidth(std::string_view cp1251, double size, bool bold) {
   return units * size / 2048.0;
 }
 
-double WidestWord(const std::vector<std::string>& texts, double size) {
+namespace {
+
+// The greatest of `width` over the words (runs without blanks or line ends) of the texts.
+template <class Width>
+double WidestOverWords(const std::vector<std::string>& texts, Width width) {
   double widest = 0;
   for (const std::string& t : texts) {
     std::size_t i = 0;
     while ((i = t.find_first_not_of(" \r\n\t", i)) != std::string::npos) {
       const std::size_t end = std::min(t.find_first_of(" \r\n\t", i), t.size());
-      widest = std::max(widest, TimesTextWidth(std::string_view(t).substr(i, end - i), size));
+      widest = std::max(widest, width(std::string_view(t).substr(i, end - i)));
       i = end;
     }
   }
   return widest;
+}
+
+}  // namespace
+
+double WidestWord(const std::vector<std::string>& texts, double size) {
+  return WidestOverWords(texts, [&](std::string_view word) { return TimesTextWidth(word, size); });
+}
+
+double WidestWordBrokenOnce(const std::vector<std::string>& texts, double size) {
+  return WidestOverWords(texts, [&](std::string_view word) {
+    const double whole = TimesTextWidth(word, size);
+    double least = whole;
+    double first = 0;
+    for (std::size_t k = 1; k < word.size(); ++k) {
+      first += TimesTextWidth(word.substr(k - 1, 1), size);
+      least = std::min(least, std::max(first, whole - first));
+    }
+    return least;
+  });
 }
 
 std::vector<double> FitListColumns(const std::vector<TListColumn>& columns, double spacing_cm, double text_width_cm) {
@@ -81,8 +104,9 @@ std::vector<double> FitListColumns(const std::vector<TListColumn>& columns, doub
     const double word = WidestWord(c.Texts, kListFontSize) / kPointsPerCm;
     need[i] = word + spacing_cm + kWordSlackCm;
     if (c.Fit == TColumnFit::Grows && need[i] > c.WidthCm) {
-      // Half the word on each of two lines breaks it once.
-      const double once = word / 2 + spacing_cm + kWordSlackCm;
+      // The line that a word breaks on holds the longer part whole, or the rest
+      // breaks again.
+      const double once = WidestWordBrokenOnce(c.Texts, kListFontSize) / kPointsPerCm + spacing_cm + kWordSlackCm;
       lack_once[i] = std::max(0.0, once - c.WidthCm);
       lack_whole[i] = need[i] - std::max(c.WidthCm, once);
     } else if (c.Fit == TColumnFit::Gives) {

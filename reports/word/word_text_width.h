@@ -12,6 +12,10 @@ namespace tarnel {
 double TimesTextWidth(std::string_view cp1251, double size, bool bold = false);
 // The widest word (a run without blanks or line ends) of the texts, in points.
 double WidestWord(const std::vector<std::string>& texts, double size);
+// The least width, in points, that holds every word of the texts on two lines at
+// most, broken once between two letters: of each word the longer part at its best
+// break (a word of one letter whole).
+double WidestWordBrokenOnce(const std::vector<std::string>& texts, double size);
 
 // A column of a Word list: its width as the report lays it out and the texts it holds
 // in the body font, its heading among them. A column of names grows for its widest

@@ -30,7 +30,24 @@ const TNames kNames[] = {
     {"workshop of 20 capitals, machine of 19", "ЭЛЕКТРОГИДРОАГРЕГАТЫ", "ТУРБОКОМПРЕССОРНЫЙА"},
     {"workshop of 36 letters", "Турбокомпрессорныйцехглавногокорпуса", "Насос"},
     {"Latin capitals", "Pumping station", "HIGHPRESSURECOMPRES"},
+    {"workshop of 39 capitals, machine of 19", "ТУРБОКОМПРЕССОРНЫЙЦЕХГЛАВНОГОКОРПУСАТЭЦ", "ТУРБОКОМПРЕССОРНЫЙА"},
 };
+
+// The lines a word takes in a cell of the room, broken where the word processor
+// breaks it: at the letter that would pass the cell's end.
+int LinesOfWord(const std::string& cp1251, double room_cm) {
+  int lines = 1;
+  double line = 0;
+  for (char ch : cp1251) {
+    const double letter = TimesTextWidth(std::string(1, ch), 10) / kPointsPerCm;
+    if (line > 0 && line + letter > room_cm) {
+      ++lines;
+      line = 0;
+    }
+    line += letter;
+  }
+  return lines;
+}
 
 std::string Base() {
   std::string d = "today 20250601\n";
@@ -47,7 +64,7 @@ std::string Base() {
 }
 
 // How a names column of a list stands for one set of names: every column as it was,
-// the word whole, or broken once (half of it at least on each line).
+// the word whole, or broken once (on two lines).
 enum class TFit { AsItWas, Whole, Once };
 
 struct TList {
@@ -112,6 +129,8 @@ TEST_F(WordListColumns, LongWordsTakeTheRoomTheListCanGive) {
       {{F::Once, F::Whole}, {F::Whole}, {F::Whole, F::Whole}, {F::Whole}, {F::Whole, F::Whole}, {F::Once}},
       {{F::Once, F::Whole}, {F::Whole}, {F::Whole, F::Whole}, {F::Whole}, {F::Whole, F::Whole}, {F::Whole}},
       {{F::Whole, F::Whole}, {F::Whole}, {F::Whole, F::Whole}, {F::Whole}, {F::Whole, F::Whole}, {F::Once}},
+      // The workshop's longer part, 20 letters, on a line: the machine is then broken once.
+      {{F::Once, F::Once}, {F::Whole}, {F::Once, F::Whole}, {F::Whole}, {F::Once, F::Whole}, {F::Once}},
   };
   const double text_width = TWordPageSetup{}.TextWidth() / kPointsPerCm;
   for (std::size_t n = 0; n < std::size(kNames); ++n) {
@@ -158,7 +177,7 @@ TEST_F(WordListColumns, LongWordsTakeTheRoomTheListCanGive) {
             EXPECT_GE(room, word);
           } else {
             EXPECT_LT(room, word);
-            EXPECT_GE(room, word / 2);
+            EXPECT_EQ(LinesOfWord(Ansi(name), room), 2);
           }
           continue;
         }
@@ -227,6 +246,16 @@ TEST(ListColumnFit, RoomGoesToTheNearestWholeWordsFirst) {
   EXPECT_NEAR(got[1], w20 + 0.15 - 2.0, 1e-9);
   EXPECT_GE(got[1] - 0.1, w20 / 2);
   EXPECT_NEAR(got[2], 2.0, 1e-9);
+  // A word of 39 letters breaks once where a line holds 20 of them, not the half:
+  // that comes before the 10 letters standing whole, which get the rest.
+  const double half39 = 19.5 * sh + 0.15;
+  const std::vector<TListColumn> odd = {{2.0, {word(39)}, TColumnFit::Grows},
+                                        {need10 - 1.0, {word(10)}, TColumnFit::Grows},
+                                        {8.0, {word(1)}, TColumnFit::Gives, 8.0 - (half39 - 2.0 + 1.0)}};
+  const std::vector<double> once = FitListColumns(odd, 0.1, 0);
+  EXPECT_NEAR(once[0], 20 * sh + 0.15, 1e-9);
+  EXPECT_NEAR(once[1], need10 - 0.5 * sh, 1e-9);
+  EXPECT_NEAR(once[2], 8.0 - (half39 - 2.0 + 1.0), 1e-9);
 }
 
 }  // namespace
