@@ -314,7 +314,7 @@ TEST_F(AssessReport, PreviewGetsTheHeaderAndTheTable) {
   EXPECT_EQ(form->QRMemo3->Lines, AssessTableLines(AssessZamer(*z)));
   EXPECT_EQ(preview.printer->PageCount(), 1);
 
-  // Kept in the build directory to be looked at (pdftoppm -png -r 80).
+  // Kept in the test output folder to be looked at (pdftoppm -png -r 80).
   TPreviewWnd wnd(std::move(preview.printer), std::move(preview.form));
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);

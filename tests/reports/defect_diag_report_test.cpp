@@ -591,7 +591,7 @@ TEST_F(DefectDiagPreview, LongProtocolPagesZoomsSavesAndPrints) {
   EXPECT_EQ(again->windowTitle(), wnd->windowTitle());
   delete again;
 
-  // Kept in the build directory to be looked at (pdftoppm -png -r 80).
+  // Kept in the test output folder to be looked at (pdftoppm -png -r 80).
   QPrinter pdf(QPrinter::HighResolution);
   pdf.setOutputFormat(QPrinter::PdfFormat);
   const QString path = QString::fromStdString(TestOutputFile("defect_diag_report.pdf"));

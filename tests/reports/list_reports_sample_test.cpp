@@ -1,6 +1,6 @@
 // The list reports and the passport on the sample base: every starter of these kinds
 // reaches the writer its setting chooses, and each report is rendered once, the
-// preview to PDF and the Word document to .docx, kept in the build directory to be
+// preview to PDF and the Word document to .docx, kept in the test output folder to be
 // looked at (pdftoppm -png -r 70; libreoffice --headless --convert-to pdf).
 #include <gtest/gtest.h>
 

@@ -328,7 +328,7 @@ TEST_F(PreviewWnd, ThePrintModulesPrinterPrintsThePreview) {
 }
 
 TEST_F(PreviewWnd, SampleLongReportToPdf) {
-  // Kept in the build directory to be looked at (pdftoppm -png -r 60).
+  // Kept in the test output folder to be looked at (pdftoppm -png -r 60).
   Open(SampleReport(120));
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
