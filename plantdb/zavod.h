@@ -57,7 +57,9 @@ enum class TZavodDirProblem { None, Access, NotRegular, TooLarge, NameNotUsable,
 
 // Records of the plant files that the loader could not place in the tree (a machine
 // whose type, group or element the reference tables do not know, measurements and
-// repairs of such or of no machine, a second measurement or repair on a date). They
+// repairs of such or of no machine, a second measurement or repair on a date, and
+// measurement records that are no whole measurement: a section without its head, a
+// record without key and date, a head whose sections do not follow it). They
 // are kept as read, in the "A222" layout, and written back at every save, so that
 // nothing on disk is lost because this installation cannot show it.
 struct TCarriedRecords {

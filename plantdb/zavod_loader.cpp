@@ -88,12 +88,16 @@ class TTpfReader {
     rec = recs[0];
     return true;
   }
-  // The record at hand, not taken; false at the end.
-  bool Peek(std::string_view& rec) {
-    rec = chunks_.Peek(size_);
-    if (rec.size() < size_) return false;
-    if (!current_) rec = Upgraded(0, rec);
-    return true;
+  // Up to n (at most 3) records at hand, not taken, each view holding until the next
+  // call: the number of full records.
+  int Peek(int n, std::string_view* recs) {
+    const std::string_view bytes = chunks_.Peek(size_ * static_cast<std::size_t>(n));
+    const int full = static_cast<int>(bytes.size() / size_);
+    for (int i = 0; i < full; ++i) {
+      recs[i] = bytes.substr(size_ * static_cast<std::size_t>(i), size_);
+      if (!current_) recs[i] = Upgraded(i, recs[i]);
+    }
+    return full;
   }
   // Up to n (at most 3) records at once, each view holding until the next call: the
   // number of full records taken.
@@ -175,6 +179,20 @@ std::string_view DateOfRecord(std::string_view rec) {
   return rec.substr(6, std::min<std::size_t>(static_cast<std::uint8_t>(rec[5]), 8));
 }
 
+bool IsBlankText(std::string_view text) { return text.find_first_not_of(std::string_view(" \0", 2)) == text.npos; }
+
+// The marker of a measurement record (counted string of 1 at 14).
+char MarkerOf(std::string_view rec) { return rec[14] == 0 ? '\0' : rec[15]; }
+
+// A record that can start a measurement: one with a key or a date, not marked as a
+// second or third section. Any other (a head zeroed by a fault, a section whose head is
+// gone) is no measurement and takes no record with it.
+bool IsMeasurementHead(std::string_view rec) {
+  const char marker = MarkerOf(rec);
+  if (marker == kMarkerFoundation || marker == kMarkerExcess) return false;
+  return !IsBlankText(RecordKey(rec)) || !IsBlankText(DateOfRecord(rec));
+}
+
 // The machines of the plant by key; the first of a key in workshop order wins, as
 // TZavod::FindAgregat finds it. A machine's records follow each other, so the machine
 // of the last record is kept while the key stays the same.
@@ -237,6 +255,10 @@ class TZavodLoader {
       TMachineRec m = RecordFromBytes<TMachineRec>(rec);
       StateLettersToOem(m);
       if (m.Deleted == static_cast<std::uint8_t>(kDeletedMark)) continue;
+      if (IsBlankRecord(rec)) {
+        ++blank_records_;
+        continue;
+      }
       const TNssArray* type = GlobalBase ? GlobalBase->FindNss(Text(m.TypeKey)) : nullptr;
       bool known = type && GlobalBase->FindGroup(Text(m.GroupCode));
       if (known) {
@@ -280,10 +302,15 @@ class TZavodLoader {
       const std::size_t share = records / load_list_.size() + 1;
       for (TAgregat* a : load_list_) a->ReserveItems(static_cast<std::size_t>(a->ItemCount()) + share);
     }
+    out_of_place_ = 0;
     std::string cut = file.Current() && file.RecordSize() == sizeof(TZamerRec) ? ReadInPlace(file, archived, carried)
                                                                                : ReadUpgraded(file, archived, carried);
     if (Unreadable(file.Error())) return false;
-    KeepCut(archived ? kArchiveFile : kCurrentFile, std::move(cut));
+    const int index = archived ? kArchiveFile : kCurrentFile;
+    if (out_of_place_ > 0)
+      out_of_place_files_ += (out_of_place_files_.empty() ? "" : ", ") + std::string(kPlantFiles[index]) + " (" +
+                             std::to_string(out_of_place_) + ")";
+    KeepCut(index, std::move(cut));
     return true;
   }
 
@@ -292,23 +319,38 @@ class TZavodLoader {
     bool Second, Third;
     int Records() const { return 1 + Second + Third; }
   };
-  // A blank record is one record, whatever its marker's place holds: the record after
-  // it is the next main record.
+  // A blank record, or one that is no measurement's head, is one record, whatever its
+  // marker's place holds: the record after it is the next main record.
   static TSections SectionsOf(std::string_view main_rec) {
-    if (IsBlankRecord(main_rec)) return {false, false};
-    const char marker = main_rec[14] == 0 ? '\0' : main_rec[15];
+    if (IsBlankRecord(main_rec) || !IsMeasurementHead(main_rec)) return {false, false};
+    const char marker = MarkerOf(main_rec);
     return {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
+  }
+  // How many of the n records at hand (at least one) make the measurement of the first:
+  // the main record and the sections it announces, each marked as that section; the
+  // main record alone when one of them is not (what follows is then read as a main
+  // record again). 0 when the records at hand end before that can be told.
+  static std::size_t RecordsOfMeasurement(const std::string_view* recs, std::size_t n) {
+    const TSections sections = SectionsOf(recs[0]);
+    std::size_t size = 1;
+    for (const char section : {sections.Second ? kMarkerFoundation : '\0', sections.Third ? kMarkerExcess : '\0'}) {
+      if (section == '\0') continue;
+      if (size == n) return 0;
+      if (MarkerOf(recs[size]) != section) return 1;
+      ++size;
+    }
+    return size;
   }
 
   // The records of the current layout read straight into their final storage, a run
   // of them at a time, so that each byte is copied once, by the system (who owns them
-  // when: at the top of this file). A measurement cut by a run's end waits with what
-  // it has for the next run. What the file's end cut, a measurement's whole records and
-  // the piece after them, is given back as it stands.
+  // when: at the top of this file). Records whose measurement a run's end cut wait for
+  // the next run. What the file's end cut, a measurement's whole records and the piece
+  // after them, is given back as it stands.
   std::string ReadInPlace(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
     constexpr std::size_t kRec = sizeof(TZamerRec);
     TRunLeft left;
-    TMeasurementRecords waiting;  // the records so far of the measurement a run cut
+    TMeasurementRecords waiting;  // records of earlier runs whose measurement is not yet told
     std::size_t taken = 0;
     std::string piece;
     for (bool more = true; more;) {
@@ -325,29 +367,30 @@ class TZavodLoader {
       if (!more && taken == file.Records()) piece.assign(run + kRec * got, std::min(file.PieceSize(), kRec - 1));
       left.GiveBackFrom(got);
       std::size_t i = 0;
-      if (waiting.Count > 0) {
-        const TSections sections = SectionsOf({waiting.Rec[0], kRec});
-        const std::size_t wanted = static_cast<std::size_t>(sections.Records());
-        while (waiting.Count < wanted && i < got) waiting.Rec[waiting.Count++] = run + kRec * i++;
-        left.Next = i;
-        if (waiting.Count < wanted) continue;  // the rest in the next run, or none at the end
-        PlaceRecords(archived, sections, waiting, carried);
-        waiting.GiveBack();
-      }
-      while (i < got) {
-        char* rec = run + kRec * i;
-        const TSections sections = SectionsOf({rec, kRec});
-        const std::size_t wanted = static_cast<std::size_t>(sections.Records());
-        if (i + wanted > got) {
+      for (;;) {
+        // The records at hand: those waiting, then the run's.
+        std::string_view at[3];
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < waiting.Count && n < 3; ++k) at[n++] = {waiting.Rec[k], kRec};
+        for (std::size_t k = i; k < got && n < 3; ++k) at[n++] = {run + kRec * k, kRec};
+        if (n == 0) break;
+        const std::size_t size = RecordsOfMeasurement(at, n);
+        if (size == 0) {
+          // The rest in the next run, or none at the end.
           while (i < got) waiting.Rec[waiting.Count++] = run + kRec * i++;
           left.Next = i;
           break;
         }
-        i += wanted;
-        left.Next = i;
         TMeasurementRecords records;
-        for (; records.Count < wanted; ++records.Count) records.Rec[records.Count] = rec + kRec * records.Count;
-        PlaceRecords(archived, sections, records, carried);
+        while (records.Count < size) {
+          if (waiting.Count > 0) {
+            records.Rec[records.Count++] = waiting.TakeFirst();
+          } else {
+            records.Rec[records.Count++] = run + kRec * i++;
+            left.Next = i;
+          }
+        }
+        PlaceRecords(archived, records, carried);
       }
     }
     std::string cut;
@@ -362,6 +405,12 @@ class TZavodLoader {
     TMeasurementRecords(const TMeasurementRecords&) = delete;
     TMeasurementRecords& operator=(const TMeasurementRecords&) = delete;
     ~TMeasurementRecords() { GiveBack(); }
+    char* TakeFirst() noexcept {
+      char* first = Rec[0];
+      std::copy(Rec + 1, Rec + Count, Rec);
+      Rec[--Count] = nullptr;
+      return first;
+    }
     void GiveBack() noexcept {
       for (std::size_t k = 0; k < Count; ++k)
         if (Rec[k]) TZamer::ReleaseRecord(Rec[k]);
@@ -387,11 +436,10 @@ class TZavodLoader {
       End = std::min(End, from);
     }
   };
-  void PlaceRecords(bool archived, TSections sections, TMeasurementRecords& records,
-                    std::vector<std::string>& carried) {
+  void PlaceRecords(bool archived, TMeasurementRecords& records, std::vector<std::string>& carried) {
     std::string_view secs[3];
     for (std::size_t k = 0; k < records.Count; ++k) secs[k] = {records.Rec[k], sizeof(TZamerRec)};
-    Place(archived, sections, secs, records.Rec, carried);
+    Place(archived, static_cast<int>(records.Count), secs, records.Rec, carried);
   }
   // Storage for the measurements read in place, taken from their pool a run at a time.
   class TZamerStorage {
@@ -414,31 +462,38 @@ class TZavodLoader {
   // Records of an older layout, each upgraded as it is taken; what the file's end cut is
   // given back, its whole records upgraded.
   std::string ReadUpgraded(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
-    std::string_view main_rec, secs[3];
-    while (file.Peek(main_rec)) {
-      const int wanted = SectionsOf(main_rec).Records();
-      const int got = file.Take(wanted, secs);
-      if (got < wanted) {
+    std::string_view recs[3];
+    for (int n; (n = file.Peek(3, recs)) > 0;) {
+      const int size = static_cast<int>(RecordsOfMeasurement(recs, static_cast<std::size_t>(n)));
+      if (size == 0) {
         std::string cut;
-        for (int k = 0; k < got; ++k) cut.append(secs[k]);
+        for (int k = 0, got = file.Take(n, recs); k < got; ++k) cut.append(recs[k]);
         return cut + file.Rest();
       }
-      Place(archived, SectionsOf(secs[0]), secs, nullptr, carried);
+      file.Take(size, recs);
+      Place(archived, size, recs, nullptr, carried);
     }
     return file.Rest();
   }
 
   // The measurement of a main record and the further sections it announces into its
-  // machine's list, or carried as it stands; a deleted one is dropped. Records read in
-  // place come with their storage, which the measurement takes (each set to null).
-  void Place(bool archived, TSections sections, const std::string_view* secs, char** records,
+  // machine's list, or carried as it stands; a deleted one is dropped. A record that is
+  // no measurement (no head, or a head whose sections do not follow) is carried alone
+  // and named. Records read in place come with their storage, which the measurement
+  // takes (each set to null).
+  void Place(bool archived, int wanted, const std::string_view* secs, char** records,
              std::vector<std::string>& carried) {
     if (IsDeleted(secs[0])) return;
     if (IsBlankRecord(secs[0])) {
-      ++dropped_children_;
+      ++blank_records_;
       return;
     }
-    const int wanted = sections.Records();
+    const TSections sections = SectionsOf(secs[0]);
+    if (!IsMeasurementHead(secs[0]) || wanted < sections.Records()) {
+      carried.emplace_back(secs[0]);
+      ++out_of_place_;
+      return;
+    }
     const TDateValue date = ParseDateKey(DateOfRecord(secs[0]));
     TAgregat* machine = machines_->Of(secs[0]);
     const int at = machine ? machine->FindDateIndex(true, date) : -1;
@@ -473,7 +528,7 @@ class TZavodLoader {
     while (file.Next(rec)) {
       if (IsDeleted(rec)) continue;
       if (IsBlankRecord(rec)) {
-        ++dropped_children_;
+        ++blank_records_;
         continue;
       }
       TAgregat* machine = machines_->Of(rec);
@@ -594,17 +649,19 @@ class TZavodLoader {
   // 7. Old versions are written back in the current one, and files that held blank
   // records without them; records left aside are carried as they are and do not call
   // for a save.
-  void MarkModified() { z_.FModified = !old_data_ && (z_.FSignature != kCurrentSignature || dropped_children_ > 0); }
+  void MarkModified() { z_.FModified = !old_data_ && (z_.FSignature != kCurrentSignature || blank_records_ > 0); }
 
   // 8. The machine units left aside for an unknown type, group or element, the blank
-  // records dropped and the files cut short inside a record, said once.
+  // records dropped, the measurement records that are no measurement (by file) and the
+  // files cut short inside a record, said once.
   void SayDropped() {
     std::string text;
     const auto say = [&](const std::string& head, const std::string& what, const std::string& tail) {
       text += (text.empty() ? "" : "\n") + head + what + LangText(1, 48) + z_.FName + tail;
     };
     if (dropped_ > 0) say(LangText(1, 47), std::to_string(dropped_), LangText(1, 49));
-    if (dropped_children_ > 0) say(LangText(9, 24), std::to_string(dropped_children_), LangText(9, 25));
+    if (blank_records_ > 0) say(LangText(9, 24), std::to_string(blank_records_), LangText(9, 25));
+    if (!out_of_place_files_.empty()) say(LangText(16, 13), out_of_place_files_, LangText(21, 1));
     if (!cut_files_.empty()) say(LangText(9, 26), cut_files_, LangText(21, 14));
     if (text.empty()) return;
     LangMessageDlg(text, mtError, mbOK | mbHelp, 35);
@@ -657,7 +714,9 @@ class TZavodLoader {
   TFileChunks& chunks_;
   std::vector<TAgregat*> load_list_;
   std::vector<TLoadedRepair>& repairs_ = LoadedRepairs();
-  int dropped_ = 0, dropped_children_ = 0;
+  int dropped_ = 0, blank_records_ = 0;
+  int out_of_place_ = 0;  // of the measurement file being read
+  std::string out_of_place_files_;
   std::optional<TMachinesByKey> machines_;
 };
 

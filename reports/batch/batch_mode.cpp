@@ -17,6 +17,7 @@
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
+#include "plantdb/plant_files.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
@@ -392,15 +393,18 @@ std::string OutputDirProblem(const std::string& dir, int probe_error) {
 }
 
 // The load left out plants or machine units of the selection: the directories it
-// passed over and the machine records it could not place. They were named while the
-// base loaded; here they only make the run count as failed.
+// passed over, the machine records it could not place and a machine record that the
+// end of a cut p01.tpf took. They were named while the base loaded; here they only
+// make the run count as failed.
 bool SelectionLoadedIncomplete(const std::string& plant_filter) {
   if (!GlobalBase) return false;
   for (const std::string& name : GlobalBase->PassedOverZavods())
     if (Selected(plant_filter, name)) return true;
   for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
     const TZavod* z = GlobalBase->GetZavod(i);
-    if (z && Selected(plant_filter, z->GetName()) && !z->Carried().Machines.empty()) return true;
+    if (!z || !Selected(plant_filter, z->GetName())) continue;
+    const TCarriedRecords& carried = z->Carried();
+    if (!carried.Machines.empty() || !carried.Cut[kMachinesFile].empty()) return true;
   }
   return false;
 }

@@ -42,31 +42,40 @@ struct Words {
 
 const Words kWords[] = {
     {"Russian",
-     "При загрузке отброшено пустых записей замеров и ремонтов: 2. Завод \"Works\": записи были пусты (одни нули или "
-     "пробелы, как в поврежденном файле) и больше не сохраняются.",
+     "При загрузке отброшено пустых записей (агрегатов, замеров, ремонтов): 2. Завод \"Works\": записи были пусты "
+     "(одни нули или пробелы, как в поврежденном файле) и больше не сохраняются.\n"
+     "Записи замеров, не составляющие целого замера, при загрузке отложены: vb.tpf (1). Завод \"Works\": раздел без "
+     "основной записи, запись без ключа и даты или основная запись без объявленных в ней разделов. Они не "
+     "показываются и сохраняются в файле без изменений.",
      "При загрузке отброшено записей агрегатов: 3. Завод \"Keeps\": тип, группа или элемент агрегата не найдены в "
      "справочниках.\n"
-     "При загрузке отброшено пустых записей замеров и ремонтов: 1. Завод \"Keeps\": записи были пусты (одни нули или "
-     "пробелы, как в поврежденном файле) и больше не сохраняются.\n"
+     "При загрузке отброшено пустых записей (агрегатов, замеров, ремонтов): 1. Завод \"Keeps\": записи были пусты "
+     "(одни нули или пробелы, как в поврежденном файле) и больше не сохраняются.\n"
      "Файлы завода, оборванные внутри записи: p01.tpf, vb.tpf. Завод \"Keeps\": часть файла после последней целой "
      "записи не загружена и сохраняется в файле без изменений."},
     {"English",
-     "Blank measurement and repair records dropped while loading: 2. Plant \"Works\": the records were empty (zeros "
-     "or blanks only, as a damaged file holds them) and are not saved again.",
+     "Blank records (machine units, measurements, repairs) dropped while loading: 2. Plant \"Works\": the records "
+     "were empty (zeros or blanks only, as a damaged file holds them) and are not saved again.\n"
+     "Measurement records that belong to no whole measurement, kept aside while loading: vb.tpf (1). Plant "
+     "\"Works\": a section without its main record, a record without key and date, or a main record without the "
+     "sections it announces. They are not shown and are kept in the file as they are.",
      "Machine unit records dropped while loading: 3. Plant \"Keeps\": machine type, group or element not found in the "
      "reference tables.\n"
-     "Blank measurement and repair records dropped while loading: 1. Plant \"Keeps\": the records were empty (zeros "
-     "or blanks only, as a damaged file holds them) and are not saved again.\n"
+     "Blank records (machine units, measurements, repairs) dropped while loading: 1. Plant \"Keeps\": the records "
+     "were empty (zeros or blanks only, as a damaged file holds them) and are not saved again.\n"
      "Plant files that end inside a record: p01.tpf, vb.tpf. Plant \"Keeps\": what follows the last whole record was "
      "not loaded and is kept in the file as it is."},
 };
 
-// Blank measurement and repair records are named in words of their own; machine records
-// left aside keep theirs; files cut inside a record are named after both, in one message.
+// Blank records are named in words of their own, and so are measurement records that
+// are no whole measurement; machine records left aside keep theirs; files cut inside a
+// record are named after them, in one message.
 TEST_F(PlantLoadWordsTest, DroppedAndCutRecordsAreNamedInTheirOwnWords) {
   const Files works = Generate(kWorks), keeps = Generate(kUnplaceable);
   const std::string zeros(sizeof(TZamerRec), '\0');
-  WriteFile(File("Works", "vb.tpf"), works.at("vb.tpf") + zeros + std::string(sizeof(TZamerRec), ' '));
+  std::string headless(sizeof(TZamerRec), ' ');
+  headless[20] = 'x';
+  WriteFile(File("Works", "vb.tpf"), works.at("vb.tpf") + zeros + headless + std::string(sizeof(TZamerRec), ' '));
   WriteFile(File("Keeps", "remont.tpf"), keeps.at("remont.tpf") + std::string(sizeof(TRemontRec), ' '));
   WriteFile(File("Keeps", "p01.tpf"), keeps.at("p01.tpf") + keeps.at("p01.tpf").substr(4, 100));
   WriteFile(File("Keeps", "vb.tpf"), keeps.at("vb.tpf") + keeps.at("vb.tpf").substr(4, 300));

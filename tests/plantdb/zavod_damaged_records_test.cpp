@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "platform/text/codepage.h"
 #include "tests/plantdb/zavod_files_support.h"
 
 namespace tarnel::test {
@@ -52,27 +53,31 @@ class ZavodDamagedRecordsTest : public ZavodFilesTest {
   }
 };
 
-// A record file zeroed after its signature (a disk or copy fault) holds records with no
-// key and no date: each is named as dropped, in words of their own, and the next save
-// writes the file without them, while the records that are whole load as before.
-TEST_F(ZavodDamagedRecordsTest, ZeroedRecordsOfEachChildFileAreNamedAsDropped) {
-  const std::map<std::string, std::string> whole = {{"vb.tpf", *ReadWholeFile(File("vb.tpf"))},
+// A record file zeroed or blanked after its signature (a disk or copy fault) holds
+// records with no key and no date: each is named as dropped, in words of their own, and
+// the next save writes the file without them, while the records that are whole load as
+// before.
+TEST_F(ZavodDamagedRecordsTest, BlankRecordsOfEachFileAreNamedAsDropped) {
+  const std::map<std::string, std::string> whole = {{"p01.tpf", *ReadWholeFile(File("p01.tpf"))},
+                                                    {"vb.tpf", *ReadWholeFile(File("vb.tpf"))},
                                                     {"arch_vb.tpf", *ReadWholeFile(File("arch_vb.tpf"))},
                                                     {"remont.tpf", *ReadWholeFile(File("remont.tpf"))}};
   struct Case {
     const char* file;
     std::size_t record;
     int zeroed;
+    char fill = '\0';
   };
   for (const Case& c : {Case{"vb.tpf", sizeof(TZamerRec), 5}, Case{"arch_vb.tpf", sizeof(TZamerRec), 3},
-                        Case{"remont.tpf", sizeof(TRemontRec), 2}}) {
-    SCOPED_TRACE(c.file);
+                        Case{"remont.tpf", sizeof(TRemontRec), 2}, Case{"p01.tpf", sizeof(TMachineRec), 1},
+                        Case{"p01.tpf", sizeof(TMachineRec), 3, ' '}, Case{"vb.tpf", sizeof(TZamerRec), 2, ' '}}) {
+    SCOPED_TRACE(std::string(c.file) + (c.fill == ' ' ? " blanks" : " zeros"));
     for (const auto& [name, bytes] : whole) WriteFile(File(name.c_str()), bytes);
     const int before = Children(*Load());
     // The whole records kept, the damage appended; one file in another place of the
     // sizes: in its middle.
     std::string damaged = whole.at(c.file);
-    const std::string zeros(c.record * static_cast<std::size_t>(c.zeroed), '\0');
+    const std::string zeros(c.record * static_cast<std::size_t>(c.zeroed), c.fill);
     if (c.zeroed == 3 && damaged.size() > 4)
       damaged.insert(4, zeros);
     else
@@ -80,11 +85,12 @@ TEST_F(ZavodDamagedRecordsTest, ZeroedRecordsOfEachChildFileAreNamedAsDropped) {
     WriteFile(File(c.file), damaged);
     host_.shown.clear();
     auto z = Load();
+    EXPECT_EQ(z->GetAllAgregats().size(), 2u);
     EXPECT_EQ(Children(*z), before);
     ASSERT_EQ(host_.shown.size(), 1u);
     EXPECT_EQ(host_.shown[0].Text, "blank " + std::to_string(c.zeroed) + " in Works dropped.");
     EXPECT_EQ(host_.shown[0].HelpContext, 35);
-    EXPECT_TRUE(z->Carried().Current.empty() && z->Carried().Archive.empty() && z->Carried().Repairs.empty());
+    EXPECT_TRUE(z->Carried().Empty());
     EXPECT_TRUE(z->Modified());
     ASSERT_TRUE(z->Save());
     EXPECT_EQ(*ReadWholeFile(File(c.file)), whole.at(c.file));
@@ -233,6 +239,170 @@ TEST_F(ZavodDamagedRecordsTest, BlankRecordsAreDroppedAloneAndEveryMeasurementSt
       for (const auto& [name, bytes] : expected) EXPECT_TRUE(saved.count(name) && saved.at(name) == bytes) << name;
       EXPECT_EQ(saved.size(), expected.size());
     }
+  }
+}
+
+// What a fault that overwrites part of a measurement file leaves among its sound
+// measurements: a main record whose head (mark, key, date and marker, bytes 0..15) is
+// zeroed, with the sections behind it, and records of blanks with one stray byte whose
+// marker place says a section follows. In every version, before, between and after
+// the measurements: each sound measurement loads with its own records, and none is
+// taken by a damaged record or missing; the damaged records are named by file and
+// carried behind the sound ones as they are (upgraded to the current layout), so that
+// what a save writes holds every byte, and a second load and save change nothing.
+TEST_F(ZavodDamagedRecordsTest, RecordsThatAreNoMeasurementAreCarriedAndTakeNoMeasurement) {
+  const fs::path plant = dir_ / "Runs";
+  const char* const markers[] = {" ", "!", "\""};  // the second, the third or both follow
+  for (const char* version : {"A101", "A201", "A202", "A222"}) {
+    const Files undamaged = Generate(kSections, version);
+    const Files saved_undamaged = [&] {
+      auto z = ZavodFilesTest::Load("Runs");
+      z->SetModified();
+      EXPECT_TRUE(z->Save());
+      return ReadDir(plant);
+    }();
+    for (const std::string file : {"vb.tpf", "arch_vb.tpf"}) {
+      const bool current = file == "vb.tpf";
+      const TTpfKind kind = current ? TTpfKind::Measurements : TTpfKind::Archive;
+      const std::size_t size = TpfRecSize(version, kind);
+      const std::vector<std::string> groups = Measurements(undamaged.at(file), size);
+      const std::vector<std::string> saved = Measurements(saved_undamaged.at(file), sizeof(TZamerRec));
+      ASSERT_EQ(groups.size(), saved.size());
+      const auto upgraded = [&](std::string rec) {
+        UpgradeTpfRecord(kind, version, rec);
+        return rec;
+      };
+      // Near-blank record j has its stray byte at j % size and marker j / size: a few of
+      // them before each measurement and after the last, one measurement's head zeroed
+      // too, file after file until every offset has had every marker.
+      constexpr std::size_t kPerPlace = 6;
+      const std::size_t places = groups.size() + 1, per_file = kPerPlace * places, near_blanks = 3 * size;
+      for (std::size_t first = 0, row = 0; first < near_blanks; first += per_file, ++row) {
+        const std::size_t zeroed = row % groups.size();
+        std::string damaged = undamaged.at(file).substr(0, 4), sound = kCurrentSignature, aside, cut;
+        int named = 0;
+        for (std::size_t place = 0, j = first; place < places; ++place) {
+          for (std::size_t k = 0; k < kPerPlace && j < near_blanks; ++k, ++j) {
+            std::string rec(size, ' ');
+            rec.replace(14, 2, std::string(" ") + markers[j / size]);
+            const std::size_t stray = j % size;
+            rec[stray] = 'x';
+            damaged += rec;
+            // One with a key or a date waits for the sections it announces: as the
+            // file's last record, the file is cut short after it.
+            const bool head = (stray >= 2 && stray <= 4) || (stray >= 6 && stray <= 13);
+            const bool last = place + 1 == places && (k + 1 == kPerPlace || j + 1 == near_blanks);
+            if (head && last) {
+              cut = upgraded(rec);
+            } else {
+              aside += upgraded(rec);
+              ++named;
+            }
+          }
+          if (place == groups.size()) break;
+          if (place != zeroed) {
+            damaged += groups[place];
+            sound += saved[place];
+            continue;
+          }
+          std::string group = groups[place];
+          std::fill_n(group.begin(), 16, '\0');
+          damaged += group;
+          for (std::size_t at = 0; at < group.size(); at += size, ++named) aside += upgraded(group.substr(at, size));
+        }
+        const std::size_t run_records = std::string(version) == kCurrentSignature ? row % 4 : 0;
+        SCOPED_TRACE(std::string(version) + " " + file + " from near-blank " + std::to_string(first) +
+                     ", measurement " + std::to_string(zeroed) + " zeroed, runs of " + std::to_string(run_records));
+        SetLoadRunRecords(run_records);
+        for (const auto& [name, bytes] : undamaged) WriteFile(plant / name, bytes);
+        WriteFile(plant / file, damaged);
+        std::string words = "aside " + file + " (" + std::to_string(named) + ") in Runs: carried.";
+        if (!cut.empty()) words += "\ncut " + file + " in Runs: kept.";
+        TZavodFileImages images;
+        for (const int load : {1, 2}) {
+          host_.shown.clear();
+          auto z = ZavodFilesTest::Load("Runs");
+          EXPECT_EQ(ZamerCount(*z), 6) << load;
+          ASSERT_EQ(host_.shown.size(), 1u) << load;
+          EXPECT_EQ(host_.shown[0].Text, words) << load;
+          // What a forced save writes; the second load reads it.
+          const TZavodFileImages written = z->FileImages();
+          const std::string& damaged_file = current ? written.Current : written.Archive;
+          const std::string& other = current ? written.Archive : written.Current;
+          EXPECT_TRUE(damaged_file == sound + aside + cut) << load;
+          EXPECT_TRUE(other == saved_undamaged.at(current ? "arch_vb.tpf" : "vb.tpf")) << load;
+          if (load == 2) {
+            EXPECT_TRUE(written.Machines == images.Machines && written.Current == images.Current &&
+                        written.Archive == images.Archive && written.Repairs == images.Repairs);
+          } else if (row == 0) {
+            z->SetModified();
+            ASSERT_TRUE(z->Save());
+            EXPECT_TRUE(*ReadWholeFile(plant / file) == damaged_file);
+          } else {
+            WriteFile(plant / "vb.tpf", written.Current);
+            WriteFile(plant / "arch_vb.tpf", written.Archive);
+            WriteFile(plant / "p01.tpf", written.Machines);
+            WriteFile(plant / "remont.tpf", written.Repairs);
+          }
+          images = written;
+        }
+      }
+    }
+  }
+}
+
+// Each machine's measurements, by key: date and the bytes of its sections.
+std::map<std::string, std::vector<std::string>> MeasurementsByMachine(const TZavod& z) {
+  std::map<std::string, std::vector<std::string>> by_key;
+  for (TAgregat* a : z.GetAllAgregats())
+    for (int i = 0; i < a->ZamerCount(); ++i) {
+      const TZamer* m = a->GetZamer(i);
+      std::string bytes = m->GetDate() + RecordToBytes(m->Section1());
+      if (m->HasSection2()) bytes += RecordToBytes(m->Section2());
+      if (m->HasSection3()) bytes += RecordToBytes(m->Section3());
+      by_key[a->GetKey()].push_back(bytes);
+    }
+  return by_key;
+}
+
+// The sample base's ТЭЦ-2, as a fault leaves it: the head of ТГ-1's measurement of
+// 20.05.2025 zeroed (its foundation section behind it must not stand in for it), or a
+// record of blanks with a stray byte in its key, whose marker place says a section
+// follows, before ВД-1's measurements (it must not take the first of them).
+TEST_F(ZavodDamagedRecordsTest, TheSampleBasesDamagedMeasurementsShowNoOtherValues) {
+  fs::copy(fs::path(TARNEL_SAMPLE_BASE) / "ТЭЦ-2", dir_ / "ТЭЦ-2");
+  const fs::path vb = dir_ / "ТЭЦ-2" / "vb.tpf";
+  const std::string whole = *ReadWholeFile(vb);
+  const std::string name = Utf8ToCp1251("ТЭЦ-2");
+  const auto sound = MeasurementsByMachine(*ZavodFilesTest::Load(name));
+  ASSERT_EQ(sound.at("001").back().substr(0, 8), "20250520");
+  constexpr std::size_t kRec = sizeof(TZamerRec);
+  std::string zeroed = whole;
+  std::fill_n(zeroed.begin() + 4 + 3 * kRec, 16, '\0');
+  std::string near_blank(kRec, ' ');
+  near_blank[3] = 'x';
+  struct Case {
+    const char* what;
+    std::string file;
+    int named;
+    bool lost;  // ТГ-1's measurement of 20.05.2025
+  };
+  for (const Case& c : {Case{"zeroed head", zeroed, 2, true},
+                        Case{"near-blank record", whole.substr(0, 4) + near_blank + whole.substr(4), 1, false}}) {
+    SCOPED_TRACE(c.what);
+    WriteFile(vb, c.file);
+    host_.shown.clear();
+    auto z = ZavodFilesTest::Load(name);
+    auto want = sound;
+    if (c.lost) want.at("001").pop_back();
+    EXPECT_EQ(MeasurementsByMachine(*z), want);
+    const std::string text = host_.shown.size() == 1 ? host_.shown[0].Text : "";
+    EXPECT_EQ(text, "aside vb.tpf (" + std::to_string(c.named) + ") in " + name + ": carried.");
+    z->SetModified();
+    ASSERT_TRUE(z->Save());
+    const std::string saved = *ReadWholeFile(vb);
+    EXPECT_EQ(saved.size(), c.file.size());
+    EXPECT_EQ(MeasurementsByMachine(*ZavodFilesTest::Load(name)), want);
   }
 }
 

@@ -106,6 +106,8 @@ class ZavodFilesTest : public ::testing::Test {
     SetLangText(9, 25, " dropped.");
     SetLangText(9, 26, "cut ");
     SetLangText(21, 14, ": kept.");
+    SetLangText(16, 13, "aside ");
+    SetLangText(21, 1, ": carried.");
     TLangDateFunctions f;
     f.TodayStored = [] { return std::string("20250601"); };
     SetLangDateFunctions(f);

@@ -335,5 +335,21 @@ TEST_F(BatchProgramTest, APlantThatCannotBeLoadedIsNamedOnceAndEndsWithStatusOne
   EXPECT_EQ(Run({P(), "-R:7", "-E:северный химкомбинат"}), 0) << err_text_;
 }
 
+// p01.tpf cut inside its last machine record: that machine's reports are missing, so
+// the run names the cut file, writes the others and ends with status 1.
+TEST_F(BatchProgramTest, AMachineFileCutInsideARecordIsNamedAndEndsWithStatusOne) {
+  const fs::path p01 = prog_ / "ТЭЦ-2" / "p01.tpf";
+  const std::string whole = *ReadWholeFile(p01);
+  WriteFile(p01, whole.substr(0, whole.size() - 100));
+  EXPECT_EQ(Run({P(), "-R:7"}), 1) << err_text_;
+  EXPECT_NE(err_text_.find("Файлы завода, оборванные внутри записи: p01.tpf. Завод \"ТЭЦ-2\""), std::string::npos)
+      << err_text_;
+  EXPECT_TRUE(fs::exists(out_ / "ТЭЦ-2/Котельный цех/Дымосос ДС-2/ma20250305.txt"));
+  EXPECT_FALSE(fs::exists(out_ / "ТЭЦ-2/Турбинный цех"));
+  EXPECT_TRUE(fs::exists(out_ / "Северный химкомбинат/Насосная станция №1/Насос питательный ПН-1/ma20250605.txt"));
+  // A selection without that plant is not touched by it.
+  EXPECT_EQ(Run({P(), "-R:7", "-E:северный химкомбинат"}), 0) << err_text_;
+}
+
 }  // namespace
 }  // namespace tarnel::test
