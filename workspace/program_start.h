@@ -30,6 +30,7 @@ void StoreSettingsOfARunWithoutWindows();
 // or without options) is one that draws nowhere, so that nobody can answer a window.
 bool PlatformDrawsNowhere(std::string_view platform);
 // Whether the environment names a display to show windows on: the Qt platform chosen
+// (the first of its list that can start: X or Wayland only with their display named)
 // draws somewhere, or, none chosen, an X or Wayland display is named. The one rule of
 // every start, with windows or in the batch mode.
 bool DisplayNamed();
