@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "import/link_run.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
@@ -23,7 +24,11 @@ bool LoadProgramLanguage(const TIniFile& ini) {
 bool LockProgramDir(const TIniFile& ini, TLockFile& lock) {
   if (const std::string set_aside = SettingsFileSetAsideText(ini); !set_aside.empty())
     LangMessageDlg(set_aside, mtWarning, mbOK, 0);
-  if (lock.Acquire(std::filesystem::path(ProgramDir) / kLockFileName)) return true;
+  if (lock.Acquire(std::filesystem::path(ProgramDir) / kLockFileName)) {
+    // A run ended midway (a signal, a kill) leaves its download's unfinished file.
+    RemoveUnfinishedDownloads(ProgramDir);
+    return true;
+  }
   LangMessageDlg(LangText(1, 54), mtError, mbOK | mbHelp, 32);
   return false;
 }

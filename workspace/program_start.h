@@ -17,6 +17,7 @@ class TTreeView;
 bool LoadProgramLanguage(const TIniFile& ini);
 // The warning of a settings file that was set aside, then the lock of the program
 // directory; false, after its message, when another copy of the program holds it.
+// Taken, it clears the work folder of downloads a run ended midway left unfinished.
 bool LockProgramDir(const TIniFile& ini, TLockFile& lock);
 // The plant base of the program directory over its reference tables, not yet loaded;
 // none, after its message, when a reference table is bad.

@@ -516,6 +516,14 @@ TEST_P(SignalEndTest, EndsWithinSecondsSavingWithoutAsking) {
   } else {
     EXPECT_EQ(BaseSummary(), before_);
   }
+  if (row.State == TState::Transfer) {
+    // The download the signal broke off left nothing behind in the work folder.
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "temp", ec))
+      if (e.is_regular_file()) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
 }
 
 const TRow kRows[] = {
