@@ -165,9 +165,18 @@ TEST_F(TerminationTest, TheEndStoresAnOpenMeasurementViewAsItsCloseWould) {
   });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* view = dynamic_cast<TZamerForm*>(QApplication::activeModalWidget());
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* view = dynamic_cast<TZamerForm*>(modal);
     if (typed) {
-      box = box || (QApplication::activeModalWidget() && !view && !g_end.Ended);
+      // A box over the view: answered, and the view let close, so that the case ends.
+      if (modal && !view) {
+        box = true;
+        if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+      } else if (view && box && g_end.Ended) {
+        view->ValueEdit(1)->selectAll();
+        QTest::keyClick(view->ValueEdit(1), Qt::Key_Backspace);
+        view->reject();
+      }
       return;
     }
     if (!view) return;

@@ -659,10 +659,12 @@ TEST_F(WorkspaceTest, TheMainAndTreePlacementsBeyondAnyScreenReadAsNotStored) {
                               std::to_string(std::numeric_limits<int>::max())};
   for (int e = 0; e < 2; ++e) {
     SCOPED_TRACE(ends[e]);
+    // Sizes at the top end (a size below 1 was never read as one).
+    const std::string top = ends[1];
     const std::string rect =
-        "Left=" + ends[e] + "\r\nTop=" + ends[1 - e] + "\r\nWidth=" + ends[e] + "\r\nHeight=" + ends[1 - e] + "\r\n";
+        "Left=" + ends[e] + "\r\nTop=" + ends[1 - e] + "\r\nWidth=" + top + "\r\nHeight=" + top + "\r\n";
     const std::string text =
-        "[Main]\r\nConfirmOnExit=FALSE\r\n" + rect + "[Child]\r\nFrameHeight=" + ends[1 - e] + "\r\n" + rect;
+        "[Main]\r\nConfirmOnExit=FALSE\r\n" + rect + "[Child]\r\nFrameHeight=" + top + "\r\n" + rect;
     ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini", text));
     Start();
     RunIdle();
