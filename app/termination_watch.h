@@ -38,8 +38,9 @@ class TTerminationWatch : public QObject {
 // menu or command is open: the frame (the one the program runs, found when null)
 // saves as its idle save does and writes its end (Tarnel.ini, the lock), and then
 // end_process(0) runs. Nothing is closed or freed on the way, so that no command
-// under this turn finds its objects gone; what open windows hold unstored is
-// dropped. The three signals stay blocked from here on.
+// under this turn finds its objects gone; an open measurement view stores what it
+// holds first, as its close would, and what other open windows hold unstored is
+// dropped, as their Cancel would drop it. The three signals stay blocked from here on.
 void EndProgramAtOnce(TTarnelMainForm* frame, void (*end_process)(int));
 
 }  // namespace tarnel

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "import/link/link_engine.h"
 #include "import/link/link_ui.h"
@@ -97,12 +101,40 @@ std::int32_t WriteDeviceTypes(char* settings_path, std::int32_t device_type, con
   }
 }
 
-std::int32_t ImportFromLinkDevices(const std::string& dir, TImportCollector& collector) {
-  LinkImportForm = &collector;
+namespace {
+
+// dir with '/' for separators and one at its end.
+std::string ProgramDirBase(const std::string& dir) {
   std::string base = dir;
   for (char& ch : base)
     if (ch == '\\') ch = '/';
   if (!base.empty() && base.back() != '/') base += '/';
+  return base;
+}
+
+}  // namespace
+
+std::string LinkWorkDir(const std::string& dir) { return ProgramDirBase(dir) + "temp"; }
+
+void RemoveUnfinishedDownloads(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<fs::path> unfinished;
+  const std::string_view suffix = kPartialDownloadSuffix;
+  for (auto it = fs::recursive_directory_iterator(LinkWorkDir(dir), fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code type_ec;
+    if (name.size() > suffix.size() && name.ends_with(suffix) &&
+        it->symlink_status(type_ec).type() == fs::file_type::regular)
+      unfinished.push_back(it->path());
+  }
+  for (const fs::path& p : unfinished) fs::remove(p, ec);
+}
+
+std::int32_t ImportFromLinkDevices(const std::string& dir, TImportCollector& collector) {
+  LinkImportForm = &collector;
+  const std::string base = ProgramDirBase(dir);
   char ini[256] = {};
   const std::string path = base + "LINK.INI";
   if (path.size() >= sizeof ini) return 2;
@@ -123,7 +155,7 @@ std::int32_t ImportFromLinkDevices(const std::string& dir, TImportCollector& col
   static constexpr std::int32_t kKinds[2] = {9, 22};
   for (int i = 0; i < kLinkImportPairs; ++i)
     if (WriteDeviceTypes(ini, LinkImportPairs[i].device_type, kKinds, 2) <= 0) return 2;
-  const std::string work = base + "temp";
+  const std::string work = LinkWorkDir(dir);
   std::int32_t result = RunReadingSession(ini, &collector, work.c_str(), LinkImportPairs, kLinkImportPairs);
   if (result == 1 && collector.Records.empty()) result = 2;
   return result;

@@ -45,6 +45,12 @@ TImportMainModel* ImportMainModel();
 // ended with OK and at least one record was appended; otherwise 2 or the session's
 // own result.
 std::int32_t ImportFromLinkDevices(const std::string& dir, TImportCollector& collector);
+// The work folder of the reading under the program directory dir.
+std::string LinkWorkDir(const std::string& dir);
+// Removes from dir's work folder what downloads left that never ended (the run was
+// ended by a signal or killed midway). Only for the run that holds dir's lock: no
+// download of another is then under way there.
+void RemoveUnfinishedDownloads(const std::string& dir);
 
 // The settings path is a writable buffer of at least 256 characters; an empty one
 // becomes the program's folder and "LINK.INI".

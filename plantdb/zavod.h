@@ -188,6 +188,9 @@ bool IsOutsideBase(const std::filesystem::path& path);
 // A plant name that cannot be a directory of the data directory: empty, dots only,
 // holding a separator, a colon or a NUL.
 bool IsBadPlantName(std::string_view name);
+// A name of dots only (".", "..", ...): the directory itself or its parent, or a name
+// no directory may bear.
+bool IsDotsOnlyName(std::string_view name);
 // The first sign of the name that no plant name may hold ("\\", "/", ":" or a NUL);
 // nothing when it holds none.
 std::optional<char> PlantNameBadSign(std::string_view name);

@@ -92,10 +92,11 @@ std::optional<char> PlantNameBadSign(std::string_view name) {
   return name[at];
 }
 
-bool IsBadPlantName(std::string_view name) {
-  if (name.empty() || PlantNameBadSign(name)) return true;
-  return name.find_first_not_of('.') == std::string_view::npos;
+bool IsDotsOnlyName(std::string_view name) {
+  return !name.empty() && name.find_first_not_of('.') == std::string_view::npos;
 }
+
+bool IsBadPlantName(std::string_view name) { return name.empty() || PlantNameBadSign(name) || IsDotsOnlyName(name); }
 
 // --- the plant-directory check -------------------------------------------------------
 

@@ -38,12 +38,23 @@ bool WriteMainSwitches(TIniFile& ini, const TMainSettings& s) {
   return ok;
 }
 
+namespace {
+bool WithinScreens(int v) { return v >= -kScreenReach && v <= kScreenReach; }
+}  // namespace
+
+int ReadScreenValue(const TIniFile& ini, std::string_view section, std::string_view key, int def) {
+  const int v = ini.ReadInteger(section, key, def);
+  return WithinScreens(v) ? v : def;
+}
+
 TWindowPlacement ReadPlacement(const TIniFile& ini, std::string_view section) {
   TWindowPlacement p;
   p.Left = ini.ReadInteger(section, "Left", 0);
   p.Top = ini.ReadInteger(section, "Top", 0);
   p.Width = ini.ReadInteger(section, "Width", 0);
   p.Height = ini.ReadInteger(section, "Height", 0);
+  for (const int v : {p.Left, p.Top, p.Width, p.Height})
+    if (!WithinScreens(v)) return {};
   p.Maximized = ini.ReadInteger(section, "WindowState", 0) == 2;
   return p;
 }

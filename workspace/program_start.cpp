@@ -1,9 +1,11 @@
 #include "workspace/program_start.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 
+#include "import/link_run.h"
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
@@ -22,7 +24,11 @@ bool LoadProgramLanguage(const TIniFile& ini) {
 bool LockProgramDir(const TIniFile& ini, TLockFile& lock) {
   if (const std::string set_aside = SettingsFileSetAsideText(ini); !set_aside.empty())
     LangMessageDlg(set_aside, mtWarning, mbOK, 0);
-  if (lock.Acquire(std::filesystem::path(ProgramDir) / kLockFileName)) return true;
+  if (lock.Acquire(std::filesystem::path(ProgramDir) / kLockFileName)) {
+    // A run ended midway (a signal, a kill) leaves its download's unfinished file.
+    RemoveUnfinishedDownloads(ProgramDir);
+    return true;
+  }
   LangMessageDlg(LangText(1, 54), mtError, mbOK | mbHelp, 32);
   return false;
 }
@@ -56,8 +62,26 @@ bool DisplayNamed() {
     const char* value = std::getenv(variable);
     return value && *value;
   };
-  if (named("QT_QPA_PLATFORM")) return !PlatformDrawsNowhere(std::getenv("QT_QPA_PLATFORM"));
-  return named("DISPLAY") || named("WAYLAND_DISPLAY");
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (!chosen || !*chosen) return named("DISPLAY") || named("WAYLAND_DISPLAY");
+  // Qt takes the first of the list that starts; X and Wayland start only on a display
+  // named, any other draws somewhere or nowhere by itself. None that starts: no
+  // window can be shown.
+  std::string_view list = chosen;
+  while (!list.empty()) {
+    const std::size_t end = std::min(list.find(';'), list.size());
+    const std::string_view entry = list.substr(0, end);
+    list.remove_prefix(std::min(end + 1, list.size()));
+    const std::string_view name = entry.substr(0, entry.find(':'));
+    if (name == "xcb") {
+      if (named("DISPLAY")) return true;
+    } else if (name.starts_with("wayland")) {
+      if (named("WAYLAND_DISPLAY")) return true;
+    } else if (!name.empty()) {
+      return !PlatformDrawsNowhere(name);
+    }
+  }
+  return false;
 }
 
 }  // namespace tarnel

@@ -17,6 +17,7 @@ class TTreeView;
 bool LoadProgramLanguage(const TIniFile& ini);
 // The warning of a settings file that was set aside, then the lock of the program
 // directory; false, after its message, when another copy of the program holds it.
+// Taken, it clears the work folder of downloads a run ended midway left unfinished.
 bool LockProgramDir(const TIniFile& ini, TLockFile& lock);
 // The plant base of the program directory over its reference tables, not yet loaded;
 // none, after its message, when a reference table is bad.
@@ -30,6 +31,7 @@ void StoreSettingsOfARunWithoutWindows();
 // or without options) is one that draws nowhere, so that nobody can answer a window.
 bool PlatformDrawsNowhere(std::string_view platform);
 // Whether the environment names a display to show windows on: the Qt platform chosen
+// (the first of its list that can start: X or Wayland only with their display named)
 // draws somewhere, or, none chosen, an X or Wayland display is named. The one rule of
 // every start, with windows or in the batch mode.
 bool DisplayNamed();

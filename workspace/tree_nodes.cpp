@@ -113,6 +113,10 @@ bool PlantNameAllowed(const std::string& name) {
   // bytes; measured whole, before any cut to a counted string.
   const std::size_t first = name.find_first_not_of(' '), last = name.find_last_not_of(' ');
   const std::string trimmed = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+  if (IsDotsOnlyName(trimmed)) {
+    LangMessageDlg(LangText(0, 4), mtError, mbOK | mbHelp, 39);
+    return false;
+  }
   if (ZavodDirPath(ProgramDir, trimmed).filename().native().size() > NAME_MAX) {
     std::string text = LangText(3, 44);
     if (const std::size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(NAME_MAX));

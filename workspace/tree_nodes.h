@@ -62,8 +62,9 @@ struct TMeasurementPlace {
 };
 TMeasurementPlace FindMeasurement(const TGlobalBase& base, const std::string& type, const std::string& date);
 
-// A plant's name is its directory's name: a character that no directory name can hold
-// is told as such, not as a directory that already exists. False after the message.
+// A plant's name is its directory's name: a character that no directory name can hold,
+// a name of dots only or one too long is told as such, not as a directory that already
+// exists. False after the message.
 bool PlantNameAllowed(const std::string& name);
 
 // Which measurements are the archive: in the plant tree those older than the newest

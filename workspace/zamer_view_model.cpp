@@ -159,13 +159,27 @@ TFocusRequest TZamerViewModel::TakeFocusRequest() {
 
 // --- storing ----------------------------------------------------------------------
 
-bool TZamerViewModel::StoreZamer() {
+bool TZamerViewModel::StoreZamer() { return Store(false); }
+
+void TZamerViewModel::StoreAtEnd() { Store(true); }
+
+bool TZamerViewModel::Store(bool at_end) {
   if (!FZamer || !FEditMode || !FModified) return true;
   FBadFields.clear();
+  // At the end a refused field keeps what the measurement holds.
+  const TZamerValues kept1 = FZamer->GetValues();
+  const TZamerValues kept2 = FZamer->HasSection2() ? FZamer->GetValues2() : TZamerValues{};
+  const TZamerValues kept3 = FZamer->HasSection3() ? FZamer->GetValues3() : TZamerValues{};
+  TZamerParams kept_params = FZamer->GetExtra();
+  auto kept = [&](int entry) {
+    const auto k = static_cast<std::size_t>(entry % kSectionFields);
+    return entry < kSectionFields ? kept1[k] : entry < 2 * kSectionFields ? kept2[k] : kept3[k];
+  };
   auto value = [&](int entry) {
     const std::optional<Extended> x = TryTextToReal(FFields.Values[static_cast<std::size_t>(entry)]);
     // A value field holds less than 100 mm/s; other entries are refused, not folded.
     if (!x || !(*x >= 0 && *x < 100)) {
+      if (at_end) return kept(entry);
       FBadFields.push_back(entry);
       return TReal48{};
     }
@@ -173,7 +187,10 @@ bool TZamerViewModel::StoreZamer() {
   };
   auto param = [&](int field) {
     const std::optional<Extended> x = TryTextToReal(FFields.Params[static_cast<std::size_t>(field)]);
-    if (!x) FBadFields.push_back(kValueFields + field);
+    if (!x) {
+      if (at_end) return *ParamSlot(kept_params, field);
+      FBadFields.push_back(kValueFields + field);
+    }
     return ExtendedToReal48(x.value_or(0));
   };
 

@@ -98,6 +98,9 @@ class TZamerViewModel {
   // after the message, when a field holds no number or a vibration value outside
   // 0..99.99; the bad fields are in BadFields and nothing was stored.
   bool StoreZamer();
+  // The store of a close when the program ends on a signal: a field that would be
+  // refused keeps what the measurement holds, and nothing is shown.
+  void StoreAtEnd();
   // Value entries 0..125 and parameter fields as kValueFields + TParamField.
   const std::vector<int>& BadFields() const { return FBadFields; }
 
@@ -162,6 +165,7 @@ class TZamerViewModel {
   void UpdateCmp();
   // The handlers that leave or use the shown measurement store it first.
   bool StoreFirst() { return StoreZamer(); }
+  bool Store(bool at_end);
   bool Ask(int text, int help);
   int CurrentZamerCount() const;
   void ShowParamGraphs(int mode);

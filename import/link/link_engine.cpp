@@ -517,7 +517,7 @@ int TLink::DownloadEntry(const std::vector<TLinkListEntry>& folders, const TLink
   // The transfer goes to a side file that becomes the measurement file only when
   // it is complete, so a failed or stopped read leaves nothing behind.
   std::filesystem::path part = file;
-  part += ".part";
+  part += kPartialDownloadSuffix;
   std::FILE* f = std::fopen(part.c_str(), "w+b");
   if (!f) {
     LinkTrace("ErrorCreateTempFile");

@@ -229,6 +229,8 @@ void DestroyLinkObj();
 // time, ".msm". Names from the instrument become single safe path components.
 std::filesystem::path MakeMsmFileName(std::int32_t device_type, const std::vector<TLinkListEntry>& folders,
                                       const TLinkListEntry& entry);
+// What a download's file is named while its transfer runs: the file's name and this.
+inline constexpr const char* kPartialDownloadSuffix = ".part";
 
 // Sizes of a downloaded route measurement's data (see the route forms).
 std::int64_t RecordSamplesSize(const std::uint8_t* record242);

@@ -2,7 +2,8 @@
 // user can leave it in, then sent a SIGTERM, SIGINT or SIGHUP: whatever is open, it
 // ends by itself within seconds, with exit code 0 and nothing from the sanitizers,
 // without its lock, with Tarnel.ini written, and the next load finds the base as it
-// was stored before the signal.
+// was stored before the signal, but for what an open measurement view holds, which the
+// end stores as the view's close would.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -32,6 +33,7 @@
 #include "platform/files/file_io.h"
 #include "tests/support/program_fixture.h"
 #include "tools/instrument/instrument.h"
+#include "workspace/tree_nodes.h"
 
 namespace tarnel::test {
 namespace {
@@ -150,8 +152,9 @@ struct TRow {
 
 std::ostream& operator<<(std::ostream& os, const TRow& r) { return os << r.Name; }
 
-// What a load finds: every plant, workshop, machine and measurement with its values.
-std::string BaseSummary() {
+// What a load finds: every plant, workshop, machine and measurement with its values,
+// but for apart's values, which the case checks apart.
+std::string BaseSummary(const TZamer* apart = nullptr) {
   std::string s;
   for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
     TZavod* z = GlobalBase->GetZavod(i);
@@ -166,7 +169,9 @@ std::string BaseSummary() {
           TZamer* zm = a->GetZamer(m);
           const TZamerValues v = zm->GetValues();
           s += "   zamer " + zm->GetDate() + " " +
-               std::string(reinterpret_cast<const char*>(v.data()), sizeof(v[0]) * v.size()) + "\n";
+               (zm == apart ? std::string("apart")
+                            : std::string(reinterpret_cast<const char*>(v.data()), sizeof(v[0]) * v.size())) +
+               "\n";
         }
       }
     }
@@ -176,6 +181,9 @@ std::string BaseSummary() {
 
 // The sample measurement the tree items are run on: machine type 001, its first date.
 constexpr const char* kShotMeasurement = "001 20240115 ";
+TZamer* ShotMeasurement() { return FindMeasurement(*GlobalBase, "001", "20240115").Zamer; }
+// What the typed-value cases type over point 1's V in its view.
+constexpr double kTypedValue = 7.5;
 
 class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<TRow> {
  protected:
@@ -192,6 +200,8 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
     // The base as a load finds it before the run.
     Start();
     before_ = BaseSummary();
+    before_apart_ = BaseSummary(ShotMeasurement());
+    shot_before_ = ShotMeasurement()->GetValues();
     EndProgram(services_, main_);
     // The frame at the screen's corner, the measurement view beside it; the end
     // writes the keys left out here (SaveOnIdle).
@@ -345,6 +355,7 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
         } else {
           Key(view, "ctrl+a");
           Type(view, "7.5");
+          std::this_thread::sleep_for(300ms);
         }
         break;
       }
@@ -451,7 +462,8 @@ class SignalEndTest : public TProgramTest, public ::testing::WithParamInterface<
   TXServer x_;
   pid_t pid_ = -1;
   std::optional<int> status_;
-  std::string before_;
+  std::string before_, before_apart_;
+  TZamerValues shot_before_{};
   instrument::TInstrument instrument_;
   std::unique_ptr<instrument::TTcpServer> tcp_;
 };
@@ -494,7 +506,24 @@ TEST_P(SignalEndTest, EndsWithinSecondsSavingWithoutAsking) {
     fs::copy_file(fs::path(TARNEL_SAMPLE_BASE) / "ТЭЦ-2" / "p01.tpf", plant);
   }
   Start();
-  EXPECT_EQ(BaseSummary(), before_);
+  if (row.State == TState::TypedValue) {
+    // The view's close stores what it holds: the end stored it so.
+    ASSERT_NE(ShotMeasurement(), nullptr);
+    EXPECT_EQ(BaseSummary(ShotMeasurement()), before_apart_);
+    TZamerValues expected = shot_before_;
+    expected[0] = ExtendedToReal48(kTypedValue);
+    EXPECT_EQ(ShotMeasurement()->GetValues(), expected);
+  } else {
+    EXPECT_EQ(BaseSummary(), before_);
+  }
+  if (row.State == TState::Transfer) {
+    // The download the signal broke off left nothing behind in the work folder.
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "temp", ec))
+      if (e.is_regular_file()) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
 }
 
 const TRow kRows[] = {
@@ -522,6 +551,7 @@ const TRow kRows[] = {
     {"NodeOpening180", TState::NodeOpening, SIGTERM, 180},
     {"TwoSignals", TState::TwoSignals, SIGTERM},
     {"MenuExitWithPreview", TState::MenuExitWithPreview, 0},
+    {"TypedValueInt", TState::TypedValue, SIGINT},
 };
 
 INSTANTIATE_TEST_SUITE_P(States, SignalEndTest, ::testing::ValuesIn(kRows),

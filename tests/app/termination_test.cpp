@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -18,18 +20,25 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/composition_root.h"
 #include "plantdb/global_base.h"
+#include "plantdb/text_helpers.h"
 #include "plantdb/ui_host.h"
 #include "plantdb/windows/message_dialog.h"
+#include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "platform/files/file_io.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "workspace/program_state.h"
+#include "workspace/tree_nodes.h"
+#include "workspace/windows/main_window.h"
+#include "workspace/windows/tree_window.h"
+#include "workspace/windows/zamer_window.h"
 
 namespace tarnel::test {
 namespace {
@@ -129,6 +138,74 @@ TEST_F(TerminationTest, ASignalEndsTheProgramFromTheLoopTurnThatSeesItSavingWith
       EndProgram(services_, main_);
       if (HasFatalFailure()) return;
     }
+}
+
+// A measurement view open with values typed, one of them no number: the end stores the
+// view as its close would, with the field it would refuse left as it was and no box.
+TEST_F(TerminationTest, TheEndStoresAnOpenMeasurementViewAsItsCloseWould) {
+  Start();
+  auto* services = dynamic_cast<TProgramServices*>(services_.get());
+  ASSERT_NE(services, nullptr);
+  g_end = {};
+  g_end_dir = dir_.Path();
+  services->WatchTermination(&NoteEnd);
+  // The idle save writes nothing here: what is on disk after, the end wrote.
+  main_->SetSaveAll([] { return Closing ? GlobalBase->SaveAll(false) : true; });
+  const TMeasurementPlace place = FindMeasurement(*GlobalBase, "001", "20240115");
+  ASSERT_NE(place.Zamer, nullptr);
+  const TZamerValues before = place.Zamer->GetValues();
+  const std::string comment = place.Zamer->GetComment();
+  bool typed = false, box = false;
+  QTimer::singleShot(0, main_.get(), [&] {
+    for (TTreeObject* o : {static_cast<TTreeObject*>(place.Zavod), static_cast<TTreeObject*>(place.Zeh),
+                           static_cast<TTreeObject*>(place.Agregat)})
+      if (o->GetNode() && !o->GetNode()->Expanded()) main_->Child()->ToggleTreeNode(o->GetNode(), true);
+    place.Zamer->GetNode()->Select();
+    main_->Child()->RunItem(isZamer, "n42");
+  });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* view = dynamic_cast<TZamerForm*>(modal);
+    if (typed) {
+      // A box over the view: answered, and the view let close, so that the case ends.
+      if (modal && !view) {
+        box = true;
+        if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+      } else if (view && box && g_end.Ended) {
+        view->ValueEdit(1)->selectAll();
+        QTest::keyClick(view->ValueEdit(1), Qt::Key_Backspace);
+        view->reject();
+      }
+      return;
+    }
+    if (!view) return;
+    typed = true;
+    for (const auto& [edit, text] : {std::pair{view->ValueEdit(0), "7.5"}, std::pair{view->ValueEdit(1), "abc"},
+                                     std::pair{view->CommentEdit(), "typed"}}) {
+      edit->selectAll();
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    ::raise(SIGTERM);
+  });
+  poll.start(10);
+  ASSERT_TRUE(RunLoopUntil([&] { return g_end.Ended && !QApplication::activeModalWidget(); }));
+  poll.stop();
+  EXPECT_TRUE(g_end.ModalOpen);
+  EXPECT_FALSE(box);
+
+  main_.reset();
+  services_.reset();
+  ResetProgramState();
+  Start();
+  const TMeasurementPlace after = FindMeasurement(*GlobalBase, "001", "20240115");
+  ASSERT_NE(after.Zamer, nullptr);
+  const TZamerValues values = after.Zamer->GetValues();
+  EXPECT_EQ(Real48ToExtended(values[0]), Real48ToExtended(ExtendedToReal48(7.5)));
+  EXPECT_EQ(values[1], before[1]);
+  for (std::size_t i = 2; i < values.size(); ++i) EXPECT_EQ(values[i], before[i]) << i;
+  EXPECT_NE(after.Zamer->GetComment(), comment);
+  EXPECT_EQ(TrimToWidth(after.Zamer->GetComment(), 0), "typed");
 }
 
 // The built program on a program directory of its own, sent a SIGTERM once started:

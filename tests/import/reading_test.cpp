@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "import/import_record.h"
 #include "import/link/link_engine.h"
@@ -17,6 +20,7 @@
 #include "platform/text/codepage.h"
 #include "tests/import/reading_support.h"
 #include "tests/support/msm_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnel::test {
 namespace {
@@ -604,6 +608,28 @@ TEST(LinkTexts, FormatsTakeOnlyTheirOwnPlaces) {
   };
   for (const TCase& c : cases) EXPECT_EQ(FormatLinkText(c.format, c.args), c.want) << c.format;
   EXPECT_EQ(ElapsedText(3723000), "1:02:03");
+}
+
+// What downloads broken off midway left in the work folder goes, at any depth; the
+// finished files and whatever else is there stay.
+TEST(ReadingFiles, UnfinishedDownloadsAreRemovedAndNothingElse) {
+  const TTempDir dir("tarnel_unfinished");
+  const fs::path work = LinkWorkDir(dir.Path().string());
+  fs::create_directories(work / "Route 1" / "Line 2");
+  for (const fs::path& f : {work / "Vib#001.msm.part", work / "Route 1" / "Line 2" / "Vib#002.msm.part",
+                            work / "Vib#003.msm", work / "Route 1" / "Vib#004.msm", work / "notes.txt"})
+    ASSERT_TRUE(ReplaceFile(f, "bytes"));
+  fs::create_directories(work / "Folder.part");
+  fs::create_symlink(work / "Vib#003.msm", work / "Link.part");
+  RemoveUnfinishedDownloads(dir.Path().string());
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(work))
+    left.push_back(e.path().lexically_relative(work).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Folder.part", "Link.part", "Route 1", "Route 1/Line 2",
+                                            "Route 1/Vib#004.msm", "Vib#003.msm", "notes.txt"}));
+  // No work folder: nothing to do.
+  RemoveUnfinishedDownloads((dir.Path() / "none").string());
 }
 
 }  // namespace

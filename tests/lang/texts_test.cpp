@@ -154,7 +154,7 @@ TEST_P(LangTextFiles, TextsFitTheirCells) {
 
 // Cells that no part of the program reads; all others must hold a text.
 // 25/4 stays empty: the custom dialog kind shows the application's title.
-const std::set<Key> kUnused = {{0, 4}, {1, 26}, {1, 37}, {1, 40}, {1, 42}, {1, 57}, {25, 4}};
+const std::set<Key> kUnused = {{1, 26}, {1, 37}, {1, 40}, {1, 42}, {1, 57}, {25, 4}};
 
 TEST_P(LangTextFiles, UsedTextsAreNotEmpty) {
   for (int g = 0; g < kLangGroups; ++g)

@@ -35,7 +35,7 @@ class TDisplayEnvironment {
   std::optional<std::string> saved_[std::size(kNames)];
 };
 
-TEST(DisplayRuleTest, APlatformThatDrawsNowhereOrNoDisplayNamedMeansNoWindows) {
+TEST(DisplayRuleTest, APlatformThatDrawsNowhereOrCannotStartOrNoDisplayNamedMeansNoWindows) {
   using V = std::optional<std::string>;
   struct TCase {
     V Platform, Display, Wayland;
@@ -53,10 +53,22 @@ TEST(DisplayRuleTest, APlatformThatDrawsNowhereOrNoDisplayNamedMeansNoWindows) {
       // With options, or first of a list: the platform Qt takes.
       {"offscreen:fontengine=freetype", ":0", std::nullopt, false},
       {"minimal;xcb", ":0", std::nullopt, false},
-      {"xcb", std::nullopt, std::nullopt, true},
       {"xcb;offscreen", ":0", std::nullopt, true},
       {"wayland", std::nullopt, "wayland-0", true},
       {"offscreenish", std::nullopt, std::nullopt, true},
+      // X and Wayland start only on their display: with none, Qt takes the next of the
+      // list, or none at all.
+      {"xcb", std::nullopt, std::nullopt, false},
+      {"xcb", std::nullopt, "wayland-0", false},
+      {"wayland", std::nullopt, std::nullopt, false},
+      {"wayland", ":0", std::nullopt, false},
+      {"wayland-egl", std::nullopt, std::nullopt, false},
+      {"wayland;xcb", std::nullopt, std::nullopt, false},
+      {"wayland;xcb", ":0", std::nullopt, true},
+      {"wayland;xcb", std::nullopt, "wayland-0", true},
+      {"xcb;offscreen", std::nullopt, std::nullopt, false},
+      {"xcb;eglfs", std::nullopt, std::nullopt, true},
+      {"xcb:nograb", ":0", std::nullopt, true},
   };
   const TDisplayEnvironment keep;
   for (const TCase& c : cases) {

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QSplashScreen>
 #include <QWindow>
+#include <limits>
+#include <string>
 
 #include "plantdb/lang_texts.h"
 #include "plantdb/ui_host.h"
@@ -640,6 +642,37 @@ TEST_F(WorkspaceTest, TheMainAndTreeWindowsStoredOnALargerScreenComeBackOnItAndA
       const int frame = TIniFile(dir_ / "Tarnel.ini").ReadInteger(kChildSection, "FrameHeight", 0);
       EXPECT_EQ(child.height() - frame, c.tree.height() - c.main.height());
     }
+  }
+}
+
+// The frame's and the tree window's placements, and the frame height the tree window
+// was stored in, at the ends of int: made on no screen, they read as not stored.
+TEST_F(WorkspaceTest, TheMainAndTreePlacementsBeyondAnyScreenReadAsNotStored) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini", "[Main]\r\nConfirmOnExit=FALSE\r\n"));
+  Start();
+  RunIdle();
+  const QSize frame = main_->size(), tree = Child()->size();
+  main_.reset();
+  ResetProgramState();
+  const std::string ends[] = {std::to_string(std::numeric_limits<int>::min()),
+                              std::to_string(std::numeric_limits<int>::max())};
+  for (int e = 0; e < 2; ++e) {
+    SCOPED_TRACE(ends[e]);
+    // Sizes at the top end (a size below 1 was never read as one).
+    const std::string top = ends[1];
+    const std::string rect =
+        "Left=" + ends[e] + "\r\nTop=" + ends[1 - e] + "\r\nWidth=" + top + "\r\nHeight=" + top + "\r\n";
+    const std::string text =
+        "[Main]\r\nConfirmOnExit=FALSE\r\n" + rect + "[Child]\r\nFrameHeight=" + top + "\r\n" + rect;
+    ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini", text));
+    Start();
+    RunIdle();
+    EXPECT_TRUE(screen.contains(main_->frameGeometry()));
+    EXPECT_EQ(main_->size(), frame);
+    EXPECT_EQ(Child()->size(), tree);
+    main_.reset();
+    ResetProgramState();
   }
 }
 

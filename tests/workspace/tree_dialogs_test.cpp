@@ -40,14 +40,15 @@ TEST_F(TreeDialogsTest, NameQueryNeedsAVisibleNameAndLimitsWorkshopNames) {
   EXPECT_TRUE(rename.OkButton()->isEnabled());
 }
 
-// OK on a plant's name with a sign no plant name may hold, or too long for a directory
-// name (255 bytes in UTF-8, where a Cyrillic letter takes two), says so and leaves the
+// OK on a plant's name with a sign no plant name may hold, of dots only, or too long for
+// a directory name (255 bytes in UTF-8, where a Cyrillic letter takes two), says so and leaves the
 // dialog open on the name as typed; a workshop's name and a plant's without such a
 // fault are taken.
 TEST_F(TreeDialogsTest, APlantNameThatCannotNameADirectoryIsToldAndStaysTyped) {
   const auto sign = [](const char* s) { return LangText(1, 26) + "\"" + s + "\"."; };
   std::string too_long = LangText(3, 44);
   if (const std::size_t at = too_long.find("%d"); at != std::string::npos) too_long.replace(at, 2, "255");
+  const std::string dots = LangText(0, 4);
   const QChar ya(0x044F);
   struct Case {
     int Mode;
@@ -70,6 +71,13 @@ TEST_F(TreeDialogsTest, APlantNameThatCannotNameADirectoryIsToldAndStaysTyped) {
       {nqNewZavod, "  " + QString(127, ya) + "  ", {}},
       {nqNewZeh, "Shop:2", {}},
       {nqRenameZeh, "Shop\\2", {}},
+      {nqNewZavod, ".", dots},
+      {nqNewZavod, "..", dots},
+      {nqRenameZavod, "...", dots},
+      {nqNewZavod, " .. ", dots},
+      {nqNewZavod, "..a", {}},
+      {nqRenameZavod, ". .", {}},
+      {nqNewZeh, "..", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Typed.toStdString());

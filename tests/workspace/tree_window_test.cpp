@@ -223,19 +223,23 @@ TEST_F(TreeWindowTest, AddRenameAndDeleteOfPlantsAndWorkshopsReachTheBaseAndItsF
 }
 
 // A new plant takes its name trimmed of blanks as a rename does; a name too long for a
-// directory is told as such, not as a name taken, and makes or renames nothing.
+// directory, or of dots only, is told as such, not as a name taken, and makes or
+// renames nothing.
 TEST_F(TreeWindowTest, PlantNamesAreTrimmedAlikeAndOneTooLongForADirectoryIsToldAsSuch) {
   std::string too_long = LangText(3, 44);
   if (const std::size_t at = too_long.find("%d"); at != std::string::npos) too_long.replace(at, 2, "255");
   struct TCase {
     const char* what;
     std::string typed;
-    std::string name;  // empty: refused as too long
+    std::string name;  // empty: refused with told
+    std::string told;
   } cases[] = {
-      {"blanks around", " Space ", "Space"},
-      {"260 Latin letters", std::string(260, 'a'), ""},
-      {"128 Cyrillic letters", std::string(128, '\xFF'), ""},
-      {"127 Cyrillic letters within blanks", "  " + std::string(127, '\xFF') + " ", std::string(127, '\xFF')},
+      {"blanks around", " Space ", "Space", ""},
+      {"260 Latin letters", std::string(260, 'a'), "", too_long},
+      {"128 Cyrillic letters", std::string(128, '\xFF'), "", too_long},
+      {"127 Cyrillic letters within blanks", "  " + std::string(127, '\xFF') + " ", std::string(127, '\xFF'), ""},
+      {"a dot", ".", "", LangText(0, 4)},
+      {"two dots within blanks", " .. ", "", LangText(0, 4)},
   };
   Root()->Select();
   dialogs_.names = {"Works"};
@@ -255,7 +259,7 @@ TEST_F(TreeWindowTest, PlantNamesAreTrimmedAlikeAndOneTooLongForADirectoryIsTold
       EXPECT_EQ(GlobalBase->ZavodCount(), count);
       EXPECT_EQ(works->GetName(), "Works");
       ASSERT_EQ(host_.shown.size(), 2u);
-      for (const auto& m : host_.shown) EXPECT_EQ(m.Text, too_long);
+      for (const auto& m : host_.shown) EXPECT_EQ(m.Text, c.told);
       continue;
     }
     // The new plant takes the name; the rename to it is refused as a name taken.

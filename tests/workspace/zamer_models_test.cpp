@@ -177,6 +177,38 @@ TEST_F(ZamerModelTest, TheDensityTakesBothSeparatorsAndParametersHoldingNoNumber
   EXPECT_EQ(f.Index, pfVoltage);
 }
 
+// The store of the close at the program's end: what the close would take is stored;
+// a field it would refuse keeps the measurement's value, with no message.
+TEST_F(ZamerModelTest, TheStoreAtTheEndTakesWhatTheCloseWouldAndKeepsWhatItWouldRefuse) {
+  TZamer* z = Add("20240110", 2.0);
+  z->AddSection3();
+  z->AddExtraBlock();
+  TZamerViewModel m(Hooks());
+  m.Open(z, true, false);
+  m.Fields().Values[2 * kSectionFields + 1] = "4.5";
+  m.Fields().Params[pfVoltage] = "220";
+  m.Changed();
+  ASSERT_TRUE(m.StoreZamer());
+  m.Fields().Values[0] = "7.5";
+  m.Fields().Values[4] = "abc";
+  m.Fields().Values[2 * kSectionFields + 1] = "123";
+  m.Fields().Params[pfFlow] = "250.5";
+  m.Fields().Params[pfVoltage] = "380 V";
+  m.Fields().Comment = "typed";
+  m.Changed();
+  host_.shown.clear();
+  m.StoreAtEnd();
+  EXPECT_TRUE(host_.shown.empty());
+  EXPECT_FALSE(m.Modified());
+  auto v = [](const TReal48& r) { return static_cast<double>(Real48ToExtended(r)); };
+  EXPECT_DOUBLE_EQ(v(z->Section1().Value(1, 1)), 7.5);
+  EXPECT_DOUBLE_EQ(v(z->Section1().Value(2, 2)), 2.0);
+  EXPECT_DOUBLE_EQ(v(z->Section3().Value(1, 2)), 4.5);
+  EXPECT_DOUBLE_EQ(v(z->GetExtra().Flow), 250.5);
+  EXPECT_DOUBLE_EQ(v(z->GetExtra().Voltage), 220);
+  EXPECT_EQ(z->GetComment(), PadRight("typed", 22));
+}
+
 TEST_F(ZamerModelTest, ANewMeasurementStartsEmptyAndIsStoredOnceWithZerosWhenLeftUntouched) {
   TZamer* z = Add("20240110", 0);
   z->AddSection2();

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 
 #include <QHeaderView>
 #include <QScrollArea>
@@ -103,6 +104,32 @@ void Shot(QWidget* w, const char* name) {
   if (const char* dir = std::getenv("TARNEL_SHOTS")) w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
+// The windows placed from a section of Tarnel.ini of their own, each opened as the
+// program opens it; check sees it shown.
+using TCheck = std::function<void(QWidget&)>;
+struct TPlacedWindow {
+  const char* section;
+  QSize fits;  // a size that fits the screen, where the window's minimum lets one
+  std::function<void(const TCheck&)> open;
+};
+
+std::vector<TZamer*> Zamers(TAgregat* a) {
+  std::vector<TZamer*> all;
+  for (int i = 0; i < a->ZamerCount(); ++i) all.push_back(a->GetZamer(i));
+  return all;
+}
+
+void ShowAndCheck(QDialog& d, const TCheck& check) {
+  d.show();
+  QCoreApplication::processEvents();
+  check(d);
+}
+
+std::string RectText(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
 class ZamerWindowsTest : public WorkspaceTest {
  protected:
   void SetUp() override {
@@ -115,6 +142,57 @@ class ZamerWindowsTest : public WorkspaceTest {
     script.Start();
     Child()->RunItem(kind, item);
     EXPECT_TRUE(script.Done()) << item;
+  }
+  // The placed windows over machine a, which has a run of measurements.
+  std::vector<TPlacedWindow> PlacedWindows(TAgregat* a) {
+    return {
+        {"Zamers",
+         {},
+         [this, a](const TCheck& check) {
+           Select(a->GetZamerObj(0));
+           TModalScript script;
+           script.Then("TZamerForm", [&](QWidget* w) {
+             check(*w);
+             QTest::mouseClick(static_cast<TZamerForm*>(w)->CloseButton(), Qt::LeftButton);
+           });
+           RunWith(script, isZamer, "n42");
+         }},
+        {"Parameters",
+         {640, 400},
+         [this, a](const TCheck& check) {
+           TBFTPGForm f(a, Zamers(a), 0, main_.get());
+           ShowAndCheck(f, check);
+           f.reject();
+         }},
+        {"Trend",
+         {640, 420},
+         [this, a](const TCheck& check) {
+           TIniFile ini(dir_ / "Tarnel.ini");
+           std::unique_ptr<TTrendData> data = PrepareTrend(*a, ReadTrendWeights(ini));
+           ASSERT_NE(data, nullptr);
+           TTrendForm f(std::move(data), main_.get());
+           ShowAndCheck(f, check);
+           f.reject();
+         }},
+        {"AgrParamWnd",
+         {600, 500},
+         [this](const TCheck& check) {
+           TAPForm f(main_.get());
+           ShowAndCheck(f, check);
+         }},
+        {"SelSheme",
+         {700, 480},
+         [this](const TCheck& check) {
+           TSelShForm f(main_.get());
+           ShowAndCheck(f, check);
+         }},
+        {"CompressionWnd",
+         {680, 620},
+         [this](const TCheck& check) {
+           TClearingForm f(main_.get());
+           ShowAndCheck(f, check);
+         }},
+    };
   }
 };
 
@@ -424,12 +502,6 @@ void AddPumpRun(TAgregat* a) {
   }
 }
 
-std::vector<TZamer*> Zamers(TAgregat* a) {
-  std::vector<TZamer*> all;
-  for (int i = 0; i < a->ZamerCount(); ++i) all.push_back(a->GetZamer(i));
-  return all;
-}
-
 TEST_F(ZamerWindowsTest, TheMeasurementViewOpensTheEfficiencyGraphsOfTheCheckedMeasurements) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddPumpRun(a);
@@ -567,70 +639,9 @@ TEST_F(ZamerWindowsTest, WindowsOpenedFromANewMeasurementsViewStandOverIt) {
 TEST_F(ZamerWindowsTest, PlacedWindowsOpenOnTheScreenWithTheirButtonsAndKeepTheirStoredSize) {
   TAgregat* a = MakeMachine("Works", {}, {});
   AddRisingRun(a);
-  using TCheck = std::function<void(QWidget&)>;
-  struct TWindow {
-    const char* section;
-    QSize fits;  // a size that fits the screen, where the window's minimum lets one
-    std::function<void(const TCheck&)> open;
-  };
-  auto shown = [](QDialog& d, const TCheck& check) {
-    d.show();
-    QCoreApplication::processEvents();
-    check(d);
-  };
-  const TWindow windows[] = {
-      {"Zamers",
-       {},
-       [&](const TCheck& check) {
-         Select(a->GetZamerObj(0));
-         TModalScript script;
-         script.Then("TZamerForm", [&](QWidget* w) {
-           check(*w);
-           QTest::mouseClick(static_cast<TZamerForm*>(w)->CloseButton(), Qt::LeftButton);
-         });
-         RunWith(script, isZamer, "n42");
-       }},
-      {"Parameters",
-       {640, 400},
-       [&](const TCheck& check) {
-         TBFTPGForm f(a, Zamers(a), 0, main_.get());
-         shown(f, check);
-         f.reject();
-       }},
-      {"Trend",
-       {640, 420},
-       [&](const TCheck& check) {
-         TIniFile ini(dir_ / "Tarnel.ini");
-         std::unique_ptr<TTrendData> data = PrepareTrend(*a, ReadTrendWeights(ini));
-         ASSERT_NE(data, nullptr);
-         TTrendForm f(std::move(data), main_.get());
-         shown(f, check);
-         f.reject();
-       }},
-      {"AgrParamWnd",
-       {600, 500},
-       [&](const TCheck& check) {
-         TAPForm f(main_.get());
-         shown(f, check);
-       }},
-      {"SelSheme",
-       {700, 480},
-       [&](const TCheck& check) {
-         TSelShForm f(main_.get());
-         shown(f, check);
-       }},
-      {"CompressionWnd",
-       {680, 620},
-       [&](const TCheck& check) {
-         TClearingForm f(main_.get());
-         shown(f, check);
-       }},
-  };
+  const std::vector<TPlacedWindow> windows = PlacedWindows(a);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  auto text = [](const QRect& r) {
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-           std::to_string(r.height());
-  };
+  const auto text = RectText;
   // The frame and the tree window as the program starts without Tarnel.ini; the frame
   // then stands where a window manager puts it, in the middle of the screen, so that
   // the windows centred on it have room on either side.
@@ -638,7 +649,7 @@ TEST_F(ZamerWindowsTest, PlacedWindowsOpenOnTheScreenWithTheirButtonsAndKeepThei
   main_->move(screen.center() - main_->rect().center());
   QCoreApplication::processEvents();
   EXPECT_TRUE(QRect(QPoint(0, 0), main_->MdiArea()->viewport()->size()).contains(Child()->geometry()));
-  for (const TWindow& w : windows) {
+  for (const TPlacedWindow& w : windows) {
     std::vector<QSize> sizes = {QSize(), QSize(1920, 1080) + screen.size()};  // empty: none stored
     if (!w.fits.isEmpty()) sizes.push_back(w.fits);
     for (const QSize size : sizes) {
@@ -676,6 +687,40 @@ TEST_F(ZamerWindowsTest, PlacedWindowsOpenOnTheScreenWithTheirButtonsAndKeepThei
         const TWindowPlacement p = ReadPlacement(TIniFile(dir_ / "Tarnel.ini"), w.section);
         EXPECT_EQ(QSize(p.Width, p.Height), size);
       }
+    }
+  }
+}
+
+// A placement at the ends of int, and the window's other stored lengths there too, was
+// made on no screen: the window opens as with none stored, on the screen.
+TEST_F(ZamerWindowsTest, PlacementsBeyondAnyScreenReadAsNotStored) {
+  TAgregat* a = MakeMachine("Works", {}, {});
+  AddRisingRun(a);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  const std::string ends[] = {std::to_string(kMin), std::to_string(kMax)};
+  for (const TPlacedWindow& w : PlacedWindows(a)) {
+    SCOPED_TRACE(w.section);
+    QSize unstored;
+    ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini", "[Main]\r\nConfirmOnExit=FALSE\r\n"));
+    w.open([&](QWidget& shown) { unstored = shown.size(); });
+    const char* keys[] = {"Left", "Top", "Width", "Height", "all"};
+    for (int k = 0; k < 5; ++k) {
+      // Each key once at an end, the others in reach; then all of them.
+      std::string section = std::string("[") + w.section + "]\r\n";
+      for (int j = 0; j < 4; ++j)
+        section += std::string(keys[j]) + "=" + (j == k || k == 4 ? ends[j % 2] : "100") + "\r\n";
+      for (const char* key : {"SplitterTop", "SplitterLeft", "ChartWidth", "ChartHeight"})
+        section += std::string(key) + "=" + ends[k % 2] + "\r\n";
+      ASSERT_TRUE(ReplaceFile(dir_ / "Tarnel.ini", "[Main]\r\nConfirmOnExit=FALSE\r\n" + section));
+      SCOPED_TRACE(keys[k]);
+      bool checked = false;
+      w.open([&](QWidget& shown) {
+        checked = true;
+        EXPECT_TRUE(screen.contains(shown.frameGeometry())) << RectText(shown.frameGeometry());
+        EXPECT_EQ(shown.size(), unstored) << RectText(shown.geometry());
+      });
+      EXPECT_TRUE(checked);
     }
   }
 }

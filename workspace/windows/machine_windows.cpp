@@ -403,7 +403,7 @@ TSelShForm::TSelShForm(QWidget* parent) : QDialog(parent) {
   tree_->viewport()->installEventFilter(this);
   resize(760, 500);
   RestorePlacement(this, placement_, kSelShemeSection);
-  const int left = TIniFile(IniPath()).ReadInteger(kSelShemeSection, "SplitterLeft", 230);
+  const int left = ReadScreenValue(TIniFile(IniPath()), kSelShemeSection, "SplitterLeft", 230);
   splitter_->setSizes({std::max(left, 40), std::max(width() - left, 200)});
 }
 

@@ -396,7 +396,13 @@ void TTarnelMainForm::EndOnSignal() {
   const bool loaded = idle_ && GlobalBase && !Closing;
   Closing = true;
   in_idle_ = true;
-  if (loaded) SaveAllPlants();
+  if (loaded) {
+    // Of the windows open only the measurement view stores what it holds when it
+    // closes (the others keep it only on their OK): it stores now as its close would.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* view = dynamic_cast<TZamerForm*>(w)) view->Model().StoreAtEnd();
+    SaveAllPlants();
+  }
   WriteEnd();
 }
 

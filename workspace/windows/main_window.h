@@ -37,9 +37,10 @@ class TTarnelMainForm : public QMainWindow, public TWorkspaceFrame {
   void SetCaptions();
   // The idle save (also run by the hook while modal dialogs wait).
   void AppIdle();
-  // The end on a signal, from whatever loop turn sees it: the save of the idle save
-  // once the base is loaded, and Tarnel.ini and the lock as the frame's end leaves
-  // them. Nothing is closed or freed; the idle save runs no more.
+  // The end on a signal, from whatever loop turn sees it: an open measurement view's
+  // store as its close would store, the save of the idle save once the base is
+  // loaded, and Tarnel.ini and the lock as the frame's end leaves them. Nothing is
+  // closed or freed; the idle save runs no more.
   void EndOnSignal();
   // Replaces the save of every modified plant (tests).
   void SetSaveAll(std::function<bool()> save) { save_all_ = std::move(save); }

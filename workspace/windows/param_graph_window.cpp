@@ -312,8 +312,8 @@ int TBFTPGForm::PanelIndex(const TGraphPanel* p) const {
 
 QSize TBFTPGForm::StoredChartSize() const {
   const TIniFile ini = MainIni();
-  return {std::max(ini.ReadInteger(kSection, "ChartWidth", 400), 50),
-          std::max(ini.ReadInteger(kSection, "ChartHeight", 300), 50)};
+  return {std::max(ReadScreenValue(ini, kSection, "ChartWidth", 400), 50),
+          std::max(ReadScreenValue(ini, kSection, "ChartHeight", 300), 50)};
 }
 
 void TBFTPGForm::StoreChartSize(int w, int h) {

@@ -197,7 +197,7 @@ bool TChild::LoadBase(const TIniFile& settings) {
     if (p.Valid()) setGeometry(p.Left, p.Top, p.Width, p.Height);
     if (p.Maximized) setWindowState(Qt::WindowMaximized);
     // Without it the height is the one for the frame's normal size.
-    const int frame = settings.ReadInteger(kChildSection, kFrameHeightKey, 0);
+    const int frame = ReadScreenValue(settings, kChildSection, kFrameHeightKey, 0);
     if (p.Valid() && frame > 0 && main_) main_->SetChildrenFrameHeight(frame);
   }
   view_->SetHotTrack(InWebStyle);

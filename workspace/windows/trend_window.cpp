@@ -272,8 +272,8 @@ void TTrendForm::RestoreSizes() {
   const TWindowPlacement p = ReadPlacement(ini, kTrendSection);
   if (!p.Valid()) resize(815, 596);
   PlaceFromStore(*this, placement_, p, parent() == nullptr);
-  const int w = ini.ReadInteger(kTrendSection, "ChartWidth", kDesignFrame.Width);
-  const int h = ini.ReadInteger(kTrendSection, "ChartHeight", kDesignFrame.Height);
+  const int w = ReadScreenValue(ini, kTrendSection, "ChartWidth", kDesignFrame.Width);
+  const int h = ReadScreenValue(ini, kTrendSection, "ChartHeight", kDesignFrame.Height);
   // A stored size that no drag could have made is no size.
   Frame(0, 1)->resize(w > kChartMargin ? w : kDesignFrame.Width, h > kChartMargin ? h : kDesignFrame.Height);
   ResizeEnd(*Frame(0, 1));

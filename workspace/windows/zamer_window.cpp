@@ -585,8 +585,8 @@ void TZamerForm::ReadPlacement() {
     resize(1000, 680);
   }
   PlaceFromStore(*this, placement_, p, false);
-  const int top = ini.ReadInteger(kZamersSection, "SplitterTop", 0);
-  const int left = ini.ReadInteger(kZamersSection, "SplitterLeft", 0);
+  const int top = ReadScreenValue(ini, kZamersSection, "SplitterTop", 0);
+  const int left = ReadScreenValue(ini, kZamersSection, "SplitterLeft", 0);
   if (top > 0)
     top_split_->setSizes({top, std::max(height() - top, 100)});
   else
