@@ -1,5 +1,6 @@
-// The built program in the batch mode with no display, whatever Qt platform the
-// environment names: it takes the road without windows and writes its reports.
+// The built program in the batch mode with no display, or one that cannot be reached,
+// whatever Qt platform the environment names: it takes the road without windows and
+// writes its reports.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -49,10 +50,13 @@ TEST_F(BatchRoadTest, APlatformNamedWithoutItsDisplayWritesTheReportsOfARunWithN
   std::map<std::string, std::string> none;
   ASSERT_EQ(Run("-u QT_QPA_PLATFORM", none), 0) << err_;
   ASSERT_FALSE(none.empty());
-  for (const char* platform : {"xcb", "wayland", "wayland;xcb"}) {
-    SCOPED_TRACE(platform);
+  // No display named, and displays named that no server answers.
+  for (const char* env : {"QT_QPA_PLATFORM=xcb", "QT_QPA_PLATFORM=wayland", "'QT_QPA_PLATFORM=wayland;xcb'",
+                          "DISPLAY=:197 QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=tarnel-none QT_QPA_PLATFORM=wayland",
+                          "DISPLAY=:197 'QT_QPA_PLATFORM=wayland;xcb'"}) {
+    SCOPED_TRACE(env);
     std::map<std::string, std::string> reports;
-    EXPECT_EQ(Run(std::string("'QT_QPA_PLATFORM=") + platform + "'", reports), 0) << err_;
+    EXPECT_EQ(Run(env, reports), 0) << err_;
     EXPECT_EQ(reports, none);
   }
 }

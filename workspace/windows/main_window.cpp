@@ -529,9 +529,14 @@ int RunTarnel(int argc, char** argv, TInstallProgramFn install) {
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
   // The batch mode runs without a display when there is none, or when the one named
-  // cannot be reached.
-  if (batch && qgetenv("QT_QPA_PLATFORM").isEmpty())
-    qputenv("QT_QPA_PLATFORM", DisplayNamed() ? "xcb;wayland;offscreen" : "offscreen");
+  // cannot be reached, whatever platform the environment names.
+  if (batch) {
+    const QByteArray named = qgetenv("QT_QPA_PLATFORM");
+    if (named.isEmpty())
+      qputenv("QT_QPA_PLATFORM", DisplayNamed() ? "xcb;wayland;offscreen" : "offscreen");
+    else if (!named.split(';').contains("offscreen"))
+      qputenv("QT_QPA_PLATFORM", named + ";offscreen");
+  }
   QApplication app(argc, argv);
   UseLazyStyleIcons();
   const QString platform = QGuiApplication::platformName();
