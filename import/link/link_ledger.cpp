@@ -1,0 +1,70 @@
+#include "import/link/link_ledger.h"
+
+#include <algorithm>
+#include <map>
+
+#include "import/link/link_protocol.h"
+
+namespace tarnel {
+
+void TReplyLedger::Sent(const std::uint8_t* frame, std::size_t frame_len, std::size_t reply_len,
+                        const TExchange& exchange) {
+  if (!exchange.read) ++epoch_;
+  owed_.push_back({reply_len, exchange, epoch_, std::vector<std::uint8_t>(frame, frame + frame_len), {}});
+}
+
+bool TReplyLedger::SameAnswer(const TOwed& e, const TOwed& awaited) const {
+  return e.exchange.read && awaited.exchange.read && e.length == awaited.length && e.epoch == awaited.epoch &&
+         e.request == awaited.request;
+}
+
+TReplyLedger::TJudgement TReplyLedger::Judge(bool ended, std::uint64_t awaited) const {
+  const TOwed* last = nullptr;
+  for (const TOwed& e : owed_)
+    if (e.exchange.id == awaited) last = &e;
+  const std::size_t n = came.size();
+  for (std::size_t i = 0; i < owed_.size(); ++i) {
+    const TOwed& e = owed_[i];
+    const bool own = last && (e.exchange.id == awaited || SameAnswer(e, *last));
+    if (n < e.length) {
+      // Still coming unless the bytes already differ or nothing more comes.
+      const bool differs = !e.known.empty() && !std::equal(came.begin(), came.end(), e.known.begin());
+      if (differs || ended) continue;
+      return {TVerdict::Wait, 0, i};
+    }
+    const bool fits = e.known.empty() ? CheckReply(came.data(), e.length)
+                                      : std::equal(e.known.begin(), e.known.end(), came.begin());
+    if (fits) return {own ? TVerdict::Take : TVerdict::Drop, e.length, i};
+  }
+  return {TVerdict::Stray, n, 0};
+}
+
+void TReplyLedger::Commit(const TJudgement& j) {
+  if (j.verdict != TVerdict::Take && j.verdict != TVerdict::Drop) return;
+  const std::vector<std::uint8_t> reply(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
+  came.erase(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
+  const TOwed paid = owed_[j.entry];
+  owed_.erase(owed_.begin(), owed_.begin() + static_cast<std::ptrdiff_t>(j.entry) + 1);
+  // The other sends of a read answered: their copies hold these bytes.
+  if (!paid.exchange.read) return;
+  for (TOwed& e : owed_)
+    if (e.known.empty() && (e.exchange.id == paid.exchange.id || SameAnswer(e, paid))) e.known = reply;
+}
+
+namespace {
+std::map<std::string, TReplyLedger>& Ledgers() {
+  static std::map<std::string, TReplyLedger> ledgers;
+  return ledgers;
+}
+}  // namespace
+
+TReplyLedger& LedgerOf(const std::string& line) { return Ledgers()[line]; }
+
+TReplyLedger::TExchange NewExchange(bool read) {
+  static std::uint64_t last = 0;
+  return {++last, read};
+}
+
+void ForgetOwedReplies() { Ledgers().clear(); }
+
+}  // namespace tarnel
