@@ -157,7 +157,10 @@ void TLinkPort::Absorb(std::uint32_t for_ms, std::uint32_t gap_ms) {
   for (;;) {
     if (LinkStopFlag || Bring(l, pull, 0) < 0) return;
     bool dropped = false;
-    if (Account(l, 0, 0, false, gap_ms, dropped).verdict == TReplyLedger::TVerdict::Stray) {
+    // The reply of an exchange still waiting stays for its next read.
+    const TReplyLedger::TVerdict v = Account(l, exchange_.id, 0, false, gap_ms, dropped).verdict;
+    if (v == TReplyLedger::TVerdict::Take) return;
+    if (v == TReplyLedger::TVerdict::Stray) {
       l.DropCame();
       l.trailing = true;
     }

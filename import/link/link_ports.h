@@ -82,7 +82,8 @@ class TLinkPort {
   // The exchange's own reply by the ledger: 1, -64, 0 or -69. What comes meanwhile
   // pays the debts it can.
   int AwaitReply(std::uint8_t* reply, std::size_t count, const TReplyWaits& waits);
-  // Accounts for what comes for for_ms (0: what has come), awaiting no reply.
+  // Accounts for what comes for for_ms (0: what has come); a reply of the exchange
+  // still waiting is kept for its read.
   void Absorb(std::uint32_t for_ms, std::uint32_t gap_ms);
   // Before closing: what came is accounted for, what is on its way is lost.
   void LeaveLine(std::uint32_t gap_ms);

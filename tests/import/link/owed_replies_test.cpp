@@ -1,0 +1,54 @@
+// The program's link over stand-in lines on a virtual clock: replies still owed
+// never answer another request, on a serial line or behind a serial-to-network
+// converter whose late replies come on the newest TCP connection.
+#include <gtest/gtest.h>
+
+#include "import/link/link_util.h"
+#include "tests/support/link_rig.h"
+#include "tests/support/serial_grid.h"
+
+namespace tarnel::test {
+namespace {
+
+using namespace instrument;
+
+// Three 1,031-byte blocks, 150 ms replies, block 2 answered past the TCP reply
+// wait (3,000 ms) while the instrument is busy: the reconnect's resend is answered
+// after the late original, on the same connection. A download that says 1 holds
+// exactly the instrument's bytes; any other fails with its code and leaves no file.
+TEST(OwedReplies, ALateReplyBehindAConverterAnswersNoOtherBlock) {
+  for (const int late_ms : {0, 2000, 5000, 7000, 10000}) {
+    SCOPED_TRACE(std::to_string(late_ms) + " ms late");
+    TVirtualRig rig(kProgramLink, true);
+    rig.inst.block_payload = 1024;
+    const std::vector<std::uint8_t> payload = Pattern(3 * 1024 - 5, 3);
+    rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+    TLink& link = rig.Make();
+    rig.inst.reply_ms = 150;
+    if (late_ms > 0) rig.inst.faults.push_back({TFaultKind::Delay, lcReadObject, 2, 1, late_ms});
+    std::filesystem::path file;
+    const int r = link.DownloadEntry({}, rig.inst.list[0], &file);
+    if (r == 1) {
+      EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+    } else {
+      EXPECT_EQ(r, leDataRead);
+      EXPECT_EQ(TLinkRig::FileCount(rig.work), 0);
+    }
+    if (late_ms < 3000) {
+      EXPECT_EQ(r, 1);
+    }
+  }
+}
+
+// A silent instrument costs the program's identification its three reply waits.
+TEST(OwedReplies, ASilentInstrumentIsGivenUpAfterTheReplyWaits) {
+  TVirtualRig rig(kProgramLink);
+  rig.inst.faults.push_back({TFaultKind::Silence, lcIdentify});
+  TLink& link = rig.Make(false);
+  const std::uint64_t start = rig.Ms();
+  EXPECT_EQ(link.ReadPriborInfo(), leDataRead);
+  EXPECT_LE(rig.Ms() - start, 2800u);
+}
+
+}  // namespace
+}  // namespace tarnel::test
