@@ -32,8 +32,8 @@ TReplyLedger::TJudgement TReplyLedger::Judge(bool ended, std::uint64_t awaited) 
       if (differs || ended) continue;
       return {TVerdict::Wait, 0, i};
     }
-    const bool fits = e.known.empty() ? CheckReply(came.data(), e.length)
-                                      : std::equal(e.known.begin(), e.known.end(), came.begin());
+    const bool fits =
+        e.known.empty() ? CheckReply(came.data(), e.length) : std::equal(e.known.begin(), e.known.end(), came.begin());
     if (fits) return {own ? TVerdict::Take : TVerdict::Drop, e.length, i};
   }
   return {TVerdict::Stray, n, 0};

@@ -102,8 +102,7 @@ TVirtualRig::TVirtualRig(const TLinkPolicy& policy, bool tcp) : policy_(policy),
   inst.device.link_version = 107;
   work = dir_ / "work";
   line_.Install();
-  if (tcp_)
-    SetTcpLineFactory([this](const std::string&, int, std::uint32_t) { return line_.MakePort(); });
+  if (tcp_) SetTcpLineFactory([this](const std::string&, int, std::uint32_t) { return line_.MakePort(); });
   LinkStopFlag = false;
 }
 
