@@ -139,7 +139,9 @@ std::optional<std::string> TInstrument::Answer(const TLinkCommand& c) {
   return std::move(r->bytes);
 }
 
-std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) {
+std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) { return Reply(c, TDelivery{}); }
+
+std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c, const TDelivery& d) {
   ++commands_;
   if (FaultFor(c, TFaultKind::Silence)) return std::nullopt;
   std::string reply;
@@ -169,7 +171,7 @@ std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) {
       if (TFault* f = FaultFor(c, TFaultKind::BlockSize)) size = static_cast<std::uint16_t>(f->value);
       reply = Header(0, static_cast<std::uint16_t>(count), size);
     } else if (static_cast<std::size_t>(index) <= count) {
-      reply = Block(index, data.data() + (index - 1) * per, per);
+      reply = Block(block_number_in_prefix ? index : 0, data.data() + (index - 1) * per, per);
       if (FaultFor(c, TFaultKind::LongBlock)) {
         reply.push_back('\x5A');
         SealFrame(reinterpret_cast<std::uint8_t*>(reply.data()), reply.size());
@@ -178,17 +180,18 @@ std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) {
       return std::nullopt;  // a block it does not have
     }
   } else if (c.Code() == lcSelectRoute || c.Code() == lcStoreRoute) {
-    auto r = AnswerUpload(c);
+    auto r = AnswerUpload(c, d.refused);
     if (!r) return std::nullopt;
     reply = *r;
   } else if (c.Code() == lcClearMemory) {
     const auto mark = static_cast<std::uint16_t>(device.mem_mark & 0xFFFF);
-    if (c.Arg() == mark && c.NumberHigh() == device.mem_tag &&
+    if (!d.refused && c.Arg() == mark && c.NumberHigh() == device.mem_tag &&
         c.NumberLow() == static_cast<std::uint16_t>(device.serial & 0xFFFF)) {
       reply = Header(0, mark, device.mem_tag);
       device.mem_mark = device.mem_base;
       list.clear();
       objects.clear();
+      ++memory_clears;
     } else {
       reply = Header(1, 0, 0);
     }
@@ -196,9 +199,10 @@ std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) {
     const std::int32_t id = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.NumberHigh()) << 16 | c.Arg());
     const auto it =
         std::find_if(list.begin(), list.end(), [&](const TLinkListEntry& e) { return LinkEntryNumber(e) == id; });
-    if (it != list.end()) {
+    if (it != list.end() && !d.refused) {
       objects.erase(static_cast<std::uint32_t>(it->NumberHigh()) << 16 | it->NumberLow());
       list.erase(it);
+      ++record_clears;
       reply = Header(0, c.Arg(), 0);
     } else {
       reply = Header(1, 0, 0);
@@ -216,13 +220,13 @@ std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) {
   AddTrailing(reply, FaultFor(c, TFaultKind::Trailing));
   int delay = ReplyTime();
   if (TFault* f = FaultFor(c, TFaultKind::Delay)) delay += f->value;
-  return TTimedReply{std::move(reply), delay};
+  return Delivered(std::move(reply), delay, d);
 }
 
 // Header request (arg 0, block 0), announce of frame i (arg 1, block i), finish
 // (arg 2, or arg 0 with high word 1); after a finished route selection the same
 // command as the header request asks for the route's list block.
-std::optional<std::string> TInstrument::AnswerUpload(const TLinkCommand& c) {
+std::optional<std::string> TInstrument::AnswerUpload(const TLinkCommand& c, bool refused) {
   const bool finish = c.Arg() == 2 || (c.Arg() == 0 && c.NumberHigh() == 1 && c.BlockIndex() == 0);
   if (c.Code() == lcSelectRoute && route_selected_ && c.Arg() == 0 && c.NumberHigh() == 0 && c.BlockIndex() == 0 &&
       c.NumberLow() == 0) {
@@ -231,6 +235,12 @@ std::optional<std::string> TInstrument::AnswerUpload(const TLinkCommand& c) {
   }
   if (finish) {
     if (upload_.code != c.Code()) return Header(1, 0, 0);
+    if (refused) {
+      // Nothing stored: the code of a finish the instrument refuses.
+      upload_ = TUpload{};
+      ++refused_finishes;
+      return Header(3, 0, 0);
+    }
     uploads[{upload_.code, upload_.record}] = upload_.bytes;
     if (c.Code() == lcSelectRoute) {
       const std::vector<std::uint8_t>& b = upload_.bytes;
@@ -255,19 +265,31 @@ std::optional<std::string> TInstrument::AnswerUpload(const TLinkCommand& c) {
   return Header(1, 0, 0);
 }
 
-std::optional<TTimedReply> TInstrument::FrameReply(const std::string& frame) {
+bool TInstrument::UploadCommand(std::uint8_t code) const { return upload_.code >= 0 && code == upload_.code; }
+
+std::optional<TTimedReply> TInstrument::FrameReply(const std::string& frame, const TDelivery& d) {
   expect_frame_ = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(frame.data());
   if (!CheckReply(p, frame.size()) || GetLe16(p + 3) != upload_.frame) {
     std::string bad = Header(1, 0, 0);
     bad.back() = static_cast<char>(bad.back() ^ 0x55);
-    return TTimedReply{std::move(bad), ReplyTime()};
+    return Delivered(std::move(bad), ReplyTime(), d);
   }
   const std::size_t n = frame.size() - 8;
   const std::size_t at = static_cast<std::size_t>(upload_.frame - 1) * n;
   if (upload_.bytes.size() < at + n) upload_.bytes.resize(at + n);
   std::memcpy(upload_.bytes.data() + at, p + 6, n);
-  return TTimedReply{Header(0, 0, 0), ReplyTime()};
+  return Delivered(Header(0, 0, 0), ReplyTime(), d);
+}
+
+TTimedReply TInstrument::Delivered(std::string reply, int own_ms, const TDelivery& d) {
+  if (d.trailing > 0) reply.append(static_cast<std::size_t>(d.trailing), '\xFF');
+  TTimedReply r{std::move(reply), (d.reply_ms >= 0 ? d.reply_ms : own_ms) + d.late_ms};
+  if (d.split_at > 0 && d.split_at < r.bytes.size()) {
+    r.split_at = d.split_at;
+    r.split_gap_ms = d.split_gap_ms;
+  }
+  return r;
 }
 
 // A route of the name, else any entry of that name: a host may ask for a single
@@ -375,9 +397,18 @@ std::vector<TTimedReply> TCommandReader::ServeTimed(TInstrument& inst, const std
       break;
     }
     buf_.erase(0, start);
+    // A command that comes while a frame is awaited (the host sent its announce
+    // again) is taken as the command: the frame did not come.
+    if (inst.ExpectedFrame() && buf_.size() >= kLinkCommandSize && CheckReply(buf_.data(), kLinkCommandSize) &&
+        inst.UploadCommand(static_cast<std::uint8_t>(buf_[3])))
+      inst.FrameLost();
     if (const std::size_t want = inst.ExpectedFrame()) {
       if (buf_.size() < want) break;
-      if (auto r = inst.FrameReply(buf_.substr(0, want))) out.push_back(std::move(*r));
+      const TDelivery d = inst.schedule ? inst.schedule(nullptr) : TDelivery{};
+      if (d.lost)
+        inst.FrameLost();
+      else if (auto r = inst.FrameReply(buf_.substr(0, want), d))
+        out.push_back(std::move(*r));
       buf_.erase(0, want);
       continue;
     }
@@ -386,7 +417,9 @@ std::vector<TTimedReply> TCommandReader::ServeTimed(TInstrument& inst, const std
     std::memcpy(c.b.data(), buf_.data(), kLinkCommandSize);
     buf_.erase(0, kLinkCommandSize);
     if (!CheckReply(c.b.data(), c.b.size())) continue;
-    if (auto r = inst.Reply(c)) out.push_back(std::move(*r));
+    const TDelivery d = inst.schedule ? inst.schedule(&c) : TDelivery{};
+    if (d.lost) continue;
+    if (auto r = inst.Reply(c, d)) out.push_back(std::move(*r));
   }
   return out;
 }

@@ -48,11 +48,27 @@ struct TDeviceDesc {
   std::uint16_t mem_base = 10;
 };
 
-// A reply and the time the instrument takes before it sends it.
+// A reply and the time the instrument takes before it sends it; split_at > 0: the
+// bytes from there on come split_gap_ms after the first part.
 struct TTimedReply {
   std::string bytes;
   int delay_ms = 0;
+  std::size_t split_at = 0;
+  int split_gap_ms = 0;
 };
+
+// What a test's schedule does to one message the host sends (a command, or an
+// upload's data frame when the command is null), in the order they come.
+struct TDelivery {
+  bool lost = false;     // it never reaches the instrument
+  bool refused = false;  // a finish or a clear is refused and nothing is done
+  int reply_ms = -1;     // the reply's time in place of the instrument's own (-1)
+  int late_ms = 0;       // and this much later
+  std::size_t split_at = 0;
+  int split_gap_ms = 0;
+  int trailing = 0;  // bytes after the reply
+};
+using TSchedule = std::function<TDelivery(const TLinkCommand* command)>;
 
 class TInstrument {
  public:
@@ -75,6 +91,15 @@ class TInstrument {
   int finish_code = 0;
   // Finished uploads by (command code, record index), all frames' bytes in order.
   std::map<std::pair<int, int>, std::vector<std::uint8_t>> uploads;
+  // False: a block's prefix carries no block number, so that two blocks of the same
+  // payload are the same bytes.
+  bool block_number_in_prefix = true;
+  // When set, what happens to each message on its way (TCommandReader asks it).
+  TSchedule schedule;
+  // Clears of the memory and of records done, and finishes refused by the schedule.
+  int memory_clears = 0;
+  int record_clears = 0;
+  int refused_finishes = 0;
 
   // A list entry and its object.
   void AddEntry(const TLinkListEntry& e, std::vector<std::uint8_t> payload);
@@ -85,6 +110,8 @@ class TInstrument {
   TLinkDeviceInfo Info() const;
   // The reply to a command and its time; nothing for silence.
   std::optional<TTimedReply> Reply(const TLinkCommand& command);
+  // The same under a schedule's delivery (refusal, time, split, trailing bytes).
+  std::optional<TTimedReply> Reply(const TLinkCommand& command, const TDelivery& delivery);
   // The same, given once its time has passed.
   std::optional<std::string> Answer(const TLinkCommand& command);
   // Commands answered or ignored so far.
@@ -92,13 +119,21 @@ class TInstrument {
   // The length of the data frame the instrument waits for next; 0 for a command.
   std::size_t ExpectedFrame() const { return expect_frame_; }
   // The reply to a data frame of that length.
-  std::optional<TTimedReply> FrameReply(const std::string& frame);
+  std::optional<TTimedReply> FrameReply(const std::string& frame, const TDelivery& delivery = {});
+  // Forgets a finished route selection: the next header request starts an upload.
+  void EndRouteSelection() { route_selected_ = false; }
+  // A command of the upload under way.
+  bool UploadCommand(std::uint8_t code) const;
+  // The data frame awaited was lost: the instrument awaits commands again.
+  void FrameLost() { expect_frame_ = 0; }
 
  private:
   // The time of the next reply by reply_ms and reply_ms_max.
   int ReplyTime();
+  // The reply as the delivery shapes it, its own time own_ms.
+  static TTimedReply Delivered(std::string reply, int own_ms, const TDelivery& d);
   TFault* FaultFor(const TLinkCommand& c, TFaultKind kind);
-  std::optional<std::string> AnswerUpload(const TLinkCommand& c);
+  std::optional<std::string> AnswerUpload(const TLinkCommand& c, bool refused);
   std::string RouteAnswer() const;
   struct TUpload {
     int code = -1;
