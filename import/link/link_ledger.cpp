@@ -29,24 +29,27 @@ TReplyLedger::TJudgement TReplyLedger::Judge(bool ended, std::uint64_t awaited) 
     if (n < e.length) {
       // Still coming unless the bytes already differ or nothing more comes.
       const bool differs = !e.known.empty() && !std::equal(came.begin(), came.end(), e.known.begin());
-      if (differs || ended) continue;
-      return {TVerdict::Wait, 0, i};
+      if (!differs && !ended) return {TVerdict::Wait, 0, i};
+    } else {
+      const bool fits = e.known.empty() ? CheckReply(came.data(), e.length)
+                                        : std::equal(e.known.begin(), e.known.end(), came.begin());
+      if (fits) return {own ? TVerdict::Take : TVerdict::Drop, e.length, i};
     }
-    const bool fits =
-        e.known.empty() ? CheckReply(came.data(), e.length) : std::equal(e.known.begin(), e.known.end(), came.begin());
-    if (fits) return {own ? TVerdict::Take : TVerdict::Drop, e.length, i};
+    // A command that changes the instrument, answered short.
+    if (!e.exchange.read && e.length > kLinkReplySize && n >= kLinkReplySize && CheckReply(came.data(), kLinkReplySize))
+      return {own ? TVerdict::Short : TVerdict::Drop, kLinkReplySize, i};
   }
   return {TVerdict::Stray, n, 0};
 }
 
 void TReplyLedger::Commit(const TJudgement& j) {
-  if (j.verdict != TVerdict::Take && j.verdict != TVerdict::Drop) return;
+  if (j.verdict == TVerdict::Wait || j.verdict == TVerdict::Stray) return;
   const std::vector<std::uint8_t> reply(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
   came.erase(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
   const TOwed paid = owed_[j.entry];
   owed_.erase(owed_.begin(), owed_.begin() + static_cast<std::ptrdiff_t>(j.entry) + 1);
   // The other sends of a read answered: their copies hold these bytes.
-  if (!paid.exchange.read) return;
+  if (!paid.exchange.read || j.verdict == TVerdict::Short) return;
   for (TOwed& e : owed_)
     if (e.known.empty() && (e.exchange.id == paid.exchange.id || SameAnswer(e, paid))) e.known = reply;
 }

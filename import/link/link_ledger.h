@@ -9,7 +9,9 @@
 // request only when no earlier entry can have produced it: an entry whose bytes
 // are known (a copy of a read already answered: a resend of a read asks for the
 // same bytes) is ruled out when the bytes differ, one whose bytes are unknown
-// only by framing (its length, a valid trailing checksum). Otherwise it is dropped
+// only by framing (its length, a valid trailing checksum; a command that changes
+// the instrument may be answered by a short reply whatever it asks for: its resend
+// finds the work done). Otherwise it is dropped
 // as the earliest entry that can have produced it. So a reply is taken for a
 // request only when no one else's can be it: at worst a reply of the request is
 // dropped for a debt that will never come, which costs a resend or a failure with
@@ -33,6 +35,7 @@ class TReplyLedger {
   enum class TVerdict {
     Wait,   // what came so far may still become any of several replies
     Take,   // the awaited exchange's reply
+    Short,  // the awaited exchange's short reply in place of the longer one asked for
     Drop,   // an earlier entry's reply
     Stray,  // no entry's: trailing bytes, a broken or a cut reply
   };
@@ -47,7 +50,8 @@ class TReplyLedger {
   // Who produced the front of what came: ended when nothing more belongs to it
   // (its time passed or the line fell quiet).
   TJudgement Judge(bool ended, std::uint64_t awaited) const;
-  // Takes the judged reply off what came; it pays its entry and every earlier one.
+  // Takes the judged reply (taken, short or dropped) off what came; it pays its
+  // entry and every earlier one.
   // A read's reply becomes the known bytes of every other send of its request.
   void Commit(const TJudgement& j);
   // Drops what came and is no reply.

@@ -159,7 +159,7 @@ void TLinkPort::Absorb(std::uint32_t for_ms, std::uint32_t gap_ms) {
     bool dropped = false;
     // The reply of an exchange still waiting stays for its next read.
     const TReplyLedger::TVerdict v = Account(l, exchange_.id, 0, false, gap_ms, dropped).verdict;
-    if (v == TReplyLedger::TVerdict::Take) return;
+    if (v == TReplyLedger::TVerdict::Take || v == TReplyLedger::TVerdict::Short) return;
     if (v == TReplyLedger::TVerdict::Stray) {
       l.DropCame();
       l.trailing = true;
@@ -214,6 +214,12 @@ int TLinkPort::AwaitReply(std::uint8_t* reply, std::size_t count, const TReplyWa
       exchange_ = {};
       Absorb(w.pause_ms, w.gap_ms);
       return LinkStopFlag ? leStop : 1;
+    }
+    if (j.verdict == TReplyLedger::TVerdict::Short) {
+      // Answered, but not with what was asked for.
+      l.Commit(j);
+      l.trailing = true;
+      return failed(0);
     }
     if (j.verdict == TReplyLedger::TVerdict::Stray) {
       // A reply of its length whose checksum fails, or one cut short.
@@ -589,6 +595,7 @@ int TUsbLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std
       return r == 1 ? leCrc : r;
     }
     ledger_->Commit(j);
+    if (j.verdict == TReplyLedger::TVerdict::Short) return 0;
     if (j.verdict == TReplyLedger::TVerdict::Take) {
       exchange_ = {};
       return 1;
