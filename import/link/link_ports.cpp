@@ -657,12 +657,13 @@ int TUsbLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
     if (LinkStopFlag) ok = false;
     if (ok) {
       std::uint8_t packet[kUsbPacket] = {};
-      if (read_all(packet, kUsbPacket)) {
+      const int got = usb_.Read(packet, static_cast<int>(kUsbPacket), kUsbTimeOut);
+      // A known protocol takes a last packet short of its padding; what never came
+      // is no reply, or the bytes of the one before would stand in for it.
+      if (got == static_cast<int>(kUsbPacket) || (version_ != 0 && got >= static_cast<int>(count - whole))) {
         std::memcpy(buffer + whole, packet, count - whole);
         complete = true;
-      } else if (version_ != 0) {
-        complete = true;
-      } else {
+      } else if (version_ == 0) {
         // Before the first identification: the instrument may speak unpadded.
         complete = read_all(buffer, count);
       }
