@@ -658,10 +658,11 @@ int TUsbLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
     if (ok) {
       std::uint8_t packet[kUsbPacket] = {};
       const int got = usb_.Read(packet, static_cast<int>(kUsbPacket), kUsbTimeOut);
-      // A known protocol takes a last packet short of its padding; what never came
-      // is no reply, or the bytes of the one before would stand in for it.
-      if (got == static_cast<int>(kUsbPacket) || (version_ != 0 && got >= static_cast<int>(count - whole))) {
-        std::memcpy(buffer + whole, packet, count - whole);
+      // A known protocol takes a last packet short of its padding; bytes that never
+      // came are no reply, or those of the reply before would stand in for them.
+      const std::size_t rest = count - whole;
+      if (got == static_cast<int>(kUsbPacket) || (version_ != 0 && (rest == 0 || got >= static_cast<int>(rest)))) {
+        std::memcpy(buffer + whole, packet, rest);
         complete = true;
       } else if (version_ == 0) {
         // Before the first identification: the instrument may speak unpadded.
