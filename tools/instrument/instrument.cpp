@@ -428,22 +428,27 @@ std::vector<TTimedReply> TCommandReader::ServeTimed(TInstrument& inst, const std
 
 namespace {
 
-void Serve(const TByteServer& serve, int fd, const std::uint8_t* bytes, std::size_t n) {
-  for (const std::string& reply : serve(bytes, n)) {
-    std::size_t done = 0;
-    while (done < reply.size()) {
-      const ssize_t w = ::write(fd, reply.data() + done, reply.size() - done);
-      if (w <= 0) {
-        if (w < 0 && errno == EAGAIN) {
-          pollfd p{fd, POLLOUT, 0};
-          ::poll(&p, 1, 100);
-          continue;
-        }
-        return;
+// False when the peer is gone.
+bool WriteReply(int fd, const std::string& reply) {
+  std::size_t done = 0;
+  while (done < reply.size()) {
+    const ssize_t w = ::write(fd, reply.data() + done, reply.size() - done);
+    if (w <= 0) {
+      if (w < 0 && errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        continue;
       }
-      done += static_cast<std::size_t>(w);
+      return false;
     }
+    done += static_cast<std::size_t>(w);
   }
+  return true;
+}
+
+void Serve(const TByteServer& serve, int fd, const std::uint8_t* bytes, std::size_t n) {
+  for (const std::string& reply : serve(bytes, n))
+    if (!WriteReply(fd, reply)) return;
 }
 
 }  // namespace
@@ -530,7 +535,53 @@ bool TTcpServer::Start(int port, std::string* error, const std::string& address)
   return true;
 }
 
+// One serial line behind: replies are answered in order, each when its time has
+// passed, on the connection open by then; a new connection takes the place of the
+// one before.
+void TTcpServer::RunConverter() {
+  int conn = -1;
+  TCommandReader reader;
+  std::uint8_t buf[4096];
+  const auto take_newest = [&] {
+    for (;;) {
+      pollfd l{listen_, POLLIN, 0};
+      if (::poll(&l, 1, 0) <= 0 || !(l.revents & POLLIN)) return;
+      const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      if (conn >= 0) ::close(conn);
+      conn = c;
+    }
+  };
+  for (;;) {
+    pollfd p[3] = {{listen_, POLLIN, 0}, {conn, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(p, 3, -1) < 0 && errno != EINTR) break;
+    if (p[2].revents) break;
+    if (p[0].revents & POLLIN) {
+      take_newest();
+      continue;
+    }
+    if (conn < 0 || !(p[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t n = ::read(conn, buf, sizeof buf);
+    if (n <= 0) {
+      ::close(conn);
+      conn = -1;
+      continue;
+    }
+    for (TTimedReply& r : reader.ServeTimed(inst_, buf, static_cast<std::size_t>(n))) {
+      pollfd w{wake_[0], POLLIN, 0};
+      if (r.delay_ms > 0 && ::poll(&w, 1, r.delay_ms) > 0) {
+        if (conn >= 0) ::close(conn);
+        return;
+      }
+      take_newest();
+      if (conn >= 0) WriteReply(conn, r.bytes);
+    }
+  }
+  if (conn >= 0) ::close(conn);
+}
+
 void TTcpServer::Run() {
+  if (converter_) return RunConverter();
   int conn = -1;
   TByteServer serve;
   std::uint8_t buf[4096];

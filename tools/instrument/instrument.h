@@ -196,7 +196,8 @@ class TPtyServer {
   std::thread thread_;
 };
 
-// Serves the instrument on 127.0.0.1, one connection at a time.
+// Serves the instrument on 127.0.0.1, one connection at a time: each starts afresh
+// and what it still owes is lost with it (or, behind a converter, is not).
 class TTcpServer {
  public:
   explicit TTcpServer(TInstrument& inst);
@@ -205,9 +206,14 @@ class TTcpServer {
   bool Start(int port, std::string* error, const std::string& address = "127.0.0.1");
   void Stop();
   int Port() const { return port_; }
+  // Before Start: the instrument is a serial one behind a serial-to-network
+  // converter, whose late replies come on the newest connection.
+  void SetConverter(bool converter) { converter_ = converter; }
 
  private:
   void Run();
+  void RunConverter();
+  bool converter_ = false;
   TInstrument& inst_;
   int listen_ = -1, wake_[2] = {-1, -1};
   int port_ = 0;
