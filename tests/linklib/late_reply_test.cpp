@@ -119,17 +119,32 @@ class LibraryLateReplies : public ::testing::Test {
   std::vector<std::uint8_t> data_;
 };
 
-// Data frame 2's reply comes two reply waits late (5 s for the first byte and the
-// read's own wait) and the instrument refuses the finish: nothing is stored.
-TEST_F(LibraryLateReplies, ALateFrameReplyAndARefusedFinishNeverSayLoaded) {
+// Data frame 2's reply comes two reply waits late (over the serial line 5 s for the
+// first byte and the read's own wait; over TCP behind a converter 3 s, the late reply
+// on the connection the library opened again for its retry) and the instrument
+// refuses the finish: nothing is stored.
+struct TWireCase {
+  bool converter;
+  int late_ms;
+};
+
+class LateFrameAndRefusedFinish : public LibraryLateReplies, public ::testing::WithParamInterface<TWireCase> {};
+
+TEST_P(LateFrameAndRefusedFinish, NeverSaysLoaded) {
   inst.finish_code = 3;
-  inst.schedule = LateFrameSchedule({3, 2, 11500});
-  StartPty(3);
+  inst.schedule = LateFrameSchedule({3, 2, GetParam().late_ms});
+  if (GetParam().converter)
+    StartConverter(3);
+  else
+    StartPty(3);
   const int r = Upload(3, 193);
   EXPECT_NE(r, 1);
   EXPECT_TRUE(r == 103 || r <= 0) << r;
   EXPECT_EQ(g_ends, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Wires, LateFrameAndRefusedFinish,
+                         ::testing::Values(TWireCase{false, 11500}, TWireCase{true, 7000}));
 
 // A route whose point 2 is refused at its finish, its first frame's reply late: the
 // instrument holds no route, and the host is not told it is loaded.
@@ -143,18 +158,6 @@ TEST_F(LibraryLateReplies, ARouteWhosePointIsRefusedIsNotLoaded) {
   const int r =
       UploadLinkRoute(settings_, 0, 0, reinterpret_cast<const ::TLinkRouteHeader*>(header.data()), points.data());
   EXPECT_LT(r, 0);
-}
-
-// Over TCP behind a converter the late reply comes on the connection the library
-// opened again for its retry.
-TEST_F(LibraryLateReplies, OverAConverterALateFrameReplyAndARefusedFinishNeverSayLoaded) {
-  inst.finish_code = 3;
-  inst.schedule = LateFrameSchedule({3, 2, 7000});
-  StartConverter(3);
-  const int r = Upload(3, 193);
-  EXPECT_NE(r, 1);
-  EXPECT_TRUE(r == 103 || r <= 0) << r;
-  EXPECT_EQ(g_ends, 0);
 }
 
 // A measurement of three 1,031-byte blocks whose block 2 comes late on its request

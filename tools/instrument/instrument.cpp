@@ -620,12 +620,13 @@ void TTcpServer::Stop() {
 
 // ---- parallel-port registers --------------------------------------------------
 
-std::uint8_t TLptPeer::Read(std::uint16_t offset) {
+std::uint8_t TLptHandshake::Read(std::uint16_t offset) {
   switch (offset) {
     case kLptData:
       return (control_ & 0x20) ? data_ : 0;
     // Bit 7 low: ready to take a byte; bit 6 low: a byte is on the data lines.
     case kLptStatus:
+      if ((control_ & 0x02) && !presenting_) presenting_ = Pending();
       return presenting_ ? 0x00 : 0x40;
     case kLptControl:
       return control_;
@@ -636,7 +637,7 @@ std::uint8_t TLptPeer::Read(std::uint16_t offset) {
   }
 }
 
-void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
+void TLptHandshake::Write(std::uint16_t offset, std::uint8_t value) {
   switch (offset) {
     case kLptData:
       data_ = value;
@@ -647,15 +648,11 @@ void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
     case kLptControl: {
       const std::uint8_t before = control_;
       control_ = value;
-      if ((value & 0x01) && !(before & 0x01)) {  // strobe: the host sent a byte
-        for (const std::string& reply : reader_.Serve(inst_, &data_, 1)) out_ += reply;
-      }
-      if ((value & 0x02) && !presenting_ && !out_.empty()) {  // the host asks for a byte
-        presenting_ = true;
-      }
-      if ((value & 0x20) && presenting_) data_ = static_cast<std::uint8_t>(out_.front());
+      if ((value & 0x01) && !(before & 0x01)) Heard(data_);         // strobe: the host sent a byte
+      if ((value & 0x02) && !presenting_) presenting_ = Pending();  // the host asks for a byte
+      if ((value & 0x20) && presenting_) data_ = Front();
       if (!(value & 0x02) && (before & 0x02) && presenting_) {  // the host took it
-        out_.erase(0, 1);
+        Pop();
         presenting_ = false;
       }
       break;
@@ -663,6 +660,10 @@ void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
     default:
       break;
   }
+}
+
+void TLptPeer::Heard(std::uint8_t b) {
+  for (const std::string& reply : reader_.Serve(inst_, &b, 1)) out_ += reply;
 }
 
 TLptFactory TLptPeer::Factory(TInstrument& inst) {
