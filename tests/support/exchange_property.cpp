@@ -1,7 +1,10 @@
 #include "tests/support/exchange_property.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "import/link/link_util.h"
@@ -485,6 +488,37 @@ TPropertyTally TExchangeProperty::Session(std::uint64_t seed, bool clean, std::s
     for (const TMessageLog& m : messages)
       *log += "  call " + std::to_string(m.call) + " " + m.what + ": " + DeliveryText(m.d) + "\n";
   return tally;
+}
+
+namespace {
+
+std::string Faults(const TPropertyTally& t) {
+  std::string s;
+  for (const std::string& f : t.faults) s += f;
+  return s;
+}
+
+}  // namespace
+
+void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls) {
+  TExchangeProperty property(engine, line);
+  if (const char* seed = std::getenv("TARNEL_EXCHANGE_SEED")) {
+    std::string log;
+    property.Session(std::strtoull(seed, nullptr, 10), std::getenv("TARNEL_EXCHANGE_CLEAN") != nullptr, &log);
+    std::printf("%s", log.c_str());
+    return;
+  }
+  const char* asked = std::getenv("TARNEL_EXCHANGE_CALLS");
+  const TPropertyTally t = property.Run(1, asked ? std::atol(asked) : calls, false);
+  std::printf("%s line, %ld calls:\n%s", LineName(line), t.Calls(), t.Table().c_str());
+  EXPECT_EQ(t.Wrong(), 0) << Faults(t);
+}
+
+void CheckCleanSessions(TEngineCalls& engine, TLineKind line, long calls) {
+  TExchangeProperty property(engine, line);
+  const TPropertyTally t = property.Run(1, calls / 20, true);
+  EXPECT_EQ(t.clean_failures, 0) << Faults(t);
+  EXPECT_EQ(t.Wrong(), 0) << Faults(t);
 }
 
 }  // namespace tarnel::test

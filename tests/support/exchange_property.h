@@ -110,4 +110,12 @@ class TExchangeProperty {
   TLineKind line_;
 };
 
+// The property test of an engine on a line: seeded sessions of `calls` calls (or
+// TARNEL_EXCHANGE_CALLS) without a success the instrument's state contradicts, its
+// table printed; TARNEL_EXCHANGE_SEED=N (and TARNEL_EXCHANGE_CLEAN) prints that one
+// session instead.
+void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls);
+// Clean sessions of calls / 20 calls: every call succeeds.
+void CheckCleanSessions(TEngineCalls& engine, TLineKind line, long calls);
+
 }  // namespace tarnel::test

@@ -428,22 +428,27 @@ std::vector<TTimedReply> TCommandReader::ServeTimed(TInstrument& inst, const std
 
 namespace {
 
-void Serve(const TByteServer& serve, int fd, const std::uint8_t* bytes, std::size_t n) {
-  for (const std::string& reply : serve(bytes, n)) {
-    std::size_t done = 0;
-    while (done < reply.size()) {
-      const ssize_t w = ::write(fd, reply.data() + done, reply.size() - done);
-      if (w <= 0) {
-        if (w < 0 && errno == EAGAIN) {
-          pollfd p{fd, POLLOUT, 0};
-          ::poll(&p, 1, 100);
-          continue;
-        }
-        return;
+// False when the peer is gone.
+bool WriteReply(int fd, const std::string& reply) {
+  std::size_t done = 0;
+  while (done < reply.size()) {
+    const ssize_t w = ::write(fd, reply.data() + done, reply.size() - done);
+    if (w <= 0) {
+      if (w < 0 && errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        continue;
       }
-      done += static_cast<std::size_t>(w);
+      return false;
     }
+    done += static_cast<std::size_t>(w);
   }
+  return true;
+}
+
+void Serve(const TByteServer& serve, int fd, const std::uint8_t* bytes, std::size_t n) {
+  for (const std::string& reply : serve(bytes, n))
+    if (!WriteReply(fd, reply)) return;
 }
 
 }  // namespace
@@ -530,7 +535,53 @@ bool TTcpServer::Start(int port, std::string* error, const std::string& address)
   return true;
 }
 
+// One serial line behind: replies are answered in order, each when its time has
+// passed, on the connection open by then; a new connection takes the place of the
+// one before.
+void TTcpServer::RunConverter() {
+  int conn = -1;
+  TCommandReader reader;
+  std::uint8_t buf[4096];
+  const auto take_newest = [&] {
+    for (;;) {
+      pollfd l{listen_, POLLIN, 0};
+      if (::poll(&l, 1, 0) <= 0 || !(l.revents & POLLIN)) return;
+      const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      if (conn >= 0) ::close(conn);
+      conn = c;
+    }
+  };
+  for (;;) {
+    pollfd p[3] = {{listen_, POLLIN, 0}, {conn, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(p, 3, -1) < 0 && errno != EINTR) break;
+    if (p[2].revents) break;
+    if (p[0].revents & POLLIN) {
+      take_newest();
+      continue;
+    }
+    if (conn < 0 || !(p[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t n = ::read(conn, buf, sizeof buf);
+    if (n <= 0) {
+      ::close(conn);
+      conn = -1;
+      continue;
+    }
+    for (TTimedReply& r : reader.ServeTimed(inst_, buf, static_cast<std::size_t>(n))) {
+      pollfd w{wake_[0], POLLIN, 0};
+      if (r.delay_ms > 0 && ::poll(&w, 1, r.delay_ms) > 0) {
+        if (conn >= 0) ::close(conn);
+        return;
+      }
+      take_newest();
+      if (conn >= 0) WriteReply(conn, r.bytes);
+    }
+  }
+  if (conn >= 0) ::close(conn);
+}
+
 void TTcpServer::Run() {
+  if (converter_) return RunConverter();
   int conn = -1;
   TByteServer serve;
   std::uint8_t buf[4096];
@@ -569,12 +620,13 @@ void TTcpServer::Stop() {
 
 // ---- parallel-port registers --------------------------------------------------
 
-std::uint8_t TLptPeer::Read(std::uint16_t offset) {
+std::uint8_t TLptHandshake::Read(std::uint16_t offset) {
   switch (offset) {
     case kLptData:
       return (control_ & 0x20) ? data_ : 0;
     // Bit 7 low: ready to take a byte; bit 6 low: a byte is on the data lines.
     case kLptStatus:
+      if ((control_ & 0x02) && !presenting_) presenting_ = Pending();
       return presenting_ ? 0x00 : 0x40;
     case kLptControl:
       return control_;
@@ -585,7 +637,7 @@ std::uint8_t TLptPeer::Read(std::uint16_t offset) {
   }
 }
 
-void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
+void TLptHandshake::Write(std::uint16_t offset, std::uint8_t value) {
   switch (offset) {
     case kLptData:
       data_ = value;
@@ -596,15 +648,11 @@ void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
     case kLptControl: {
       const std::uint8_t before = control_;
       control_ = value;
-      if ((value & 0x01) && !(before & 0x01)) {  // strobe: the host sent a byte
-        for (const std::string& reply : reader_.Serve(inst_, &data_, 1)) out_ += reply;
-      }
-      if ((value & 0x02) && !presenting_ && !out_.empty()) {  // the host asks for a byte
-        presenting_ = true;
-      }
-      if ((value & 0x20) && presenting_) data_ = static_cast<std::uint8_t>(out_.front());
+      if ((value & 0x01) && !(before & 0x01)) Heard(data_);         // strobe: the host sent a byte
+      if ((value & 0x02) && !presenting_) presenting_ = Pending();  // the host asks for a byte
+      if ((value & 0x20) && presenting_) data_ = Front();
       if (!(value & 0x02) && (before & 0x02) && presenting_) {  // the host took it
-        out_.erase(0, 1);
+        Pop();
         presenting_ = false;
       }
       break;
@@ -612,6 +660,10 @@ void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
     default:
       break;
   }
+}
+
+void TLptPeer::Heard(std::uint8_t b) {
+  for (const std::string& reply : reader_.Serve(inst_, &b, 1)) out_ += reply;
 }
 
 TLptFactory TLptPeer::Factory(TInstrument& inst) {

@@ -196,7 +196,8 @@ class TPtyServer {
   std::thread thread_;
 };
 
-// Serves the instrument on 127.0.0.1, one connection at a time.
+// Serves the instrument on 127.0.0.1, one connection at a time: each starts afresh
+// and what it still owes is lost with it (or, behind a converter, is not).
 class TTcpServer {
  public:
   explicit TTcpServer(TInstrument& inst);
@@ -205,9 +206,14 @@ class TTcpServer {
   bool Start(int port, std::string* error, const std::string& address = "127.0.0.1");
   void Stop();
   int Port() const { return port_; }
+  // Before Start: the instrument is a serial one behind a serial-to-network
+  // converter, whose late replies come on the newest connection.
+  void SetConverter(bool converter) { converter_ = converter; }
 
  private:
   void Run();
+  void RunConverter();
+  bool converter_ = false;
   TInstrument& inst_;
   int listen_ = -1, wake_[2] = {-1, -1};
   int port_ = 0;
@@ -215,20 +221,42 @@ class TTcpServer {
 };
 
 // The instrument's side of the parallel-port byte handshake behind faked
-// registers; SetLptFactory(TLptPeer::Factory(inst)) makes the link use it.
-class TLptPeer final : public TLptRegisters {
+// registers: a byte the host strobes is heard, and a byte the instrument has to
+// send is presented when the host asks and gone when it took it.
+class TLptHandshake : public TLptRegisters {
  public:
-  explicit TLptPeer(TInstrument& inst) : inst_(inst) {}
   std::uint8_t Read(std::uint16_t offset) override;
   void Write(std::uint16_t offset, std::uint8_t value) override;
+
+ protected:
+  virtual void Heard(std::uint8_t b) = 0;
+  // Whether a byte is there to send, the byte, and taking it.
+  virtual bool Pending() = 0;
+  virtual std::uint8_t Front() = 0;
+  virtual void Pop() = 0;
+
+ private:
+  std::uint8_t data_ = 0, control_ = 0, ecr_ = 0;
+  bool presenting_ = false;
+};
+
+// The instrument behind the handshake, answering at once;
+// SetLptFactory(TLptPeer::Factory(inst)) makes the link use it.
+class TLptPeer final : public TLptHandshake {
+ public:
+  explicit TLptPeer(TInstrument& inst) : inst_(inst) {}
   static TLptFactory Factory(TInstrument& inst);
+
+ protected:
+  void Heard(std::uint8_t b) override;
+  bool Pending() override { return !out_.empty(); }
+  std::uint8_t Front() override { return static_cast<std::uint8_t>(out_.front()); }
+  void Pop() override { out_.erase(0, 1); }
 
  private:
   TInstrument& inst_;
   TCommandReader reader_;
-  std::uint8_t data_ = 0, control_ = 0, ecr_ = 0;
   std::string out_;  // bytes the instrument still has to send
-  bool presenting_ = false;
 };
 
 // Wires the simulated USB driver library at `library_path` to the instrument;

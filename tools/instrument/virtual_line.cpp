@@ -10,7 +10,11 @@ namespace tarnel::instrument {
 
 void TVirtualClock::Sleep(std::uint32_t ms) {
   const std::uint64_t exact = now_us_ + std::uint64_t{ms} * 1000;
-  std::uint64_t until = std::max(exact, now_us_ + std::uint64_t{step_ms_} * 1000);
+  if (ms == 0 || ms >= step_ms_) {
+    now_us_ = exact;
+    return;
+  }
+  std::uint64_t until = now_us_ + std::uint64_t{step_ms_} * 1000;
   if (next_byte_us_ > 0 && next_byte_us_ < until) until = std::max(exact, next_byte_us_);
   now_us_ = until;
 }
@@ -66,49 +70,23 @@ class TVirtualLine::TPort final : public TBytePort {
   int conn_ = 0;
 };
 
-// The instrument's side of the parallel-port byte handshake (as TLptPeer's), on
-// connection 0, which stays open: the instrument holds a byte until it is taken.
-class TVirtualLine::TLpt final : public TLptRegisters {
+// The parallel port's handshake on connection 0, which stays open: the instrument
+// holds a byte until it is taken.
+class TVirtualLine::TLpt final : public TLptHandshake {
  public:
   explicit TLpt(TVirtualLine& line) : line_(line) {}
-  std::uint8_t Read(std::uint16_t offset) override {
-    switch (offset) {
-      case kLptData:
-        return (control_ & 0x20) ? data_ : 0;
-      case kLptStatus:
-        if ((control_ & 0x02) && !presenting_) Present();
-        return presenting_ ? 0x00 : 0x40;
-      case kLptControl:
-        return control_;
-      case kLptEcr:
-        return ecr_;
-      default:
-        return 0;
-    }
+
+ protected:
+  void Heard(std::uint8_t b) override { line_.FromHost(0, &b, 1); }
+  bool Pending() override {
+    line_.Arrive();
+    return line_.Queued(0) > 0;
   }
-  void Write(std::uint16_t offset, std::uint8_t value) override {
-    if (offset == kLptData) data_ = value;
-    if (offset == kLptEcr) ecr_ = value;
-    if (offset != kLptControl) return;
-    const std::uint8_t before = control_;
-    control_ = value;
-    if ((value & 0x01) && !(before & 0x01)) line_.FromHost(0, &data_, 1);
-    if ((value & 0x02) && !presenting_) Present();
-    if ((value & 0x20) && presenting_) data_ = static_cast<std::uint8_t>(line_.Conn(0).queued[line_.Conn(0).head]);
-    if (!(value & 0x02) && (before & 0x02) && presenting_) {
-      line_.Take(0, nullptr, 1);
-      presenting_ = false;
-    }
-  }
+  std::uint8_t Front() override { return static_cast<std::uint8_t>(line_.Conn(0).queued[line_.Conn(0).head]); }
+  void Pop() override { line_.Take(0, nullptr, 1); }
 
  private:
-  void Present() {
-    line_.Arrive();
-    presenting_ = line_.Queued(0) > 0;
-  }
   TVirtualLine& line_;
-  std::uint8_t data_ = 0, control_ = 0, ecr_ = 0;
-  bool presenting_ = false;
 };
 
 // The driver's entry points on the line installed for USB. Like the simulated

@@ -4,9 +4,6 @@
 // each line with every message of its schedule printed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "tests/support/exchange_property.h"
 
 using namespace tarnel::test;
@@ -20,33 +17,14 @@ struct TLineCase {
 
 class ProgramExchanges : public ::testing::TestWithParam<TLineCase> {};
 
-std::string Faults(const TPropertyTally& t) {
-  std::string s;
-  for (const std::string& f : t.faults) s += f;
-  return s;
-}
-
 TEST_P(ProgramExchanges, NoSuccessTheInstrumentContradicts) {
   TProgramCalls engine;
-  TExchangeProperty property(engine, GetParam().line);
-  if (const char* seed = std::getenv("TARNEL_EXCHANGE_SEED")) {
-    std::string log;
-    property.Session(std::strtoull(seed, nullptr, 10), std::getenv("TARNEL_EXCHANGE_CLEAN") != nullptr, &log);
-    std::printf("%s", log.c_str());
-    return;
-  }
-  const char* calls = std::getenv("TARNEL_EXCHANGE_CALLS");
-  const TPropertyTally t = property.Run(1, calls ? std::atol(calls) : GetParam().calls, false);
-  std::printf("%s line, %ld calls:\n%s", LineName(GetParam().line), t.Calls(), t.Table().c_str());
-  EXPECT_EQ(t.Wrong(), 0) << Faults(t);
+  CheckExchanges(engine, GetParam().line, GetParam().calls);
 }
 
 TEST_P(ProgramExchanges, CleanSessionsSucceedInEveryCall) {
   TProgramCalls engine;
-  TExchangeProperty property(engine, GetParam().line);
-  const TPropertyTally t = property.Run(1, GetParam().calls / 20, true);
-  EXPECT_EQ(t.clean_failures, 0) << Faults(t);
-  EXPECT_EQ(t.Wrong(), 0) << Faults(t);
+  CheckCleanSessions(engine, GetParam().line, GetParam().calls);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TLineCase>& info) { return LineId(info.param.line); }
