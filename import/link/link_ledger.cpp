@@ -7,25 +7,15 @@
 
 namespace tarnel {
 
-void TReplyLedger::Sent(const std::uint8_t* frame, std::size_t frame_len, std::size_t reply_len,
-                        const TExchange& exchange) {
-  if (!exchange.read) ++epoch_;
-  owed_.push_back({reply_len, exchange, epoch_, std::vector<std::uint8_t>(frame, frame + frame_len), {}});
-}
-
-bool TReplyLedger::SameAnswer(const TOwed& e, const TOwed& awaited) const {
-  return e.exchange.read && awaited.exchange.read && e.length == awaited.length && e.epoch == awaited.epoch &&
-         e.request == awaited.request;
+void TReplyLedger::Sent(std::size_t reply_len, const TExchange& exchange) {
+  owed_.push_back({reply_len, exchange, {}});
 }
 
 TReplyLedger::TJudgement TReplyLedger::Judge(bool ended, std::uint64_t awaited) const {
-  const TOwed* last = nullptr;
-  for (const TOwed& e : owed_)
-    if (e.exchange.id == awaited) last = &e;
   const std::size_t n = came.size();
   for (std::size_t i = 0; i < owed_.size(); ++i) {
     const TOwed& e = owed_[i];
-    const bool own = last && (e.exchange.id == awaited || SameAnswer(e, *last));
+    const bool own = e.exchange.id == awaited;
     if (n < e.length) {
       // Still coming unless the bytes already differ or nothing more comes.
       const bool differs = !e.known.empty() && !std::equal(came.begin(), came.end(), e.known.begin());
@@ -51,7 +41,7 @@ void TReplyLedger::Commit(const TJudgement& j) {
   // The other sends of a read answered: their copies hold these bytes.
   if (!paid.exchange.read || j.verdict == TVerdict::Short) return;
   for (TOwed& e : owed_)
-    if (e.known.empty() && (e.exchange.id == paid.exchange.id || SameAnswer(e, paid))) e.known = reply;
+    if (e.known.empty() && e.exchange.id == paid.exchange.id) e.known = reply;
 }
 
 namespace {

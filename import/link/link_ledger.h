@@ -46,7 +46,7 @@ class TReplyLedger {
   };
 
   // A frame written that owes a reply of reply_len bytes.
-  void Sent(const std::uint8_t* frame, std::size_t frame_len, std::size_t reply_len, const TExchange& exchange);
+  void Sent(std::size_t reply_len, const TExchange& exchange);
   // Who produced the front of what came: ended when nothing more belongs to it
   // (its time passed or the line fell quiet).
   TJudgement Judge(bool ended, std::uint64_t awaited) const;
@@ -68,16 +68,9 @@ class TReplyLedger {
   struct TOwed {
     std::size_t length;
     TExchange exchange;
-    std::uint64_t epoch;
-    std::vector<std::uint8_t> request;
     std::vector<std::uint8_t> known;  // empty: unknown
   };
-  // The same request read in the same state of the instrument: its reply holds the
-  // same bytes as one of the exchange's own sends.
-  bool SameAnswer(const TOwed& e, const TOwed& awaited) const;
   std::vector<TOwed> owed_;
-  // Commands that change the instrument written so far.
-  std::uint64_t epoch_ = 0;
 };
 
 // The ledger of a line (a serial device at its rate, a TCP address, a parallel
