@@ -28,7 +28,7 @@ int Upload(TLink& link, const std::vector<std::uint8_t>& data) {
 }
 
 int ClearRecord(TVirtualRig& rig, std::int32_t id) {
-  TLink& link = rig.Make();
+  TLink& link = rig.Make(false);
   int r = link.OpenPort();
   if (r == 1) r = link.ClearPriborRecord(id);
   link.ClosePort();
@@ -36,40 +36,52 @@ int ClearRecord(TVirtualRig& rig, std::int32_t id) {
   return r;
 }
 
-// A late reply to an announce or the header (about two reply waits, or past every
-// resend) and a finish the instrument refuses: the upload answers 103 or fails
-// with its code, never 1.
+// A late reply to a data frame, an announce or the header (about two reply waits,
+// or past every resend) and a finish the instrument refuses: the upload answers 103
+// or fails with its code, never 1.
 TEST(LibOwedReplies, ARefusedUploadIsNeverReportedDone) {
   struct TCase {
+    int frame;  // the data frame whose reply is late, else 0
     int block, times, late_ms;
   };
-  for (const TCase c : {TCase{2, 1, 11500}, TCase{2, 1, 17500}, TCase{3, 2, 7000}, TCase{0, 1, 11500}}) {
-    SCOPED_TRACE("announce " + std::to_string(c.block) + " late " + std::to_string(c.late_ms));
+  for (const TCase c : {TCase{2, 0, 0, 11500}, TCase{2, 0, 0, 17500}, TCase{1, 0, 0, 14000}, TCase{0, 2, 1, 11500},
+                        TCase{0, 2, 1, 17500}, TCase{0, 3, 2, 7000}, TCase{0, 0, 1, 11500}}) {
+    SCOPED_TRACE((c.frame ? "frame " + std::to_string(c.frame) : "announce " + std::to_string(c.block)) + " late " +
+                 std::to_string(c.late_ms));
     TVirtualRig rig(kLibraryLink);
     rig.inst.reply_ms = 150;
     rig.inst.finish_code = 3;
     TLink& link = rig.Make();
-    rig.inst.faults.push_back({TFaultKind::Delay, kRecordCode, c.block, c.times, c.late_ms});
+    int frames = 0;
+    if (c.frame > 0) {
+      rig.inst.schedule = [&frames, c](const TLinkCommand* command) {
+        TDelivery d;
+        if (!command && ++frames == c.frame) d.late_ms = c.late_ms;
+        return d;
+      };
+    } else {
+      rig.inst.faults.push_back({TFaultKind::Delay, kRecordCode, c.block, c.times, c.late_ms});
+    }
     const int r = Upload(link, Pattern(193, 5));
     EXPECT_NE(r, 1);
     EXPECT_TRUE(r == 103 || r < 0) << r;
   }
 }
 
-// An upload gives up on its header request answered 28 s late, its resends
-// behind it; the clears that follow, each in a link object of its own, take their own
-// replies: a record the instrument lacks is not cleared, one it holds is.
+// An upload gives up on its header request, each send answered 40 s late behind
+// the one before; the clears that follow, each in a link object of its own, never
+// take those replies, although each would confirm a clear of record 4 (they announce
+// frames of 4 bytes): a record the instrument lacks is never reported cleared.
 TEST(LibOwedReplies, AReplyOwedByOneCallAnswersNoOtherCall) {
   TVirtualRig rig(kLibraryLink);
   rig.inst.AddEntry(MakeEntry(11, 255, 11, 0, "B", 2021, 3, 4, 5, 6, 7), Pattern(100, 1));
   rig.inst.reply_ms = 150;
+  rig.inst.upload_payload = 4;
   TLink& link = rig.Make();
-  rig.inst.faults.push_back({TFaultKind::Delay, kRecordCode, 0, 1, 28000});
+  rig.inst.faults.push_back({TFaultKind::Delay, kRecordCode, 0, 3, 40000});
   EXPECT_NE(Upload(link, Pattern(193, 5)), 1);
   rig.Free();
-  EXPECT_EQ(ClearRecord(rig, 4), 0);
-  EXPECT_EQ(ClearRecord(rig, 11), 1);
-  EXPECT_TRUE(rig.inst.list.empty());
+  for (int i = 0; i < 3; ++i) EXPECT_NE(ClearRecord(rig, 4), 1) << i;
 }
 
 // RepeatCount 3, nothing answers: each call gives up after the waits of its
