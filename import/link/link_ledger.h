@@ -10,12 +10,17 @@
 // are known (a copy of a read already answered: a resend of a read asks for the
 // same bytes) is ruled out when the bytes differ, one whose bytes are unknown
 // only by framing (its length, a valid trailing checksum; a command that changes
-// the instrument may be answered by a short reply whatever it asks for: its resend
-// finds the work done). Otherwise it is dropped
-// as the earliest entry that can have produced it. So a reply is taken for a
-// request only when no one else's can be it: at worst a reply of the request is
-// dropped for a debt that will never come, which costs a resend or a failure with
-// its code, and each arrival pays one debt, so the line heals.
+// the instrument may also be answered by a short reply, its resend finding the
+// work done). Otherwise it is dropped as the earliest entry that can have
+// produced it. So a reply is taken for a request only when no one else's can be
+// it: at worst a reply of the request is dropped for a debt that will never come,
+// which costs a resend or a failure with its code, and each arrival pays one debt,
+// so the line heals.
+// Where bytes cannot tell two requests apart (an announce and its data frame both
+// get short replies) the order of the replies decides, as above. Not caught: an
+// instrument that sends a reply twice unasked (the copy is owed to no one and is
+// read as the next answer) and a finish or a clear done whose reply came too late
+// for its call, its resends refused (the call fails with its code, the work done).
 #include <cstddef>
 #include <cstdint>
 #include <string>
