@@ -3,6 +3,7 @@
 // converter whose late replies come on the newest TCP connection.
 #include <gtest/gtest.h>
 
+#include "import/link/link_ledger.h"
 #include "import/link/link_util.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/serial_grid.h"
@@ -38,6 +39,50 @@ TEST(OwedReplies, ALateReplyBehindAConverterAnswersNoOtherBlock) {
       EXPECT_EQ(r, 1);
     }
   }
+}
+
+// A sealed reply of n bytes, its first byte b.
+std::vector<std::uint8_t> Sealed(std::size_t n, std::uint8_t b) {
+  std::vector<std::uint8_t> r(n, b);
+  SealFrame(r.data(), n);
+  return r;
+}
+
+// Judges what came for the exchange and commits it.
+TReplyLedger::TVerdict Arrive(TReplyLedger& l, const std::vector<std::uint8_t>& bytes, std::uint64_t awaited) {
+  l.came = bytes;
+  const TReplyLedger::TJudgement j = l.Judge(true, awaited);
+  l.Commit(j);
+  return j.verdict;
+}
+
+// The route answer request (71 bytes) sent twice: the first answered, the resend
+// answered short (the selection was over, it began an upload). While a clear
+// awaits its reply, that short reply is the resend's, not the clear's.
+TEST(ReplyLedger, AShortReplyToACommandThatChangesTheInstrumentPaysItsOwnDebt) {
+  TReplyLedger l;
+  const TReplyLedger::TExchange route = NewExchange(false), clear = NewExchange(false);
+  l.Sent(71, route);
+  l.Sent(71, route);
+  EXPECT_EQ(Arrive(l, Sealed(71, 1), route.id), TReplyLedger::TVerdict::Take);
+  l.Sent(12, clear);
+  EXPECT_EQ(Arrive(l, Sealed(12, 2), clear.id), TReplyLedger::TVerdict::Drop);
+  EXPECT_EQ(Arrive(l, Sealed(12, 3), clear.id), TReplyLedger::TVerdict::Take);
+  EXPECT_EQ(l.Owed(), 0u);
+}
+
+// An identification answered, its resend's copy still owed; a later identification
+// (another call, the instrument may have changed meanwhile) takes its own reply,
+// not the copy.
+TEST(ReplyLedger, ACopyOfAnEarlierReadAnswersNoLaterRead) {
+  TReplyLedger l;
+  const TReplyLedger::TExchange first = NewExchange(true), later = NewExchange(true);
+  l.Sent(50, first);
+  l.Sent(50, first);
+  EXPECT_EQ(Arrive(l, Sealed(50, 1), first.id), TReplyLedger::TVerdict::Take);
+  l.Sent(50, later);
+  EXPECT_EQ(Arrive(l, Sealed(50, 1), later.id), TReplyLedger::TVerdict::Drop);
+  EXPECT_EQ(Arrive(l, Sealed(50, 2), later.id), TReplyLedger::TVerdict::Take);
 }
 
 // A silent instrument costs the program's identification its three reply waits.
