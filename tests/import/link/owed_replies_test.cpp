@@ -85,6 +85,37 @@ TEST(ReplyLedger, ACopyOfAnEarlierReadAnswersNoLaterRead) {
   EXPECT_EQ(Arrive(l, Sealed(50, 2), later.id), TReplyLedger::TVerdict::Take);
 }
 
+// Over USB the reply to the first data frame of an upload never comes: the bytes
+// of the reply before never stand in for it, so the upload is not reported done
+// unless the instrument stored the data whole.
+TEST(OwedReplies, AUsbReplyThatNeverCameIsNoReply) {
+  TLinkRig rig;
+  FillInstrument(rig.inst);
+  ASSERT_TRUE(rig.Start(TPortKind::Usb));
+  TLink& link = rig.Link();
+  LinkParams.RepeatCount = 3;
+  ASSERT_EQ(link.ReadPriborInfo(), 1);
+  int frames = 0;
+  rig.inst.schedule = [&frames](const TLinkCommand* command) {
+    TDelivery d;
+    d.lost = !command && ++frames == 1;
+    return d;
+  };
+  const std::vector<std::uint8_t> data = Pattern(100, 5);
+  ASSERT_EQ(link.OpenPort(), 1);
+  const int r = link.SendCommandData(
+      11, 3, [](std::uint32_t, std::uint32_t, std::uint32_t) { return 1; }, [](const std::uint8_t*, int) { return 1; },
+      [] {}, data.data(), data.size());
+  link.ClosePort();
+  if (r == 1) {
+    std::vector<std::uint8_t> padded = data;
+    padded.resize(128, 0);
+    EXPECT_EQ(rig.inst.uploads[std::make_pair(11, 3)], padded);
+  } else {
+    EXPECT_EQ(r, leNotResponding);
+  }
+}
+
 // A silent instrument costs the program's identification its three reply waits.
 TEST(OwedReplies, ASilentInstrumentIsGivenUpAfterTheReplyWaits) {
   TVirtualRig rig(kProgramLink);
