@@ -141,6 +141,9 @@ int TLink::SendCommandRepeat(std::uint8_t code, std::uint16_t arg, std::uint16_t
                              std::uint16_t block_index, std::uint8_t* reply, std::size_t reply_len) {
   if (!port_) return 0;
   const TLinkCommand command = BuildCommand(code, arg, number_low, number_high, block_index);
+  // The command and its resends are one exchange; a read's resends ask for the
+  // same bytes.
+  port_->BeginExchange(code == lcIdentify || code == lcReadObject || code == lcReadList);
   int failures = 0;
   for (;;) {
     if (LinkStopFlag) return leStop;
@@ -221,6 +224,7 @@ int TLink::IdentifyByAttempts() {
     LinkParams.BaudCode = code;
     const int opened = OpenPort();
     if (opened != 1) return opened;
+    port_->BeginExchange(true);
     for (int a = 0; a < Attempts(); ++a) {
       if (IdentifyAttempt() == 1) {
         ClosePort();
@@ -425,6 +429,7 @@ int TLink::SendCommandData(std::uint8_t code, std::uint16_t record_index, const 
         return r;
       }
       const std::string& frame = frames[i - 1];
+      if (port_) port_->BeginExchange(false);
       r = LinkStopFlag || !IsPortOpen() ? 0
                                         : port_->Transact(reinterpret_cast<const std::uint8_t*>(frame.data()),
                                                           frame.size(), Reply.b.data(), Reply.b.size());

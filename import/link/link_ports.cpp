@@ -36,6 +36,8 @@ std::uint32_t Slice(std::uint32_t limit, std::uint32_t spent) {
 
 // The serial line's pause after a reply.
 constexpr std::uint32_t kReplyPauseMs = 60;
+// A quiet this long ends what came: a reply and the bytes right behind it.
+constexpr std::uint32_t kQuietMs = 20;
 // The time a serial reply of count bytes may take to come whole.
 std::uint32_t SerialReplyMs(std::size_t count) { return static_cast<std::uint32_t>(3 * count + 300); }
 
@@ -72,6 +74,174 @@ int TLinkPort::CheckedReply(const std::uint8_t* reply, std::size_t count) {
   return CheckReply(reply, count) ? 1 : leCrc;
 }
 
+int TLinkPort::Pull(std::uint8_t*, std::size_t, std::uint32_t) { return -1; }
+
+void TLinkPort::UseLedger(const std::string& line) {
+  ledger_ = &LedgerOf(line);
+  ledger_->came.clear();
+  ledger_->trailing = false;
+}
+
+void TLinkPort::LeaveLine(std::uint32_t gap_ms) {
+  if (!ledger_) return;
+  Absorb(0, gap_ms);
+  ledger_->came.clear();
+  ledger_->trailing = false;
+}
+
+int TLinkPort::LedgerTransact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
+                              std::size_t reply_len) {
+  if (exchange_.id == 0) exchange_ = NewExchange(false);
+  Purge();
+  const int w = Write(frame, frame_len);
+  // A stop may come after the frame went.
+  if (ledger_ && (w == 1 || w == leStop)) ledger_->Sent(reply_len, exchange_);
+  if (w != 1) return w;
+  PauseAfterWrite();
+  return Read(reply, reply_len);
+}
+
+namespace {
+
+// Brings what came into the ledger: the count, -1 on an error.
+int Bring(TReplyLedger& l, const std::function<int(std::uint8_t*, std::size_t, std::uint32_t)>& pull,
+          std::uint32_t wait_ms) {
+  std::uint8_t scratch[1024];
+  const int n = pull(scratch, sizeof scratch, wait_ms);
+  if (n > 0) {
+    l.came.insert(l.came.end(), scratch, scratch + n);
+    l.last_came = LinkTicks();
+  }
+  return n;
+}
+
+// Accounts for what came as far as it can while the exchange `awaited` waits for
+// a reply of count bytes: drops the replies owed to others and what trails a
+// reply, and stops at the awaited reply (Take), at bytes that are no one's
+// (Stray) or where more must come (Wait). `dropped` tells that a debt was paid.
+TReplyLedger::TJudgement Account(TReplyLedger& l, std::uint64_t awaited, std::size_t count, bool time_up,
+                                 std::uint32_t gap_ms, bool& dropped) {
+  for (;;) {
+    const bool quiet = LinkTicksSince(l.last_came) >= gap_ms;
+    if (l.came.empty()) {
+      if (l.trailing && quiet) l.trailing = false;
+      return {};
+    }
+    // Right behind a reply the bytes end with the quiet; else a reply of the
+    // awaited length may still be another's longer one until the quiet or the time.
+    const bool ended = l.trailing ? quiet || time_up : time_up || (quiet && l.came.size() >= count);
+    const TReplyLedger::TJudgement j = l.Judge(ended, awaited);
+    switch (j.verdict) {
+      case TReplyLedger::TVerdict::Drop:
+        l.Commit(j);
+        l.trailing = true;
+        dropped = true;
+        continue;
+      case TReplyLedger::TVerdict::Stray:
+        if (!l.trailing) return j;
+        l.DropCame();
+        continue;
+      default:
+        return j;
+    }
+  }
+}
+
+}  // namespace
+
+void TLinkPort::Absorb(std::uint32_t for_ms, std::uint32_t gap_ms) {
+  if (!ledger_) return;
+  TReplyLedger& l = *ledger_;
+  const auto pull = [this](std::uint8_t* to, std::size_t max, std::uint32_t wait) { return Pull(to, max, wait); };
+  const std::uint32_t start = LinkTicks();
+  for (;;) {
+    if (LinkStopFlag || Bring(l, pull, 0) < 0) return;
+    bool dropped = false;
+    // The reply of an exchange still waiting stays for its next read.
+    const TReplyLedger::TVerdict v = Account(l, exchange_.id, 0, false, gap_ms, dropped).verdict;
+    if (v == TReplyLedger::TVerdict::Take || v == TReplyLedger::TVerdict::Short) return;
+    if (v == TReplyLedger::TVerdict::Stray) {
+      l.DropCame();
+      l.trailing = true;
+    }
+    const std::uint32_t spent = LinkTicksSince(start);
+    if (spent >= for_ms) return;
+    if (Bring(l, pull, Slice(for_ms, spent)) < 0) return;
+    LinkProcessMessages();
+  }
+}
+
+int TLinkPort::AwaitReply(std::uint8_t* reply, std::size_t count, const TReplyWaits& w) {
+  heard_ = broken_ = false;
+  TReplyLedger& l = *ledger_;
+  const std::uint64_t awaited = exchange_.id;
+  const auto pull = [this](std::uint8_t* to, std::size_t max, std::uint32_t wait) { return Pull(to, max, wait); };
+  const auto failed = [&](int r) {
+    if (w.pause_after_failure) Absorb(w.pause_ms, w.gap_ms);
+    return LinkStopFlag ? leStop : r;
+  };
+  // The first byte's own wait, once per read.
+  if (w.first_ms > 0 && l.came.empty()) {
+    const std::uint32_t start = LinkTicks();
+    while (l.came.empty()) {
+      if (LinkStopFlag) return leStop;
+      const std::uint32_t spent = LinkTicksSince(start);
+      if (spent >= w.first_ms) return failed(0);
+      if (Bring(l, pull, Slice(w.first_ms, spent)) < 0) {
+        broken_ = true;
+        return failed(0);
+      }
+      LinkProcessMessages();
+    }
+  }
+  if (w.lead_ms > 0) LinkDelay(w.lead_ms);
+  std::uint32_t start = LinkTicks();
+  for (;;) {
+    if (LinkStopFlag) return leStop;
+    if (Bring(l, pull, 0) < 0) {
+      broken_ = true;
+      return failed(0);
+    }
+    heard_ = heard_ || !l.came.empty();
+    const std::uint32_t spent = LinkTicksSince(start);
+    bool dropped = false;
+    const TReplyLedger::TJudgement j = Account(l, awaited, count, spent >= w.window_ms, w.gap_ms, dropped);
+    heard_ = heard_ || dropped;
+    if (j.verdict == TReplyLedger::TVerdict::Take) {
+      std::copy(l.came.begin(), l.came.begin() + static_cast<std::ptrdiff_t>(count), reply);
+      l.Commit(j);
+      l.trailing = true;
+      exchange_ = {};
+      Absorb(w.pause_ms, w.gap_ms);
+      return LinkStopFlag ? leStop : 1;
+    }
+    if (j.verdict == TReplyLedger::TVerdict::Short) {
+      // Answered, but not with what was asked for.
+      l.Commit(j);
+      l.trailing = true;
+      return failed(0);
+    }
+    if (j.verdict == TReplyLedger::TVerdict::Stray) {
+      // A reply of its length whose checksum fails, or one cut short.
+      const int r = l.came.size() >= count ? leCrc : 0;
+      l.DropCame();
+      l.trailing = true;
+      return failed(r);
+    }
+    // A debt paid: the awaited reply has its own time from here.
+    if (dropped) {
+      start = LinkTicks();
+      continue;
+    }
+    if (spent >= w.window_ms) return failed(0);
+    if (Bring(l, pull, std::max<std::uint32_t>(Slice(w.window_ms, spent), 1)) < 0) {
+      broken_ = true;
+      return failed(0);
+    }
+    LinkProcessMessages();
+  }
+}
+
 // ---- serial -----------------------------------------------------------------
 
 namespace {
@@ -81,7 +251,11 @@ TSerialLineFactory& SerialLines() {
 }
 }  // namespace
 
-void SetSerialLineFactory(TSerialLineFactory factory) { SerialLines() = std::move(factory); }
+// Another line in place of the device: nothing is owed on it yet.
+void SetSerialLineFactory(TSerialLineFactory factory) {
+  SerialLines() = std::move(factory);
+  ForgetOwedReplies();
+}
 
 TComLinkPort::TComLinkPort() = default;
 TComLinkPort::~TComLinkPort() { Close(); }
@@ -117,6 +291,8 @@ int TComLinkPort::Open(TLinkParams& p) {
     port_.reset();
     return leInitPort;
   }
+  // Another rate is another line: what was owed at the old one never comes at it.
+  UseLedger("com:" + device + "@" + std::to_string(s.baud));
   open_ = true;
   return 1;
 }
@@ -124,6 +300,7 @@ int TComLinkPort::Open(TLinkParams& p) {
 // What the instrument still owes stays owed: a reply may come after the reopening.
 void TComLinkPort::Close() {
   if (port_) {
+    LeaveLine(kQuietMs);
     port_->Purge();
     port_->Close();
     port_.reset();
@@ -133,102 +310,25 @@ void TComLinkPort::Close() {
 
 int TComLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
                            std::size_t reply_len) {
-  const bool again =
-      owed_len_ == reply_len && request_.size() == frame_len && std::equal(request_.begin(), request_.end(), frame);
-  // Before a resend the late answer is let come, so that as few as can be are owed
-  // when another request follows; if it does not, it answers the resend as well
-  // as the resend's own would, and stays owed.
-  Settle(!again);
-  Purge();
-  const int w = Write(frame, frame_len);
-  if (w != 1) return w;
-  if (!again) {
-    request_.assign(frame, frame + frame_len);
-    owed_ = 0;
-    owed_got_ = 0;
-    short_read_ = false;
-    owed_len_ = reply_len;
-  }
-  ++owed_;
-  PauseAfterWrite();
-  return Read(reply, reply_len);
+  return LedgerTransact(frame, frame_len, reply, reply_len);
 }
 
+// What came pays the debts it can; the rest of a reply still coming stays.
 void TComLinkPort::Purge() {
   if (!port_) return;
   port_->PurgeOutput();
-  DropQueued();
+  Absorb(0, kQuietMs);
 }
 
-// Bytes that trail a reply are taken for the next reply owed: a settling line then
-// ends a little early, and its quiet at the end takes the rest.
-void TComLinkPort::Came(std::size_t count) {
-  if (owed_ == 0) return;
-  owed_got_ += count;
-  while (owed_ > 0 && owed_got_ >= owed_len_) {
-    --owed_;
-    owed_got_ -= owed_len_;
-    short_read_ = false;
+int TComLinkPort::Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms) {
+  if (!port_) return -1;
+  int queued = port_->Queued();
+  if (queued == 0 && wait_ms > 0) {
+    port_->WaitReadable(wait_ms);
+    queued = port_->Queued();
   }
-  if (owed_ == 0) owed_got_ = 0;
-}
-
-bool TComLinkPort::DropQueued() {
-  if (owed_ == 0) {
-    port_->PurgeInput();
-    return true;
-  }
-  for (;;) {
-    const int queued = port_->Queued();
-    if (queued <= 0) return queued == 0;
-    std::uint8_t scratch[1024];
-    const int n = port_->Read(scratch, std::min<int>(queued, static_cast<int>(sizeof scratch)), 0);
-    if (n <= 0) return n == 0;
-    Came(static_cast<std::size_t>(n));
-  }
-}
-
-std::uint32_t TComLinkPort::ReplyWaitMs(std::size_t count) const { return first_byte_ms_ + SerialReplyMs(count); }
-
-void TComLinkPort::Settle(bool forget) {
-  if (!port_ || owed_ == 0) return;
-  const std::uint32_t wait = ReplyWaitMs(owed_len_);
-  const std::uint32_t start = LinkTicks();
-  // A line that never falls quiet is left once every reply owed had its time.
-  const std::uint32_t most = static_cast<std::uint32_t>(owed_ + 1) * wait;
-  std::uint32_t last = start;
-  while (LinkTicksSince(start) < most) {
-    if (LinkStopFlag) return;
-    const int queued = port_->Queued();
-    if (queued < 0) break;
-    if (queued > 0) {
-      if (!DropQueued()) break;
-      last = LinkTicks();
-      continue;
-    }
-    // Each reply owed may take a read's wait, the rest of one begun the wait after
-    // its first byte; once none is owed, a short quiet shows that what trails the
-    // last one came too.
-    const std::uint32_t quiet = owed_ == 0 ? kReplyPauseMs : short_read_ ? SerialReplyMs(owed_len_) : wait;
-    const std::uint32_t spent = LinkTicksSince(last);
-    if (spent >= quiet) {
-      // A reply that stopped short and was followed by a reply's wait of quiet came
-      // as it is.
-      if (owed_got_ == 0) break;
-      --owed_;
-      owed_got_ = 0;
-      short_read_ = false;
-      last = LinkTicks();
-      continue;
-    }
-    port_->WaitReadable(Slice(quiet, spent));
-    LinkProcessMessages();
-  }
-  // Before another request, what has not come by now is later than every wait.
-  if (!forget) return;
-  owed_ = 0;
-  owed_got_ = 0;
-  short_read_ = false;
+  if (queued <= 0) return queued;
+  return port_->Read(to, std::min<int>(queued, static_cast<int>(max)), 0);
 }
 
 int TComLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
@@ -263,46 +363,21 @@ void TComLinkPort::PauseAfterWrite() { LinkDelay(1); }
 int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (LinkStopFlag || !port_) return TLinkPort::Read(buffer, count);
   loss_ = TPortLoss::None;
+  TReplyWaits w;
+  w.first_ms = first_byte_ms_;
+  w.lead_ms = 10;
+  w.window_ms = SerialReplyMs(count);
+  w.gap_ms = kQuietMs;
+  w.pause_ms = kReplyPauseMs;
+  w.pause_after_failure = pause_after_failed_read_;
+  const int r = AwaitReply(buffer, count, w);
   // Nothing at all came: a port that fails now has lost its device (a hung-up
   // line reads as empty), else the instrument is silent.
-  const auto lost = [this] { return port_->Queued() < 0 ? TPortLoss::Io : TPortLoss::Silent; };
-  if (first_byte_ms_ > 0 && !WaitFirstByte()) {
-    if (LinkStopFlag) return leStop;
-    loss_ = lost();
-    return 0;
-  }
-  WaitForInput(count);
-  if (LinkStopFlag) return leStop;
-  std::size_t got = 0;
-  while (got < count) {
-    const int n = port_->Read(buffer + got, static_cast<int>(count - got), 0);
-    if (n < 0) loss_ = TPortLoss::Io;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got == 0 && loss_ == TPortLoss::None) loss_ = lost();
-  // A read that began a reply and stopped short: the rest comes after it as a read
-  // awaits it, or never.
-  short_read_ = owed_got_ == 0 && got > 0 && got < count;
-  Came(got);
-  const int r = got == count ? CheckedReply(buffer, count) : 0;
-  // What follows the reply is not part of it.
-  DropQueued();
-  if (r == 1 || pause_after_failed_read_) LinkDelay(kReplyPauseMs);
+  if (broken_)
+    loss_ = TPortLoss::Io;
+  else if (r != 1 && !heard_)
+    loss_ = port_ && port_->Queued() < 0 ? TPortLoss::Io : TPortLoss::Silent;
   return r;
-}
-
-bool TComLinkPort::WaitFirstByte() {
-  const std::uint32_t start = LinkTicks();
-  for (;;) {
-    const int queued = port_->Queued();
-    if (queued > 0) return true;
-    if (LinkStopFlag || queued < 0) return false;
-    const std::uint32_t spent = LinkTicksSince(start);
-    if (spent >= first_byte_ms_) return false;
-    port_->WaitReadable(Slice(first_byte_ms_, spent));
-    LinkProcessMessages();
-  }
 }
 
 bool TComLinkPort::WaitForInput(std::size_t count) {
@@ -369,12 +444,29 @@ int TLptLinkPort::Open(TLinkParams& p) {
   // Bidirectional (PS/2) mode in the extended control register.
   regs_->Write(kLptEcr, static_cast<std::uint8_t>((regs_->Read(kLptEcr) & 0x0F) | 0x30));
   open_ = true;
+  UseLedger("lpt:" + std::to_string(p.LptPort));
   return 1;
 }
 
 void TLptLinkPort::Close() {
+  if (regs_ && open_) LeaveLine(unit_);
   regs_.reset();
   open_ = false;
+}
+
+int TLptLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
+                           std::size_t reply_len) {
+  return LedgerTransact(frame, frame_len, reply, reply_len);
+}
+
+void TLptLinkPort::Purge() {
+  if (regs_ && open_) Absorb(0, unit_);
+}
+
+int TLptLinkPort::Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms) {
+  if (!regs_ || !open_) return -1;
+  // A byte begun is taken whole, however short the wait for one.
+  return max > 0 && ReceiveByte(to[0], wait_ms, unit_) ? 1 : 0;
 }
 
 std::uint8_t TLptLinkPort::Reg(std::uint16_t offset) {
@@ -399,7 +491,7 @@ bool TLptLinkPort::SendByte(std::uint8_t b, std::uint32_t t) {
   return true;
 }
 
-bool TLptLinkPort::ReceiveByte(std::uint8_t& b, std::uint32_t t) {
+bool TLptLinkPort::ReceiveByte(std::uint8_t& b, std::uint32_t t, std::uint32_t ack) {
   SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) | 0x02));
   std::uint32_t start = LinkTicks();
   while ((Reg(kLptStatus) & 0x40) != 0) {
@@ -415,7 +507,7 @@ bool TLptLinkPort::ReceiveByte(std::uint8_t& b, std::uint32_t t) {
   SetReg(kLptControl, static_cast<std::uint8_t>(Reg(kLptControl) & ~0x02));
   start = LinkTicks();
   while ((Reg(kLptStatus) & 0x40) == 0 && !LinkStopFlag) {
-    if (LinkTicksSince(start) >= t) {
+    if (LinkTicksSince(start) >= ack) {
       ok = false;
       break;
     }
@@ -432,11 +524,14 @@ int TLptLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
   return 1;
 }
 
+// The first byte within 20 units, each further one within a unit of the one before.
 int TLptLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (LinkStopFlag || !regs_ || !open_) return TLinkPort::Read(buffer, count);
-  for (std::size_t i = 0; i < count; ++i)
-    if (!ReceiveByte(buffer[i], i == 0 ? 20 * unit_ : unit_) || LinkStopFlag) return TLinkPort::Read(buffer, count);
-  return CheckedReply(buffer, count);
+  TReplyWaits w;
+  w.first_ms = 20 * unit_;
+  w.window_ms = static_cast<std::uint32_t>(count) * unit_;
+  w.gap_ms = unit_;
+  return AwaitReply(buffer, count, w);
 }
 
 void TLptLinkPort::PauseAfterWrite() { LinkDelay(1); }
@@ -456,11 +551,13 @@ int TUsbLinkPort::Open(TLinkParams&) {
     return leInitDriverUsb;
   }
   open_ = true;
+  UseLedger("usb");
   return 1;
 }
 
 void TUsbLinkPort::Close() {
   if (open_) {
+    LeaveLine(0);
     usb_.Close();
     LinkDelay(1);
   }
@@ -475,6 +572,35 @@ int TUsbLinkPort::SendCommand(const TLinkCommand& command, std::uint8_t* reply, 
     SetDeviceInfo(info);
   }
   return r;
+}
+
+// The driver frames a reply by its packets: each complete read is one arrival, a
+// reply still owed to another request is dropped and the awaited one read on.
+int TUsbLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
+                           std::size_t reply_len) {
+  if (!ledger_) return TLinkPort::Transact(frame, frame_len, reply, reply_len);
+  if (exchange_.id == 0) exchange_ = NewExchange(false);
+  Purge();
+  const int w = Write(frame, frame_len);
+  if (w == 1 || w == leStop) ledger_->Sent(reply_len, exchange_);
+  if (w != 1) return w;
+  PauseAfterWrite();
+  for (;;) {
+    const int r = Read(reply, reply_len);
+    if (r != 1 && r != leCrc) return r;
+    ledger_->came.assign(reply, reply + reply_len);
+    const TReplyLedger::TJudgement j = ledger_->Judge(true, exchange_.id);
+    if (j.verdict == TReplyLedger::TVerdict::Stray) {
+      ledger_->DropCame();
+      return r == 1 ? leCrc : r;
+    }
+    ledger_->Commit(j);
+    if (j.verdict == TReplyLedger::TVerdict::Short) return 0;
+    if (j.verdict == TReplyLedger::TVerdict::Take) {
+      exchange_ = {};
+      return 1;
+    }
+  }
 }
 
 void TUsbLinkPort::SetDeviceInfo(const TLinkDeviceInfo& info) { version_ = info.LinkVersion(); }
@@ -531,12 +657,14 @@ int TUsbLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
     if (LinkStopFlag) ok = false;
     if (ok) {
       std::uint8_t packet[kUsbPacket] = {};
-      if (read_all(packet, kUsbPacket)) {
-        std::memcpy(buffer + whole, packet, count - whole);
+      const int got = usb_.Read(packet, static_cast<int>(kUsbPacket), kUsbTimeOut);
+      // A known protocol takes a last packet short of its padding; bytes that never
+      // came are no reply, or those of the reply before would stand in for them.
+      const std::size_t rest = count - whole;
+      if (got == static_cast<int>(kUsbPacket) || (version_ != 0 && (rest == 0 || got >= static_cast<int>(rest)))) {
+        std::memcpy(buffer + whole, packet, rest);
         complete = true;
-      } else if (version_ != 0) {
-        complete = true;
-      } else {
+      } else if (version_ == 0) {
         // Before the first identification: the instrument may speak unpadded.
         complete = read_all(buffer, count);
       }
@@ -555,7 +683,10 @@ TTcpLineFactory& TcpLines() {
 }
 }  // namespace
 
-void SetTcpLineFactory(TTcpLineFactory factory) { TcpLines() = std::move(factory); }
+void SetTcpLineFactory(TTcpLineFactory factory) {
+  TcpLines() = std::move(factory);
+  ForgetOwedReplies();
+}
 
 TEthernetLinkPort::TEthernetLinkPort() = default;
 TEthernetLinkPort::~TEthernetLinkPort() { Close(); }
@@ -579,6 +710,7 @@ int TEthernetLinkPort::Connect() {
   }
   LinkDelay(1);
   open_ = true;
+  UseLedger("tcp:" + ip_ + ":" + std::to_string(port_));
   return 1;
 }
 
@@ -591,6 +723,7 @@ void TEthernetLinkPort::DrainLateReplies() {
 
 void TEthernetLinkPort::Close() {
   if (socket_) {
+    LeaveLine(kQuietMs);
     socket_->Close();
     LinkDelay(1);
     socket_.reset();
@@ -601,11 +734,17 @@ void TEthernetLinkPort::Close() {
 void TEthernetLinkPort::Purge() {
   if (LinkStopFlag || !socket_) return;
   LinkProcessMessages();
-  std::uint8_t scratch[1024];
-  while (!LinkStopFlag && socket_->Queued() > 0) {
-    if (socket_->Read(scratch, sizeof scratch, 0) <= 0) break;
-    LinkProcessMessages();
-  }
+  Absorb(0, kQuietMs);
+}
+
+int TEthernetLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
+                                std::size_t reply_len) {
+  return LedgerTransact(frame, frame_len, reply, reply_len);
+}
+
+int TEthernetLinkPort::Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms) {
+  if (!socket_) return -1;
+  return socket_->Read(to, static_cast<int>(max), wait_ms);
 }
 
 int TEthernetLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
@@ -620,21 +759,11 @@ int TEthernetLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
 int TEthernetLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (LinkStopFlag || !socket_) return TLinkPort::Read(buffer, count);
   LinkProcessMessages();
-  // The reply is taken as it comes: each receive waits for it a slice at most, and
-  // the event loop runs between slices.
-  const std::uint32_t start = LinkTicks();
-  std::size_t got = 0;
-  while (got < count) {
-    if (LinkStopFlag) return leStop;
-    const std::uint32_t spent = LinkTicksSince(start);
-    if (spent >= timeout_) break;
-    const int n = socket_->Read(buffer + got, static_cast<int>(count - got), Slice(timeout_, spent));
-    if (n < 0) break;
-    if (n == 0) LinkProcessMessages();
-    got += static_cast<std::size_t>(n);
-  }
-  if (LinkStopFlag) return leStop;
-  return got == count ? CheckedReply(buffer, count) : 0;
+  // The reply is taken as it comes; the event loop runs between slices.
+  TReplyWaits w;
+  w.window_ms = timeout_;
+  w.gap_ms = kQuietMs;
+  return AwaitReply(buffer, count, w);
 }
 
 bool TEthernetLinkPort::WaitForInput(std::size_t count) {

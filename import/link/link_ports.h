@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "import/link/link_ledger.h"
 #include "import/link/link_params.h"
 #include "import/link/link_protocol.h"
 #include "platform/ports/byte_port.h"
@@ -56,21 +57,54 @@ class TLinkPort {
   // How the last opening or reply failed; None after a success or where the port
   // cannot tell.
   TPortLoss Loss() const { return loss_; }
+  // The request about to be sent and its resends are one exchange; a read's
+  // resends ask for the same bytes.
+  void BeginExchange(bool read) { exchange_ = NewExchange(read); }
 
  protected:
   // 1 when the reply's checksum holds, else -64.
   static int CheckedReply(const std::uint8_t* reply, std::size_t count);
+  // How a port with a ledger awaits a reply: the first byte (0: no wait of its
+  // own), a pause, then the reply's time; a quiet of gap_ms ends what came; the
+  // pause after a reply (and after a failed one, if so) drops what trails it.
+  struct TReplyWaits {
+    std::uint32_t first_ms = 0;
+    std::uint32_t lead_ms = 0;
+    std::uint32_t window_ms = 0;
+    std::uint32_t gap_ms = 0;
+    std::uint32_t pause_ms = 0;
+    bool pause_after_failure = false;
+  };
+  // The line whose debts this port keeps, from its opening on.
+  void UseLedger(const std::string& line);
+  // Purge, write the frame as a request of the exchange, pause, read the reply.
+  int LedgerTransact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len);
+  // The exchange's own reply by the ledger: 1, -64, 0 or -69. What comes meanwhile
+  // pays the debts it can.
+  int AwaitReply(std::uint8_t* reply, std::size_t count, const TReplyWaits& waits);
+  // Accounts for what comes for for_ms (0: what has come); a reply of the exchange
+  // still waiting is kept for its read.
+  void Absorb(std::uint32_t for_ms, std::uint32_t gap_ms);
+  // Before closing: what came is accounted for, what is on its way is lost.
+  void LeaveLine(std::uint32_t gap_ms);
+  // What came, at most max bytes, waiting at most wait_ms for the first: the count,
+  // -1 on an error.
+  virtual int Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms);
+  TReplyLedger* ledger_ = nullptr;
+  TReplyLedger::TExchange exchange_;
+  // The last AwaitReply heard a byte / met a port error.
+  bool heard_ = false;
+  bool broken_ = false;
   bool open_ = false;
   std::string error_;
   TPortLoss loss_ = TPortLoss::None;
 };
 
-// The serial port counts the replies the instrument owes: every request written
-// owes one, and every reply's worth of bytes that comes, read or dropped, pays one.
-// Before it writes a request while one is owed it drops what comes until every
-// reply owed came, each awaited as long as a read awaits it, so that an answer to
-// one block never stands in for another's. A reply is taken as it comes and what
-// follows it is dropped.
+// The serial, parallel, TCP and USB ports keep the debts of their line in its
+// ledger (link_ledger.h): a reply is taken for the request awaited only when no
+// reply still owed can be it, and a reply owed is dropped when it comes, never
+// awaited, so that a late answer never stands in for another request's. Bytes
+// right behind a reply trail it and are dropped.
 class TComLinkPort final : public TLinkPort {
  public:
   TComLinkPort();
@@ -88,29 +122,13 @@ class TComLinkPort final : public TLinkPort {
   // good one.
   void SetPauseAfterFailedRead(bool pause) { pause_after_failed_read_ = pause; }
 
+ protected:
+  int Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms) override;
+
  private:
-  // Until the first byte came or the time passed; false on a stop or an error.
-  bool WaitFirstByte();
-  // The longest a read awaits a reply of count bytes.
-  std::uint32_t ReplyWaitMs(std::size_t count) const;
-  // Bytes that came pay the replies owed, the earliest first.
-  void Came(std::size_t count);
-  // Drops what is queued; false on an error.
-  bool DropQueued();
-  // Drops what comes until every reply owed came, each awaited for a read's wait,
-  // and the line fell quiet; what is still owed then is forgotten or stays owed.
-  void Settle(bool forget);
   std::unique_ptr<TBytePort> port_;
   std::uint32_t first_byte_ms_ = 0;
   bool pause_after_failed_read_ = true;
-  // The last request written, the replies it is owed, their length and the bytes
-  // of the earliest one already come.
-  std::vector<std::uint8_t> request_;
-  std::size_t owed_ = 0;
-  std::size_t owed_len_ = 0;
-  std::size_t owed_got_ = 0;
-  // The bytes of the earliest came in a read that stopped short.
-  bool short_read_ = false;
 };
 
 class TLptLinkPort final : public TLinkPort {
@@ -119,15 +137,21 @@ class TLptLinkPort final : public TLinkPort {
   ~TLptLinkPort() override;
   int Open(TLinkParams& params) override;
   void Close() override;
+  int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) override;
+  void Purge() override;
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
   void PauseAfterWrite() override;
+
+ protected:
+  int Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms) override;
 
  private:
   std::uint8_t Reg(std::uint16_t offset);
   void SetReg(std::uint16_t offset, std::uint8_t value);
   bool SendByte(std::uint8_t b, std::uint32_t t);
-  bool ReceiveByte(std::uint8_t& b, std::uint32_t t);
+  // A byte presented within t, its handshake done within ack.
+  bool ReceiveByte(std::uint8_t& b, std::uint32_t t, std::uint32_t ack);
   std::unique_ptr<TLptRegisters> regs_;
   std::uint32_t unit_ = 250;
 };
@@ -138,6 +162,7 @@ class TUsbLinkPort final : public TLinkPort {
   ~TUsbLinkPort() override;
   int Open(TLinkParams& params) override;
   void Close() override;
+  int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) override;
   int SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len) override;
   void Purge() override;
   int Write(const std::uint8_t* bytes, std::size_t count) override;
@@ -156,12 +181,17 @@ class TEthernetLinkPort final : public TLinkPort {
   ~TEthernetLinkPort() override;
   int Open(TLinkParams& params) override;
   void Close() override;
+  int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) override;
   void Purge() override;
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
   bool WaitForInput(std::size_t count) override;
-  // Reconnects: what the old connection still carries is lost with it.
+  // Reconnects. What the old connection still carries is lost with it, or, behind
+  // a serial-to-network converter, comes on the new one: the debts stay.
   void DrainLateReplies() override;
+
+ protected:
+  int Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms) override;
 
  private:
   int Connect();
@@ -193,14 +223,15 @@ class TFileLinkPort final : public TLinkPort {
   int fd_ = -1;
 };
 
-// The byte port of a serial device; a test puts a stand-in line in its place. An
-// empty factory: the real serial port.
+// The byte port of a serial device; a test puts a stand-in line in its place, and
+// with it nothing is owed on any line. An empty factory: the real serial port.
 using TSerialLineFactory =
     std::function<std::unique_ptr<TBytePort>(const std::string& device, const TSerialSettings& settings)>;
 void SetSerialLineFactory(TSerialLineFactory factory);
 
 // The byte port of a TCP connection, made anew at each connect; a test puts a
-// stand-in connection in its place. An empty factory: a real socket.
+// stand-in connection in its place (nothing owed, as above). An empty factory: a
+// real socket.
 using TTcpLineFactory =
     std::function<std::unique_ptr<TBytePort>(const std::string& ip, int port, std::uint32_t timeout_ms)>;
 void SetTcpLineFactory(TTcpLineFactory factory);

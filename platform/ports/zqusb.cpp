@@ -18,6 +18,7 @@ struct TBinding {
   TTransfer write = nullptr, read = nullptr, write2 = nullptr, read2 = nullptr;
   int driver_version = 0;
   std::string path;
+  const TZQUSBEntryPoints* entries = nullptr;
 
   void Clear() {
     init = done = init2 = done2 = version = nullptr;
@@ -52,10 +53,24 @@ bool IsFile(const std::string& p) {
 
 void SetZQUSBLibraryPath(const std::string& path) { B().path = path; }
 
+void SetZQUSBEntryPoints(const TZQUSBEntryPoints* entries) {
+  UnbindZQUSBDll();
+  B().entries = entries;
+}
+
 int BindZQUSBDll() {
   TBinding& b = B();
   Unload(b);
   b.Clear();
+  if (const TZQUSBEntryPoints* e = b.entries) {
+    b.init = e->init;
+    b.done = e->done;
+    b.write = e->write;
+    b.read = e->read;
+    b.version = e->version;
+    b.driver_version = b.version ? b.version() : 256;
+    return 0;
+  }
   const std::string file = b.path.empty() ? LibraryFilePath("./ZQUSBDll.dll").string() : b.path;
   if (!IsFile(file)) return 2;
   b.lib = LoadLibrary(file);
@@ -73,7 +88,7 @@ int BindZQUSBDll() {
   return 0;
 }
 
-bool EnsureZQUSBBound() { return B().lib != nullptr || BindZQUSBDll() == 0; }
+bool EnsureZQUSBBound() { return B().lib != nullptr || B().init != nullptr || BindZQUSBDll() == 0; }
 
 void UnbindZQUSBDll() {
   Unload(B());

@@ -34,4 +34,15 @@ int USBRead(void* buffer, int count, int timeout_ms, std::int32_t* received = nu
 // path restores "./ZQUSBDll.dll".
 void SetZQUSBLibraryPath(const std::string& path);
 
+// Entry points of a driver in the process, bound in place of any library file
+// while set (a test's stand-in driver); null puts the library file back.
+struct TZQUSBEntryPoints {
+  int (*init)();
+  int (*done)();
+  int (*version)();
+  int (*write)(void* buffer, int count, std::int32_t* transferred, int timeout_ms);
+  int (*read)(void* buffer, int count, std::int32_t* transferred, int timeout_ms);
+};
+void SetZQUSBEntryPoints(const TZQUSBEntryPoints* entries);
+
 }  // namespace tarnel

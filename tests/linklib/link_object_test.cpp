@@ -449,18 +449,19 @@ TEST_F(LibLinkTest, LateSerialRepliesNeverStandInForAnotherBlock) {
 
 // An instrument on a pty that takes 75 to 300 ms for every reply and answers the
 // requests in order: with one block answered so late that the answer comes while
-// the host waits for its resend's (the first byte's wait is 300 ms here), or with
-// bytes behind its replies, the identification and the download hold exactly its
-// bytes.
+// the host waits for its resend's (the first byte's wait is 2,000 ms then, else
+// 300 ms), or with bytes behind its replies, the identification and the download
+// hold exactly its bytes.
 TEST_F(LibLinkTest, ASlowSerialInstrumentIsReadExactly) {
   struct TCase {
     const char* what;
     instrument::TFault fault;
+    std::uint32_t first_byte_ms;
   };
   const std::vector<TCase> cases = {
-      {"block 2 late once", {instrument::TFaultKind::Delay, lcReadObject, 2, 1, 9000}},
-      {"one byte after every reply", {instrument::TFaultKind::Trailing, -1, -1, -1, 1}},
-      {"five bytes after each block", {instrument::TFaultKind::Trailing, lcReadObject, -1, -1, 5}},
+      {"block 2 late once", {instrument::TFaultKind::Delay, lcReadObject, 2, 1, 4000}, 2000},
+      {"one byte after every reply", {instrument::TFaultKind::Trailing, -1, -1, -1, 1}, 300},
+      {"five bytes after each block", {instrument::TFaultKind::Trailing, lcReadObject, -1, -1, 5}, 300},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -475,7 +476,7 @@ TEST_F(LibLinkTest, ASlowSerialInstrumentIsReadExactly) {
     ASSERT_TRUE(slow.Start(TWire::Pty));
     slow.WriteSettings(dir / "LINK.INI", 3);
     ASSERT_EQ(CreateLinkObj((dir / "LINK.INI").string(), (dir / "work").string(), nullptr, 0), 1);
-    linklib::LinkParams.FirstByteTimeOut = 300;
+    linklib::LinkParams.FirstByteTimeOut = c.first_byte_ms;
     ASSERT_EQ(Link().ReadPriborInfo(), 1);
     fs::path file;
     ASSERT_EQ(Link().DownloadEntry({}, slow.inst.list[0], &file), 1);
@@ -494,6 +495,11 @@ TEST(LibSerialLine, NoAnswerStandsInForAnotherBlock) {
   TSerialGrid grid(kLibraryLink, 1024);
   grid.Check(SerialCases({0, 75, 300, 1000, 5000}, {0, 1000, 6000, 8500, 9000, 10000, 12000, 15000, 20000, 30000},
                          {0, 75, 2000, 3300}, {{0, 0}, {1, 0}, {0, 5}}));
+  // 71-byte blocks from an instrument that answers in 150 ms, one block stalled
+  // on its request and again on its resend, a second and up to past the reply
+  // wait (5,523 ms) each time.
+  TSerialGrid small(kLibraryLink, 64);
+  small.Check(SerialCases({150}, {1000, 6000, 9000, 16000}, {1000, 6000, 9000, 16000}, {{0, 0}, {1, 0}, {0, 5}}));
 }
 
 // A list longer than the link object's room keeps its first entries and says so.

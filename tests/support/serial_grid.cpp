@@ -97,4 +97,36 @@ std::vector<TSerialCase> SerialCases(const std::vector<int>& reply_ms, const std
   return cases;
 }
 
+TVirtualRig::TVirtualRig(const TLinkPolicy& policy, bool tcp) : policy_(policy), tcp_(tcp) {
+  inst.device.device_type = 120;
+  inst.device.link_version = 107;
+  work = dir_ / "work";
+  line_.Install();
+  if (tcp_) SetTcpLineFactory([this](const std::string&, int, std::uint32_t) { return line_.MakePort(); });
+  LinkStopFlag = false;
+}
+
+TVirtualRig::~TVirtualRig() {
+  while (LinkObj()) DestroyLinkObj();
+  SetTcpLineFactory({});
+  line_.Uninstall();
+}
+
+TLink& TVirtualRig::Make(bool identify) {
+  CreateLinkObj((dir_ / "LINK.INI").string(), work.string(), nullptr, 0, policy_);
+  LinkParams.Status = tcp_ ? lsEthernet : lsCom;
+  LinkParams.ComPort = 1;
+  LinkParams.ComDevices[0] = "virtual";
+  LinkParams.BaudCode = 12;
+  LinkParams.IP = "10.0.0.9";
+  LinkParams.RepeatCount = 3;
+  LinkParams.Types = "$0E";
+  if (identify) {
+    EXPECT_EQ(LinkObj()->ReadPriborInfo(), 1);
+  }
+  return *LinkObj();
+}
+
+void TVirtualRig::Free() { DestroyLinkObj(); }
+
 }  // namespace tarnel::test

@@ -8,6 +8,7 @@
 
 #include "import/link/link_engine.h"
 #include "tests/support/temp_dir.h"
+#include "tools/instrument/virtual_line.h"
 
 namespace tarnel::test {
 
@@ -50,5 +51,32 @@ class TSerialGrid {
 std::vector<TSerialCase> SerialCases(const std::vector<int>& reply_ms, const std::vector<int>& late_ms,
                                      const std::vector<int>& resend_ms,
                                      const std::vector<std::pair<int, int>>& trailing);
+
+// The test instrument (type 120, protocol 107) behind a stand-in serial line on a
+// virtual clock, or behind a serial-to-network converter whose every TCP
+// connection opens onto that line; link objects of a policy made and freed as the
+// library's device exports make and free theirs.
+class TVirtualRig {
+ public:
+  explicit TVirtualRig(const TLinkPolicy& policy, bool tcp = false);
+  ~TVirtualRig();
+  TVirtualRig(const TVirtualRig&) = delete;
+  TVirtualRig& operator=(const TVirtualRig&) = delete;
+  // A new link object on the line (RepeatCount 3), identified when asked.
+  TLink& Make(bool identify = true);
+  void Free();
+  // Virtual time.
+  std::uint64_t Ms() const { return clock_.NowUs() / 1000; }
+
+  instrument::TInstrument inst;
+  std::filesystem::path work;
+
+ private:
+  TTempDir dir_{"virtual_rig"};
+  const TLinkPolicy& policy_;
+  bool tcp_;
+  instrument::TVirtualClock clock_;
+  instrument::TVirtualLine line_{inst, clock_, 11520};
+};
 
 }  // namespace tarnel::test

@@ -139,7 +139,9 @@ std::optional<std::string> TInstrument::Answer(const TLinkCommand& c) {
   return std::move(r->bytes);
 }
 
-std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) {
+std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) { return Reply(c, TDelivery{}); }
+
+std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c, const TDelivery& d) {
   ++commands_;
   if (FaultFor(c, TFaultKind::Silence)) return std::nullopt;
   std::string reply;
@@ -169,7 +171,7 @@ std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) {
       if (TFault* f = FaultFor(c, TFaultKind::BlockSize)) size = static_cast<std::uint16_t>(f->value);
       reply = Header(0, static_cast<std::uint16_t>(count), size);
     } else if (static_cast<std::size_t>(index) <= count) {
-      reply = Block(index, data.data() + (index - 1) * per, per);
+      reply = Block(block_number_in_prefix ? index : 0, data.data() + (index - 1) * per, per);
       if (FaultFor(c, TFaultKind::LongBlock)) {
         reply.push_back('\x5A');
         SealFrame(reinterpret_cast<std::uint8_t*>(reply.data()), reply.size());
@@ -178,17 +180,18 @@ std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) {
       return std::nullopt;  // a block it does not have
     }
   } else if (c.Code() == lcSelectRoute || c.Code() == lcStoreRoute) {
-    auto r = AnswerUpload(c);
+    auto r = AnswerUpload(c, d.refused);
     if (!r) return std::nullopt;
     reply = *r;
   } else if (c.Code() == lcClearMemory) {
     const auto mark = static_cast<std::uint16_t>(device.mem_mark & 0xFFFF);
-    if (c.Arg() == mark && c.NumberHigh() == device.mem_tag &&
+    if (!d.refused && c.Arg() == mark && c.NumberHigh() == device.mem_tag &&
         c.NumberLow() == static_cast<std::uint16_t>(device.serial & 0xFFFF)) {
       reply = Header(0, mark, device.mem_tag);
       device.mem_mark = device.mem_base;
       list.clear();
       objects.clear();
+      ++memory_clears;
     } else {
       reply = Header(1, 0, 0);
     }
@@ -196,9 +199,10 @@ std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) {
     const std::int32_t id = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.NumberHigh()) << 16 | c.Arg());
     const auto it =
         std::find_if(list.begin(), list.end(), [&](const TLinkListEntry& e) { return LinkEntryNumber(e) == id; });
-    if (it != list.end()) {
+    if (it != list.end() && !d.refused) {
       objects.erase(static_cast<std::uint32_t>(it->NumberHigh()) << 16 | it->NumberLow());
       list.erase(it);
+      ++record_clears;
       reply = Header(0, c.Arg(), 0);
     } else {
       reply = Header(1, 0, 0);
@@ -216,13 +220,13 @@ std::optional<TTimedReply> TInstrument::Reply(const TLinkCommand& c) {
   AddTrailing(reply, FaultFor(c, TFaultKind::Trailing));
   int delay = ReplyTime();
   if (TFault* f = FaultFor(c, TFaultKind::Delay)) delay += f->value;
-  return TTimedReply{std::move(reply), delay};
+  return Delivered(std::move(reply), delay, d);
 }
 
 // Header request (arg 0, block 0), announce of frame i (arg 1, block i), finish
 // (arg 2, or arg 0 with high word 1); after a finished route selection the same
 // command as the header request asks for the route's list block.
-std::optional<std::string> TInstrument::AnswerUpload(const TLinkCommand& c) {
+std::optional<std::string> TInstrument::AnswerUpload(const TLinkCommand& c, bool refused) {
   const bool finish = c.Arg() == 2 || (c.Arg() == 0 && c.NumberHigh() == 1 && c.BlockIndex() == 0);
   if (c.Code() == lcSelectRoute && route_selected_ && c.Arg() == 0 && c.NumberHigh() == 0 && c.BlockIndex() == 0 &&
       c.NumberLow() == 0) {
@@ -231,6 +235,12 @@ std::optional<std::string> TInstrument::AnswerUpload(const TLinkCommand& c) {
   }
   if (finish) {
     if (upload_.code != c.Code()) return Header(1, 0, 0);
+    if (refused) {
+      // Nothing stored: the code of a finish the instrument refuses.
+      upload_ = TUpload{};
+      ++refused_finishes;
+      return Header(3, 0, 0);
+    }
     uploads[{upload_.code, upload_.record}] = upload_.bytes;
     if (c.Code() == lcSelectRoute) {
       const std::vector<std::uint8_t>& b = upload_.bytes;
@@ -255,19 +265,31 @@ std::optional<std::string> TInstrument::AnswerUpload(const TLinkCommand& c) {
   return Header(1, 0, 0);
 }
 
-std::optional<TTimedReply> TInstrument::FrameReply(const std::string& frame) {
+bool TInstrument::UploadCommand(std::uint8_t code) const { return upload_.code >= 0 && code == upload_.code; }
+
+std::optional<TTimedReply> TInstrument::FrameReply(const std::string& frame, const TDelivery& d) {
   expect_frame_ = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(frame.data());
   if (!CheckReply(p, frame.size()) || GetLe16(p + 3) != upload_.frame) {
     std::string bad = Header(1, 0, 0);
     bad.back() = static_cast<char>(bad.back() ^ 0x55);
-    return TTimedReply{std::move(bad), ReplyTime()};
+    return Delivered(std::move(bad), ReplyTime(), d);
   }
   const std::size_t n = frame.size() - 8;
   const std::size_t at = static_cast<std::size_t>(upload_.frame - 1) * n;
   if (upload_.bytes.size() < at + n) upload_.bytes.resize(at + n);
   std::memcpy(upload_.bytes.data() + at, p + 6, n);
-  return TTimedReply{Header(0, 0, 0), ReplyTime()};
+  return Delivered(Header(0, 0, 0), ReplyTime(), d);
+}
+
+TTimedReply TInstrument::Delivered(std::string reply, int own_ms, const TDelivery& d) {
+  if (d.trailing > 0) reply.append(static_cast<std::size_t>(d.trailing), '\xFF');
+  TTimedReply r{std::move(reply), (d.reply_ms >= 0 ? d.reply_ms : own_ms) + d.late_ms};
+  if (d.split_at > 0 && d.split_at < r.bytes.size()) {
+    r.split_at = d.split_at;
+    r.split_gap_ms = d.split_gap_ms;
+  }
+  return r;
 }
 
 // A route of the name, else any entry of that name: a host may ask for a single
@@ -375,9 +397,18 @@ std::vector<TTimedReply> TCommandReader::ServeTimed(TInstrument& inst, const std
       break;
     }
     buf_.erase(0, start);
+    // A command that comes while a frame is awaited (the host sent its announce
+    // again) is taken as the command: the frame did not come.
+    if (inst.ExpectedFrame() && buf_.size() >= kLinkCommandSize && CheckReply(buf_.data(), kLinkCommandSize) &&
+        inst.UploadCommand(static_cast<std::uint8_t>(buf_[3])))
+      inst.FrameLost();
     if (const std::size_t want = inst.ExpectedFrame()) {
       if (buf_.size() < want) break;
-      if (auto r = inst.FrameReply(buf_.substr(0, want))) out.push_back(std::move(*r));
+      const TDelivery d = inst.schedule ? inst.schedule(nullptr) : TDelivery{};
+      if (d.lost)
+        inst.FrameLost();
+      else if (auto r = inst.FrameReply(buf_.substr(0, want), d))
+        out.push_back(std::move(*r));
       buf_.erase(0, want);
       continue;
     }
@@ -386,7 +417,9 @@ std::vector<TTimedReply> TCommandReader::ServeTimed(TInstrument& inst, const std
     std::memcpy(c.b.data(), buf_.data(), kLinkCommandSize);
     buf_.erase(0, kLinkCommandSize);
     if (!CheckReply(c.b.data(), c.b.size())) continue;
-    if (auto r = inst.Reply(c)) out.push_back(std::move(*r));
+    const TDelivery d = inst.schedule ? inst.schedule(&c) : TDelivery{};
+    if (d.lost) continue;
+    if (auto r = inst.Reply(c, d)) out.push_back(std::move(*r));
   }
   return out;
 }
@@ -395,22 +428,27 @@ std::vector<TTimedReply> TCommandReader::ServeTimed(TInstrument& inst, const std
 
 namespace {
 
-void Serve(const TByteServer& serve, int fd, const std::uint8_t* bytes, std::size_t n) {
-  for (const std::string& reply : serve(bytes, n)) {
-    std::size_t done = 0;
-    while (done < reply.size()) {
-      const ssize_t w = ::write(fd, reply.data() + done, reply.size() - done);
-      if (w <= 0) {
-        if (w < 0 && errno == EAGAIN) {
-          pollfd p{fd, POLLOUT, 0};
-          ::poll(&p, 1, 100);
-          continue;
-        }
-        return;
+// False when the peer is gone.
+bool WriteReply(int fd, const std::string& reply) {
+  std::size_t done = 0;
+  while (done < reply.size()) {
+    const ssize_t w = ::write(fd, reply.data() + done, reply.size() - done);
+    if (w <= 0) {
+      if (w < 0 && errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        continue;
       }
-      done += static_cast<std::size_t>(w);
+      return false;
     }
+    done += static_cast<std::size_t>(w);
   }
+  return true;
+}
+
+void Serve(const TByteServer& serve, int fd, const std::uint8_t* bytes, std::size_t n) {
+  for (const std::string& reply : serve(bytes, n))
+    if (!WriteReply(fd, reply)) return;
 }
 
 }  // namespace
@@ -497,7 +535,53 @@ bool TTcpServer::Start(int port, std::string* error, const std::string& address)
   return true;
 }
 
+// One serial line behind: replies are answered in order, each when its time has
+// passed, on the connection open by then; a new connection takes the place of the
+// one before.
+void TTcpServer::RunConverter() {
+  int conn = -1;
+  TCommandReader reader;
+  std::uint8_t buf[4096];
+  const auto take_newest = [&] {
+    for (;;) {
+      pollfd l{listen_, POLLIN, 0};
+      if (::poll(&l, 1, 0) <= 0 || !(l.revents & POLLIN)) return;
+      const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      if (conn >= 0) ::close(conn);
+      conn = c;
+    }
+  };
+  for (;;) {
+    pollfd p[3] = {{listen_, POLLIN, 0}, {conn, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(p, 3, -1) < 0 && errno != EINTR) break;
+    if (p[2].revents) break;
+    if (p[0].revents & POLLIN) {
+      take_newest();
+      continue;
+    }
+    if (conn < 0 || !(p[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t n = ::read(conn, buf, sizeof buf);
+    if (n <= 0) {
+      ::close(conn);
+      conn = -1;
+      continue;
+    }
+    for (TTimedReply& r : reader.ServeTimed(inst_, buf, static_cast<std::size_t>(n))) {
+      pollfd w{wake_[0], POLLIN, 0};
+      if (r.delay_ms > 0 && ::poll(&w, 1, r.delay_ms) > 0) {
+        if (conn >= 0) ::close(conn);
+        return;
+      }
+      take_newest();
+      if (conn >= 0) WriteReply(conn, r.bytes);
+    }
+  }
+  if (conn >= 0) ::close(conn);
+}
+
 void TTcpServer::Run() {
+  if (converter_) return RunConverter();
   int conn = -1;
   TByteServer serve;
   std::uint8_t buf[4096];
@@ -536,12 +620,13 @@ void TTcpServer::Stop() {
 
 // ---- parallel-port registers --------------------------------------------------
 
-std::uint8_t TLptPeer::Read(std::uint16_t offset) {
+std::uint8_t TLptHandshake::Read(std::uint16_t offset) {
   switch (offset) {
     case kLptData:
       return (control_ & 0x20) ? data_ : 0;
     // Bit 7 low: ready to take a byte; bit 6 low: a byte is on the data lines.
     case kLptStatus:
+      if ((control_ & 0x02) && !presenting_) presenting_ = Pending();
       return presenting_ ? 0x00 : 0x40;
     case kLptControl:
       return control_;
@@ -552,7 +637,7 @@ std::uint8_t TLptPeer::Read(std::uint16_t offset) {
   }
 }
 
-void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
+void TLptHandshake::Write(std::uint16_t offset, std::uint8_t value) {
   switch (offset) {
     case kLptData:
       data_ = value;
@@ -563,15 +648,11 @@ void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
     case kLptControl: {
       const std::uint8_t before = control_;
       control_ = value;
-      if ((value & 0x01) && !(before & 0x01)) {  // strobe: the host sent a byte
-        for (const std::string& reply : reader_.Serve(inst_, &data_, 1)) out_ += reply;
-      }
-      if ((value & 0x02) && !presenting_ && !out_.empty()) {  // the host asks for a byte
-        presenting_ = true;
-      }
-      if ((value & 0x20) && presenting_) data_ = static_cast<std::uint8_t>(out_.front());
+      if ((value & 0x01) && !(before & 0x01)) Heard(data_);         // strobe: the host sent a byte
+      if ((value & 0x02) && !presenting_) presenting_ = Pending();  // the host asks for a byte
+      if ((value & 0x20) && presenting_) data_ = Front();
       if (!(value & 0x02) && (before & 0x02) && presenting_) {  // the host took it
-        out_.erase(0, 1);
+        Pop();
         presenting_ = false;
       }
       break;
@@ -579,6 +660,10 @@ void TLptPeer::Write(std::uint16_t offset, std::uint8_t value) {
     default:
       break;
   }
+}
+
+void TLptPeer::Heard(std::uint8_t b) {
+  for (const std::string& reply : reader_.Serve(inst_, &b, 1)) out_ += reply;
 }
 
 TLptFactory TLptPeer::Factory(TInstrument& inst) {

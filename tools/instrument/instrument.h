@@ -48,11 +48,27 @@ struct TDeviceDesc {
   std::uint16_t mem_base = 10;
 };
 
-// A reply and the time the instrument takes before it sends it.
+// A reply and the time the instrument takes before it sends it; split_at > 0: the
+// bytes from there on come split_gap_ms after the first part.
 struct TTimedReply {
   std::string bytes;
   int delay_ms = 0;
+  std::size_t split_at = 0;
+  int split_gap_ms = 0;
 };
+
+// What a test's schedule does to one message the host sends (a command, or an
+// upload's data frame when the command is null), in the order they come.
+struct TDelivery {
+  bool lost = false;     // it never reaches the instrument
+  bool refused = false;  // a finish or a clear is refused and nothing is done
+  int reply_ms = -1;     // the reply's time in place of the instrument's own (-1)
+  int late_ms = 0;       // and this much later
+  std::size_t split_at = 0;
+  int split_gap_ms = 0;
+  int trailing = 0;  // bytes after the reply
+};
+using TSchedule = std::function<TDelivery(const TLinkCommand* command)>;
 
 class TInstrument {
  public:
@@ -75,6 +91,15 @@ class TInstrument {
   int finish_code = 0;
   // Finished uploads by (command code, record index), all frames' bytes in order.
   std::map<std::pair<int, int>, std::vector<std::uint8_t>> uploads;
+  // False: a block's prefix carries no block number, so that two blocks of the same
+  // payload are the same bytes.
+  bool block_number_in_prefix = true;
+  // When set, what happens to each message on its way (TCommandReader asks it).
+  TSchedule schedule;
+  // Clears of the memory and of records done, and finishes refused by the schedule.
+  int memory_clears = 0;
+  int record_clears = 0;
+  int refused_finishes = 0;
 
   // A list entry and its object.
   void AddEntry(const TLinkListEntry& e, std::vector<std::uint8_t> payload);
@@ -85,6 +110,8 @@ class TInstrument {
   TLinkDeviceInfo Info() const;
   // The reply to a command and its time; nothing for silence.
   std::optional<TTimedReply> Reply(const TLinkCommand& command);
+  // The same under a schedule's delivery (refusal, time, split, trailing bytes).
+  std::optional<TTimedReply> Reply(const TLinkCommand& command, const TDelivery& delivery);
   // The same, given once its time has passed.
   std::optional<std::string> Answer(const TLinkCommand& command);
   // Commands answered or ignored so far.
@@ -92,13 +119,21 @@ class TInstrument {
   // The length of the data frame the instrument waits for next; 0 for a command.
   std::size_t ExpectedFrame() const { return expect_frame_; }
   // The reply to a data frame of that length.
-  std::optional<TTimedReply> FrameReply(const std::string& frame);
+  std::optional<TTimedReply> FrameReply(const std::string& frame, const TDelivery& delivery = {});
+  // Forgets a finished route selection: the next header request starts an upload.
+  void EndRouteSelection() { route_selected_ = false; }
+  // A command of the upload under way.
+  bool UploadCommand(std::uint8_t code) const;
+  // The data frame awaited was lost: the instrument awaits commands again.
+  void FrameLost() { expect_frame_ = 0; }
 
  private:
   // The time of the next reply by reply_ms and reply_ms_max.
   int ReplyTime();
+  // The reply as the delivery shapes it, its own time own_ms.
+  static TTimedReply Delivered(std::string reply, int own_ms, const TDelivery& d);
   TFault* FaultFor(const TLinkCommand& c, TFaultKind kind);
-  std::optional<std::string> AnswerUpload(const TLinkCommand& c);
+  std::optional<std::string> AnswerUpload(const TLinkCommand& c, bool refused);
   std::string RouteAnswer() const;
   struct TUpload {
     int code = -1;
@@ -161,7 +196,8 @@ class TPtyServer {
   std::thread thread_;
 };
 
-// Serves the instrument on 127.0.0.1, one connection at a time.
+// Serves the instrument on 127.0.0.1, one connection at a time: each starts afresh
+// and what it still owes is lost with it (or, behind a converter, is not).
 class TTcpServer {
  public:
   explicit TTcpServer(TInstrument& inst);
@@ -170,9 +206,14 @@ class TTcpServer {
   bool Start(int port, std::string* error, const std::string& address = "127.0.0.1");
   void Stop();
   int Port() const { return port_; }
+  // Before Start: the instrument is a serial one behind a serial-to-network
+  // converter, whose late replies come on the newest connection.
+  void SetConverter(bool converter) { converter_ = converter; }
 
  private:
   void Run();
+  void RunConverter();
+  bool converter_ = false;
   TInstrument& inst_;
   int listen_ = -1, wake_[2] = {-1, -1};
   int port_ = 0;
@@ -180,20 +221,42 @@ class TTcpServer {
 };
 
 // The instrument's side of the parallel-port byte handshake behind faked
-// registers; SetLptFactory(TLptPeer::Factory(inst)) makes the link use it.
-class TLptPeer final : public TLptRegisters {
+// registers: a byte the host strobes is heard, and a byte the instrument has to
+// send is presented when the host asks and gone when it took it.
+class TLptHandshake : public TLptRegisters {
  public:
-  explicit TLptPeer(TInstrument& inst) : inst_(inst) {}
   std::uint8_t Read(std::uint16_t offset) override;
   void Write(std::uint16_t offset, std::uint8_t value) override;
+
+ protected:
+  virtual void Heard(std::uint8_t b) = 0;
+  // Whether a byte is there to send, the byte, and taking it.
+  virtual bool Pending() = 0;
+  virtual std::uint8_t Front() = 0;
+  virtual void Pop() = 0;
+
+ private:
+  std::uint8_t data_ = 0, control_ = 0, ecr_ = 0;
+  bool presenting_ = false;
+};
+
+// The instrument behind the handshake, answering at once;
+// SetLptFactory(TLptPeer::Factory(inst)) makes the link use it.
+class TLptPeer final : public TLptHandshake {
+ public:
+  explicit TLptPeer(TInstrument& inst) : inst_(inst) {}
   static TLptFactory Factory(TInstrument& inst);
+
+ protected:
+  void Heard(std::uint8_t b) override;
+  bool Pending() override { return !out_.empty(); }
+  std::uint8_t Front() override { return static_cast<std::uint8_t>(out_.front()); }
+  void Pop() override { out_.erase(0, 1); }
 
  private:
   TInstrument& inst_;
   TCommandReader reader_;
-  std::uint8_t data_ = 0, control_ = 0, ecr_ = 0;
   std::string out_;  // bytes the instrument still has to send
-  bool presenting_ = false;
 };
 
 // Wires the simulated USB driver library at `library_path` to the instrument;

@@ -1,7 +1,9 @@
 // tarnel-instrument: serves a described test instrument on a pseudo-terminal or on
 // TCP at 127.0.0.1 until it is interrupted.
 //   tarnel-instrument DESCRIPTION.ini --pty
-//   tarnel-instrument DESCRIPTION.ini --tcp [PORT]
+//   tarnel-instrument DESCRIPTION.ini --tcp [PORT] [--converter]
+//       (--converter: a serial instrument behind a serial-to-network converter, its
+//       late replies on the newest connection)
 //   ... [--fault KIND:CODE:BLOCK[:VALUE[:TIMES]]]  (KIND: checksum, short, silence,
 //       blocksize, longblock, late, trailing; late answers VALUE ms late, the next
 //       TIMES requests of that block (default every one) and nothing else meanwhile;
@@ -55,10 +57,10 @@ bool ParseFault(const std::string& s, TFault& f) {
 }
 
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: tarnel-instrument DESCRIPTION.ini (--pty | --tcp [PORT]) [--fault KIND:CODE:BLOCK[:VALUE[:TIMES]]]...\n"
-      "       [--reply-ms MIN[:MAX]]\n");
+  std::fprintf(stderr,
+               "usage: tarnel-instrument DESCRIPTION.ini (--pty | --tcp [PORT] [--converter])\n"
+               "       [--fault KIND:CODE:BLOCK[:VALUE[:TIMES]]]...\n"
+               "       [--reply-ms MIN[:MAX]]\n");
   return 2;
 }
 
@@ -72,7 +74,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarnel-instrument: %s\n", error.c_str());
     return 1;
   }
-  bool pty = false, tcp = false;
+  bool pty = false, tcp = false, converter = false;
   int port = 0;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
@@ -81,6 +83,8 @@ int main(int argc, char** argv) {
     } else if (a == "--tcp") {
       tcp = true;
       if (i + 1 < argc && argv[i + 1][0] != '-') port = std::atoi(argv[++i]);
+    } else if (a == "--converter") {
+      converter = true;
     } else if (a == "--reply-ms" && i + 1 < argc) {
       int lo = 0, hi = 0;
       const int n = std::sscanf(argv[++i], "%d:%d", &lo, &hi);
@@ -95,11 +99,12 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (pty == tcp) return Usage();
+  if (pty == tcp || (converter && !tcp)) return Usage();
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   TPtyServer pty_server(inst);
   TTcpServer tcp_server(inst);
+  tcp_server.SetConverter(converter);
   if (pty) {
     if (!pty_server.Start(&error)) {
       std::fprintf(stderr, "tarnel-instrument: %s\n", error.c_str());

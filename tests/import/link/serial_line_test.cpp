@@ -21,6 +21,11 @@ TEST(SerialLine, NoAnswerStandsInForAnotherBlock) {
       SerialCases({0, 30, 75, 150, 300, 330}, {0, 300, 1000, 1800, 1900, 2500, 3000, 3700, 4000, 5000, 6000, 8000},
                   {0, 75, 300, 1000, 1450}, {{0, 0}, {1, 0}, {0, 5}});
   grid.Check(cases);
+  // 71-byte blocks (a reply wait of 523 ms) from an instrument that answers in 150
+  // ms, one block stalled on its request and again on its resend, about a second
+  // and up to several waits each time.
+  TSerialGrid small(kProgramLink, 64);
+  small.Check(SerialCases({0, 150}, {600, 1000, 1400, 2500}, {600, 1000, 1400, 2500}, {{0, 0}, {1, 0}, {0, 5}}));
 }
 
 }  // namespace

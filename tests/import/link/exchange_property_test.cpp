@@ -1,0 +1,38 @@
+// The program's engine over seeded schedules of every exchange on the stand-in of
+// each port: no call says 1 where the instrument's state says otherwise, and a clean
+// session succeeds in every call. TARNEL_EXCHANGE_SEED=N replays one session of
+// each line with every message of its schedule printed.
+#include <gtest/gtest.h>
+
+#include "tests/support/exchange_property.h"
+
+using namespace tarnel::test;
+
+namespace {
+
+struct TLineCase {
+  TLineKind line;
+  long calls;  // the parallel port polls each millisecond of a wait: fewer there
+};
+
+class ProgramExchanges : public ::testing::TestWithParam<TLineCase> {};
+
+TEST_P(ProgramExchanges, NoSuccessTheInstrumentContradicts) {
+  TProgramCalls engine;
+  CheckExchanges(engine, GetParam().line, GetParam().calls);
+}
+
+TEST_P(ProgramExchanges, CleanSessionsSucceedInEveryCall) {
+  TProgramCalls engine;
+  CheckCleanSessions(engine, GetParam().line, GetParam().calls);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<TLineCase>& info) { return LineId(info.param.line); }
+
+INSTANTIATE_TEST_SUITE_P(Lines, ProgramExchanges,
+                         ::testing::Values(TLineCase{TLineKind::Com, 40000}, TLineCase{TLineKind::TcpOwn, 10000},
+                                           TLineCase{TLineKind::TcpNewest, 15000}, TLineCase{TLineKind::Lpt, 10000},
+                                           TLineCase{TLineKind::Usb, 25000}),
+                         CaseName);
+
+}  // namespace

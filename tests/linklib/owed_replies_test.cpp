@@ -1,0 +1,146 @@
+// The library's link over a stand-in serial line on a virtual clock: every call
+// takes only its own replies, also when a reply outlives the link object of the
+// export that asked for it, and a silent instrument costs the reply waits only.
+#include <gtest/gtest.h>
+
+#include "import/link/link_util.h"
+#include "linklib/lib_link.h"
+#include "tests/support/link_rig.h"
+#include "tests/support/serial_grid.h"
+
+namespace tarnel::test {
+namespace {
+
+using namespace instrument;
+using linklib::kLibraryLink;
+
+constexpr int kRecordCode = 11;
+
+int Accept(std::uint32_t, std::uint32_t, std::uint32_t) { return 1; }
+
+// Code 11 of record 3: 193 bytes in frames of 64 bytes.
+int Upload(TLink& link, const std::vector<std::uint8_t>& data) {
+  if (link.OpenPort() != 1) return -1000;
+  const int r = link.SendCommandData(
+      kRecordCode, 3, &Accept, [](const std::uint8_t*, int) { return 1; }, [] {}, data.data(), data.size());
+  link.ClosePort();
+  return r;
+}
+
+int ClearRecord(TVirtualRig& rig, std::int32_t id) {
+  TLink& link = rig.Make(false);
+  int r = link.OpenPort();
+  if (r == 1) r = link.ClearPriborRecord(id);
+  link.ClosePort();
+  rig.Free();
+  return r;
+}
+
+// A late reply to a data frame, an announce or the header (about two reply waits,
+// or past every resend) and a finish the instrument refuses: the upload answers 103
+// or fails with its code, never 1.
+TEST(LibOwedReplies, ARefusedUploadIsNeverReportedDone) {
+  struct TCase {
+    int frame;  // the data frame whose reply is late, else 0
+    int block, times, late_ms;
+  };
+  for (const TCase c : {TCase{2, 0, 0, 11500}, TCase{2, 0, 0, 17500}, TCase{1, 0, 0, 14000}, TCase{0, 2, 1, 11500},
+                        TCase{0, 2, 1, 17500}, TCase{0, 3, 2, 7000}, TCase{0, 0, 1, 11500}}) {
+    SCOPED_TRACE((c.frame ? "frame " + std::to_string(c.frame) : "announce " + std::to_string(c.block)) + " late " +
+                 std::to_string(c.late_ms));
+    TVirtualRig rig(kLibraryLink);
+    rig.inst.reply_ms = 150;
+    rig.inst.finish_code = 3;
+    TLink& link = rig.Make();
+    int frames = 0;
+    if (c.frame > 0) {
+      rig.inst.schedule = [&frames, c](const TLinkCommand* command) {
+        TDelivery d;
+        if (!command && ++frames == c.frame) d.late_ms = c.late_ms;
+        return d;
+      };
+    } else {
+      rig.inst.faults.push_back({TFaultKind::Delay, kRecordCode, c.block, c.times, c.late_ms});
+    }
+    const int r = Upload(link, Pattern(193, 5));
+    EXPECT_NE(r, 1);
+    EXPECT_TRUE(r == 103 || r < 0) << r;
+  }
+}
+
+// An upload gives up on its header request, each send answered 40 s late behind
+// the one before; the clears that follow, each in a link object of its own, never
+// take those replies, although each would confirm a clear of record 4 (they announce
+// frames of 4 bytes): a record the instrument lacks is never reported cleared.
+TEST(LibOwedReplies, AReplyOwedByOneCallAnswersNoOtherCall) {
+  TVirtualRig rig(kLibraryLink);
+  rig.inst.AddEntry(MakeEntry(11, 255, 11, 0, "B", 2021, 3, 4, 5, 6, 7), Pattern(100, 1));
+  rig.inst.reply_ms = 150;
+  rig.inst.upload_payload = 4;
+  TLink& link = rig.Make();
+  rig.inst.faults.push_back({TFaultKind::Delay, kRecordCode, 0, 3, 40000});
+  EXPECT_NE(Upload(link, Pattern(193, 5)), 1);
+  rig.Free();
+  for (int i = 0; i < 3; ++i) EXPECT_NE(ClearRecord(rig, 4), 1) << i;
+}
+
+// RepeatCount 3, nothing answers: each call gives up after the waits of its
+// exchange (5,000 ms for the first byte, a reopening of 1,000 ms between sends),
+// a tenth more at most; a rate search tries four rates so.
+TEST(LibOwedReplies, ASilentInstrumentCostsTheReplyWaitsOnly) {
+  struct TCase {
+    const char* what;
+    std::function<int(TLink&)> call;
+    std::uint64_t most_ms;
+  };
+  const std::vector<TCase> cases = {
+      {"identification", [](TLink& l) { return l.ReadPriborInfo(); }, 17600},
+      {"rate search",
+       [](TLink& l) {
+         LinkParams.BaudCode = 0;
+         return l.ReadPriborInfo();
+       },
+       72000},
+      {"upload", [](TLink& l) { return Upload(l, Pattern(193, 5)); }, 19800},
+      {"clear record",
+       [](TLink& l) {
+         l.OpenPort();
+         return l.ClearPriborRecord(11);
+       },
+       19900},
+      {"clear memory",
+       [](TLink& l) {
+         l.OpenPort();
+         return l.ClearPriborMemory();
+       },
+       19900},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TVirtualRig rig(kLibraryLink);
+    TLink& link = rig.Make();
+    rig.inst.faults.push_back({TFaultKind::Silence});
+    const std::uint64_t start = rig.Ms();
+    EXPECT_NE(c.call(link), 1);
+    EXPECT_LE(rig.Ms() - start, c.most_ms);
+  }
+}
+
+// One block request lost once in a download of three blocks: the resend after
+// the reopening is answered, and the download costs one reply wait more.
+TEST(LibOwedReplies, ALostCommandCostsOneResend) {
+  TVirtualRig rig(kLibraryLink);
+  const std::vector<std::uint8_t> payload = Pattern(3 * 57 - 5, 2);
+  rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+  TLink& link = rig.Make();
+  rig.inst.faults.push_back({TFaultKind::Silence, lcReadObject, 2, 1});
+  const std::uint64_t start = rig.Ms();
+  ASSERT_EQ(link.OpenPort(), 1);
+  std::filesystem::path file;
+  EXPECT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+  EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+  EXPECT_LE(rig.Ms() - start, 11700u);
+}
+
+}  // namespace
+}  // namespace tarnel::test
