@@ -7,15 +7,24 @@
 
 namespace tarnel {
 
-void TReplyLedger::Sent(std::size_t reply_len, const TExchange& exchange) {
-  owed_.push_back({reply_len, exchange, {}});
+void TReplyLedger::Sent(std::size_t reply_len, const TExchange& exchange, const std::vector<std::uint8_t>& frame) {
+  if (!exchange.read) ++epoch_;
+  owed_.push_back({reply_len, exchange, {}, frame, epoch_});
+}
+
+bool TReplyLedger::SameQuestion(const TOwed& e, std::uint64_t awaited) const {
+  if (!e.exchange.read || !e.known.empty() || e.request.empty()) return false;
+  for (const TOwed& a : owed_)
+    if (a.exchange.id == awaited)
+      return a.exchange.read && a.length == e.length && a.epoch == e.epoch && a.request == e.request;
+  return false;
 }
 
 TReplyLedger::TJudgement TReplyLedger::Judge(bool ended, std::uint64_t awaited) const {
   const std::size_t n = came.size();
   for (std::size_t i = 0; i < owed_.size(); ++i) {
     const TOwed& e = owed_[i];
-    const bool own = e.exchange.id == awaited;
+    const bool own = e.exchange.id == awaited || SameQuestion(e, awaited);
     if (n < e.length) {
       // Still coming unless the bytes already differ or nothing more comes.
       const bool differs = !e.known.empty() && !std::equal(came.begin(), came.end(), e.known.begin());
@@ -41,7 +50,10 @@ void TReplyLedger::Commit(const TJudgement& j) {
   // The other sends of a read answered: their copies hold these bytes.
   if (!paid.exchange.read || j.verdict == TVerdict::Short) return;
   for (TOwed& e : owed_)
-    if (e.known.empty() && e.exchange.id == paid.exchange.id) e.known = reply;
+    if (e.known.empty() &&
+        (e.exchange.id == paid.exchange.id || (e.exchange.read && e.length == paid.length && e.epoch == paid.epoch &&
+                                               !e.request.empty() && e.request == paid.request)))
+      e.known = reply;
 }
 
 namespace {

@@ -51,7 +51,7 @@ class TReplyLedger {
   };
 
   // A frame written that owes a reply of reply_len bytes.
-  void Sent(std::size_t reply_len, const TExchange& exchange);
+  void Sent(std::size_t reply_len, const TExchange& exchange, const std::vector<std::uint8_t>& frame = {});
   // Who produced the front of what came: ended when nothing more belongs to it
   // (its time passed or the line fell quiet).
   TJudgement Judge(bool ended, std::uint64_t awaited) const;
@@ -74,8 +74,18 @@ class TReplyLedger {
     std::size_t length;
     TExchange exchange;
     std::vector<std::uint8_t> known;  // empty: unknown
+    std::vector<std::uint8_t> request;
+    // Commands that change the instrument written before it.
+    std::uint64_t epoch;
   };
+  // A read that was never answered asked what the awaited read asks, with no
+  // command that changes the instrument written between them: whichever of the two
+  // an arrival answers, it holds the bytes the awaited read asks for. Without this
+  // an instrument that was off during a read (none of its requests reached it) would
+  // leave debts that swallow every later read's replies, the line never healing.
+  bool SameQuestion(const TOwed& e, std::uint64_t awaited) const;
   std::vector<TOwed> owed_;
+  std::uint64_t epoch_ = 0;
 };
 
 // The ledger of a line (a serial device at its rate, a TCP address, a parallel

@@ -95,7 +95,8 @@ int TLinkPort::LedgerTransact(const std::uint8_t* frame, std::size_t frame_len, 
   Purge();
   const int w = Write(frame, frame_len);
   // A stop may come after the frame went.
-  if (ledger_ && (w == 1 || w == leStop)) ledger_->Sent(reply_len, exchange_);
+  if (ledger_ && (w == 1 || w == leStop))
+    ledger_->Sent(reply_len, exchange_, std::vector<std::uint8_t>(frame, frame + frame_len));
   if (w != 1) return w;
   PauseAfterWrite();
   return Read(reply, reply_len);
@@ -582,7 +583,7 @@ int TUsbLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std
   if (exchange_.id == 0) exchange_ = NewExchange(false);
   Purge();
   const int w = Write(frame, frame_len);
-  if (w == 1 || w == leStop) ledger_->Sent(reply_len, exchange_);
+  if (w == 1 || w == leStop) ledger_->Sent(reply_len, exchange_, std::vector<std::uint8_t>(frame, frame + frame_len));
   if (w != 1) return w;
   PauseAfterWrite();
   for (;;) {

@@ -126,5 +126,30 @@ TEST(OwedReplies, ASilentInstrumentIsGivenUpAfterTheReplyWaits) {
   EXPECT_LE(rig.Ms() - start, 2800u);
 }
 
+// The instrument was still off for one identification, so none of its three
+// requests reached it; switched on, it is identified at the next try, and a
+// download then holds its bytes, for the program's link and the library's.
+TEST(OwedReplies, AnInstrumentSwitchedOnAfterAFailedIdentificationIsIdentifiedAtTheNextTry) {
+  for (const TLinkPolicy* policy : {&kProgramLink}) {
+    TVirtualRig rig(*policy);
+    rig.inst.block_payload = 64;
+    const std::vector<std::uint8_t> payload = Pattern(3 * 64 - 5, 9);
+    rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+    bool off = true;
+    rig.inst.schedule = [&off](const TLinkCommand*) {
+      TDelivery d;
+      d.lost = off;
+      return d;
+    };
+    TLink& link = rig.Make(false);
+    EXPECT_NE(link.ReadPriborInfo(), 1);
+    off = false;
+    ASSERT_EQ(link.ReadPriborInfo(), 1);
+    std::filesystem::path file;
+    ASSERT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+    EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+  }
+}
+
 }  // namespace
 }  // namespace tarnel::test
