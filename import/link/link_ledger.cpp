@@ -24,7 +24,8 @@ TReplyLedger::TJudgement TReplyLedger::Judge(bool ended, std::uint64_t awaited) 
   const std::size_t n = came.size();
   for (std::size_t i = 0; i < owed_.size(); ++i) {
     const TOwed& e = owed_[i];
-    const bool own = e.exchange.id == awaited || SameQuestion(e, awaited);
+    const bool asked_again = e.exchange.id != awaited && SameQuestion(e, awaited);
+    const bool own = e.exchange.id == awaited || asked_again;
     if (n < e.length) {
       // Still coming unless the bytes already differ or nothing more comes.
       const bool differs = !e.known.empty() && !std::equal(came.begin(), came.end(), e.known.begin());
@@ -32,7 +33,7 @@ TReplyLedger::TJudgement TReplyLedger::Judge(bool ended, std::uint64_t awaited) 
     } else {
       const bool fits = e.known.empty() ? CheckReply(came.data(), e.length)
                                         : std::equal(e.known.begin(), e.known.end(), came.begin());
-      if (fits) return {own ? TVerdict::Take : TVerdict::Drop, e.length, i};
+      if (fits) return {own ? TVerdict::Take : TVerdict::Drop, e.length, i, asked_again};
     }
     // A command that changes the instrument, answered short.
     if (!e.exchange.read && e.length > kLinkReplySize && n >= kLinkReplySize && CheckReply(came.data(), kLinkReplySize))
@@ -47,8 +48,11 @@ void TReplyLedger::Commit(const TJudgement& j) {
   came.erase(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
   const TOwed paid = owed_[j.entry];
   owed_.erase(owed_.begin(), owed_.begin() + static_cast<std::ptrdiff_t>(j.entry) + 1);
-  // The other sends of a read answered: their copies hold these bytes.
-  if (!paid.exchange.read || j.verdict == TVerdict::Short) return;
+  // The other sends of a read answered: their copies hold these bytes. Not where
+  // the reply may be the earlier read's: the awaited read's own sends then stay as
+  // unanswered as that one was, so that a later read of the same question takes
+  // what they bring in its turn.
+  if (!paid.exchange.read || j.verdict == TVerdict::Short || j.asked_again) return;
   for (TOwed& e : owed_)
     if (e.known.empty() &&
         (e.exchange.id == paid.exchange.id || (e.exchange.read && e.length == paid.length && e.epoch == paid.epoch &&

@@ -48,6 +48,8 @@ class TReplyLedger {
     TVerdict verdict = TVerdict::Wait;
     std::size_t length = 0;  // of the reply, from the front of what came
     std::size_t entry = 0;   // the entry it pays
+    // The entry is an earlier read's that asked the same question, never answered.
+    bool asked_again = false;
   };
 
   // A frame written that owes a reply of reply_len bytes.

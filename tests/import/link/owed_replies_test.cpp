@@ -85,6 +85,28 @@ TEST(ReplyLedger, ACopyOfAnEarlierReadAnswersNoLaterRead) {
   EXPECT_EQ(Arrive(l, Sealed(50, 2), later.id), TReplyLedger::TVerdict::Take);
 }
 
+// An identification stopped before its reply (or whose request never reached the
+// instrument), then asked again twice: each later one takes the reply that comes,
+// whichever request it answers, as nothing that changes the instrument was written
+// between them; after a clear the earlier request is another question.
+TEST(ReplyLedger, AReadNeverAnsweredIsTheSameQuestionAsTheNextOneAlike) {
+  const std::vector<std::uint8_t> identify(14, 1);
+  TReplyLedger l;
+  const TReplyLedger::TExchange stopped = NewExchange(true), again = NewExchange(true), third = NewExchange(true);
+  l.Sent(50, stopped, identify);
+  l.Sent(50, again, identify);
+  EXPECT_EQ(Arrive(l, Sealed(50, 1), again.id), TReplyLedger::TVerdict::Take);
+  l.Sent(50, third, identify);
+  EXPECT_EQ(Arrive(l, Sealed(50, 1), third.id), TReplyLedger::TVerdict::Take);
+
+  TReplyLedger m;
+  const TReplyLedger::TExchange clear = NewExchange(false), after = NewExchange(true);
+  m.Sent(50, stopped, identify);
+  m.Sent(12, clear, std::vector<std::uint8_t>(14, 2));
+  m.Sent(50, after, identify);
+  EXPECT_EQ(Arrive(m, Sealed(50, 1), after.id), TReplyLedger::TVerdict::Drop);
+}
+
 // Over USB the reply to the first data frame of an upload never comes: the bytes
 // of the reply before never stand in for it, so the upload is not reported done
 // unless the instrument stored the data whole.
