@@ -123,7 +123,7 @@ void TReadingRig::FillInstrument() {
 
 bool TReadingRig::Start(TRoad road, const std::filesystem::path& dump) {
   std::string error;
-  std::string text = "[Parameters]\r\nRepeatCount=1\r\n[Main]\r\n";
+  std::string text = "[Parameters]\r\nRepeatCount=" + std::to_string(repeat_count) + "\r\n[Main]\r\n";
   switch (road) {
     case TRoad::Pty:
       pty_ = std::make_unique<TPtyServer>(inst);

@@ -57,8 +57,10 @@ class TReadingRig {
   // The instrument the description gives: type 120, protocol 107, a folder with two
   // measurements of kind 22 (files of the type) and one outside it.
   void FillInstrument();
-  // LINK.INI of the road; false with a failure when the front end did not start.
+  // LINK.INI of the road, with repeat_count tries of an exchange; false with a
+  // failure when the front end did not start.
   bool Start(TRoad road, const std::filesystem::path& dump = {});
+  int repeat_count = 1;
   // The instrument's front end goes away (a pseudo-terminal hangs up).
   void StopInstrument();
   // The window factory runs the script (ReadEverything by default).

@@ -186,11 +186,8 @@ TEST(ReadingRoad, ALateSerialBlockImportsTheInstrumentsValues) {
   fill(rig);
   // Blocks of 57 bytes: block 12 ends at byte 684, block 13 holds values 10 to 23.
   rig.inst.faults.push_back({TFaultKind::Delay, lcReadObject, 12, 2, 800});
+  rig.repeat_count = 3;
   ASSERT_TRUE(rig.Start(TRoad::Pty));
-  std::string text = ReadWholeFile(rig.ini).value_or("");
-  const std::size_t at = text.find("RepeatCount=1");
-  ASSERT_NE(at, std::string::npos);
-  ReplaceFile(rig.ini, text.replace(at, 13, "RepeatCount=3"));
   TImportCollector c;
   EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
   EXPECT_EQ(packed(c), packed(want));

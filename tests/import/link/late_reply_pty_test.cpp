@@ -50,11 +50,8 @@ TEST(LateReplyPty, AStallOnABlockAndItsResendImportsEveryRecordExactly) {
   Fill(rig);
   rig.inst.reply_ms = 150;
   rig.inst.faults.push_back({TFaultKind::Delay, lcReadObject, 11, 2, 1000});
+  rig.repeat_count = 3;
   ASSERT_TRUE(rig.Start(TRoad::Pty));
-  std::string text = ReadWholeFile(rig.ini).value_or("");
-  const std::size_t at = text.find("RepeatCount=1");
-  ASSERT_NE(at, std::string::npos);
-  ReplaceFile(rig.ini, text.replace(at, 13, "RepeatCount=3"));
   TImportCollector c;
   EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
   EXPECT_EQ(Packed(c), Packed(want));
