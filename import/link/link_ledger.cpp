@@ -16,7 +16,8 @@ bool TReplyLedger::SameQuestion(const TOwed& e, std::uint64_t awaited) const {
   if (!e.exchange.read || !e.known.empty() || e.request.empty()) return false;
   for (const TOwed& a : owed_)
     if (a.exchange.id == awaited)
-      return a.exchange.read && a.length == e.length && a.epoch == e.epoch && a.request == e.request;
+      return a.exchange.read && a.exchange.session == e.exchange.session && a.length == e.length &&
+             a.epoch == e.epoch && a.request == e.request;
   return false;
 }
 
@@ -55,8 +56,9 @@ void TReplyLedger::Commit(const TJudgement& j) {
   if (!paid.exchange.read || j.verdict == TVerdict::Short || j.asked_again) return;
   for (TOwed& e : owed_)
     if (e.known.empty() &&
-        (e.exchange.id == paid.exchange.id || (e.exchange.read && e.length == paid.length && e.epoch == paid.epoch &&
-                                               !e.request.empty() && e.request == paid.request)))
+        (e.exchange.id == paid.exchange.id ||
+         (e.exchange.read && e.exchange.session == paid.exchange.session && e.length == paid.length &&
+          e.epoch == paid.epoch && !e.request.empty() && e.request == paid.request)))
       e.known = reply;
 }
 
@@ -69,9 +71,14 @@ std::map<std::string, TReplyLedger>& Ledgers() {
 
 TReplyLedger& LedgerOf(const std::string& line) { return Ledgers()[line]; }
 
-TReplyLedger::TExchange NewExchange(bool read) {
+TReplyLedger::TExchange NewExchange(bool read, std::uint64_t session) {
   static std::uint64_t last = 0;
-  return {++last, read};
+  return {++last, read, session};
+}
+
+std::uint64_t NewLinkSession() {
+  static std::uint64_t last = 0;
+  return ++last;
 }
 
 void ForgetOwedReplies() { Ledgers().clear(); }

@@ -36,6 +36,10 @@ class TReplyLedger {
     // Its resends ask for the same bytes (identification, a transfer's header and
     // blocks, the list), unlike a command that changes the instrument.
     bool read = false;
+    // The port object that sent it: a link object and its port live through one
+    // reading or one export, and between two of them the user may have changed
+    // what the instrument holds.
+    std::uint64_t session = 0;
   };
   enum class TVerdict {
     Wait,   // what came so far may still become any of several replies
@@ -80,9 +84,10 @@ class TReplyLedger {
     // Commands that change the instrument written before it.
     std::uint64_t epoch;
   };
-  // A read that was never answered asked what the awaited read asks, with no
-  // command that changes the instrument written between them: whichever of the two
-  // an arrival answers, it holds the bytes the awaited read asks for. Without this
+  // A read that was never answered asked what the awaited read asks, through the
+  // same port object, with no command that changes the instrument written between
+  // them: whichever of the two an arrival answers, it holds the bytes the awaited
+  // read asks for. Without this
   // an instrument that was off during a read (none of its requests reached it) would
   // leave debts that swallow every later read's replies, the line never healing.
   bool SameQuestion(const TOwed& e, std::uint64_t awaited) const;
@@ -95,7 +100,9 @@ class TReplyLedger {
 // and closing and the link objects come and go, the line's debts stay.
 TReplyLedger& LedgerOf(const std::string& line);
 // A new exchange's identity.
-TReplyLedger::TExchange NewExchange(bool read);
+TReplyLedger::TExchange NewExchange(bool read, std::uint64_t session = 0);
+// A new port object's session.
+std::uint64_t NewLinkSession();
 // A new stand-in instrument starts with nothing owed.
 void ForgetOwedReplies();
 

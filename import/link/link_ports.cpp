@@ -91,7 +91,7 @@ void TLinkPort::LeaveLine(std::uint32_t gap_ms) {
 
 int TLinkPort::LedgerTransact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
                               std::size_t reply_len) {
-  if (exchange_.id == 0) exchange_ = NewExchange(false);
+  if (exchange_.id == 0) exchange_ = NewExchange(false, session_);
   Purge();
   const int w = Write(frame, frame_len);
   // A stop may come after the frame went.
@@ -580,7 +580,7 @@ int TUsbLinkPort::SendCommand(const TLinkCommand& command, std::uint8_t* reply, 
 int TUsbLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
                            std::size_t reply_len) {
   if (!ledger_) return TLinkPort::Transact(frame, frame_len, reply, reply_len);
-  if (exchange_.id == 0) exchange_ = NewExchange(false);
+  if (exchange_.id == 0) exchange_ = NewExchange(false, session_);
   Purge();
   const int w = Write(frame, frame_len);
   if (w == 1 || w == leStop) ledger_->Sent(reply_len, exchange_, std::vector<std::uint8_t>(frame, frame + frame_len));

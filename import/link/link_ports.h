@@ -59,7 +59,7 @@ class TLinkPort {
   TPortLoss Loss() const { return loss_; }
   // The request about to be sent and its resends are one exchange; a read's
   // resends ask for the same bytes.
-  void BeginExchange(bool read) { exchange_ = NewExchange(read); }
+  void BeginExchange(bool read) { exchange_ = NewExchange(read, session_); }
 
  protected:
   // 1 when the reply's checksum holds, else -64.
@@ -92,6 +92,7 @@ class TLinkPort {
   virtual int Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms);
   TReplyLedger* ledger_ = nullptr;
   TReplyLedger::TExchange exchange_;
+  const std::uint64_t session_ = NewLinkSession();
   // The last AwaitReply heard a byte / met a port error.
   bool heard_ = false;
   bool broken_ = false;

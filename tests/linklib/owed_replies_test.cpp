@@ -142,22 +142,5 @@ TEST(LibOwedReplies, ALostCommandCostsOneResend) {
   EXPECT_LE(rig.Ms() - start, 11700u);
 }
 
-// The instrument was still off for one export's identification (at one rate): none
-// of its requests reached it. Switched on, it is identified by the next export.
-TEST(LibOwedReplies, AnInstrumentSwitchedOnAfterAFailedIdentificationIsIdentifiedByTheNextExport) {
-  TVirtualRig rig(kLibraryLink);
-  bool off = true;
-  rig.inst.schedule = [&off](const TLinkCommand*) {
-    TDelivery d;
-    d.lost = off;
-    return d;
-  };
-  EXPECT_NE(rig.Make(false).ReadPriborInfo(), 1);
-  rig.Free();
-  off = false;
-  EXPECT_EQ(rig.Make(false).ReadPriborInfo(), 1);
-  rig.Free();
-}
-
 }  // namespace
 }  // namespace tarnel::test

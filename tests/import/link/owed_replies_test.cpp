@@ -149,11 +149,11 @@ TEST(OwedReplies, ASilentInstrumentIsGivenUpAfterTheReplyWaits) {
 }
 
 // The instrument was still off for one identification, so none of its three
-// requests reached it; switched on, it is identified at the next try, and a
-// download then holds its bytes, for the program's link and the library's.
+// requests reached it; switched on, it is identified at the next try of the same
+// reading, and a download then holds its bytes.
 TEST(OwedReplies, AnInstrumentSwitchedOnAfterAFailedIdentificationIsIdentifiedAtTheNextTry) {
-  for (const TLinkPolicy* policy : {&kProgramLink}) {
-    TVirtualRig rig(*policy);
+  {
+    TVirtualRig rig(kProgramLink);
     rig.inst.block_payload = 64;
     const std::vector<std::uint8_t> payload = Pattern(3 * 64 - 5, 9);
     rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
