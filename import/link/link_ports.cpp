@@ -54,11 +54,8 @@ constexpr std::uint32_t kUsbPurgeMs = 1000;
 int TLinkPort::Open(TLinkParams&) { return 1; }
 
 int TLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) {
-  Purge();
-  const int w = Write(frame, frame_len);
-  if (w != 1) return w;
-  PauseAfterWrite();
-  return Read(reply, reply_len);
+  const int w = WriteRequest(frame, frame_len, reply_len);
+  return w != 1 ? w : Read(reply, reply_len);
 }
 
 int TLinkPort::SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len) {
@@ -89,17 +86,15 @@ void TLinkPort::LeaveLine(std::uint32_t gap_ms) {
   ledger_->trailing = false;
 }
 
-int TLinkPort::LedgerTransact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
-                              std::size_t reply_len) {
+int TLinkPort::WriteRequest(const std::uint8_t* frame, std::size_t frame_len, std::size_t reply_len) {
   if (exchange_.id == 0) exchange_ = NewExchange(false, session_);
   Purge();
   const int w = Write(frame, frame_len);
   // A stop may come after the frame went.
   if (ledger_ && (w == 1 || w == leStop))
     ledger_->Sent(reply_len, exchange_, std::vector<std::uint8_t>(frame, frame + frame_len));
-  if (w != 1) return w;
-  PauseAfterWrite();
-  return Read(reply, reply_len);
+  if (w == 1) PauseAfterWrite();
+  return w;
 }
 
 namespace {
@@ -309,11 +304,6 @@ void TComLinkPort::Close() {
   open_ = false;
 }
 
-int TComLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
-                           std::size_t reply_len) {
-  return LedgerTransact(frame, frame_len, reply, reply_len);
-}
-
 // What came pays the debts it can; the rest of a reply still coming stays.
 void TComLinkPort::Purge() {
   if (!port_) return;
@@ -455,11 +445,6 @@ void TLptLinkPort::Close() {
   open_ = false;
 }
 
-int TLptLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
-                           std::size_t reply_len) {
-  return LedgerTransact(frame, frame_len, reply, reply_len);
-}
-
 void TLptLinkPort::Purge() {
   if (regs_ && open_) Absorb(0, unit_);
 }
@@ -580,12 +565,8 @@ int TUsbLinkPort::SendCommand(const TLinkCommand& command, std::uint8_t* reply, 
 int TUsbLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
                            std::size_t reply_len) {
   if (!ledger_) return TLinkPort::Transact(frame, frame_len, reply, reply_len);
-  if (exchange_.id == 0) exchange_ = NewExchange(false, session_);
-  Purge();
-  const int w = Write(frame, frame_len);
-  if (w == 1 || w == leStop) ledger_->Sent(reply_len, exchange_, std::vector<std::uint8_t>(frame, frame + frame_len));
+  const int w = WriteRequest(frame, frame_len, reply_len);
   if (w != 1) return w;
-  PauseAfterWrite();
   for (;;) {
     const int r = Read(reply, reply_len);
     if (r != 1 && r != leCrc) return r;
@@ -736,11 +717,6 @@ void TEthernetLinkPort::Purge() {
   if (LinkStopFlag || !socket_) return;
   LinkProcessMessages();
   Absorb(0, kQuietMs);
-}
-
-int TEthernetLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
-                                std::size_t reply_len) {
-  return LedgerTransact(frame, frame_len, reply, reply_len);
 }
 
 int TEthernetLinkPort::Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms) {

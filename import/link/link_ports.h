@@ -36,7 +36,8 @@ class TLinkPort {
 
   virtual int Open(TLinkParams& params);
   virtual void Close() { open_ = false; }
-  // Purge, write the frame, pause, read the reply of the known length.
+  // Purge, write the frame (a request of the exchange, owing its reply on a port
+  // with a ledger), pause, read the reply of the known length.
   virtual int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len);
   virtual int SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len);
   virtual void Purge() {}
@@ -77,8 +78,9 @@ class TLinkPort {
   };
   // The line whose debts this port keeps, from its opening on.
   void UseLedger(const std::string& line);
-  // Purge, write the frame as a request of the exchange, pause, read the reply.
-  int LedgerTransact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len);
+  // Purge, write the frame as a request of the exchange, pause after it: the
+  // write's result.
+  int WriteRequest(const std::uint8_t* frame, std::size_t frame_len, std::size_t reply_len);
   // The exchange's own reply by the ledger: 1, -64, 0 or -69. What comes meanwhile
   // pays the debts it can.
   int AwaitReply(std::uint8_t* reply, std::size_t count, const TReplyWaits& waits);
@@ -112,7 +114,6 @@ class TComLinkPort final : public TLinkPort {
   ~TComLinkPort() override;
   int Open(TLinkParams& params) override;
   void Close() override;
-  int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) override;
   void Purge() override;
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
@@ -138,7 +139,6 @@ class TLptLinkPort final : public TLinkPort {
   ~TLptLinkPort() override;
   int Open(TLinkParams& params) override;
   void Close() override;
-  int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) override;
   void Purge() override;
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
@@ -182,7 +182,6 @@ class TEthernetLinkPort final : public TLinkPort {
   ~TEthernetLinkPort() override;
   int Open(TLinkParams& params) override;
   void Close() override;
-  int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) override;
   void Purge() override;
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
