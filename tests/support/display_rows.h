@@ -18,21 +18,25 @@ struct TNoDisplayRow {
   std::string Env;
 };
 
+// linuxfb given a framebuffer that is not there starts with no screen on any machine.
+inline constexpr const char* kLinuxFbWithoutScreen = "linuxfb:fb=/dev/tarnel-none";
+
+// Words for env(1) of a run on linuxfb: Qt's linuxfb plugin leaves its input handlers
+// behind, which the leak check is told of in a file in dir.
+inline std::string LinuxFbLeaksEnv(const std::filesystem::path& dir) {
+  const std::filesystem::path suppressions = dir / "qt_linuxfb.supp";
+  std::ofstream(suppressions) << "leak:libqlinuxfb.so\nleak:libinput.so\nleak:libxkbcommon.so\n";
+  return "LSAN_OPTIONS=suppressions=" + suppressions.string();
+}
+
 // A platform whose device this machine has (linuxfb its framebuffer, eglfs a DRM card)
-// would draw there: its rows are left out. linuxfb given a framebuffer that is not
-// there starts with no screen on any machine; Qt's linuxfb plugin leaves its input
-// handlers behind, which the leak check is told of in a file in dir.
+// would draw there: its rows are left out.
 inline std::vector<TNoDisplayRow> NoDisplayRows(const std::filesystem::path& dir) {
   struct TPlatform {
     std::string Name, Env;
   };
-  const std::filesystem::path suppressions = dir / "qt_linuxfb.supp";
-  std::ofstream(suppressions) << "leak:libqlinuxfb.so\nleak:libinput.so\nleak:libxkbcommon.so\n";
   std::vector<TPlatform> platforms = {
-      {"xcb", ""},
-      {"wayland", ""},
-      {"wayland;xcb", ""},
-      {"linuxfb:fb=/dev/tarnel-none", "LSAN_OPTIONS=suppressions=" + suppressions.string()}};
+      {"xcb", ""}, {"wayland", ""}, {"wayland;xcb", ""}, {kLinuxFbWithoutScreen, LinuxFbLeaksEnv(dir)}};
   std::error_code ec;
   if (!std::filesystem::exists("/dev/fb0", ec) && !std::filesystem::exists("/dev/graphics/fb0", ec))
     platforms.push_back({"linuxfb", ""});
