@@ -21,6 +21,7 @@
 #include "plantdb/ui_host.h"
 #include "plantdb/windows/help_hook.h"
 #include "plantdb/windows/qt_ui_host.h"
+#include "platform/display.h"
 #include "platform/help.h"
 #include "platform/number_format.h"
 #include "reports/batch/windows/batch_windows.h"

@@ -1,7 +1,5 @@
 #include "workspace/program_start.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 
@@ -50,38 +48,6 @@ void StoreSettingsOfARunWithoutWindows() {
     if (const TWindowPlacement p = ReadPlacement(ini, section); p.Valid()) WritePlacement(ini, section, p);
   WriteMainSwitches(ini, ReadMainSettings(ini));
   ini.Flush();
-}
-
-bool PlatformDrawsNowhere(std::string_view platform) {
-  const std::string_view name = platform.substr(0, platform.find_first_of(";:"));
-  return name == "offscreen" || name == "minimal";
-}
-
-bool DisplayNamed() {
-  const auto named = [](const char* variable) {
-    const char* value = std::getenv(variable);
-    return value && *value;
-  };
-  const char* chosen = std::getenv("QT_QPA_PLATFORM");
-  if (!chosen || !*chosen) return named("DISPLAY") || named("WAYLAND_DISPLAY");
-  // Qt takes the first of the list that starts; X and Wayland start only on a display
-  // named, any other draws somewhere or nowhere by itself. None that starts: no
-  // window can be shown.
-  std::string_view list = chosen;
-  while (!list.empty()) {
-    const std::size_t end = std::min(list.find(';'), list.size());
-    const std::string_view entry = list.substr(0, end);
-    list.remove_prefix(std::min(end + 1, list.size()));
-    const std::string_view name = entry.substr(0, entry.find(':'));
-    if (name == "xcb") {
-      if (named("DISPLAY")) return true;
-    } else if (name.starts_with("wayland")) {
-      if (named("WAYLAND_DISPLAY")) return true;
-    } else if (!name.empty()) {
-      return !PlatformDrawsNowhere(name);
-    }
-  }
-  return false;
 }
 
 }  // namespace tarnel

@@ -2,7 +2,6 @@
 // The steps of the program's start that need no window, taken by the main window and
 // by a batch run without a display alike.
 #include <memory>
-#include <string_view>
 
 #include "platform/files/inifile.h"
 #include "workspace/lock_file.h"
@@ -26,14 +25,5 @@ std::unique_ptr<TGlobalBase> OpenProgramBase(TTreeView* view);
 // the tree and main window placements as they were stored and the switches as read, so
 // that the file ends as a run with windows leaves it (a first run writes the switches).
 void StoreSettingsOfARunWithoutWindows();
-
-// Whether a Qt platform name (as QT_QPA_PLATFORM gives it, the first of a list, with
-// or without options) is one that draws nowhere, so that nobody can answer a window.
-bool PlatformDrawsNowhere(std::string_view platform);
-// Whether the environment names a display to show windows on: the Qt platform chosen
-// (the first of its list that can start: X or Wayland only with their display named)
-// draws somewhere, or, none chosen, an X or Wayland display is named. The one rule of
-// every start, with windows or in the batch mode.
-bool DisplayNamed();
 
 }  // namespace tarnel

@@ -21,6 +21,7 @@
 #include "platform/files/inifile.h"
 #include "platform/help.h"
 #include "platform/text/codepage.h"
+#include "platform/windows/app_display.h"
 
 namespace tarnel::linklib {
 
@@ -112,7 +113,7 @@ void T_ImportDlg::ItemContenstClick() { LibHelp(0); }
 void T_ImportDlg::ItemHelpWorkClick() { LibHelp(1); }
 
 std::int32_t T_ImportDlg::SelectReadCount(const std::string& ini_path, std::int32_t& count) {
-  if (!HasDisplay()) return DefaultReadCount(ini_path, count);
+  if (!AppShowsWindows()) return DefaultReadCount(ini_path, count);
   return tarnel::SelectReadCount(ini_path, count, this);
 }
 
@@ -176,7 +177,7 @@ std::int32_t RunReadingWindow(const std::string& settings_path, const std::strin
     // library is its own program: its entry wires its host for the run.
     TQtLinkUi qt_ui;
     TLinkUi* const before = LinkUi();
-    if (!before && HasDisplay()) LinkUi() = &qt_ui;
+    if (!before && AppShowsWindows()) LinkUi() = &qt_ui;
     const std::int32_t answer = OpenReadingWindow(settings_path, work_dir, pairs, count);
     if (answer <= 0) {
       CloseReadingWindow(0);

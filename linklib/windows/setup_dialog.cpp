@@ -16,14 +16,16 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "import/link/windows/link_dialogs.h"
 #include "linklib/lib_params.h"
+#include "platform/display.h"
 #include "platform/files/inifile.h"
 #include "platform/text/codepage.h"
 #include "platform/text/shortstring.h"
+#include "platform/windows/app_display.h"
 
 namespace tarnel::linklib {
 
@@ -168,28 +170,41 @@ TSetupValues T_InterfaceSetupDlg::GetParams() const {
   return v;
 }
 
-bool HasDisplay() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform) {
-    const std::string p = platform;
-    // Nobody can answer a dialog on these.
-    return p.rfind("offscreen", 0) != 0 && p.rfind("minimal", 0) != 0;
-  }
-  const char* x = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (w && *w);
+namespace {
+
+// The library's own application, for a host without one: made only where the
+// environment names a display, on the platforms that can start there with offscreen
+// behind them, so that a display that cannot be reached never ends the host; none
+// once it has started where no window can show.
+std::unique_ptr<QApplication> StartOwnApplication() {
+  const TDisplayEnvironment env = CurrentDisplayEnvironment();
+  if (!DisplayNamed(env)) return nullptr;
+  // Qt keeps argc and argv for the life of the application; the option outweighs
+  // QT_QPA_PLATFORM.
+  static std::string platforms;
+  static char name[] = "libLink";
+  static char option[] = "-platform";
+  static char* argv[] = {name, option, nullptr, nullptr};
+  static int argc;
+  platforms = PlatformsToStart(env);
+  argv[1] = option;
+  argv[2] = platforms.data();
+  argc = 3;
+  auto app = std::make_unique<QApplication>(argc, argv);
+  if (!AppShowsWindows()) return nullptr;
+  return app;
 }
+
+}  // namespace
 
 bool WithWidgets(const std::function<void()>& f) {
   QCoreApplication* existing = QCoreApplication::instance();
   std::unique_ptr<QApplication> own;
   if (!existing) {
-    if (!HasDisplay()) return false;
-    static int argc = 1;
-    static char name[] = "libLink";
-    static char* argv[] = {name, nullptr};
-    own = std::make_unique<QApplication>(argc, argv);
-  } else if (!qobject_cast<QApplication*>(existing)) {
+    own = StartOwnApplication();
+    if (!own) return false;
+  } else if (!qobject_cast<QApplication*>(existing) || !AppHasScreen()) {
+    // A window with no screen to go on would end the host.
     return false;
   }
   f();

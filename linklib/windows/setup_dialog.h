@@ -18,10 +18,10 @@ class QTabWidget;
 
 namespace tarnel::linklib {
 
-// A person can answer a window: a display and a platform that shows windows.
-bool HasDisplay();
 // Runs f on the host's Qt application or on one of our own; false without f run
-// when there is none and no display, or when the host's has no widgets.
+// when the host has none and no window can show, or when the host's has no widgets
+// or no screen. On a host's own application that draws nowhere the window is shown:
+// the host answers it.
 bool WithWidgets(const std::function<void()>& f);
 
 // LinkSetup on the settings file: 1 stored, 0 cancelled (and without a display),

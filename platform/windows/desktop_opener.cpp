@@ -2,21 +2,17 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include "platform/windows/app_display.h"
 
 namespace tarnel {
 
 namespace {
 
 constexpr int kDesktopQueryWaitMs = 5000;
-
-bool Headless() {
-  const QString p = QGuiApplication::platformName();
-  return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
-}
 
 QUrl FileUrl(const std::filesystem::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
 
@@ -25,7 +21,7 @@ QUrl FileUrl(const std::filesystem::path& path) { return QUrl::fromLocalFile(QSt
 // taken and a folder as not shown.
 bool Open(const QUrl& url, const char* mime_type, bool headless_answer) {
   if (!DesktopHasDefaultProgram(mime_type)) return false;
-  if (Headless()) return headless_answer;
+  if (AppWithoutDisplay()) return headless_answer;
   return QDesktopServices::openUrl(url);
 }
 

@@ -1,6 +1,6 @@
-// The built program in the batch mode with no display, or one that cannot be reached,
-// whatever Qt platform the environment names: it takes the road without windows and
-// writes its reports.
+// The built program in the batch mode with no display, one that cannot be reached, or a
+// platform that cannot start or has no screen, whatever Qt platform the environment
+// names: it takes the road without windows and writes its reports.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/files/file_io.h"
+#include "tests/support/display_rows.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,22 +24,31 @@ class BatchRoadTest : public ::testing::Test {
  protected:
   void SetUp() override { MakeProgramDir(prog_, {.Program = true, .Plants = TARNEL_SAMPLE_BASE}); }
 
-  // The run's exit status with env set for it (and no display named); the reports it
-  // wrote, by path.
-  int Run(const std::string& env, std::map<std::string, std::string>& reports) {
+  struct TRun {
+    int Status = -1;                             // -1: ended by a signal
+    std::map<std::string, std::string> Reports;  // by path
+    std::string Ini;                             // Tarnel.ini as the run left it
+  };
+  // A run with env set for it, after no display and no platform named, on a program
+  // directory without Tarnel.ini.
+  TRun Run(const std::string& env) {
     const fs::path out = dir_ / "out";
     fs::remove_all(out);
     fs::create_directories(out);
+    fs::remove(prog_ / "Tarnel.ini");
     const std::string cmd = "cd '" + prog_.string() +
-                            "' && timeout 120 env -u LC_ALL -u DISPLAY -u WAYLAND_DISPLAY LC_NUMERIC=C.UTF-8 env " +
+                            "' && timeout 120 env -u LC_ALL -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+                            "LC_NUMERIC=C.UTF-8 " +
                             env + " ./tarnel '-P:" + out.string() + "' -R:1 '-E:северный химкомбинат' 2>'" +
                             (dir_ / "stderr").string() + "' >/dev/null";
     const int status = std::system(cmd.c_str());
     err_ = ReadWholeFile(dir_ / "stderr").value_or("");
-    reports.clear();
+    TRun run;
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     for (const auto& e : fs::recursive_directory_iterator(out))
-      if (e.is_regular_file()) reports[fs::relative(e.path(), out).string()] = *ReadWholeFile(e.path());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (e.is_regular_file()) run.Reports[fs::relative(e.path(), out).string()] = *ReadWholeFile(e.path());
+    run.Ini = ReadWholeFile(prog_ / "Tarnel.ini").value_or("(none)");
+    return run;
   }
 
   TTempDir dir_{"tarnel_batchroad"};
@@ -46,18 +56,18 @@ class BatchRoadTest : public ::testing::Test {
   std::string err_;
 };
 
+// Whatever platform is named, one that cannot start, one that starts with no screen,
+// or one whose display nobody answers: the reports and Tarnel.ini of a run with none.
 TEST_F(BatchRoadTest, APlatformNamedWithoutItsDisplayWritesTheReportsOfARunWithNone) {
-  std::map<std::string, std::string> none;
-  ASSERT_EQ(Run("-u QT_QPA_PLATFORM", none), 0) << err_;
-  ASSERT_FALSE(none.empty());
-  // No display named, and displays named that no server answers.
-  for (const char* env : {"QT_QPA_PLATFORM=xcb", "QT_QPA_PLATFORM=wayland", "'QT_QPA_PLATFORM=wayland;xcb'",
-                          "DISPLAY=:197 QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=tarnel-none QT_QPA_PLATFORM=wayland",
-                          "DISPLAY=:197 'QT_QPA_PLATFORM=wayland;xcb'"}) {
-    SCOPED_TRACE(env);
-    std::map<std::string, std::string> reports;
-    EXPECT_EQ(Run(env, reports), 0) << err_;
-    EXPECT_EQ(reports, none);
+  const TRun none = Run("");
+  ASSERT_EQ(none.Status, 0) << err_;
+  ASSERT_FALSE(none.Reports.empty());
+  for (const TNoDisplayRow& row : NoDisplayRows(dir_)) {
+    SCOPED_TRACE(row.What);
+    const TRun run = Run(row.Env);
+    EXPECT_EQ(run.Status, 0) << err_;
+    EXPECT_EQ(run.Reports, none.Reports);
+    EXPECT_EQ(run.Ini, none.Ini);
   }
 }
 

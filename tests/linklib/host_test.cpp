@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "import/link/link_protocol.h"
+#include "platform/dialog_codes.h"
+#include "tests/support/display_rows.h"
 #include "tests/support/route_rig.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,9 +36,11 @@ struct THostRun {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-THostRun RunHost(const fs::path& cwd, const std::string& settings, const std::vector<std::string>& args) {
-  std::string cmd = "cd " + Quote(cwd.string()) + " && exec " + Quote(TARNEL_LINKHOST) + " " + Quote(TARNEL_LIBLINK) +
-                    " " + Quote(settings);
+// env: words for env(1) the host runs with.
+THostRun RunHost(const fs::path& cwd, const std::string& settings, const std::vector<std::string>& args,
+                 const std::string& env = "") {
+  std::string cmd = "cd " + Quote(cwd.string()) + " && exec env " + env + " " + Quote(TARNEL_LINKHOST) + " " +
+                    Quote(TARNEL_LIBLINK) + " " + Quote(settings);
   for (const std::string& a : args) cmd += " " + Quote(a);
   cmd += " 2>&1";
   THostRun run;
@@ -398,6 +402,31 @@ TEST_P(HostSettingsTest, AnInstrumentThatAnswersLateOnSerialIsIdentified) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pty, HostSettingsTest, ::testing::Values(TWire::Pty), WireName);
+
+// A host without a Qt application of its own, where no window can show, whatever
+// platform is named: the settings dialog and the reading window answer as cancelled,
+// the settings file unchanged, and the host goes on.
+TEST(HostWithoutADisplay, SetupAndTheReadingWindowAnswerTheirCancel) {
+  const TTempDir dir("linkhost_nodisplay");
+  const std::string ini = (dir / "LINK.INI").string();
+  {
+    std::ofstream f(ini, std::ios::binary);
+    f << "[Main]\r\nStatus=2\r\nComPort=3\r\n";
+  }
+  const std::string before = ReadText(ini);
+  for (const TNoDisplayRow& row : NoDisplayRows(dir)) {
+    SCOPED_TRACE(row.What);
+    const std::string env = "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + row.Env;
+    for (const auto& [command, cancel] :
+         {std::pair<std::vector<std::string>, int>{{"setup", "10", "10"}, 0}, {{"flash"}, mrCancel}}) {
+      SCOPED_TRACE(command[0]);
+      const THostRun r = RunHost(dir, ini, command, env);
+      EXPECT_EQ(r.exit_code, 0) << r.output;
+      EXPECT_EQ(r.Int("result"), cancel) << r.output;
+      EXPECT_EQ(ReadText(ini), before);
+    }
+  }
+}
 
 TEST(LibraryExports, OnlyTheFourteenExportsAreVisible) {
   const std::string cmd = std::string("nm -D --defined-only ") + TARNEL_LIBLINK;

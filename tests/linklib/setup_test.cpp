@@ -2,11 +2,13 @@
 // file's values, Ok writes them back in the library's terms, Cancel writes nothing.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +22,7 @@
 #include <sstream>
 
 #include "linklib/link.h"
+#include "tests/support/display_rows.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -131,4 +134,30 @@ TEST_F(LinkSetupTest, EmptyPathBecomesTheHostsLinkIni) {
   char self[512] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
   EXPECT_EQ(std::string(empty), (fs::path(self).parent_path() / "LINK.INI").string());
+}
+
+// A host's own application that started with no screen: the dialog, which would end
+// the host there, answers as cancelled. The case runs again in a process of its own
+// whose application starts on a framebuffer that is not there.
+TEST(LinkSetupWithoutAScreen, TheHostsApplicationWithNoScreenGetsTheCancel) {
+  if (std::getenv("TARNEL_SETUP_WITHOUT_SCREEN")) {
+    App();
+    ASSERT_EQ(QGuiApplication::primaryScreen(), nullptr);
+    const TLinkSetup setup = SetupExport();
+    ASSERT_NE(setup, nullptr) << dlerror();
+    const tarnel::test::TTempDir dir("linksetup_noscreen");
+    char path[LINK_SETTINGS_PATH_SIZE] = {};
+    std::snprintf(path, sizeof path, "%s", (dir / "LINK.INI").c_str());
+    EXPECT_EQ(setup(path, -1, -1), 0);
+    EXPECT_FALSE(fs::exists(dir / "LINK.INI"));
+    return;
+  }
+  const tarnel::test::TTempDir dir("linksetup_noscreen_run");
+  char self[512] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string cmd = std::string("env TARNEL_SETUP_WITHOUT_SCREEN=1 'QT_QPA_PLATFORM=") +
+                          tarnel::test::kLinuxFbWithoutScreen + "' " + tarnel::test::LinuxFbLeaksEnv(dir) + " '" +
+                          self + "' --gtest_filter=LinkSetupWithoutAScreen.* >'" + (dir / "out").string() + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(dir / "out");
 }

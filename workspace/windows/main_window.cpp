@@ -31,8 +31,10 @@
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
 #include "plantdb/zeh.h"
+#include "platform/display.h"
 #include "platform/help.h"
 #include "platform/text/codepage.h"
+#include "platform/windows/app_display.h"
 #include "workspace/batch_hook.h"
 #include "workspace/plant_saves.h"
 #include "workspace/program_start.h"
@@ -211,8 +213,11 @@ void TTarnelMainForm::FormCreate() {
   language_loaded_ = true;
   InstallQtTranslations(LanguageName);
   if (!LockProgramDir(ini, lock_)) return;
-  splash_ = new TSplash(Txt(31, 6));
-  splash_->show();
+  // A platform that started with no screen has nowhere to place it.
+  if (AppHasScreen()) {
+    splash_ = new TSplash(Txt(31, 6));
+    splash_->show();
+  }
 
   ReadSwitches(ini);
   file_menu_->menuAction()->setVisible(false);
@@ -529,18 +534,11 @@ int RunTarnel(int argc, char** argv, TInstallProgramFn install) {
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
   // The batch mode runs without a display when there is none, or when the one named
-  // cannot be reached, whatever platform the environment names.
-  if (batch) {
-    const QByteArray named = qgetenv("QT_QPA_PLATFORM");
-    if (named.isEmpty())
-      qputenv("QT_QPA_PLATFORM", DisplayNamed() ? "xcb;wayland;offscreen" : "offscreen");
-    else if (!named.split(';').contains("offscreen"))
-      qputenv("QT_QPA_PLATFORM", named + ";offscreen");
-  }
+  // cannot be reached or has no screen, whatever platform the environment names.
+  if (batch) qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(PlatformsToStart(CurrentDisplayEnvironment())));
   QApplication app(argc, argv);
   UseLazyStyleIcons();
-  const QString platform = QGuiApplication::platformName();
-  const bool headless = batch && PlatformDrawsNowhere(platform.toStdString());
+  const bool headless = batch && !AppShowsWindows();
   std::unique_ptr<TProgramWiring> wiring = install ? install(headless) : nullptr;
   if (batch && !BatchMode()) return NoBatchMode();
   int code = 0;
