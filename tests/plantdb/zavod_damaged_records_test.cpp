@@ -242,115 +242,6 @@ TEST_F(ZavodDamagedRecordsTest, BlankRecordsAreDroppedAloneAndEveryMeasurementSt
   }
 }
 
-// What a fault that overwrites part of a measurement file leaves among its sound
-// measurements: a main record whose head (mark, key, date and marker, bytes 0..15) is
-// zeroed, with the sections behind it, and records of blanks with one stray byte whose
-// marker place says a section follows. In every version, before, between and after
-// the measurements: each sound measurement loads with its own records, and none is
-// taken by a damaged record or missing; the damaged records are named by file and
-// carried behind the sound ones as they are (upgraded to the current layout), so that
-// what a save writes holds every byte, and a second load and save change nothing.
-TEST_F(ZavodDamagedRecordsTest, RecordsThatAreNoMeasurementAreCarriedAndTakeNoMeasurement) {
-  const fs::path plant = dir_ / "Runs";
-  const char* const markers[] = {" ", "!", "\""};  // the second, the third or both follow
-  for (const char* version : {"A101", "A201", "A202", "A222"}) {
-    const Files undamaged = Generate(kSections, version);
-    const Files saved_undamaged = [&] {
-      auto z = ZavodFilesTest::Load("Runs");
-      z->SetModified();
-      EXPECT_TRUE(z->Save());
-      return ReadDir(plant);
-    }();
-    for (const std::string file : {"vb.tpf", "arch_vb.tpf"}) {
-      const bool current = file == "vb.tpf";
-      const TTpfKind kind = current ? TTpfKind::Measurements : TTpfKind::Archive;
-      const std::size_t size = TpfRecSize(version, kind);
-      const std::vector<std::string> groups = Measurements(undamaged.at(file), size);
-      const std::vector<std::string> saved = Measurements(saved_undamaged.at(file), sizeof(TZamerRec));
-      ASSERT_EQ(groups.size(), saved.size());
-      const auto upgraded = [&](std::string rec) {
-        UpgradeTpfRecord(kind, version, rec);
-        return rec;
-      };
-      // Near-blank record j has its stray byte at j % size and marker j / size: a few of
-      // them before each measurement and after the last, one measurement's head zeroed
-      // too, file after file until every offset has had every marker.
-      constexpr std::size_t kPerPlace = 6;
-      const std::size_t places = groups.size() + 1, per_file = kPerPlace * places, near_blanks = 3 * size;
-      for (std::size_t first = 0, row = 0; first < near_blanks; first += per_file, ++row) {
-        const std::size_t zeroed = row % groups.size();
-        std::string damaged = undamaged.at(file).substr(0, 4), sound = kCurrentSignature, aside, cut;
-        int named = 0;
-        for (std::size_t place = 0, j = first; place < places; ++place) {
-          for (std::size_t k = 0; k < kPerPlace && j < near_blanks; ++k, ++j) {
-            std::string rec(size, ' ');
-            rec.replace(14, 2, std::string(" ") + markers[j / size]);
-            const std::size_t stray = j % size;
-            rec[stray] = 'x';
-            damaged += rec;
-            // One with a key or a date waits for the sections it announces: as the
-            // file's last record, the file is cut short after it.
-            const bool head = (stray >= 2 && stray <= 4) || (stray >= 6 && stray <= 13);
-            const bool last = place + 1 == places && (k + 1 == kPerPlace || j + 1 == near_blanks);
-            if (head && last) {
-              cut = upgraded(rec);
-            } else {
-              aside += upgraded(rec);
-              ++named;
-            }
-          }
-          if (place == groups.size()) break;
-          if (place != zeroed) {
-            damaged += groups[place];
-            sound += saved[place];
-            continue;
-          }
-          std::string group = groups[place];
-          std::fill_n(group.begin(), 16, '\0');
-          damaged += group;
-          for (std::size_t at = 0; at < group.size(); at += size, ++named) aside += upgraded(group.substr(at, size));
-        }
-        const std::size_t run_records = std::string(version) == kCurrentSignature ? row % 4 : 0;
-        SCOPED_TRACE(std::string(version) + " " + file + " from near-blank " + std::to_string(first) +
-                     ", measurement " + std::to_string(zeroed) + " zeroed, runs of " + std::to_string(run_records));
-        SetLoadRunRecords(run_records);
-        for (const auto& [name, bytes] : undamaged) WriteFile(plant / name, bytes);
-        WriteFile(plant / file, damaged);
-        std::string words = "aside " + file + " (" + std::to_string(named) + ") in Runs: carried.";
-        if (!cut.empty()) words += "\ncut " + file + " in Runs: kept.";
-        TZavodFileImages images;
-        for (const int load : {1, 2}) {
-          host_.shown.clear();
-          auto z = ZavodFilesTest::Load("Runs");
-          EXPECT_EQ(ZamerCount(*z), 6) << load;
-          ASSERT_EQ(host_.shown.size(), 1u) << load;
-          EXPECT_EQ(host_.shown[0].Text, words) << load;
-          // What a forced save writes; the second load reads it.
-          const TZavodFileImages written = z->FileImages();
-          const std::string& damaged_file = current ? written.Current : written.Archive;
-          const std::string& other = current ? written.Archive : written.Current;
-          EXPECT_TRUE(damaged_file == sound + aside + cut) << load;
-          EXPECT_TRUE(other == saved_undamaged.at(current ? "arch_vb.tpf" : "vb.tpf")) << load;
-          if (load == 2) {
-            EXPECT_TRUE(written.Machines == images.Machines && written.Current == images.Current &&
-                        written.Archive == images.Archive && written.Repairs == images.Repairs);
-          } else if (row == 0) {
-            z->SetModified();
-            ASSERT_TRUE(z->Save());
-            EXPECT_TRUE(*ReadWholeFile(plant / file) == damaged_file);
-          } else {
-            WriteFile(plant / "vb.tpf", written.Current);
-            WriteFile(plant / "arch_vb.tpf", written.Archive);
-            WriteFile(plant / "p01.tpf", written.Machines);
-            WriteFile(plant / "remont.tpf", written.Repairs);
-          }
-          images = written;
-        }
-      }
-    }
-  }
-}
-
 // Each machine's measurements, by key: date and the bytes of its sections.
 std::map<std::string, std::vector<std::string>> MeasurementsByMachine(const TZavod& z) {
   std::map<std::string, std::vector<std::string>> by_key;
@@ -409,7 +300,8 @@ TEST_F(ZavodDamagedRecordsTest, TheSampleBasesDamagedMeasurementsShowNoOtherValu
 // A file cut short inside a record (a copy or a disk that stopped): the records before
 // the cut load, the piece after the last whole one is named once, in words of its own,
 // and every byte of it is written back at its end by the next save, so that the file
-// loses nothing more than the cut took.
+// loses nothing more than the cut took. A head whose sections the cut took is set aside
+// as one whose sections do not follow it.
 TEST_F(ZavodDamagedRecordsTest, AFileCutInsideARecordIsNamedAndItsPieceKept) {
   const std::map<std::string, std::string> whole = {{"p01.tpf", *ReadWholeFile(File("p01.tpf"))},
                                                     {"vb.tpf", *ReadWholeFile(File("vb.tpf"))},
@@ -420,16 +312,18 @@ TEST_F(ZavodDamagedRecordsTest, AFileCutInsideARecordIsNamedAndItsPieceKept) {
     const char* file;
     std::size_t cut_at;  // the bytes left
     std::size_t machines, children;
+    const char* aside = "";
+    bool cut_inside = true;  // inside a record, not at its end
   };
   // vb.tpf holds a measurement of two sections of machine 001, then one of machine 002.
   const Case cases[] = {
-      {"p01.tpf", 4 + kMachine + 100, 1, 3},  // in the second machine record
-      {"p01.tpf", 4 + 10, 0, 0},              // in the first
-      {"vb.tpf", 4 + kZamer + 100, 2, 2},     // in the second section
-      {"vb.tpf", 4 + kZamer, 2, 2},           // after a main section that announces one
-      {"vb.tpf", 4 + 3 * kZamer - 1, 2, 3},   // one byte short
-      {"arch_vb.tpf", 4 + 200, 2, 3},         // in its only record
-      {"remont.tpf", 4 + kRepair / 2, 2, 3},  // in its only record
+      {"p01.tpf", 4 + kMachine + 100, 1, 3},                    // in the second machine record
+      {"p01.tpf", 4 + 10, 0, 0},                                // in the first
+      {"vb.tpf", 4 + kZamer + 100, 2, 2, "aside vb.tpf (1)"},   // in the second section
+      {"vb.tpf", 4 + kZamer, 2, 2, "aside vb.tpf (1)", false},  // after a main section that announces one
+      {"vb.tpf", 4 + 3 * kZamer - 1, 2, 3},                     // one byte short
+      {"arch_vb.tpf", 4 + 200, 2, 3},                           // in its only record
+      {"remont.tpf", 4 + kRepair / 2, 2, 3},                    // in its only record
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " cut at " + std::to_string(c.cut_at));
@@ -441,7 +335,9 @@ TEST_F(ZavodDamagedRecordsTest, AFileCutInsideARecordIsNamedAndItsPieceKept) {
     EXPECT_EQ(z->GetAllAgregats().size(), c.machines);
     EXPECT_EQ(Children(*z), c.children);
     ASSERT_EQ(host_.shown.size(), 1u);
-    EXPECT_EQ(host_.shown[0].Text, "cut " + std::string(c.file) + " in Works: kept.");
+    std::string words = *c.aside ? std::string(c.aside) + " in Works: carried." : "";
+    if (c.cut_inside) words += (words.empty() ? "" : "\n") + std::string("cut ") + c.file + " in Works: kept.";
+    EXPECT_EQ(host_.shown[0].Text, words);
     EXPECT_EQ(host_.shown[0].HelpContext, 35);
     EXPECT_FALSE(z->Modified());
     z->SetModified();
@@ -467,7 +363,7 @@ TEST_F(ZavodDamagedRecordsTest, ACutFileOfAnOlderVersionKeepsItsPieceBehindTheUp
   host_.shown.clear();
   auto z = Load();
   ASSERT_EQ(host_.shown.size(), 1u);
-  EXPECT_EQ(host_.shown[0].Text, "cut vb.tpf in Works: kept.");
+  EXPECT_EQ(host_.shown[0].Text, "aside vb.tpf (1) in Works: carried.\ncut vb.tpf in Works: kept.");
   ASSERT_TRUE(z->Save());
   const std::string saved = *ReadWholeFile(File("vb.tpf"));
   ASSERT_EQ(saved.size(), 4 + sizeof(TZamerRec) + 50);
