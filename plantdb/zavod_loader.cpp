@@ -194,10 +194,22 @@ char MarkerOf(std::string_view rec) { return rec[14] == 0 ? '\0' : rec[15]; }
 // A record that can start a measurement: one with a key or a date, not marked as a
 // second or third section. Any other (a head zeroed by a fault, a section whose head is
 // gone) is no measurement and takes no record with it.
-bool IsMeasurementHead(std::string_view rec) {
+bool HasKeyOrDate(std::string_view rec) { return !IsBlankText(RecordKey(rec)) || !IsBlankText(DateOfRecord(rec)); }
+inline bool IsMeasurementHead(std::string_view rec) {
   const char marker = MarkerOf(rec);
   if (marker == kMarkerFoundation || marker == kMarkerExcess) return false;
-  return !IsBlankText(RecordKey(rec)) || !IsBlankText(DateOfRecord(rec));
+  // Mostly a key whose first character tells.
+  return (rec[1] != 0 && rec[2] != ' ' && rec[2] != '\0') || HasKeyOrDate(rec);
+}
+
+// Bytes 1 to 13 (the counted key and date) of two records the same.
+bool SameKeyAndDateBytes(const char* x, const char* y) {
+  std::uint64_t a, b, c, d;
+  std::memcpy(&a, x + 1, 8);
+  std::memcpy(&b, y + 1, 8);
+  std::memcpy(&c, x + 6, 8);
+  std::memcpy(&d, y + 6, 8);
+  return a == b && c == d;
 }
 
 // Whether rec, after a head and the record before it (the head or its second section),
@@ -209,12 +221,14 @@ bool IsMeasurementHead(std::string_view rec) {
 // section: a written section's marker always differs from the record's before it.
 bool IsSectionOf(std::string_view head, std::string_view before, std::string_view rec) {
   // Mostly the head's key and date byte for byte (the counted strings at 1 and 5).
-  if (std::memcmp(rec.data() + 1, head.data() + 1, 13) != 0) {
+  if (!SameKeyAndDateBytes(rec.data(), head.data())) {
     const std::string_view key = RecordKey(rec), date = DateOfRecord(rec);
     const bool own_key = !IsBlankText(key), own_date = !IsBlankText(date);
     if ((own_key && key != RecordKey(head)) || (own_date && date != DateOfRecord(head))) return false;
     if (!own_key && !own_date) return true;
   }
+  // Mostly another marker than the record's before it.
+  if (rec[14] != before[14] || rec[15] != before[15]) return true;
   return std::memcmp(rec.data(), before.data(), rec.size()) != 0;
 }
 
@@ -380,13 +394,14 @@ class TZavodLoader {
   // known as its section (IsSectionOf); the main record alone when one of them is not,
   // or when the file ends before it (what follows is then read as a main record
   // again). 0 when the records at hand end before that can be told and the file goes on.
-  static std::size_t RecordsOfMeasurement(TSections sections, const std::string_view* recs, std::size_t n,
-                                          bool file_ends) {
+  // rec(k) is the k-th of them.
+  template <class TRecordAt>
+  static std::size_t RecordsOfMeasurement(TSections sections, TRecordAt rec, std::size_t n, bool file_ends) {
     const std::size_t wanted = static_cast<std::size_t>(sections.Records());
     std::size_t size = 1;
     for (; size < wanted; ++size) {
       if (size == n) return file_ends ? 1 : 0;
-      if (!IsSectionOf(recs[0], recs[size - 1], recs[size])) return 1;
+      if (!IsSectionOf(rec(0), rec(size - 1), rec(size))) return 1;
     }
     return size;
   }
@@ -417,13 +432,26 @@ class TZavodLoader {
       left.GiveBackFrom(got);
       std::size_t i = 0;
       for (;;) {
+        // Mostly nothing waits and each measurement lies whole in the run.
+        while (waiting.Count == 0 && i < got) {
+          char* rec = run + kRec * i;
+          const TSections sections = SectionsOf({rec, kRec});
+          const auto in_run = [rec](std::size_t k) { return std::string_view(rec + kRec * k, kRec); };
+          const std::size_t size = RecordsOfMeasurement(sections, in_run, got - i, !more);
+          if (size == 0) break;
+          i += size;
+          left.Next = i;
+          TMeasurementRecords records;
+          for (; records.Count < size; ++records.Count) records.Rec[records.Count] = rec + kRec * records.Count;
+          PlaceRecords(archived, sections, records, carried);
+        }
         // The records at hand: those waiting, then the run's.
-        std::string_view at[3];
-        std::size_t n = 0;
-        for (std::size_t k = 0; k < waiting.Count && n < 3; ++k) at[n++] = {waiting.Rec[k], kRec};
-        for (std::size_t k = i; k < got && n < 3; ++k) at[n++] = {run + kRec * k, kRec};
+        const auto at = [&](std::size_t k) {
+          return std::string_view(k < waiting.Count ? waiting.Rec[k] : run + kRec * (i + k - waiting.Count), kRec);
+        };
+        const std::size_t n = waiting.Count + got - i;
         if (n == 0) break;
-        const TSections sections = SectionsOf(at[0]);
+        const TSections sections = SectionsOf(at(0));
         const std::size_t size = RecordsOfMeasurement(sections, at, n, !more);
         if (size == 0) {
           // The rest in the next run, or none at the end.
@@ -515,7 +543,8 @@ class TZavodLoader {
     for (int n; (n = file.Peek(3, recs)) > 0;) {
       // Fewer than asked only at the file's end.
       const TSections sections = SectionsOf(recs[0]);
-      const int size = static_cast<int>(RecordsOfMeasurement(sections, recs, static_cast<std::size_t>(n), n < 3));
+      const int size = static_cast<int>(RecordsOfMeasurement(
+          sections, [&](std::size_t k) { return recs[k]; }, static_cast<std::size_t>(n), n < 3));
       file.Take(size, recs);
       Place(archived, sections, size, recs, nullptr, carried);
     }
@@ -556,7 +585,7 @@ class TZavodLoader {
       zamer =
           TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, records[0],
                              sections.Second ? records[1] : nullptr, sections.Third ? records[wanted - 1] : nullptr);
-      for (int k = 0; k < wanted; ++k) records[k] = nullptr;
+      std::fill_n(records, 3, nullptr);  // those it did not take are none already
     } else {
       zamer = TZamer::Create(z_.FTreeView, TZamerBytes{archived, secs[0], sec2, sec3, date}, machine);
     }

@@ -2,6 +2,7 @@
 // writes back after it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -256,44 +257,133 @@ std::map<std::string, std::vector<std::string>> MeasurementsByMachine(const TZav
   return by_key;
 }
 
-// The sample base's ТЭЦ-2, as a fault leaves it: the head of ТГ-1's measurement of
-// 20.05.2025 zeroed (its foundation section behind it must not stand in for it), or a
-// record of blanks with a stray byte in its key, whose marker place says a section
-// follows, before ВД-1's measurements (it must not take the first of them).
+// The sample base's ТЭЦ-2 as faults leave it. vb.tpf's records 3 and 4 are ТГ-1's
+// measurement of 20.05.2025 and its foundation section; arch_vb.tpf's records 0 to 3
+// are «003»'s measurements of 05.06.2024 and 20.09.2024, each with its foundation
+// section. A section whose marker or start a fault changed is still read as that
+// measurement's; a measurement whose head is gone is set aside and named, its section
+// with it, and never shown with another's section; a record of blanks with a stray byte
+// in its key, whose marker place says a section follows, takes no measurement. What a
+// save writes then loads and saves the same.
 TEST_F(ZavodDamagedRecordsTest, TheSampleBasesDamagedMeasurementsShowNoOtherValues) {
   fs::copy(fs::path(TARNEL_SAMPLE_BASE) / "ТЭЦ-2", dir_ / "ТЭЦ-2");
-  const fs::path vb = dir_ / "ТЭЦ-2" / "vb.tpf";
-  const std::string whole = *ReadWholeFile(vb);
+  const fs::path plant = dir_ / "ТЭЦ-2";
+  const Files files = ReadDir(plant);
   const std::string name = Utf8ToCp1251("ТЭЦ-2");
   const auto sound = MeasurementsByMachine(*ZavodFilesTest::Load(name));
-  ASSERT_EQ(sound.at("001").back().substr(0, 8), "20250520");
   constexpr std::size_t kRec = sizeof(TZamerRec);
-  std::string zeroed = whole;
-  std::fill_n(zeroed.begin() + 4 + 3 * kRec, 16, '\0');
+  const auto at = [](std::size_t record, std::size_t byte) { return 4 + record * kRec + byte; };
+  ASSERT_EQ(files.at("vb.tpf").substr(at(4, 1), 15), "\003001\01020250520\001F");
+  ASSERT_EQ(files.at("arch_vb.tpf").substr(at(2, 1), 15), "\003003\01020240920\001 ");
   std::string near_blank(kRec, ' ');
   near_blank[3] = 'x';
   struct Case {
     const char* what;
-    std::string file;
-    int named;
-    bool lost;  // ТГ-1's measurement of 20.05.2025
+    const char* file;
+    std::function<void(std::string&)> damage;
+    std::vector<std::pair<std::string, std::string>> lost;  // key, date
+    int named = 0;
+    int whole = -1;  // the head of a measurement of two records read whole, as damaged
   };
-  for (const Case& c : {Case{"zeroed head", zeroed, 2, true},
-                        Case{"near-blank record", whole.substr(0, 4) + near_blank + whole.substr(4), 1, false}}) {
+  const auto marker = [&](char len, char m) {
+    return [=](std::string& f) {
+      f[at(4, 14)] = len;
+      f[at(4, 15)] = m;
+    };
+  };
+  const auto zeroed = [&](std::size_t record, std::size_t bytes) {
+    return [=](std::string& f) { std::fill_n(f.begin() + static_cast<std::ptrdiff_t>(at(record, 0)), bytes, '\0'); };
+  };
+  const Case cases[] = {
+      {"section marker N", "vb.tpf", marker(1, 'N'), {}, 0, 3},
+      {"section marker X", "vb.tpf", marker(1, 'X'), {}, 0, 3},
+      {"section marker f", "vb.tpf", marker(1, 'f'), {}, 0, 3},
+      {"section marker E", "vb.tpf", marker(1, 'E'), {}, 0, 3},
+      {"section marker blank", "vb.tpf", marker(1, ' '), {}, 0, 3},
+      {"section marker !", "vb.tpf", marker(1, '!'), {}, 0, 3},
+      {"section marker quote", "vb.tpf", marker(1, '"'), {}, 0, 3},
+      {"section marker length 0", "vb.tpf", marker(0, 'F'), {}, 0, 3},
+      {"section marker NULs", "vb.tpf", marker(0, '\0'), {}, 0, 3},
+      {"section start zeroed", "vb.tpf", zeroed(4, 16), {}, 0, 3},
+      {"head zeroed", "vb.tpf", zeroed(3, 16), {{"001", "20250520"}}, 2},
+      {"near-blank record first", "vb.tpf", [&](std::string& f) { f.insert(4, near_blank); }, {}, 1},
+      {"a section and the next head zeroed",
+       "arch_vb.tpf",
+       [&](std::string& f) {
+         zeroed(1, 16)(f);
+         zeroed(2, 16)(f);
+       },
+       {{"003", "20240920"}},
+       2,
+       0},
+      {"two measurements' records crossed",
+       "arch_vb.tpf",
+       [&](std::string& f) {
+         const std::string a_section = f.substr(at(1, 0), kRec);
+         f.replace(at(1, 0), kRec, f.substr(at(2, 0), kRec));
+         f.replace(at(2, 0), kRec, a_section);
+       },
+       {{"003", "20240605"}, {"003", "20240920"}},
+       4},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile(vb, c.file);
-    host_.shown.clear();
-    auto z = ZavodFilesTest::Load(name);
+    for (const auto& [file, bytes] : files) WriteFile(plant / file, bytes);
+    std::string damaged = files.at(c.file);
+    c.damage(damaged);
+    WriteFile(plant / c.file, damaged);
     auto want = sound;
-    if (c.lost) want.at("001").pop_back();
-    EXPECT_EQ(MeasurementsByMachine(*z), want);
-    const std::string text = host_.shown.size() == 1 ? host_.shown[0].Text : "";
-    EXPECT_EQ(text, "aside vb.tpf (" + std::to_string(c.named) + ") in " + name + ": carried.");
-    z->SetModified();
-    ASSERT_TRUE(z->Save());
-    const std::string saved = *ReadWholeFile(vb);
-    EXPECT_EQ(saved.size(), c.file.size());
-    EXPECT_EQ(MeasurementsByMachine(*ZavodFilesTest::Load(name)), want);
+    for (const auto& [key, date] : c.lost)
+      std::erase_if(want.at(key), [&](const std::string& m) { return m.substr(0, 8) == date; });
+    if (c.whole >= 0) {
+      const std::string read = damaged.substr(at(static_cast<std::size_t>(c.whole), 0), 2 * kRec);
+      for (std::string& m : want.at(read.substr(2, 3)))
+        if (m.substr(0, 8) == read.substr(6, 8)) m = read.substr(6, 8) + read;
+    }
+    const std::string words =
+        c.named ? "aside " + std::string(c.file) + " (" + std::to_string(c.named) + ") in " + name + ": carried." : "";
+    Files saved;
+    for (const int load : {1, 2}) {
+      host_.shown.clear();
+      auto z = ZavodFilesTest::Load(name);
+      EXPECT_TRUE(MeasurementsByMachine(*z) == want) << load;
+      EXPECT_EQ(host_.shown.size() == 1 ? host_.shown[0].Text : "", words) << load;
+      z->SetModified();
+      ASSERT_TRUE(z->Save());
+      const Files written = ReadDir(plant);
+      EXPECT_TRUE(load == 1 || written == saved);
+      saved = written;
+    }
+  }
+}
+
+// A blank machine record in p01.tpf, of zeros or of blanks, in every version: blank as
+// read, before the upgrade of an older layout writes the widened workshop name's length
+// into it, so named with the blank records and not written back by the next save.
+TEST_F(ZavodDamagedRecordsTest, ABlankMachineRecordIsNamedAndDroppedInEveryVersion) {
+  for (const char* version : {"A101", "A201", "A202", "A222"}) {
+    const Files files = Generate(kPlant, version);
+    auto sound = Load();
+    sound->SetModified();
+    ASSERT_TRUE(sound->Save());
+    const std::string saved = *ReadWholeFile(File("p01.tpf"));
+    for (const char fill : {'\0', ' '}) {
+      SCOPED_TRACE(std::string(version) + (fill == ' ' ? " blanks" : " zeros"));
+      for (const auto& [name, bytes] : files) WriteFile(File(name.c_str()), bytes);
+      WriteFile(File("p01.tpf"), files.at("p01.tpf") + std::string(TpfRecSize(version, TTpfKind::Machines), fill));
+      host_.shown.clear();
+      auto z = Load();
+      EXPECT_EQ(z->GetAllAgregats().size(), 2u);
+      ASSERT_EQ(host_.shown.size(), 1u);
+      EXPECT_EQ(host_.shown[0].Text, "blank 1 in Works dropped.");
+      EXPECT_TRUE(z->Carried().Empty());
+      EXPECT_TRUE(z->Modified());
+      ASSERT_TRUE(z->Save());
+      EXPECT_TRUE(*ReadWholeFile(File("p01.tpf")) == saved);
+      host_.shown.clear();
+      Load();
+      EXPECT_TRUE(host_.shown.empty());
+    }
   }
 }
 
