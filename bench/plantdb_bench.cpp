@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -206,8 +207,32 @@ int PrintWarmLoads(int measurements, int loads) {
   return 0;
 }
 
-// The medians of the warm loads of one process of a program, each made as above.
-TTimes WarmLoadsOf(const std::string& program, int measurements, int loads) {
+// What a forced save of each plant of a data directory writes, a line a plant: its name
+// and each record file's size and hash. What a program started with
+// --saved-bytes=<data dir> prints in place of the benchmarks, so that two builds' saves
+// of the same files can be compared.
+int PrintSavedBytes(const char* data_dir) {
+  LanguageDir = TARNEL_BENCH_TABLES;
+  TGlobalBase base(data_dir, nullptr);
+  GlobalBase = &base;
+  base.LoadZavods();
+  for (int i = 0; i < base.ZavodCount(); ++i) {
+    const TZavodFileImages f = base.GetZavod(i)->FileImages();
+    std::printf("%s", base.GetZavod(i)->GetName().c_str());
+    for (const std::string* bytes : {&f.Machines, &f.Current, &f.Archive, &f.Repairs, &f.EmptyShops})
+      std::printf(" %zu:%zx", bytes->size(), std::hash<std::string>()(*bytes));
+    std::printf("\n");
+  }
+  GlobalBase = nullptr;
+  return 0;
+}
+
+// The warm loads of one process of a program, each made as above: their medians and
+// their least times (the loads least disturbed by the machine's other work).
+struct TWarmLoads {
+  TTimes Median, Least;
+};
+TWarmLoads WarmLoadsOf(const std::string& program, int measurements, int loads) {
   const std::string cmd =
       "'" + program + "' --warm-loads=" + std::to_string(measurements) + "," + std::to_string(loads);
   FILE* out = ::popen(cmd.c_str(), "r");
@@ -218,13 +243,15 @@ TTimes WarmLoadsOf(const std::string& program, int measurements, int loads) {
     cpu.push_back(c);
   }
   if (::pclose(out) != 0 || static_cast<int>(wall.size()) != loads) throw std::runtime_error(program + " failed");
-  return {tarnel::bench::Median(wall), tarnel::bench::Median(cpu)};
+  return {{tarnel::bench::Median(wall), tarnel::bench::Median(cpu)},
+          {*std::min_element(wall.begin(), wall.end()), *std::min_element(cpu.begin(), cpu.end())}};
 }
 
 // The warm load beside another build's, both over the same bases (TARNEL_BENCH_BASES):
 // TARNEL_BENCH_OTHER names that build's plantdb_bench, built from this file. Each
-// iteration runs a process of each, in turn the other one first, of five loads each;
-// their medians' ratio stands with its median, least and greatest over the iterations.
+// iteration runs a process of each, in turn the other one first, of seven loads each.
+// The ratio of their medians and that of their least times stand with their median,
+// least and greatest over the iterations.
 void BM_LoadWarmBesideOtherBuild(benchmark::State& state) {
   const char* other = std::getenv("TARNEL_BENCH_OTHER");
   const char* bases = std::getenv("TARNEL_BENCH_BASES");
@@ -238,11 +265,11 @@ void BM_LoadWarmBesideOtherBuild(benchmark::State& state) {
   const ssize_t len = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (len <= 0) throw std::runtime_error("no path of this program");
   const std::string me(self, static_cast<std::size_t>(len));
-  constexpr int kLoads = 5;
-  std::vector<double> wall_ratios, cpu_ratios, mine_ms, other_ms;
+  constexpr int kLoads = 7;
+  std::vector<double> median_ratios, least_ratios, cpu_ratios, mine_ms, other_ms;
   bool mine_first = true;
   for (auto _ : state) {
-    TTimes mine, theirs;
+    TWarmLoads mine, theirs;
     if (mine_first) {
       mine = WarmLoadsOf(me, n, kLoads);
       theirs = WarmLoadsOf(other, n, kLoads);
@@ -251,28 +278,31 @@ void BM_LoadWarmBesideOtherBuild(benchmark::State& state) {
       mine = WarmLoadsOf(me, n, kLoads);
     }
     mine_first = !mine_first;
-    state.SetIterationTime(mine.Seconds);
-    wall_ratios.push_back(mine.Seconds / theirs.Seconds);
-    cpu_ratios.push_back(mine.CpuSeconds / theirs.CpuSeconds);
-    mine_ms.push_back(mine.Seconds * 1e3);
-    other_ms.push_back(theirs.Seconds * 1e3);
+    state.SetIterationTime(mine.Median.Seconds);
+    median_ratios.push_back(mine.Median.Seconds / theirs.Median.Seconds);
+    least_ratios.push_back(mine.Least.Seconds / theirs.Least.Seconds);
+    cpu_ratios.push_back(mine.Median.CpuSeconds / theirs.Median.CpuSeconds);
+    mine_ms.push_back(mine.Least.Seconds * 1e3);
+    other_ms.push_back(theirs.Least.Seconds * 1e3);
   }
   using tarnel::bench::Median;
-  state.counters["work_ms"] = Median(mine_ms);
-  state.counters["other_ms"] = Median(other_ms);
-  state.counters["x_other"] = Median(wall_ratios);
-  state.counters["x_other_min"] = *std::min_element(wall_ratios.begin(), wall_ratios.end());
-  state.counters["x_other_max"] = *std::max_element(wall_ratios.begin(), wall_ratios.end());
-  state.counters["cpu_x_other"] = Median(cpu_ratios);
-  state.counters["cpu_x_other_min"] = *std::min_element(cpu_ratios.begin(), cpu_ratios.end());
-  state.counters["cpu_x_other_max"] = *std::max_element(cpu_ratios.begin(), cpu_ratios.end());
+  const auto spread = [&](const char* name, const std::vector<double>& v) {
+    state.counters[name] = Median(v);
+    state.counters[std::string(name) + "_min"] = *std::min_element(v.begin(), v.end());
+    state.counters[std::string(name) + "_max"] = *std::max_element(v.begin(), v.end());
+  };
+  state.counters["least_ms"] = *std::min_element(mine_ms.begin(), mine_ms.end());
+  state.counters["other_least_ms"] = *std::min_element(other_ms.begin(), other_ms.end());
+  spread("x_other", median_ratios);
+  spread("least_x_other", least_ratios);
+  spread("cpu_x_other", cpu_ratios);
   state.counters["measurements"] = n;
 }
 BENCHMARK(BM_LoadWarmBesideOtherBuild)
     ->Arg(200000)
     ->Arg(800000)
     ->UseManualTime()
-    ->Iterations(6)
+    ->Iterations(12)
     ->Unit(benchmark::kMillisecond);
 
 void BM_LoadCold(benchmark::State& state) { RunLoad(state, true); }
@@ -477,6 +507,7 @@ int main(int argc, char** argv) {
     if (std::sscanf(argv[1], "--warm-loads=%d,%d", &measurements, &loads) != 2) return 2;
     return PrintWarmLoads(measurements, loads);
   }
+  if (argc == 2 && std::string_view(argv[1]).starts_with("--saved-bytes=")) return PrintSavedBytes(argv[1] + 14);
   benchmark::Initialize(&argc, argv);
   for (int n : kSizes) {  // before any timing
     const TBenchBase& b = Base(n);
