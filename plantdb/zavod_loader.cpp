@@ -191,10 +191,11 @@ bool IsBlankText(std::string_view text) {
 // The marker of a measurement record (counted string of 1 at 14).
 char MarkerOf(std::string_view rec) { return rec[14] == 0 ? '\0' : rec[15]; }
 
+bool HasKeyOrDate(std::string_view rec) { return !IsBlankText(RecordKey(rec)) || !IsBlankText(DateOfRecord(rec)); }
+
 // A record that can start a measurement: one with a key or a date, not marked as a
 // second or third section. Any other (a head zeroed by a fault, a section whose head is
 // gone) is no measurement and takes no record with it.
-bool HasKeyOrDate(std::string_view rec) { return !IsBlankText(RecordKey(rec)) || !IsBlankText(DateOfRecord(rec)); }
 inline bool IsMeasurementHead(std::string_view rec) {
   const char marker = MarkerOf(rec);
   if (marker == kMarkerFoundation || marker == kMarkerExcess) return false;

@@ -77,20 +77,7 @@ struct TDamage {
   std::size_t SoundUpTo = 0;  // records before this place are as they were, or all (SIZE_MAX)
 };
 
-// Each machine's measurements by key, each its date and the bytes of its sections.
 using TShown = std::map<std::string, std::vector<std::string>>;
-TShown Shown(const TZavod& z) {
-  TShown by_key;
-  for (TAgregat* a : z.GetAllAgregats())
-    for (int i = 0; i < a->ZamerCount(); ++i) {
-      const TZamer* m = a->GetZamer(i);
-      std::string bytes = m->GetDate() + RecordToBytes(m->Section1());
-      if (m->HasSection2()) bytes += RecordToBytes(m->Section2());
-      if (m->HasSection3()) bytes += RecordToBytes(m->Section3());
-      by_key[a->GetKey()].push_back(bytes);
-    }
-  return by_key;
-}
 
 std::vector<std::string> RecordsOf(const std::string& file, std::size_t size) {
   std::vector<std::string> recs;
@@ -117,7 +104,7 @@ class ZavodDamageGridTest : public ZavodFilesTest {
     host_.shown.clear();
     TLoaded l;
     l.Zavod = ZavodFilesTest::Load("Grid");
-    l.Shown = Shown(*l.Zavod);
+    l.Shown = MeasurementsByMachine(*l.Zavod);
     EXPECT_LE(host_.shown.size(), 1u);
     if (!host_.shown.empty()) l.Words = host_.shown[0].Text;
     l.Images = l.Zavod->FileImages();

@@ -243,20 +243,6 @@ TEST_F(ZavodDamagedRecordsTest, BlankRecordsAreDroppedAloneAndEveryMeasurementSt
   }
 }
 
-// Each machine's measurements, by key: date and the bytes of its sections.
-std::map<std::string, std::vector<std::string>> MeasurementsByMachine(const TZavod& z) {
-  std::map<std::string, std::vector<std::string>> by_key;
-  for (TAgregat* a : z.GetAllAgregats())
-    for (int i = 0; i < a->ZamerCount(); ++i) {
-      const TZamer* m = a->GetZamer(i);
-      std::string bytes = m->GetDate() + RecordToBytes(m->Section1());
-      if (m->HasSection2()) bytes += RecordToBytes(m->Section2());
-      if (m->HasSection3()) bytes += RecordToBytes(m->Section3());
-      by_key[a->GetKey()].push_back(bytes);
-    }
-  return by_key;
-}
-
 // The sample base's ТЭЦ-2 as faults leave it. vb.tpf's records 3 and 4 are ТГ-1's
 // measurement of 20.05.2025 and its foundation section; arch_vb.tpf's records 0 to 3
 // are «003»'s measurements of 05.06.2024 and 20.09.2024, each with its foundation
