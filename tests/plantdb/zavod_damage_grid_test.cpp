@@ -153,8 +153,8 @@ TSoundFile SoundFile(const std::string& file, std::size_t size, const std::strin
   return s;
 }
 
-// The grid of damage over one sound file. all: every offset of the cuts and every
-// length of a zeroed start; otherwise a sample of them.
+// The grid of damage over one sound file. all: every offset of the cuts and of a stray
+// byte, and every length of a zeroed start; otherwise a sample of them.
 std::vector<TDamage> DamageGrid(const TSoundFile& s, std::size_t size, bool all) {
   std::vector<TDamage> grid;
   const std::size_t n = s.Records.size();
@@ -253,7 +253,10 @@ std::vector<TDamage> DamageGrid(const TSoundFile& s, std::size_t size, bool all)
       }
       grid.push_back(std::move(d));
     }
-    for (const std::size_t stray : {0, 1, 3, 5, 9, 13, 14, 15, 40})
+    for (std::size_t stray = 0; stray < size; ++stray) {
+      if (!all && stray != 0 && stray != 1 && stray != 3 && stray != 5 && stray != 9 && !(stray >= 13 && stray <= 15) &&
+          stray != 40)
+        continue;
       for (const char marker : {' ', '!', '"'}) {
         TDamage d = base(rn + " near-blank " + marker + ", stray byte at " + std::to_string(stray), TDamage::Stray);
         std::string rec(size, ' ');
@@ -263,6 +266,7 @@ std::vector<TDamage> DamageGrid(const TSoundFile& s, std::size_t size, bool all)
         d.Of.insert(d.Of.begin() + static_cast<std::ptrdiff_t>(r), TOrigin{});
         grid.push_back(std::move(d));
       }
+    }
   }
   // Cuts: at every byte, or at each record's ends and a few bytes into it.
   const std::size_t bytes = n * size;
@@ -285,7 +289,7 @@ std::vector<TDamage> DamageGrid(const TSoundFile& s, std::size_t size, bool all)
 // what a save writes; what is set aside is named (but a whole measurement of no
 // machine or on a date taken, as the load passes those over silently), and a second
 // load and save change nothing, in the tree or in any file. TARNEL_DAMAGE_GRID=all
-// sweeps every cut and every length of a zeroed start.
+// sweeps every cut, every length of a zeroed start and every place of a stray byte.
 TEST_F(ZavodDamageGridTest, EachDamageCostsOnlyWhatItTouchesAndReadsBackTheSame) {
   const char* env = std::getenv("TARNEL_DAMAGE_GRID");
   const bool all = env && std::string(env) == "all";
