@@ -8,7 +8,9 @@
 // bytes into fresh files, one write and one fsync a file, with the same syncs. The
 // floors' own times are printed. The bases are generated into a temporary folder at
 // start, or kept in and reused from the folder named by TARNEL_BENCH_BASES. Peak memory
-// is the process's maximum resident set size (getrusage), against the base's size.
+// is the process's maximum resident set size (getrusage), against the base's size. The
+// warm load also stands beside another build's (TARNEL_BENCH_OTHER), timed in the same
+// run over the same bases.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,9 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench/bench_floors.h"
 #include "bench/bench_memory.h"
@@ -181,6 +187,123 @@ BENCHMARK(BM_FirstLoadOfAProcess)->Apply(Sizes)->UseManualTime()->Iterations(3)-
 
 void BM_LoadWarm(benchmark::State& state) { RunLoad(state, false); }
 BENCHMARK(BM_LoadWarm)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The warm loads of a process as BM_LoadWarm makes them, printed one a line (wall and
+// processor seconds): what a program started with --warm-loads=<measurements>,<loads>
+// does in place of the benchmarks, so that another build of this file times its own
+// loads of the same bases.
+int PrintWarmLoads(int measurements, int loads) {
+  const TBenchBase& b = Base(measurements);
+  LoadBase(b).reset();
+  GlobalBase = nullptr;
+  for (int i = 0; i < loads; ++i) {
+    std::unique_ptr<TGlobalBase> base;
+    const TTimes t = TimeOf([&] { base = LoadBase(b); });
+    benchmark::DoNotOptimize(base->ZavodCount());
+    base.reset();
+    GlobalBase = nullptr;
+    std::printf("%.9f %.9f\n", t.Seconds, t.CpuSeconds);
+  }
+  return 0;
+}
+
+// What a forced save of each plant of a data directory writes, a line a plant: its name
+// and each record file's size and hash. What a program started with
+// --saved-bytes=<data dir> prints in place of the benchmarks, so that two builds' saves
+// of the same files can be compared.
+int PrintSavedBytes(const char* data_dir) {
+  LanguageDir = TARNEL_BENCH_TABLES;
+  TGlobalBase base(data_dir, nullptr);
+  GlobalBase = &base;
+  base.LoadZavods();
+  for (int i = 0; i < base.ZavodCount(); ++i) {
+    const TZavodFileImages f = base.GetZavod(i)->FileImages();
+    std::printf("%s", base.GetZavod(i)->GetName().c_str());
+    for (const std::string* bytes : {&f.Machines, &f.Current, &f.Archive, &f.Repairs, &f.EmptyShops})
+      std::printf(" %zu:%zx", bytes->size(), std::hash<std::string>()(*bytes));
+    std::printf("\n");
+  }
+  GlobalBase = nullptr;
+  return 0;
+}
+
+// The warm loads of one process of a program, each made as above: their medians and
+// their least times (the loads least disturbed by the machine's other work).
+struct TWarmLoads {
+  TTimes Median, Least;
+};
+TWarmLoads WarmLoadsOf(const std::string& program, int measurements, int loads) {
+  const std::string cmd =
+      "'" + program + "' --warm-loads=" + std::to_string(measurements) + "," + std::to_string(loads);
+  FILE* out = ::popen(cmd.c_str(), "r");
+  if (!out) throw std::runtime_error("cannot start " + program);
+  std::vector<double> wall, cpu;
+  for (double w, c; std::fscanf(out, "%lf %lf", &w, &c) == 2;) {
+    wall.push_back(w);
+    cpu.push_back(c);
+  }
+  if (::pclose(out) != 0 || static_cast<int>(wall.size()) != loads) throw std::runtime_error(program + " failed");
+  return {{tarnel::bench::Median(wall), tarnel::bench::Median(cpu)},
+          {*std::min_element(wall.begin(), wall.end()), *std::min_element(cpu.begin(), cpu.end())}};
+}
+
+// The warm load beside another build's, both over the same bases (TARNEL_BENCH_BASES):
+// TARNEL_BENCH_OTHER names that build's plantdb_bench, built from this file. Each
+// iteration runs a process of each, in turn the other one first, of seven loads each.
+// The ratio of their medians and that of their least times stand with their median,
+// least and greatest over the iterations.
+void BM_LoadWarmBesideOtherBuild(benchmark::State& state) {
+  const char* other = std::getenv("TARNEL_BENCH_OTHER");
+  const char* bases = std::getenv("TARNEL_BENCH_BASES");
+  if (!other || !*other || !bases || !*bases) {
+    state.SkipWithError("TARNEL_BENCH_OTHER and TARNEL_BENCH_BASES name the other build and the bases");
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  Base(n);  // generated before either process reads it
+  char self[4096];
+  const ssize_t len = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len <= 0) throw std::runtime_error("no path of this program");
+  const std::string me(self, static_cast<std::size_t>(len));
+  constexpr int kLoads = 7;
+  std::vector<double> median_ratios, least_ratios, cpu_ratios, mine_ms, other_ms;
+  bool mine_first = true;
+  for (auto _ : state) {
+    TWarmLoads mine, theirs;
+    if (mine_first) {
+      mine = WarmLoadsOf(me, n, kLoads);
+      theirs = WarmLoadsOf(other, n, kLoads);
+    } else {
+      theirs = WarmLoadsOf(other, n, kLoads);
+      mine = WarmLoadsOf(me, n, kLoads);
+    }
+    mine_first = !mine_first;
+    state.SetIterationTime(mine.Median.Seconds);
+    median_ratios.push_back(mine.Median.Seconds / theirs.Median.Seconds);
+    least_ratios.push_back(mine.Least.Seconds / theirs.Least.Seconds);
+    cpu_ratios.push_back(mine.Median.CpuSeconds / theirs.Median.CpuSeconds);
+    mine_ms.push_back(mine.Least.Seconds * 1e3);
+    other_ms.push_back(theirs.Least.Seconds * 1e3);
+  }
+  using tarnel::bench::Median;
+  const auto spread = [&](const char* name, const std::vector<double>& v) {
+    state.counters[name] = Median(v);
+    state.counters[std::string(name) + "_min"] = *std::min_element(v.begin(), v.end());
+    state.counters[std::string(name) + "_max"] = *std::max_element(v.begin(), v.end());
+  };
+  state.counters["least_ms"] = *std::min_element(mine_ms.begin(), mine_ms.end());
+  state.counters["other_least_ms"] = *std::min_element(other_ms.begin(), other_ms.end());
+  spread("x_other", median_ratios);
+  spread("least_x_other", least_ratios);
+  spread("cpu_x_other", cpu_ratios);
+  state.counters["measurements"] = n;
+}
+BENCHMARK(BM_LoadWarmBesideOtherBuild)
+    ->Arg(200000)
+    ->Arg(800000)
+    ->UseManualTime()
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadCold(benchmark::State& state) { RunLoad(state, true); }
 BENCHMARK(BM_LoadCold)->Apply(Sizes)->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -379,6 +502,12 @@ BENCHMARK(BM_TransactionOfTheSavedBytes)->Arg(200000)->Unit(benchmark::kMillisec
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]).starts_with("--warm-loads=")) {
+    int measurements = 0, loads = 0;
+    if (std::sscanf(argv[1], "--warm-loads=%d,%d", &measurements, &loads) != 2) return 2;
+    return PrintWarmLoads(measurements, loads);
+  }
+  if (argc == 2 && std::string_view(argv[1]).starts_with("--saved-bytes=")) return PrintSavedBytes(argv[1] + 14);
   benchmark::Initialize(&argc, argv);
   for (int n : kSizes) {  // before any timing
     const TBenchBase& b = Base(n);

@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -80,11 +82,11 @@ class TTpfReader {
   std::size_t PieceSize() const { return chunks_.Size() > 4 ? (chunks_.Size() - 4) % size_ : 0; }
   // The errno of a file that could not be opened or read to its end, 0 while it reads.
   int Error() const { return chunks_.Error(); }
-  // The next full record; false at the end (a trailing piece is no record). The view
-  // holds until the next call.
-  bool Next(std::string_view& rec) {
+  // The next full record, and when asked its bytes as read, before the upgrade; false
+  // at the end (a trailing piece is no record). The views hold until the next call.
+  bool Next(std::string_view& rec, std::string_view* read = nullptr) {
     std::string_view recs[1];
-    if (Take(1, recs) != 1) return false;
+    if (Take(1, recs, read) != 1) return false;
     rec = recs[0];
     return true;
   }
@@ -99,14 +101,15 @@ class TTpfReader {
     }
     return full;
   }
-  // Up to n (at most 3) records at once, each view holding until the next call: the
-  // number of full records taken.
-  int Take(int n, std::string_view* recs) {
+  // Up to n (at most 3) records at once, each view holding until the next call, and
+  // when asked their bytes as read: the number of full records taken.
+  int Take(int n, std::string_view* recs, std::string_view* read = nullptr) {
     const std::string_view bytes = chunks_.Take(size_ * static_cast<std::size_t>(n));
     const int full = static_cast<int>(bytes.size() / size_);
     piece_.append(bytes.substr(size_ * static_cast<std::size_t>(full)));
     for (int i = 0; i < full; ++i) {
       recs[i] = bytes.substr(size_ * static_cast<std::size_t>(i), size_);
+      if (read) read[i] = recs[i];
       if (!current_) recs[i] = Upgraded(i, recs[i]);
     }
     return full;
@@ -179,18 +182,76 @@ std::string_view DateOfRecord(std::string_view rec) {
   return rec.substr(6, std::min<std::size_t>(static_cast<std::uint8_t>(rec[5]), 8));
 }
 
-bool IsBlankText(std::string_view text) { return text.find_first_not_of(std::string_view(" \0", 2)) == text.npos; }
+bool IsBlankText(std::string_view text) {
+  for (const char c : text)
+    if (c != ' ' && c != '\0') return false;
+  return true;
+}
 
 // The marker of a measurement record (counted string of 1 at 14).
 char MarkerOf(std::string_view rec) { return rec[14] == 0 ? '\0' : rec[15]; }
 
+bool HasKeyOrDate(std::string_view rec) { return !IsBlankText(RecordKey(rec)) || !IsBlankText(DateOfRecord(rec)); }
+
 // A record that can start a measurement: one with a key or a date, not marked as a
 // second or third section. Any other (a head zeroed by a fault, a section whose head is
 // gone) is no measurement and takes no record with it.
-bool IsMeasurementHead(std::string_view rec) {
+inline bool IsMeasurementHead(std::string_view rec) {
   const char marker = MarkerOf(rec);
   if (marker == kMarkerFoundation || marker == kMarkerExcess) return false;
-  return !IsBlankText(RecordKey(rec)) || !IsBlankText(DateOfRecord(rec));
+  // Mostly a key whose first character tells.
+  return (rec[1] != 0 && rec[2] != ' ' && rec[2] != '\0') || HasKeyOrDate(rec);
+}
+
+// Bytes 1 to 13 (the counted key and date) of two records the same.
+bool SameKeyAndDateBytes(const char* x, const char* y) {
+  std::uint64_t a, b, c, d;
+  std::memcpy(&a, x + 1, 8);
+  std::memcpy(&b, y + 1, 8);
+  std::memcpy(&c, x + 6, 8);
+  std::memcpy(&d, y + 6, 8);
+  return a == b && c == d;
+}
+
+// Whether rec, after a head and the record before it (the head or its second section),
+// is the head's next section. Every road that writes a section gives it its head's key
+// and date, and the marker is one byte among them: a section is known by its key and
+// date, each its head's or blank (a start zeroed by a fault, nothing of its own). One
+// with another key or date is another measurement's record. One with a key or a date
+// that repeats the record before it byte for byte is a copy of that record, not a
+// section: a written section's marker always differs from the record's before it.
+bool IsSectionOf(std::string_view head, std::string_view before, std::string_view rec) {
+  // Mostly the head's key and date byte for byte (the counted strings at 1 and 5).
+  if (!SameKeyAndDateBytes(rec.data(), head.data())) {
+    const std::string_view key = RecordKey(rec), date = DateOfRecord(rec);
+    const bool own_key = !IsBlankText(key), own_date = !IsBlankText(date);
+    if ((own_key && key != RecordKey(head)) || (own_date && date != DateOfRecord(head))) return false;
+    if (!own_key && !own_date) return true;
+  }
+  // Mostly another marker than the record's before it.
+  if (rec[14] != before[14] || rec[15] != before[15]) return true;
+  return std::memcmp(rec.data(), before.data(), rec.size()) != 0;
+}
+
+// The records of a measurement file carried aside are written after the file's
+// measurements so that the next load sets each aside again: those a record after them
+// cannot join first, in the order read, and then the heads whose sections were missing,
+// each of which takes the record after it unless that one carries another key or date.
+// In the order of their keys and then dates, a blank one before the others, each head
+// is followed by one with another key or date, or by the file's end.
+void OrderCarried(std::vector<std::string>& carried) {
+  const auto lone_head = [](const std::string& unit) {
+    if (unit.size() != sizeof(TZamerRec) || !IsMeasurementHead(unit)) return false;
+    const char marker = MarkerOf(unit);
+    return marker == kMarkerSecond || marker == kMarkerThird || marker == kMarkerBoth;
+  };
+  const auto heads = std::stable_partition(carried.begin(), carried.end(), std::not_fn(lone_head));
+  const auto identity = [](std::string_view rec) {
+    const std::string_view key = RecordKey(rec), date = DateOfRecord(rec);
+    return std::make_tuple(!IsBlankText(key), key, !IsBlankText(date), date);
+  };
+  std::stable_sort(heads, carried.end(),
+                   [&](const std::string& x, const std::string& y) { return identity(x) < identity(y); });
 }
 
 // The machines of the plant by key; the first of a key in workshop order wins, as
@@ -250,12 +311,14 @@ class TZavodLoader {
   bool Machines() {
     TTpfReader machines(chunks_, dir_, kPlantFiles[0], TTpfKind::Machines);
     z_.FSignature = machines.Signature();
-    std::string_view rec;
-    while (machines.Next(rec)) {
+    std::string_view rec, read;
+    while (machines.Next(rec, &read)) {
       TMachineRec m = RecordFromBytes<TMachineRec>(rec);
       StateLettersToOem(m);
       if (m.Deleted == static_cast<std::uint8_t>(kDeletedMark)) continue;
-      if (IsBlankRecord(rec)) {
+      // Blank as read: the upgrade of an older layout writes the widened workshop name's
+      // length into it.
+      if (IsBlankRecord(read)) {
         ++blank_records_;
         continue;
       }
@@ -306,6 +369,7 @@ class TZavodLoader {
     std::string cut = file.Current() && file.RecordSize() == sizeof(TZamerRec) ? ReadInPlace(file, archived, carried)
                                                                                : ReadUpgraded(file, archived, carried);
     if (Unreadable(file.Error())) return false;
+    OrderCarried(carried);
     const int index = archived ? kArchiveFile : kCurrentFile;
     if (out_of_place_ > 0)
       out_of_place_files_ += (out_of_place_files_.empty() ? "" : ", ") + std::string(kPlantFiles[index]) + " (" +
@@ -316,28 +380,29 @@ class TZavodLoader {
 
   // The further sections that follow a main record, as its marker says.
   struct TSections {
-    bool Second, Third;
+    bool Head, Second, Third;
     int Records() const { return 1 + Second + Third; }
   };
-  // A blank record, or one that is no measurement's head, is one record, whatever its
-  // marker's place holds: the record after it is the next main record.
+  // A record that is no measurement's head (a blank one among them) is one record,
+  // whatever its marker's place holds: the record after it is the next main record.
   static TSections SectionsOf(std::string_view main_rec) {
-    if (IsBlankRecord(main_rec) || !IsMeasurementHead(main_rec)) return {false, false};
+    if (!IsMeasurementHead(main_rec)) return {false, false, false};
     const char marker = MarkerOf(main_rec);
-    return {marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
+    return {true, marker == kMarkerSecond || marker == kMarkerBoth, marker == kMarkerThird || marker == kMarkerBoth};
   }
-  // How many of the n records at hand (at least one) make the measurement of the first:
-  // the main record and the sections it announces, each marked as that section; the
-  // main record alone when one of them is not (what follows is then read as a main
-  // record again). 0 when the records at hand end before that can be told.
-  static std::size_t RecordsOfMeasurement(const std::string_view* recs, std::size_t n) {
-    const TSections sections = SectionsOf(recs[0]);
+  // How many of the n records at hand (at least one) make the measurement of the first,
+  // whose sections are as given: the main record and the sections it announces, each
+  // known as its section (IsSectionOf); the main record alone when one of them is not,
+  // or when the file ends before it (what follows is then read as a main record
+  // again). 0 when the records at hand end before that can be told and the file goes on.
+  // rec(k) is the k-th of them.
+  template <class TRecordAt>
+  static std::size_t RecordsOfMeasurement(TSections sections, TRecordAt rec, std::size_t n, bool file_ends) {
+    const std::size_t wanted = static_cast<std::size_t>(sections.Records());
     std::size_t size = 1;
-    for (const char section : {sections.Second ? kMarkerFoundation : '\0', sections.Third ? kMarkerExcess : '\0'}) {
-      if (section == '\0') continue;
-      if (size == n) return 0;
-      if (MarkerOf(recs[size]) != section) return 1;
-      ++size;
+    for (; size < wanted; ++size) {
+      if (size == n) return file_ends ? 1 : 0;
+      if (!IsSectionOf(rec(0), rec(size - 1), rec(size))) return 1;
     }
     return size;
   }
@@ -368,13 +433,27 @@ class TZavodLoader {
       left.GiveBackFrom(got);
       std::size_t i = 0;
       for (;;) {
+        // Mostly nothing waits and each measurement lies whole in the run.
+        while (waiting.Count == 0 && i < got) {
+          char* rec = run + kRec * i;
+          const TSections sections = SectionsOf({rec, kRec});
+          const auto in_run = [rec](std::size_t k) { return std::string_view(rec + kRec * k, kRec); };
+          const std::size_t size = RecordsOfMeasurement(sections, in_run, got - i, !more);
+          if (size == 0) break;
+          i += size;
+          left.Next = i;
+          TMeasurementRecords records;
+          for (; records.Count < size; ++records.Count) records.Rec[records.Count] = rec + kRec * records.Count;
+          PlaceRecords(archived, sections, records, carried);
+        }
         // The records at hand: those waiting, then the run's.
-        std::string_view at[3];
-        std::size_t n = 0;
-        for (std::size_t k = 0; k < waiting.Count && n < 3; ++k) at[n++] = {waiting.Rec[k], kRec};
-        for (std::size_t k = i; k < got && n < 3; ++k) at[n++] = {run + kRec * k, kRec};
+        const auto at = [&](std::size_t k) {
+          return std::string_view(k < waiting.Count ? waiting.Rec[k] : run + kRec * (i + k - waiting.Count), kRec);
+        };
+        const std::size_t n = waiting.Count + got - i;
         if (n == 0) break;
-        const std::size_t size = RecordsOfMeasurement(at, n);
+        const TSections sections = SectionsOf(at(0));
+        const std::size_t size = RecordsOfMeasurement(sections, at, n, !more);
         if (size == 0) {
           // The rest in the next run, or none at the end.
           while (i < got) waiting.Rec[waiting.Count++] = run + kRec * i++;
@@ -390,12 +469,10 @@ class TZavodLoader {
             left.Next = i;
           }
         }
-        PlaceRecords(archived, records, carried);
+        PlaceRecords(archived, sections, records, carried);
       }
     }
-    std::string cut;
-    for (std::size_t k = 0; k < waiting.Count; ++k) cut.append(waiting.Rec[k], kRec);
-    return cut + piece;
+    return piece;
   }
   // The records of one measurement read in place, until it takes them.
   struct TMeasurementRecords {
@@ -436,10 +513,11 @@ class TZavodLoader {
       End = std::min(End, from);
     }
   };
-  void PlaceRecords(bool archived, TMeasurementRecords& records, std::vector<std::string>& carried) {
+  void PlaceRecords(bool archived, TSections sections, TMeasurementRecords& records,
+                    std::vector<std::string>& carried) {
     std::string_view secs[3];
     for (std::size_t k = 0; k < records.Count; ++k) secs[k] = {records.Rec[k], sizeof(TZamerRec)};
-    Place(archived, static_cast<int>(records.Count), secs, records.Rec, carried);
+    Place(archived, sections, static_cast<int>(records.Count), secs, records.Rec, carried);
   }
   // Storage for the measurements read in place, taken from their pool a run at a time.
   class TZamerStorage {
@@ -460,36 +538,33 @@ class TZavodLoader {
   TZamerStorage storage_;
 
   // Records of an older layout, each upgraded as it is taken; what the file's end cut is
-  // given back, its whole records upgraded.
+  // given back as it stands.
   std::string ReadUpgraded(TTpfReader& file, bool archived, std::vector<std::string>& carried) {
     std::string_view recs[3];
     for (int n; (n = file.Peek(3, recs)) > 0;) {
-      const int size = static_cast<int>(RecordsOfMeasurement(recs, static_cast<std::size_t>(n)));
-      if (size == 0) {
-        std::string cut;
-        for (int k = 0, got = file.Take(n, recs); k < got; ++k) cut.append(recs[k]);
-        return cut + file.Rest();
-      }
+      // Fewer than asked only at the file's end.
+      const TSections sections = SectionsOf(recs[0]);
+      const int size = static_cast<int>(RecordsOfMeasurement(
+          sections, [&](std::size_t k) { return recs[k]; }, static_cast<std::size_t>(n), n < 3));
       file.Take(size, recs);
-      Place(archived, size, recs, nullptr, carried);
+      Place(archived, sections, size, recs, nullptr, carried);
     }
     return file.Rest();
   }
 
   // The measurement of a main record and the further sections it announces into its
-  // machine's list, or carried as it stands; a deleted one is dropped. A record that is
-  // no measurement (no head, or a head whose sections do not follow) is carried alone
-  // and named. Records read in place come with their storage, which the measurement
-  // takes (each set to null).
-  void Place(bool archived, int wanted, const std::string_view* secs, char** records,
+  // machine's list, or carried as it stands; a deleted one is dropped with its
+  // sections. A record that is no measurement (no head, or a head whose sections do not
+  // follow) is carried alone and named. Records read in place come with their storage,
+  // which the measurement takes (each set to null).
+  void Place(bool archived, TSections sections, int wanted, const std::string_view* secs, char** records,
              std::vector<std::string>& carried) {
     if (IsDeleted(secs[0])) return;
-    if (IsBlankRecord(secs[0])) {
+    if (!sections.Head && IsBlankRecord(secs[0])) {
       ++blank_records_;
       return;
     }
-    const TSections sections = SectionsOf(secs[0]);
-    if (!IsMeasurementHead(secs[0]) || wanted < sections.Records()) {
+    if (!sections.Head || wanted < sections.Records()) {
       carried.emplace_back(secs[0]);
       ++out_of_place_;
       return;
@@ -511,7 +586,7 @@ class TZavodLoader {
       zamer =
           TZamer::CreateOver(storage_.Take(), z_.FTreeView, machine, archived, date, records[0],
                              sections.Second ? records[1] : nullptr, sections.Third ? records[wanted - 1] : nullptr);
-      for (int k = 0; k < wanted; ++k) records[k] = nullptr;
+      std::fill_n(records, 3, nullptr);  // those it did not take are none already
     } else {
       zamer = TZamer::Create(z_.FTreeView, TZamerBytes{archived, secs[0], sec2, sec3, date}, machine);
     }

@@ -17,7 +17,6 @@
 #include "plantdb/global_base.h"
 #include "plantdb/lang_texts.h"
 #include "plantdb/language_module.h"
-#include "plantdb/plant_files.h"
 #include "plantdb/text_helpers.h"
 #include "plantdb/zamer.h"
 #include "plantdb/zavod.h"
@@ -392,19 +391,17 @@ std::string OutputDirProblem(const std::string& dir, int probe_error) {
   return text + ")";
 }
 
-// The load left out plants or machine units of the selection: the directories it
-// passed over, the machine records it could not place and a machine record that the
-// end of a cut p01.tpf took. They were named while the base loaded; here they only
-// make the run count as failed.
+// The load left out plants or records of the selection: the directories it passed
+// over, and any record it set aside or a file's cut end took (a machine unit, a
+// measurement, a repair whose report may be missing). They were named while the base
+// loaded; here they only make the run count as failed.
 bool SelectionLoadedIncomplete(const std::string& plant_filter) {
   if (!GlobalBase) return false;
   for (const std::string& name : GlobalBase->PassedOverZavods())
     if (Selected(plant_filter, name)) return true;
   for (int i = 0; i < GlobalBase->ZavodCount(); ++i) {
     const TZavod* z = GlobalBase->GetZavod(i);
-    if (!z || !Selected(plant_filter, z->GetName())) continue;
-    const TCarriedRecords& carried = z->Carried();
-    if (!carried.Machines.empty() || !carried.Cut[kMachinesFile].empty()) return true;
+    if (z && Selected(plant_filter, z->GetName()) && !z->Carried().Empty()) return true;
   }
   return false;
 }

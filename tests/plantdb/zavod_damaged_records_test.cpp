@@ -2,6 +2,7 @@
 // writes back after it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -242,174 +243,141 @@ TEST_F(ZavodDamagedRecordsTest, BlankRecordsAreDroppedAloneAndEveryMeasurementSt
   }
 }
 
-// What a fault that overwrites part of a measurement file leaves among its sound
-// measurements: a main record whose head (mark, key, date and marker, bytes 0..15) is
-// zeroed, with the sections behind it, and records of blanks with one stray byte whose
-// marker place says a section follows. In every version, before, between and after
-// the measurements: each sound measurement loads with its own records, and none is
-// taken by a damaged record or missing; the damaged records are named by file and
-// carried behind the sound ones as they are (upgraded to the current layout), so that
-// what a save writes holds every byte, and a second load and save change nothing.
-TEST_F(ZavodDamagedRecordsTest, RecordsThatAreNoMeasurementAreCarriedAndTakeNoMeasurement) {
-  const fs::path plant = dir_ / "Runs";
-  const char* const markers[] = {" ", "!", "\""};  // the second, the third or both follow
-  for (const char* version : {"A101", "A201", "A202", "A222"}) {
-    const Files undamaged = Generate(kSections, version);
-    const Files saved_undamaged = [&] {
-      auto z = ZavodFilesTest::Load("Runs");
-      z->SetModified();
-      EXPECT_TRUE(z->Save());
-      return ReadDir(plant);
-    }();
-    for (const std::string file : {"vb.tpf", "arch_vb.tpf"}) {
-      const bool current = file == "vb.tpf";
-      const TTpfKind kind = current ? TTpfKind::Measurements : TTpfKind::Archive;
-      const std::size_t size = TpfRecSize(version, kind);
-      const std::vector<std::string> groups = Measurements(undamaged.at(file), size);
-      const std::vector<std::string> saved = Measurements(saved_undamaged.at(file), sizeof(TZamerRec));
-      ASSERT_EQ(groups.size(), saved.size());
-      const auto upgraded = [&](std::string rec) {
-        UpgradeTpfRecord(kind, version, rec);
-        return rec;
-      };
-      // Near-blank record j has its stray byte at j % size and marker j / size: a few of
-      // them before each measurement and after the last, one measurement's head zeroed
-      // too, file after file until every offset has had every marker.
-      constexpr std::size_t kPerPlace = 6;
-      const std::size_t places = groups.size() + 1, per_file = kPerPlace * places, near_blanks = 3 * size;
-      for (std::size_t first = 0, row = 0; first < near_blanks; first += per_file, ++row) {
-        const std::size_t zeroed = row % groups.size();
-        std::string damaged = undamaged.at(file).substr(0, 4), sound = kCurrentSignature, aside, cut;
-        int named = 0;
-        for (std::size_t place = 0, j = first; place < places; ++place) {
-          for (std::size_t k = 0; k < kPerPlace && j < near_blanks; ++k, ++j) {
-            std::string rec(size, ' ');
-            rec.replace(14, 2, std::string(" ") + markers[j / size]);
-            const std::size_t stray = j % size;
-            rec[stray] = 'x';
-            damaged += rec;
-            // One with a key or a date waits for the sections it announces: as the
-            // file's last record, the file is cut short after it.
-            const bool head = (stray >= 2 && stray <= 4) || (stray >= 6 && stray <= 13);
-            const bool last = place + 1 == places && (k + 1 == kPerPlace || j + 1 == near_blanks);
-            if (head && last) {
-              cut = upgraded(rec);
-            } else {
-              aside += upgraded(rec);
-              ++named;
-            }
-          }
-          if (place == groups.size()) break;
-          if (place != zeroed) {
-            damaged += groups[place];
-            sound += saved[place];
-            continue;
-          }
-          std::string group = groups[place];
-          std::fill_n(group.begin(), 16, '\0');
-          damaged += group;
-          for (std::size_t at = 0; at < group.size(); at += size, ++named) aside += upgraded(group.substr(at, size));
-        }
-        const std::size_t run_records = std::string(version) == kCurrentSignature ? row % 4 : 0;
-        SCOPED_TRACE(std::string(version) + " " + file + " from near-blank " + std::to_string(first) +
-                     ", measurement " + std::to_string(zeroed) + " zeroed, runs of " + std::to_string(run_records));
-        SetLoadRunRecords(run_records);
-        for (const auto& [name, bytes] : undamaged) WriteFile(plant / name, bytes);
-        WriteFile(plant / file, damaged);
-        std::string words = "aside " + file + " (" + std::to_string(named) + ") in Runs: carried.";
-        if (!cut.empty()) words += "\ncut " + file + " in Runs: kept.";
-        TZavodFileImages images;
-        for (const int load : {1, 2}) {
-          host_.shown.clear();
-          auto z = ZavodFilesTest::Load("Runs");
-          EXPECT_EQ(ZamerCount(*z), 6) << load;
-          ASSERT_EQ(host_.shown.size(), 1u) << load;
-          EXPECT_EQ(host_.shown[0].Text, words) << load;
-          // What a forced save writes; the second load reads it.
-          const TZavodFileImages written = z->FileImages();
-          const std::string& damaged_file = current ? written.Current : written.Archive;
-          const std::string& other = current ? written.Archive : written.Current;
-          EXPECT_TRUE(damaged_file == sound + aside + cut) << load;
-          EXPECT_TRUE(other == saved_undamaged.at(current ? "arch_vb.tpf" : "vb.tpf")) << load;
-          if (load == 2) {
-            EXPECT_TRUE(written.Machines == images.Machines && written.Current == images.Current &&
-                        written.Archive == images.Archive && written.Repairs == images.Repairs);
-          } else if (row == 0) {
-            z->SetModified();
-            ASSERT_TRUE(z->Save());
-            EXPECT_TRUE(*ReadWholeFile(plant / file) == damaged_file);
-          } else {
-            WriteFile(plant / "vb.tpf", written.Current);
-            WriteFile(plant / "arch_vb.tpf", written.Archive);
-            WriteFile(plant / "p01.tpf", written.Machines);
-            WriteFile(plant / "remont.tpf", written.Repairs);
-          }
-          images = written;
-        }
-      }
-    }
-  }
-}
-
-// Each machine's measurements, by key: date and the bytes of its sections.
-std::map<std::string, std::vector<std::string>> MeasurementsByMachine(const TZavod& z) {
-  std::map<std::string, std::vector<std::string>> by_key;
-  for (TAgregat* a : z.GetAllAgregats())
-    for (int i = 0; i < a->ZamerCount(); ++i) {
-      const TZamer* m = a->GetZamer(i);
-      std::string bytes = m->GetDate() + RecordToBytes(m->Section1());
-      if (m->HasSection2()) bytes += RecordToBytes(m->Section2());
-      if (m->HasSection3()) bytes += RecordToBytes(m->Section3());
-      by_key[a->GetKey()].push_back(bytes);
-    }
-  return by_key;
-}
-
-// The sample base's ТЭЦ-2, as a fault leaves it: the head of ТГ-1's measurement of
-// 20.05.2025 zeroed (its foundation section behind it must not stand in for it), or a
-// record of blanks with a stray byte in its key, whose marker place says a section
-// follows, before ВД-1's measurements (it must not take the first of them).
+// The sample base's ТЭЦ-2 as faults leave it. vb.tpf's records 3 and 4 are ТГ-1's
+// measurement of 20.05.2025 and its foundation section; arch_vb.tpf's records 0 to 3
+// are «003»'s measurements of 05.06.2024 and 20.09.2024, each with its foundation
+// section. A section whose marker or start a fault changed is still read as that
+// measurement's; a measurement whose head is gone is set aside and named, its section
+// with it, and never shown with another's section; a record of blanks with a stray byte
+// in its key, whose marker place says a section follows, takes no measurement. What a
+// save writes then loads and saves the same.
 TEST_F(ZavodDamagedRecordsTest, TheSampleBasesDamagedMeasurementsShowNoOtherValues) {
   fs::copy(fs::path(TARNEL_SAMPLE_BASE) / "ТЭЦ-2", dir_ / "ТЭЦ-2");
-  const fs::path vb = dir_ / "ТЭЦ-2" / "vb.tpf";
-  const std::string whole = *ReadWholeFile(vb);
+  const fs::path plant = dir_ / "ТЭЦ-2";
+  const Files files = ReadDir(plant);
   const std::string name = Utf8ToCp1251("ТЭЦ-2");
   const auto sound = MeasurementsByMachine(*ZavodFilesTest::Load(name));
-  ASSERT_EQ(sound.at("001").back().substr(0, 8), "20250520");
   constexpr std::size_t kRec = sizeof(TZamerRec);
-  std::string zeroed = whole;
-  std::fill_n(zeroed.begin() + 4 + 3 * kRec, 16, '\0');
+  const auto at = [](std::size_t record, std::size_t byte) { return 4 + record * kRec + byte; };
+  ASSERT_EQ(files.at("vb.tpf").substr(at(4, 1), 15), "\003001\01020250520\001F");
+  ASSERT_EQ(files.at("arch_vb.tpf").substr(at(2, 1), 15), "\003003\01020240920\001 ");
   std::string near_blank(kRec, ' ');
   near_blank[3] = 'x';
   struct Case {
     const char* what;
-    std::string file;
-    int named;
-    bool lost;  // ТГ-1's measurement of 20.05.2025
+    const char* file;
+    std::function<void(std::string&)> damage;
+    std::vector<std::pair<std::string, std::string>> lost;  // key, date
+    int named = 0;
+    int whole = -1;  // the head of a measurement of two records read whole, as damaged
   };
-  for (const Case& c : {Case{"zeroed head", zeroed, 2, true},
-                        Case{"near-blank record", whole.substr(0, 4) + near_blank + whole.substr(4), 1, false}}) {
+  const auto marker = [&](char len, char m) {
+    return [=](std::string& f) {
+      f[at(4, 14)] = len;
+      f[at(4, 15)] = m;
+    };
+  };
+  const auto zeroed = [&](std::size_t record, std::size_t bytes) {
+    return [=](std::string& f) { std::fill_n(f.begin() + static_cast<std::ptrdiff_t>(at(record, 0)), bytes, '\0'); };
+  };
+  const Case cases[] = {
+      {"section marker N", "vb.tpf", marker(1, 'N'), {}, 0, 3},
+      {"section marker X", "vb.tpf", marker(1, 'X'), {}, 0, 3},
+      {"section marker f", "vb.tpf", marker(1, 'f'), {}, 0, 3},
+      {"section marker E", "vb.tpf", marker(1, 'E'), {}, 0, 3},
+      {"section marker blank", "vb.tpf", marker(1, ' '), {}, 0, 3},
+      {"section marker !", "vb.tpf", marker(1, '!'), {}, 0, 3},
+      {"section marker quote", "vb.tpf", marker(1, '"'), {}, 0, 3},
+      {"section marker length 0", "vb.tpf", marker(0, 'F'), {}, 0, 3},
+      {"section marker NULs", "vb.tpf", marker(0, '\0'), {}, 0, 3},
+      {"section start zeroed", "vb.tpf", zeroed(4, 16), {}, 0, 3},
+      {"head zeroed", "vb.tpf", zeroed(3, 16), {{"001", "20250520"}}, 2},
+      {"near-blank record first", "vb.tpf", [&](std::string& f) { f.insert(4, near_blank); }, {}, 1},
+      {"a section and the next head zeroed",
+       "arch_vb.tpf",
+       [&](std::string& f) {
+         zeroed(1, 16)(f);
+         zeroed(2, 16)(f);
+       },
+       {{"003", "20240920"}},
+       2,
+       0},
+      {"two measurements' records crossed",
+       "arch_vb.tpf",
+       [&](std::string& f) {
+         const std::string a_section = f.substr(at(1, 0), kRec);
+         f.replace(at(1, 0), kRec, f.substr(at(2, 0), kRec));
+         f.replace(at(2, 0), kRec, a_section);
+       },
+       {{"003", "20240605"}, {"003", "20240920"}},
+       4},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile(vb, c.file);
-    host_.shown.clear();
-    auto z = ZavodFilesTest::Load(name);
+    for (const auto& [file, bytes] : files) WriteFile(plant / file, bytes);
+    std::string damaged = files.at(c.file);
+    c.damage(damaged);
+    WriteFile(plant / c.file, damaged);
     auto want = sound;
-    if (c.lost) want.at("001").pop_back();
-    EXPECT_EQ(MeasurementsByMachine(*z), want);
-    const std::string text = host_.shown.size() == 1 ? host_.shown[0].Text : "";
-    EXPECT_EQ(text, "aside vb.tpf (" + std::to_string(c.named) + ") in " + name + ": carried.");
-    z->SetModified();
-    ASSERT_TRUE(z->Save());
-    const std::string saved = *ReadWholeFile(vb);
-    EXPECT_EQ(saved.size(), c.file.size());
-    EXPECT_EQ(MeasurementsByMachine(*ZavodFilesTest::Load(name)), want);
+    for (const auto& [key, date] : c.lost)
+      std::erase_if(want.at(key), [&](const std::string& m) { return m.substr(0, 8) == date; });
+    if (c.whole >= 0) {
+      const std::string read = damaged.substr(at(static_cast<std::size_t>(c.whole), 0), 2 * kRec);
+      for (std::string& m : want.at(read.substr(2, 3)))
+        if (m.substr(0, 8) == read.substr(6, 8)) m = read.substr(6, 8) + read;
+    }
+    const std::string words =
+        c.named ? "aside " + std::string(c.file) + " (" + std::to_string(c.named) + ") in " + name + ": carried." : "";
+    Files saved;
+    for (const int load : {1, 2}) {
+      host_.shown.clear();
+      auto z = ZavodFilesTest::Load(name);
+      EXPECT_TRUE(MeasurementsByMachine(*z) == want) << load;
+      EXPECT_EQ(host_.shown.size() == 1 ? host_.shown[0].Text : "", words) << load;
+      z->SetModified();
+      ASSERT_TRUE(z->Save());
+      const Files written = ReadDir(plant);
+      EXPECT_TRUE(load == 1 || written == saved);
+      saved = written;
+    }
+  }
+}
+
+// A blank machine record in p01.tpf, of zeros or of blanks, in every version: blank as
+// read, before the upgrade of an older layout writes the widened workshop name's length
+// into it, so named with the blank records and not written back by the next save.
+TEST_F(ZavodDamagedRecordsTest, ABlankMachineRecordIsNamedAndDroppedInEveryVersion) {
+  for (const char* version : {"A101", "A201", "A202", "A222"}) {
+    const Files files = Generate(kPlant, version);
+    auto sound = Load();
+    sound->SetModified();
+    ASSERT_TRUE(sound->Save());
+    const std::string saved = *ReadWholeFile(File("p01.tpf"));
+    for (const char fill : {'\0', ' '}) {
+      SCOPED_TRACE(std::string(version) + (fill == ' ' ? " blanks" : " zeros"));
+      for (const auto& [name, bytes] : files) WriteFile(File(name.c_str()), bytes);
+      WriteFile(File("p01.tpf"), files.at("p01.tpf") + std::string(TpfRecSize(version, TTpfKind::Machines), fill));
+      host_.shown.clear();
+      auto z = Load();
+      EXPECT_EQ(z->GetAllAgregats().size(), 2u);
+      ASSERT_EQ(host_.shown.size(), 1u);
+      EXPECT_EQ(host_.shown[0].Text, "blank 1 in Works dropped.");
+      EXPECT_TRUE(z->Carried().Empty());
+      EXPECT_TRUE(z->Modified());
+      ASSERT_TRUE(z->Save());
+      EXPECT_TRUE(*ReadWholeFile(File("p01.tpf")) == saved);
+      host_.shown.clear();
+      Load();
+      EXPECT_TRUE(host_.shown.empty());
+    }
   }
 }
 
 // A file cut short inside a record (a copy or a disk that stopped): the records before
 // the cut load, the piece after the last whole one is named once, in words of its own,
 // and every byte of it is written back at its end by the next save, so that the file
-// loses nothing more than the cut took.
+// loses nothing more than the cut took. A head whose sections the cut took is set aside
+// as one whose sections do not follow it.
 TEST_F(ZavodDamagedRecordsTest, AFileCutInsideARecordIsNamedAndItsPieceKept) {
   const std::map<std::string, std::string> whole = {{"p01.tpf", *ReadWholeFile(File("p01.tpf"))},
                                                     {"vb.tpf", *ReadWholeFile(File("vb.tpf"))},
@@ -420,16 +388,18 @@ TEST_F(ZavodDamagedRecordsTest, AFileCutInsideARecordIsNamedAndItsPieceKept) {
     const char* file;
     std::size_t cut_at;  // the bytes left
     std::size_t machines, children;
+    const char* aside = "";
+    bool cut_inside = true;  // inside a record, not at its end
   };
   // vb.tpf holds a measurement of two sections of machine 001, then one of machine 002.
   const Case cases[] = {
-      {"p01.tpf", 4 + kMachine + 100, 1, 3},  // in the second machine record
-      {"p01.tpf", 4 + 10, 0, 0},              // in the first
-      {"vb.tpf", 4 + kZamer + 100, 2, 2},     // in the second section
-      {"vb.tpf", 4 + kZamer, 2, 2},           // after a main section that announces one
-      {"vb.tpf", 4 + 3 * kZamer - 1, 2, 3},   // one byte short
-      {"arch_vb.tpf", 4 + 200, 2, 3},         // in its only record
-      {"remont.tpf", 4 + kRepair / 2, 2, 3},  // in its only record
+      {"p01.tpf", 4 + kMachine + 100, 1, 3},                    // in the second machine record
+      {"p01.tpf", 4 + 10, 0, 0},                                // in the first
+      {"vb.tpf", 4 + kZamer + 100, 2, 2, "aside vb.tpf (1)"},   // in the second section
+      {"vb.tpf", 4 + kZamer, 2, 2, "aside vb.tpf (1)", false},  // after a main section that announces one
+      {"vb.tpf", 4 + 3 * kZamer - 1, 2, 3},                     // one byte short
+      {"arch_vb.tpf", 4 + 200, 2, 3},                           // in its only record
+      {"remont.tpf", 4 + kRepair / 2, 2, 3},                    // in its only record
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " cut at " + std::to_string(c.cut_at));
@@ -441,7 +411,9 @@ TEST_F(ZavodDamagedRecordsTest, AFileCutInsideARecordIsNamedAndItsPieceKept) {
     EXPECT_EQ(z->GetAllAgregats().size(), c.machines);
     EXPECT_EQ(Children(*z), c.children);
     ASSERT_EQ(host_.shown.size(), 1u);
-    EXPECT_EQ(host_.shown[0].Text, "cut " + std::string(c.file) + " in Works: kept.");
+    std::string words = *c.aside ? std::string(c.aside) + " in Works: carried." : "";
+    if (c.cut_inside) words += (words.empty() ? "" : "\n") + std::string("cut ") + c.file + " in Works: kept.";
+    EXPECT_EQ(host_.shown[0].Text, words);
     EXPECT_EQ(host_.shown[0].HelpContext, 35);
     EXPECT_FALSE(z->Modified());
     z->SetModified();
@@ -467,7 +439,7 @@ TEST_F(ZavodDamagedRecordsTest, ACutFileOfAnOlderVersionKeepsItsPieceBehindTheUp
   host_.shown.clear();
   auto z = Load();
   ASSERT_EQ(host_.shown.size(), 1u);
-  EXPECT_EQ(host_.shown[0].Text, "cut vb.tpf in Works: kept.");
+  EXPECT_EQ(host_.shown[0].Text, "aside vb.tpf (1) in Works: carried.\ncut vb.tpf in Works: kept.");
   ASSERT_TRUE(z->Save());
   const std::string saved = *ReadWholeFile(File("vb.tpf"));
   ASSERT_EQ(saved.size(), 4 + sizeof(TZamerRec) + 50);

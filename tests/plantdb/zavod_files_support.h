@@ -278,6 +278,20 @@ inline void WriteTree(const fs::path& root, const Tree& t) {
   }
 }
 
+// Each machine's measurements by key: each its date and the bytes of its sections.
+inline std::map<std::string, std::vector<std::string>> MeasurementsByMachine(const TZavod& z) {
+  std::map<std::string, std::vector<std::string>> by_key;
+  for (TAgregat* a : z.GetAllAgregats())
+    for (int i = 0; i < a->ZamerCount(); ++i) {
+      const TZamer* m = a->GetZamer(i);
+      std::string bytes = m->GetDate() + RecordToBytes(m->Section1());
+      if (m->HasSection2()) bytes += RecordToBytes(m->Section2());
+      if (m->HasSection3()) bytes += RecordToBytes(m->Section3());
+      by_key[a->GetKey()].push_back(bytes);
+    }
+  return by_key;
+}
+
 // The directory of one name holds the plant's files, exactly.
 inline Files PlantFilesIn(const fs::path& dir) {
   Files f;

@@ -187,10 +187,11 @@ TEST_F(ZavodFilesTest, ALongFileLoadsAsAPlainWalkOverItsRecordsSays) {
         vb[at] = kDeletedMark;
         break;
       case 1:
-        vb.replace(at + 2, 3, "999");
+        for (std::size_t k = 0; k < sections(at); ++k) vb.replace(at + k * kRec + 2, 3, "999");
         break;
       case 2:
-        if (vb.compare(at + 2, 3, vb, mains[i - 1] + 2, 3) == 0) vb.replace(at + 6, 8, vb, mains[i - 1] + 6, 8);
+        if (vb.compare(at + 2, 3, vb, mains[i - 1] + 2, 3) == 0)
+          for (std::size_t k = 0; k < sections(at); ++k) vb.replace(at + k * kRec + 6, 8, vb, mains[i - 1] + 6, 8);
         break;
     }
   }
@@ -225,8 +226,8 @@ TEST_F(ZavodFilesTest, ALongFileLoadsAsAPlainWalkOverItsRecordsSays) {
   }
 }
 
-// The marks of the following sections do not count, nor their keys, in any version.
-TEST_F(ZavodFilesTest, OnlyTheMainRecordDecidesInEveryVersion) {
+// The deletion marks of the following sections do not count, in any version.
+TEST_F(ZavodFilesTest, OnlyTheMainRecordsMarkDecidesInEveryVersion) {
   for (const char* version : {"A222", "A202", "A101"}) {
     SCOPED_TRACE(version);
     fs::remove_all(dir_ / "Works");
@@ -235,10 +236,7 @@ TEST_F(ZavodFilesTest, OnlyTheMainRecordDecidesInEveryVersion) {
     std::string& vb = files["vb.tpf"];
     ASSERT_EQ(vb.substr(4 + 6, 8), "20240903");
     ASSERT_EQ(vb[4 + 15], kMarkerBoth);
-    for (const std::size_t section : {size, 2 * size}) {
-      vb[4 + section] = kDeletedMark;
-      vb.replace(4 + section + 2, 3, "777");
-    }
+    for (const std::size_t section : {size, 2 * size}) vb[4 + section] = kDeletedMark;
     WriteFile(dir_ / "Works" / "vb.tpf", vb);
     auto z = Load("Works");
     EXPECT_EQ(ZamerCount(*z), 7);

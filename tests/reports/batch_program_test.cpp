@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plantdb/text_helpers.h"
+#include "plantdb/tpf_records.h"
 #include "platform/files/file_io.h"
 #include "platform/text/codepage.h"
 #include "tests/reports/report_support.h"
@@ -349,6 +350,60 @@ TEST_F(BatchProgramTest, AMachineFileCutInsideARecordIsNamedAndEndsWithStatusOne
   EXPECT_TRUE(fs::exists(out_ / "Северный химкомбинат/Насосная станция №1/Насос питательный ПН-1/ma20250605.txt"));
   // A selection without that plant is not touched by it.
   EXPECT_EQ(Run({P(), "-R:7", "-E:северный химкомбинат"}), 0) << err_text_;
+}
+
+// A base whose load set records aside or found a file cut inside a record ends with
+// status 1, its words on the error output as the load says them; a sound base, or one
+// whose load only dropped blank records, with 0. The reports written are those of the
+// sound base, but for the measurements the damage took.
+TEST_F(BatchProgramTest, ABaseWhoseLoadSetRecordsAsideOrWasCutEndsWithStatusOne) {
+  const fs::path plant = prog_ / "ТЭЦ-2";
+  const std::map<std::string, std::string> files = {{"vb.tpf", *ReadWholeFile(plant / "vb.tpf")},
+                                                    {"arch_vb.tpf", *ReadWholeFile(plant / "arch_vb.tpf")}};
+  const auto reports = [&] {
+    std::map<std::string, std::string> r;
+    for (const auto& e : fs::recursive_directory_iterator(out_))
+      if (e.is_regular_file()) r[fs::relative(e.path(), out_).string()] = *ReadWholeFile(e.path());
+    return r;
+  };
+  ASSERT_EQ(Run({P(), "-R:7"}), 0) << err_text_;
+  const auto sound = reports();
+  constexpr std::size_t kRec = sizeof(TZamerRec);
+  struct Case {
+    const char* what;
+    const char* file;
+    std::function<std::string(std::string)> damage;
+    int status;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"a head zeroed", "vb.tpf",
+       [](std::string f) {
+         std::fill_n(f.begin() + 4 + 3 * kRec, 16, '\0');
+         return f;
+       },
+       1, "Записи замеров, не составляющие целого замера, при загрузке отложены: vb.tpf (2). Завод \"ТЭЦ-2\""},
+      {"cut inside a record", "vb.tpf", [](std::string f) { return f.substr(0, f.size() - 100); }, 1,
+       "Файлы завода, оборванные внутри записи: vb.tpf. Завод \"ТЭЦ-2\""},
+      {"the archive cut inside a record", "arch_vb.tpf", [](std::string f) { return f.substr(0, f.size() - 100); }, 1,
+       "Файлы завода, оборванные внутри записи: arch_vb.tpf. Завод \"ТЭЦ-2\""},
+      {"a blank record", "vb.tpf", [](std::string f) { return f + std::string(kRec, '\0'); }, 0,
+       "При загрузке отброшено пустых записей (агрегатов, замеров, ремонтов): 1. Завод \"ТЭЦ-2\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, bytes] : files) WriteFile(plant / name, bytes);
+    WriteFile(plant / c.file, c.damage(files.at(c.file)));
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    EXPECT_EQ(Run({P(), "-R:7"}), c.status) << err_text_;
+    EXPECT_NE(err_text_.find(c.words), std::string::npos) << err_text_;
+    const auto written = reports();
+    EXPECT_LT(written.size(), sound.size() + (c.status == 0));
+    for (const auto& [name, bytes] : written) EXPECT_TRUE(sound.count(name) && sound.at(name) == bytes) << name;
+    // Another plant's selection is not touched by it.
+    EXPECT_EQ(Run({P(), "-R:7", "-E:северный химкомбинат"}), 0) << err_text_;
+  }
 }
 
 }  // namespace
