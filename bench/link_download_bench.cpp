@@ -257,11 +257,12 @@ BENCHMARK(BM_LibraryDownload)->Apply(Sizes);
 // (arg 1) and by the library's (arg 2). part_s is the sum of the transport's and the
 // link's own waits for those exchanges: each exchange 10 ms before the drain of the
 // output, 1 ms after the write, 10 ms before the reply and 60 ms after it (after a
-// good reply only, in the library); a failed one also the whole reply time of 3 x
-// length + 300 ms twice, waiting for the reply and then for the line to fall quiet
-// before anything more is sent (a reply cut short then also the 60 ms of quiet after
-// it), and before its retry 10 ms (the program) or the 1000 ms of closing and
-// reopening the port (the library).
+// good reply only, in the library); a failed one waits the whole reply time of 3 x
+// length + 300 ms in place of the 10 ms before the reply, which it counts from, and
+// before its retry 10 ms (the program) or the 1000 ms of closing and reopening the
+// port (the library). Each row makes its own link object on the same line, as one
+// reading window after another does: the identification after the silent
+// instrument's row is that of an instrument switched on after a failed connect.
 void BM_SerialRetries(benchmark::State& state) {
   using namespace tarnel;
   using namespace tarnel::instrument;
@@ -286,9 +287,6 @@ void BM_SerialRetries(benchmark::State& state) {
   const double length = silent ? kLinkDeviceInfoSize : inst.block_payload + kLinkMinBlockSize;
   const int failed = silent ? 3 : 1;
   double spent = 0, part = 0;
-  // The line falls quiet once for every failed exchange; after the silent
-  // instrument's last one that is before the next iteration's first command.
-  int settles = silent ? failed - 1 : failed;
   for (auto _ : state) {
     if (silent) {
       inst.faults = {{TFaultKind::Silence, lcIdentify}};
@@ -309,10 +307,9 @@ void BM_SerialRetries(benchmark::State& state) {
     state.SetIterationTime(s);
     spent += s;
     const int exchanges = inst.Commands() - before;
-    part += (exchanges * (10 + 1 + 10 + 60) - (library ? failed * 60 : 0) + (failed + settles) * (3 * length + 300) +
-             (silent ? 0 : 60) + (silent ? 2 : 1) * (library ? 1000 : 10)) /
+    part += (exchanges * (10 + 1 + 10 + 60) + failed * (3 * length + 300 - 10 - (library ? 60 : 0)) +
+             (silent ? 2 : 1) * (library ? 1000 : 10)) /
             1000;
-    settles = failed;
   }
   state.counters["s"] = spent / static_cast<double>(state.iterations());
   state.counters["part_s"] = part / static_cast<double>(state.iterations());
