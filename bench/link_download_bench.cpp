@@ -280,6 +280,16 @@ void BM_SerialRetries(benchmark::State& state) {
   std::ofstream(dir / "LINK.INI", std::ios::binary)
       << "[Main]\r\nStatus=0\r\nComPort=1\r\nBaudRate=0\r\n[ComPorts]\r\nCOM1=" << server.DevicePath()
       << "\r\n[Parameters]\r\nRepeatCount=3\r\n";
+  // The link object and the folder go on every way out, so that a row that failed
+  // leaves the next its own link object.
+  struct TRelease {
+    fs::path dir;
+    ~TRelease() {
+      DestroyLinkObj();
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } release{dir};
   if (CreateLinkObj((dir / "LINK.INI").string(), (dir / "work").string(), nullptr, 0,
                     library ? linklib::kLibraryLink : kProgramLink) != 1)
     return state.SkipWithError("no link object");
@@ -313,9 +323,6 @@ void BM_SerialRetries(benchmark::State& state) {
   }
   state.counters["s"] = spent / static_cast<double>(state.iterations());
   state.counters["part_s"] = part / static_cast<double>(state.iterations());
-  DestroyLinkObj();
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_SerialRetries)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
