@@ -398,10 +398,14 @@ TPropertyTally TExchangeProperty::Session(std::uint64_t seed, TSessionKind kind,
     if (!clean && !switching && chance(kind == TSessionKind::OffAndOn ? 15 : 8)) {
       switching = true;
       off_left = static_cast<int>(uniform(0, 10));
-      // Switched off, it forgets an upload or a route selection under way.
+      // Switched off, it forgets an upload or a route selection under way. Not
+      // switched off, it may still await the frame of an upload given up, and the
+      // next call is no first call after "on".
       if (off_left > 0) {
         inst.FrameLost();
         inst.EndRouteSelection();
+      } else if (kind == TSessionKind::Noisy) {
+        switching = false;
       }
     }
     off = off_left > 0;
