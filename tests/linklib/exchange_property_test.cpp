@@ -153,7 +153,7 @@ TEST_P(LibraryExchanges, CleanSessionsSucceedInEveryCall) {
 
 TEST_P(LibraryExchanges, AfterTheInstrumentAnswersAgainEveryCleanCallSucceeds) {
   TLibraryCalls engine;
-  CheckOffAndOn(engine, GetParam().line, GetParam().calls / 4);
+  CheckExchanges(engine, GetParam().line, GetParam().calls / 4, TSessionKind::OffAndOn);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TLineCase>& info) { return LineId(info.param.line); }

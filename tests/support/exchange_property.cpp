@@ -577,11 +577,11 @@ long CallsOrReplay(TExchangeProperty& property, TSessionKind kind, long calls) {
 
 }  // namespace
 
-void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls) {
+void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls, TSessionKind kind) {
   TExchangeProperty property(engine, line);
-  calls = CallsOrReplay(property, TSessionKind::Noisy, calls);
+  calls = CallsOrReplay(property, kind, calls);
   if (calls == 0) return;
-  const TPropertyTally t = property.Run(1, calls, TSessionKind::Noisy);
+  const TPropertyTally t = property.Run(1, calls, kind);
   std::printf("%s line, %ld calls:\n%s", LineName(line), t.Calls(), t.Table().c_str());
   EXPECT_EQ(t.Wrong(), 0) << Faults(t);
   EXPECT_EQ(t.failed_after_on, 0) << Faults(t);
@@ -594,16 +594,6 @@ void CheckCleanSessions(TEngineCalls& engine, TLineKind line, long calls) {
   const TPropertyTally t = property.Run(1, calls / 20, TSessionKind::Clean);
   EXPECT_EQ(t.clean_failures, 0) << Faults(t);
   EXPECT_EQ(t.Wrong(), 0) << Faults(t);
-}
-
-void CheckOffAndOn(TEngineCalls& engine, TLineKind line, long calls) {
-  TExchangeProperty property(engine, line);
-  calls = CallsOrReplay(property, TSessionKind::OffAndOn, calls);
-  if (calls == 0) return;
-  const TPropertyTally t = property.Run(1, calls, TSessionKind::OffAndOn);
-  std::printf("%s line, %ld calls:\n%s", LineName(line), t.Calls(), t.Table().c_str());
-  EXPECT_EQ(t.Wrong(), 0) << Faults(t);
-  EXPECT_EQ(t.failed_after_on, 0) << Faults(t);
 }
 
 }  // namespace tarnel::test

@@ -134,12 +134,10 @@ class TExchangeProperty {
 // The property tests of an engine on a line, each over seeded sessions of `calls`
 // calls, or of TARNEL_EXCHANGE_CALLS (the full count); TARNEL_EXCHANGE_SEED=N prints
 // that one session of the test's kind instead.
-// Noisy sessions: no success the instrument's state contradicts, and the first call
-// after every off period right; its table printed.
-void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls);
+// Noisy or off and on sessions: no success the instrument's state contradicts, and
+// every call after "on" that must be right is; its table printed.
+void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls, TSessionKind kind = TSessionKind::Noisy);
 // Clean sessions of calls / 20 calls: every call succeeds.
 void CheckCleanSessions(TEngineCalls& engine, TLineKind line, long calls);
-// Off and on sessions: after the instrument answers again every call is right.
-void CheckOffAndOn(TEngineCalls& engine, TLineKind line, long calls);
 
 }  // namespace tarnel::test

@@ -31,7 +31,7 @@ TEST_P(ProgramExchanges, CleanSessionsSucceedInEveryCall) {
 
 TEST_P(ProgramExchanges, AfterTheInstrumentAnswersAgainEveryCleanCallSucceeds) {
   TProgramCalls engine;
-  CheckOffAndOn(engine, GetParam().line, GetParam().calls / 4);
+  CheckExchanges(engine, GetParam().line, GetParam().calls / 4, TSessionKind::OffAndOn);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TLineCase>& info) { return LineId(info.param.line); }
