@@ -143,7 +143,13 @@ class LibraryExchanges : public ::testing::TestWithParam<TLineCase> {};
 
 TEST_P(LibraryExchanges, NoSuccessTheInstrumentContradicts) {
   TLibraryCalls engine;
-  CheckExchanges(engine, GetParam().line, GetParam().calls);
+  CheckExchanges(engine, GetParam().line, GetParam().calls, TSessionKind::Noisy, false);
+}
+
+// The same sessions: the first call after every off period is right.
+TEST_P(LibraryExchanges, TheFirstCallAfterEveryOffPeriodIsRight) {
+  TLibraryCalls engine;
+  CheckExchanges(engine, GetParam().line, GetParam().calls, TSessionKind::Noisy, true);
 }
 
 TEST_P(LibraryExchanges, CleanSessionsSucceedInEveryCall) {
@@ -153,7 +159,7 @@ TEST_P(LibraryExchanges, CleanSessionsSucceedInEveryCall) {
 
 TEST_P(LibraryExchanges, AfterTheInstrumentAnswersAgainEveryCleanCallSucceeds) {
   TLibraryCalls engine;
-  CheckExchanges(engine, GetParam().line, GetParam().calls / 4, TSessionKind::OffAndOn);
+  CheckExchanges(engine, GetParam().line, GetParam().calls / 4, TSessionKind::OffAndOn, true);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TLineCase>& info) { return LineId(info.param.line); }

@@ -577,14 +577,16 @@ long CallsOrReplay(TExchangeProperty& property, TSessionKind kind, long calls) {
 
 }  // namespace
 
-void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls, TSessionKind kind) {
+void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls, TSessionKind kind, bool after_on) {
   TExchangeProperty property(engine, line);
   calls = CallsOrReplay(property, kind, calls);
   if (calls == 0) return;
   const TPropertyTally t = property.Run(1, calls, kind);
   std::printf("%s line, %ld calls:\n%s", LineName(line), t.Calls(), t.Table().c_str());
   EXPECT_EQ(t.Wrong(), 0) << Faults(t);
-  EXPECT_EQ(t.failed_after_on, 0) << Faults(t);
+  if (after_on) {
+    EXPECT_EQ(t.failed_after_on, 0) << Faults(t);
+  }
 }
 
 void CheckCleanSessions(TEngineCalls& engine, TLineKind line, long calls) {

@@ -135,8 +135,8 @@ class TExchangeProperty {
 // calls, or of TARNEL_EXCHANGE_CALLS (the full count); TARNEL_EXCHANGE_SEED=N prints
 // that one session of the test's kind instead.
 // Noisy or off and on sessions: no success the instrument's state contradicts, and
-// every call after "on" that must be right is; its table printed.
-void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls, TSessionKind kind = TSessionKind::Noisy);
+// with after_on every call after "on" that must be right is; its table printed.
+void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls, TSessionKind kind, bool after_on);
 // Clean sessions of calls / 20 calls: every call succeeds.
 void CheckCleanSessions(TEngineCalls& engine, TLineKind line, long calls);
 

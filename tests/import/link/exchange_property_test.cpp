@@ -21,7 +21,13 @@ class ProgramExchanges : public ::testing::TestWithParam<TLineCase> {};
 
 TEST_P(ProgramExchanges, NoSuccessTheInstrumentContradicts) {
   TProgramCalls engine;
-  CheckExchanges(engine, GetParam().line, GetParam().calls);
+  CheckExchanges(engine, GetParam().line, GetParam().calls, TSessionKind::Noisy, false);
+}
+
+// The same sessions: the first call after every off period is right.
+TEST_P(ProgramExchanges, TheFirstCallAfterEveryOffPeriodIsRight) {
+  TProgramCalls engine;
+  CheckExchanges(engine, GetParam().line, GetParam().calls, TSessionKind::Noisy, true);
 }
 
 TEST_P(ProgramExchanges, CleanSessionsSucceedInEveryCall) {
@@ -31,7 +37,7 @@ TEST_P(ProgramExchanges, CleanSessionsSucceedInEveryCall) {
 
 TEST_P(ProgramExchanges, AfterTheInstrumentAnswersAgainEveryCleanCallSucceeds) {
   TProgramCalls engine;
-  CheckExchanges(engine, GetParam().line, GetParam().calls / 4, TSessionKind::OffAndOn);
+  CheckExchanges(engine, GetParam().line, GetParam().calls / 4, TSessionKind::OffAndOn, true);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TLineCase>& info) { return LineId(info.param.line); }
