@@ -313,7 +313,7 @@ void BM_SerialRetries(benchmark::State& state) {
     const int r = silent ? link.ReadPriborInfo() : link.DownloadEntry({}, inst.list.front(), &file);
     if (library) link.ClosePort();
     const double s = std::chrono::duration<double>(TClock::now() - t0).count();
-    if (r != (silent ? leDataRead : 1)) return state.SkipWithError("unexpected result");
+    if (r != (silent ? leDataRead : 1)) return state.SkipWithError(("unexpected result " + std::to_string(r)).c_str());
     state.SetIterationTime(s);
     spent += s;
     const int exchanges = inst.Commands() - before;
