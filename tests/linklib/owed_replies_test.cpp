@@ -68,8 +68,8 @@ TEST(LibOwedReplies, ARefusedUploadIsNeverReportedDone) {
   }
 }
 
-// An upload gives up on its header request, each send answered 40 s late behind
-// the one before; the clears that follow, each in a link object of its own, never
+// An upload gives up on its header request, each send answered 18.5 s late behind
+// the one before (within the line's bound of four reply waits); the clears that follow, each in a link object of its own, never
 // take those replies, although each would confirm a clear of record 4 (they announce
 // frames of 4 bytes): a record the instrument lacks is never reported cleared.
 TEST(LibOwedReplies, AReplyOwedByOneCallAnswersNoOtherCall) {
@@ -78,7 +78,7 @@ TEST(LibOwedReplies, AReplyOwedByOneCallAnswersNoOtherCall) {
   rig.inst.reply_ms = 150;
   rig.inst.upload_payload = 4;
   TLink& link = rig.Make();
-  rig.inst.faults.push_back({TFaultKind::Delay, kRecordCode, 0, 3, 40000});
+  rig.inst.faults.push_back({TFaultKind::Delay, kRecordCode, 0, 3, 18500});
   EXPECT_NE(Upload(link, Pattern(193, 5)), 1);
   rig.Free();
   for (int i = 0; i < 3; ++i) EXPECT_NE(ClearRecord(rig, 4), 1) << i;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "import/link/link_ledger.h"
+#include "import/link/link_protocol.h"
 #include "import/link/link_util.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/serial_grid.h"
@@ -85,26 +86,64 @@ TEST(ReplyLedger, ACopyOfAnEarlierReadAnswersNoLaterRead) {
   EXPECT_EQ(Arrive(l, Sealed(50, 2), later.id), TReplyLedger::TVerdict::Take);
 }
 
-// An identification stopped before its reply (or whose request never reached the
-// instrument), then asked again twice: each later one takes the reply that comes,
-// whichever request it answers, as nothing that changes the instrument was written
-// between them; after a clear the earlier request is another question.
-TEST(ReplyLedger, AReadNeverAnsweredIsTheSameQuestionAsTheNextOneAlike) {
-  const std::vector<std::uint8_t> identify(14, 1);
-  TReplyLedger l;
-  const TReplyLedger::TExchange stopped = NewExchange(true), again = NewExchange(true), third = NewExchange(true);
-  l.Sent(50, stopped, identify);
-  l.Sent(50, again, identify);
-  EXPECT_EQ(Arrive(l, Sealed(50, 1), again.id), TReplyLedger::TVerdict::Take);
-  l.Sent(50, third, identify);
-  EXPECT_EQ(Arrive(l, Sealed(50, 1), third.id), TReplyLedger::TVerdict::Take);
-
-  TReplyLedger m;
-  const TReplyLedger::TExchange clear = NewExchange(false), after = NewExchange(true);
-  m.Sent(50, stopped, identify);
-  m.Sent(12, clear, std::vector<std::uint8_t>(14, 2));
-  m.Sent(50, after, identify);
-  EXPECT_EQ(Arrive(m, Sealed(50, 1), after.id), TReplyLedger::TVerdict::Drop);
+// What the order of arrivals and the bound tell the ledger: an arrival for a later
+// entry settles the unknown ones before it, a copy stays until its bytes come, an
+// entry past its bound is gone, and a command answered by one send leaves the other
+// owed (an orphan) until it comes.
+TEST(ReplyLedger, OrderAndTheBoundSettleTheDebtsThatCanNoLongerCome) {
+  const std::vector<std::uint8_t> identify(BuildCommand(lcIdentify, 0, 0, 0, 0).b.begin(),
+                                           BuildCommand(lcIdentify, 0, 0, 0, 0).b.end());
+  {
+    // Three identifications never answered: a list header settles them.
+    TReplyLedger l;
+    const TReplyLedger::TExchange off = NewExchange(true);
+    for (int i = 0; i < 3; ++i) l.Sent(50, off, identify);
+    const TReplyLedger::TExchange settle = l.Resync(12);
+    EXPECT_TRUE(l.Clouded(50, 0));
+    EXPECT_FALSE(l.Clouded(12, settle.id));
+    l.Sent(12, settle);
+    EXPECT_EQ(Arrive(l, Sealed(12, 1), settle.id), TReplyLedger::TVerdict::Take);
+    EXPECT_EQ(l.Owed(), 0u);
+  }
+  {
+    // A block's late original after its resend's answer and the next block's: a copy.
+    TReplyLedger l;
+    const TReplyLedger::TExchange b21 = NewExchange(true), b22 = NewExchange(true), b23 = NewExchange(true);
+    l.Sent(71, b21);
+    l.Sent(71, b21);
+    EXPECT_EQ(Arrive(l, Sealed(71, 21), b21.id), TReplyLedger::TVerdict::Take);
+    l.Sent(71, b22);
+    EXPECT_EQ(Arrive(l, Sealed(71, 22), b22.id), TReplyLedger::TVerdict::Take);
+    l.Sent(71, b23);
+    EXPECT_EQ(Arrive(l, Sealed(71, 21), b23.id), TReplyLedger::TVerdict::Drop);
+    EXPECT_EQ(Arrive(l, Sealed(71, 23), b23.id), TReplyLedger::TVerdict::Take);
+  }
+  {
+    // An announce answered by its first send: the resend is owed until its bound.
+    TReplyLedger l;
+    const TReplyLedger::TExchange announce = NewExchange(false);
+    l.Sent(12, announce, {}, 0, 20000);
+    l.Sent(12, announce, {}, 1000, 20000);
+    EXPECT_EQ(Arrive(l, Sealed(12, 1), announce.id), TReplyLedger::TVerdict::Take);
+    EXPECT_TRUE(l.Orphaned());
+    l.Expire(20999);
+    EXPECT_TRUE(l.Orphaned());
+    l.Expire(21000);
+    EXPECT_FALSE(l.Orphaned());
+    EXPECT_EQ(l.Owed(), 0u);
+  }
+  {
+    // An identification framed from its prefix: a reply of valid checksum without
+    // "ZQ#" is none.
+    TReplyLedger l;
+    const TReplyLedger::TExchange id = NewExchange(true);
+    l.Sent(50, id, identify);
+    EXPECT_EQ(Arrive(l, Sealed(50, 0), id.id), TReplyLedger::TVerdict::Stray);
+    std::vector<std::uint8_t> good(50, 1);
+    good[0] = 'Z', good[1] = 'Q', good[2] = '#';
+    SealFrame(good.data(), good.size());
+    EXPECT_EQ(Arrive(l, good, id.id), TReplyLedger::TVerdict::Take);
+  }
 }
 
 // Over USB the reply to the first data frame of an upload never comes: the bytes
