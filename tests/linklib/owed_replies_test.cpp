@@ -142,5 +142,123 @@ TEST(LibOwedReplies, ALostCommandCostsOneResend) {
   EXPECT_LE(rig.Ms() - start, 11700u);
 }
 
+// The instrument was still off for one export's identification (at one rate, or
+// through a rate search): none of its requests reached it. Switched on, it is
+// identified by the next export, and the one after it downloads its bytes.
+TEST(LibOwedReplies, AnInstrumentSwitchedOnAfterAFailedIdentificationIsIdentifiedByTheNextExport) {
+  for (const bool search : {false, true}) {
+    for (const bool tcp : {false, true}) {
+      if (search && tcp) continue;
+      SCOPED_TRACE(std::string(search ? "rate search" : "one rate") + (tcp ? ", TCP" : ", serial"));
+      TVirtualRig rig(kLibraryLink, tcp);
+      const std::vector<std::uint8_t> payload = Pattern(3 * 57 - 5, 2);
+      rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+      bool off = true;
+      rig.inst.schedule = [&off](const TLinkCommand*) {
+        TDelivery d;
+        d.lost = off;
+        return d;
+      };
+      const auto identify = [&] {
+        TLink& link = rig.Make(false);
+        if (search) LinkParams.BaudCode = 0;
+        return link.ReadPriborInfo();
+      };
+      EXPECT_EQ(identify(), leSearchPribor);
+      rig.Free();
+      off = false;
+      EXPECT_EQ(identify(), 1);
+      rig.Free();
+      TLink& link = rig.Make();
+      ASSERT_EQ(link.OpenPort(), 1);
+      std::filesystem::path file;
+      EXPECT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+      EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+      rig.Free();
+    }
+  }
+}
+
+// A command or a data frame's reply lost once or twice, or a reply spoiled, in
+// each exchange of a call: the call ends right, over the serial line and TCP behind
+// a converter.
+TEST(LibOwedReplies, ALossOrASpoiledReplyInAnyExchangeEndsRight) {
+  enum class TCall { Identify, Download, Upload, ClearRecord };
+  struct TRow {
+    const char* what;
+    TCall call;
+    int code, block;
+  };
+  const std::vector<TRow> rows = {
+      {"identification", TCall::Identify, lcIdentify, -1},
+      {"transfer header", TCall::Download, lcReadObject, 0},
+      {"block 2", TCall::Download, lcReadObject, 2},
+      {"upload header", TCall::Upload, kRecordCode, 0},
+      {"announce 2", TCall::Upload, kRecordCode, 2},
+      {"data frame 2", TCall::Upload, -1, 2},
+      {"clear record", TCall::ClearRecord, lcClearRecord, -1},
+  };
+  struct TFaultRow {
+    const char* what;
+    TFaultKind kind;
+    int times;
+  };
+  const std::vector<TFaultRow> faults = {{"lost once", TFaultKind::Silence, 1},
+                                         {"lost twice", TFaultKind::Silence, 2},
+                                         {"bad checksum", TFaultKind::BadChecksum, 1},
+                                         {"cut short", TFaultKind::ShortReply, 1}};
+  for (const bool tcp : {false, true}) {
+    for (const TRow& row : rows) {
+      for (const TFaultRow& f : faults) {
+        // A frame's reply is lost, never spoiled here; a clear done whose reply was
+        // spoiled is refused at its resend (the record is gone), as the protocol has it.
+        if ((row.code < 0 || row.call == TCall::ClearRecord) && f.kind != TFaultKind::Silence) continue;
+        SCOPED_TRACE(std::string(row.what) + ", " + f.what + (tcp ? ", TCP" : ", serial"));
+        TVirtualRig rig(kLibraryLink, tcp);
+        rig.inst.reply_ms = 20;
+        const std::vector<std::uint8_t> payload = Pattern(3 * 57 - 5, 2);
+        rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+        TLink& link = rig.Make();
+        int frames = 0;
+        if (row.code < 0) {
+          rig.inst.schedule = [&frames, &row, &f](const TLinkCommand* c) {
+            TDelivery d;
+            d.unheard = !c && ++frames >= row.block && frames < row.block + f.times;
+            return d;
+          };
+        } else {
+          rig.inst.faults.push_back({f.kind, row.code, row.block, f.times, 3});
+        }
+        ASSERT_EQ(link.OpenPort(), 1);
+        switch (row.call) {
+          case TCall::Identify:
+            EXPECT_EQ(link.ReadPriborInfo(), 1);
+            EXPECT_EQ(link.DeviceInfo.DeviceType(), 120);
+            break;
+          case TCall::Download: {
+            std::filesystem::path file;
+            EXPECT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+            EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+            break;
+          }
+          case TCall::Upload: {
+            const std::vector<std::uint8_t> data = Pattern(193, 5);
+            EXPECT_EQ(Upload(link, data), 1);
+            std::vector<std::uint8_t> stored = data;
+            stored.resize(256, 0);
+            EXPECT_EQ((rig.inst.uploads[{kRecordCode, 3}]), stored);
+            break;
+          }
+          case TCall::ClearRecord:
+            EXPECT_EQ(link.ClearPriborRecord(7), 1);
+            EXPECT_EQ(rig.inst.record_clears, 1);
+            break;
+        }
+        link.ClosePort();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarnel::test
