@@ -70,7 +70,7 @@ int TLinkPort::Exchange(const std::uint8_t* frame, std::size_t frame_len, std::u
 bool TLinkPort::Listen(std::uint32_t ms) { return Absorb(ms, kQuietMs); }
 
 std::uint32_t TLinkPort::LateBoundMs(std::size_t reply_len) const {
-  return std::max<std::uint32_t>(kLateBoundFloorMs, 4 * ReplyWaitMs(reply_len));
+  return std::max<std::uint32_t>(kLateBoundFloorMs, 5 * ReplyWaitMs(reply_len));
 }
 
 int TLinkPort::ClearLine(std::size_t reply_len, bool identify) {
@@ -123,7 +123,6 @@ int TLinkPort::SendCommand(const TLinkCommand& command, std::uint8_t* reply, std
 
 int TLinkPort::Write(const std::uint8_t*, std::size_t) { return LinkStopFlag ? leStop : 0; }
 int TLinkPort::Read(std::uint8_t*, std::size_t) { return LinkStopFlag ? leStop : 0; }
-bool TLinkPort::WaitForInput(std::size_t) { return LinkStopFlag; }
 bool TLinkPort::WaitOutputEmpty(std::size_t) { return LinkStopFlag; }
 
 int TLinkPort::CheckedReply(const std::uint8_t* reply, std::size_t count) {
@@ -213,8 +212,9 @@ bool TLinkPort::Absorb(std::uint32_t for_ms, std::uint32_t gap_ms) {
   for (;;) {
     if (LinkStopFlag || Bring(l, pull, 0) < 0) return false;
     bool dropped = false;
-    // The reply of an exchange still waiting stays for its next read.
-    const TReplyLedger::TVerdict v = Account(l, exchange_.id, 0, false, gap_ms, dropped).verdict;
+    // The reply of an exchange still waiting stays for its next read; one that came
+    // in part waits for the rest, however long the pause in it.
+    const TReplyLedger::TVerdict v = Account(l, exchange_.id, SIZE_MAX, false, gap_ms, dropped).verdict;
     if (v == TReplyLedger::TVerdict::Take || v == TReplyLedger::TVerdict::Short) return true;
     if (v == TReplyLedger::TVerdict::Stray) {
       l.DropCame();
@@ -433,29 +433,6 @@ int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   else if (r != 1 && !heard_)
     loss_ = port_ && port_->Queued() < 0 ? TPortLoss::Io : TPortLoss::Silent;
   return r;
-}
-
-bool TComLinkPort::WaitForInput(std::size_t count) {
-  if (LinkStopFlag) return true;
-  if (!port_) return false;
-  const std::uint32_t start = LinkTicks();
-  const std::uint32_t limit = SerialReplyMs(count);
-  LinkDelay(10);
-  for (;;) {
-    const int queued = port_->Queued();
-    if (queued >= 0 && static_cast<std::size_t>(queued) >= count) return true;
-    if (LinkStopFlag || queued < 0) return false;
-    const std::uint32_t spent = LinkTicksSince(start);
-    if (spent > limit) return false;
-    // Nothing queued: wake with the first byte; part of the reply queued: the rest
-    // comes at the line's pace.
-    if (queued == 0) {
-      port_->WaitReadable(std::max<std::uint32_t>(Slice(limit, spent), 1));
-      LinkProcessMessages();
-    } else {
-      PollPause();
-    }
-  }
 }
 
 bool TComLinkPort::WaitOutputEmpty(std::size_t count) {
@@ -837,29 +814,6 @@ int TEthernetLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   w.window_ms = timeout_;
   w.gap_ms = kQuietMs;
   return AwaitReply(buffer, count, w);
-}
-
-bool TEthernetLinkPort::WaitForInput(std::size_t count) {
-  if (!socket_) return false;
-  LinkProcessMessages();
-  const std::uint32_t start = LinkTicks();
-  bool readable = false;
-  for (;;) {
-    const int queued = socket_->Queued();
-    if (queued >= 0 && static_cast<std::size_t>(queued) >= count) return true;
-    // Readable with nothing queued: the peer closed or the connection failed.
-    if (queued < 0 || (readable && queued == 0)) return false;
-    const std::uint32_t spent = LinkTicksSince(start);
-    if (spent >= timeout_) return false;
-    if (LinkStopFlag) return false;
-    if (queued == 0) {
-      readable = socket_->WaitReadable(Slice(timeout_, spent));
-      LinkProcessMessages();
-    } else {
-      readable = false;
-      PollPause();
-    }
-  }
 }
 
 // ---- replay folder ----------------------------------------------------------

@@ -41,15 +41,14 @@ class TLinkPort {
   virtual int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len);
   virtual int SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len);
   virtual void Purge() {}
-  // Before a retry: drop whatever a late reply to the failed request still brings,
-  // so that it answers neither the retry nor a later request. The base purges.
+  // Before a retry: what came so far pays the debts it can (the ledger, not this,
+  // keeps a late reply from answering the retry). The base purges.
   virtual void DrainLateReplies() { Purge(); }
   virtual int Write(const std::uint8_t* bytes, std::size_t count);
   virtual int Read(std::uint8_t* buffer, std::size_t count);
   virtual void PauseAfterWrite() {}
   virtual void SelectSource(int kind, std::int32_t index) { (void)kind, (void)index; }
   virtual void SetDeviceInfo(const TLinkDeviceInfo& info) { (void)info; }
-  virtual bool WaitForInput(std::size_t count);
   virtual bool WaitOutputEmpty(std::size_t count);
 
   bool IsOpen() const { return open_; }
@@ -62,7 +61,8 @@ class TLinkPort {
   // resends ask for the same bytes.
   void BeginExchange(bool read) { exchange_ = NewExchange(read); }
   // No reply of this length later than this after its request belongs to it: the
-  // line's lateness bound, at least four reply waits and 20 s.
+  // line's lateness bound: five reply waits (an instrument late by four and its reply
+  // time on top is within it), at least 20 s.
   std::uint32_t LateBoundMs(std::size_t reply_len) const;
 
  protected:
@@ -130,7 +130,6 @@ class TComLinkPort final : public TLinkPort {
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
   void PauseAfterWrite() override;
-  bool WaitForInput(std::size_t count) override;
   bool WaitOutputEmpty(std::size_t count) override;
   // Whether a read pauses after a reply whose checksum failed, as it does after a
   // good one.
@@ -203,7 +202,6 @@ class TEthernetLinkPort final : public TLinkPort {
   void Purge() override;
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
-  bool WaitForInput(std::size_t count) override;
   // Reconnects. What the old connection still carries is lost with it, or, behind
   // a serial-to-network converter, comes on the new one: the debts stay.
   void DrainLateReplies() override;

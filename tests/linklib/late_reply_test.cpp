@@ -15,6 +15,7 @@
 #include "linklib/link.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/route_rig.h"
+#include "tests/support/serial_grid.h"
 #include "tests/support/temp_dir.h"
 #include "tools/instrument/instrument.h"
 
@@ -113,6 +114,18 @@ class LibraryLateReplies : public ::testing::Test {
     f.close();
     std::strncpy(settings_, ini.c_str(), sizeof settings_ - 1);
   }
+  // Downloads the route named "Words 0/9" in a folder of its own; the importer's bytes.
+  int DownloadWords() {
+    const fs::path run = dir_ / "run";
+    fs::create_directories(run);
+    const fs::path before = fs::current_path();
+    fs::current_path(run);
+    const ::TLinkTypeEntry pairs[] = {{120, &Import}};
+    g_imported.clear();
+    const int r = DownloadLinkRoute(settings_, 0, 0, "Words 0/9", pairs, 1);
+    fs::current_path(before);
+    return r;
+  }
   int Upload(int record, std::size_t length) {
     data_ = Pattern(length, static_cast<std::uint8_t>(record));
     return UploadLinkCommand(settings_, lcStoreRoute, 0, record, &OnHeader, &OnBlock, &OnEnd, data_.data(),
@@ -185,18 +198,11 @@ TEST_F(LibraryLateReplies, OverAConverterABlockLateIsNeverAnotherBlock) {
     i.AddEntry(MakeEntry(9, 255, 9, 0, "Words 0/9", 2021, 3, 4, 5, 6, 7), payload);
     i.faults.push_back({TFaultKind::Delay, lcReadObject, 2, late.times, late.ms});
     StartConverter(3);
-    const fs::path run = dir_ / "run";
-    fs::create_directories(run);
-    const fs::path before = fs::current_path();
-    fs::current_path(run);
-    const ::TLinkTypeEntry pairs[] = {{120, &Import}};
-    g_imported.clear();
-    const int r = DownloadLinkRoute(settings_, 0, 0, "Words 0/9", pairs, 1);
-    fs::current_path(before);
+    const int r = DownloadWords();
     if (r == 1) {
       EXPECT_EQ(g_imported, i.Downloaded(payload));
     }
-    EXPECT_EQ(TLinkRig::FileCount(run), 0);
+    EXPECT_EQ(TLinkRig::FileCount(dir_ / "run"), 0);
     tcp_.reset();
   }
 }
@@ -227,11 +233,7 @@ class SwitchedOn : public LibraryLateReplies, public ::testing::WithParamInterfa
 
 TEST_P(SwitchedOn, TheNextExportsAreRight) {
   bool off = true;
-  inst.schedule = [&off](const TLinkCommand*) {
-    TDelivery d;
-    d.lost = off;
-    return d;
-  };
+  inst.schedule = SwitchedOff(off);
   const std::vector<std::uint8_t> payload = Pattern(2 * 57 - 5, 4);
   inst.AddEntry(MakeEntry(9, 255, 9, 0, "Words 0/9", 2021, 3, 4, 5, 6, 7), payload);
   inst.AddEntry(MakeEntry(21, 255, 21, 0, "A", 2021, 3, 4, 5, 6, 7), Pattern(40, 1));
@@ -252,14 +254,7 @@ TEST_P(SwitchedOn, TheNextExportsAreRight) {
   ASSERT_EQ(LinkInfoPribor(settings_, info), 1);
   EXPECT_EQ(GetLe32(info + 3), 120u);
 
-  const fs::path run = dir_ / "run";
-  fs::create_directories(run);
-  const fs::path before = fs::current_path();
-  fs::current_path(run);
-  const ::TLinkTypeEntry pairs[] = {{120, &Import}};
-  g_imported.clear();
-  EXPECT_EQ(DownloadLinkRoute(settings_, 0, 0, "Words 0/9", pairs, 1), 1);
-  fs::current_path(before);
+  EXPECT_EQ(DownloadWords(), 1);
   EXPECT_EQ(g_imported, inst.Downloaded(payload));
 
   EXPECT_EQ(Upload(3, 100), 1);

@@ -154,11 +154,7 @@ TEST(LibOwedReplies, AnInstrumentSwitchedOnAfterAFailedIdentificationIsIdentifie
       const std::vector<std::uint8_t> payload = Pattern(3 * 57 - 5, 2);
       rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
       bool off = true;
-      rig.inst.schedule = [&off](const TLinkCommand*) {
-        TDelivery d;
-        d.lost = off;
-        return d;
-      };
+      rig.inst.schedule = SwitchedOff(off);
       const auto identify = [&] {
         TLink& link = rig.Make(false);
         if (search) LinkParams.BaudCode = 0;

@@ -9,6 +9,7 @@
 #include "platform/files/file_io.h"
 #include "tests/import/reading_support.h"
 #include "tests/support/msm_fixtures.h"
+#include "tests/support/serial_grid.h"
 
 namespace tarnel::test {
 namespace {
@@ -69,11 +70,7 @@ TEST(SwitchedOnPty, AReadingWindowOpenedAgainConnectsAtOnce) {
     Fill(rig);
     rig.repeat_count = 3;
     bool off = true;
-    rig.inst.schedule = [&off](const TLinkCommand*) {
-      TDelivery d;
-      d.lost = off;
-      return d;
-    };
+    rig.inst.schedule = SwitchedOff(off);
     ASSERT_TRUE(rig.Start(road));
     TImportCollector none;
     EXPECT_NE(ImportFromLinkDevices(Dir(rig), none), 1);

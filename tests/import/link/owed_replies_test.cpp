@@ -91,8 +91,8 @@ TEST(ReplyLedger, ACopyOfAnEarlierReadAnswersNoLaterRead) {
 // entry past its bound is gone, and a command answered by one send leaves the other
 // owed (an orphan) until it comes.
 TEST(ReplyLedger, OrderAndTheBoundSettleTheDebtsThatCanNoLongerCome) {
-  const std::vector<std::uint8_t> identify(BuildCommand(lcIdentify, 0, 0, 0, 0).b.begin(),
-                                           BuildCommand(lcIdentify, 0, 0, 0, 0).b.end());
+  const TLinkCommand command = BuildCommand(lcIdentify, 0, 0, 0, 0);
+  const std::vector<std::uint8_t> identify(command.b.begin(), command.b.end());
   {
     // Three identifications never answered: a list header settles them.
     TReplyLedger l;
@@ -197,11 +197,7 @@ TEST(OwedReplies, AnInstrumentSwitchedOnAfterAFailedIdentificationIsIdentifiedAt
     const std::vector<std::uint8_t> payload = Pattern(3 * 64 - 5, 9);
     rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
     bool off = true;
-    rig.inst.schedule = [&off](const TLinkCommand*) {
-      TDelivery d;
-      d.lost = off;
-      return d;
-    };
+    rig.inst.schedule = SwitchedOff(off);
     TLink& link = rig.Make(false);
     EXPECT_NE(link.ReadPriborInfo(), 1);
     off = false;
@@ -209,6 +205,43 @@ TEST(OwedReplies, AnInstrumentSwitchedOnAfterAFailedIdentificationIsIdentifiedAt
     std::filesystem::path file;
     ASSERT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
     EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+  }
+}
+
+// A request lost once or twice, or its reply spoiled, in the identification, the
+// transfer's header or a block: the program's reading ends right, over the serial
+// line and over TCP behind a converter.
+TEST(OwedReplies, ALossOrASpoiledReplyInAReadingEndsRight) {
+  struct TRow {
+    const char* what;
+    int code, block;
+  };
+  struct TFaultRow {
+    const char* what;
+    TFaultKind kind;
+    int times;
+  };
+  for (const bool tcp : {false, true}) {
+    for (const TRow row : {TRow{"identification", lcIdentify, -1}, TRow{"transfer header", lcReadObject, 0},
+                           TRow{"block 3", lcReadObject, 3}}) {
+      for (const TFaultRow f : {TFaultRow{"lost once", TFaultKind::Silence, 1},
+                                TFaultRow{"lost twice", TFaultKind::Silence, 2},
+                                TFaultRow{"bad checksum", TFaultKind::BadChecksum, 1},
+                                TFaultRow{"cut short", TFaultKind::ShortReply, 1}}) {
+        SCOPED_TRACE(std::string(row.what) + ", " + f.what + (tcp ? ", TCP" : ", serial"));
+        TVirtualRig rig(kProgramLink, tcp);
+        rig.inst.block_payload = 64;
+        rig.inst.reply_ms = 20;
+        const std::vector<std::uint8_t> payload = Pattern(5 * 64 - 5, 9);
+        rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+        rig.inst.faults.push_back({f.kind, row.code, row.block, f.times, 20});
+        TLink& link = rig.Make(false);
+        ASSERT_EQ(link.ReadPriborInfo(), 1);
+        std::filesystem::path file;
+        EXPECT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+        EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+      }
+    }
   }
 }
 
