@@ -257,11 +257,12 @@ BENCHMARK(BM_LibraryDownload)->Apply(Sizes);
 // (arg 1) and by the library's (arg 2). part_s is the sum of the transport's and the
 // link's own waits for those exchanges: each exchange 10 ms before the drain of the
 // output, 1 ms after the write, 10 ms before the reply and 60 ms after it (after a
-// good reply only, in the library); a failed one also the whole reply time of 3 x
-// length + 300 ms twice, waiting for the reply and then for the line to fall quiet
-// before anything more is sent (a reply cut short then also the 60 ms of quiet after
-// it), and before its retry 10 ms (the program) or the 1000 ms of closing and
-// reopening the port (the library).
+// good reply only, in the library); a failed one waits the whole reply time of 3 x
+// length + 300 ms in place of the 10 ms before the reply, which it counts from, and
+// before its retry 10 ms (the program) or the 1000 ms of closing and reopening the
+// port (the library). Each row makes its own link object on the same line, as one
+// reading window after another does: the identification after the silent
+// instrument's row is that of an instrument switched on after a failed connect.
 void BM_SerialRetries(benchmark::State& state) {
   using namespace tarnel;
   using namespace tarnel::instrument;
@@ -279,6 +280,16 @@ void BM_SerialRetries(benchmark::State& state) {
   std::ofstream(dir / "LINK.INI", std::ios::binary)
       << "[Main]\r\nStatus=0\r\nComPort=1\r\nBaudRate=0\r\n[ComPorts]\r\nCOM1=" << server.DevicePath()
       << "\r\n[Parameters]\r\nRepeatCount=3\r\n";
+  // The link object and the folder go on every way out, so that a row that failed
+  // leaves the next its own link object.
+  struct TRelease {
+    fs::path dir;
+    ~TRelease() {
+      DestroyLinkObj();
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } release{dir};
   if (CreateLinkObj((dir / "LINK.INI").string(), (dir / "work").string(), nullptr, 0,
                     library ? linklib::kLibraryLink : kProgramLink) != 1)
     return state.SkipWithError("no link object");
@@ -286,9 +297,6 @@ void BM_SerialRetries(benchmark::State& state) {
   const double length = silent ? kLinkDeviceInfoSize : inst.block_payload + kLinkMinBlockSize;
   const int failed = silent ? 3 : 1;
   double spent = 0, part = 0;
-  // The line falls quiet once for every failed exchange; after the silent
-  // instrument's last one that is before the next iteration's first command.
-  int settles = silent ? failed - 1 : failed;
   for (auto _ : state) {
     if (silent) {
       inst.faults = {{TFaultKind::Silence, lcIdentify}};
@@ -305,20 +313,16 @@ void BM_SerialRetries(benchmark::State& state) {
     const int r = silent ? link.ReadPriborInfo() : link.DownloadEntry({}, inst.list.front(), &file);
     if (library) link.ClosePort();
     const double s = std::chrono::duration<double>(TClock::now() - t0).count();
-    if (r != (silent ? leDataRead : 1)) return state.SkipWithError("unexpected result");
+    if (r != (silent ? leDataRead : 1)) return state.SkipWithError(("unexpected result " + std::to_string(r)).c_str());
     state.SetIterationTime(s);
     spent += s;
     const int exchanges = inst.Commands() - before;
-    part += (exchanges * (10 + 1 + 10 + 60) - (library ? failed * 60 : 0) + (failed + settles) * (3 * length + 300) +
-             (silent ? 0 : 60) + (silent ? 2 : 1) * (library ? 1000 : 10)) /
+    part += (exchanges * (10 + 1 + 10 + 60) + failed * (3 * length + 300 - 10 - (library ? 60 : 0)) +
+             (silent ? 2 : 1) * (library ? 1000 : 10)) /
             1000;
-    settles = failed;
   }
   state.counters["s"] = spent / static_cast<double>(state.iterations());
   state.counters["part_s"] = part / static_cast<double>(state.iterations());
-  DestroyLinkObj();
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_SerialRetries)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -1,10 +1,13 @@
 #include "import/link_run.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "import/link/link_engine.h"
@@ -117,19 +120,41 @@ std::string ProgramDirBase(const std::string& dir) {
 std::string LinkWorkDir(const std::string& dir) { return ProgramDirBase(dir) + "temp"; }
 
 void RemoveUnfinishedDownloads(const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::vector<fs::path> unfinished;
-  const std::string_view suffix = kPartialDownloadSuffix;
-  for (auto it = fs::recursive_directory_iterator(LinkWorkDir(dir), fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code type_ec;
-    if (name.size() > suffix.size() && name.ends_with(suffix) &&
-        it->symlink_status(type_ec).type() == fs::file_type::regular)
-      unfinished.push_back(it->path());
+  // A download writes "<name>.msm.part" beside the file it makes: in the work folder,
+  // or in the folders of the instrument's folders below it, which nest to any depth.
+  // So every folder is read, but of its entries only the names are looked at, and
+  // only folders are entered (not their links).
+  const std::string suffix = std::string(".msm") + kPartialDownloadSuffix;
+  std::vector<std::string> folders{LinkWorkDir(dir)};
+  std::vector<std::string> unfinished;
+  while (!folders.empty()) {
+    const std::string folder = std::move(folders.back());
+    folders.pop_back();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+      ::close(fd);
+      continue;
+    }
+    unfinished.clear();
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      unsigned char type = e->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+      }
+      if (type == DT_DIR)
+        folders.push_back(folder + '/' + e->d_name);
+      else if (type == DT_REG && name.size() > suffix.size() && name.ends_with(suffix))
+        unfinished.emplace_back(name);
+    }
+    for (const std::string& name : unfinished) ::unlinkat(fd, name.c_str(), 0);
+    ::closedir(d);
   }
-  for (const fs::path& p : unfinished) fs::remove(p, ec);
 }
 
 std::int32_t ImportFromLinkDevices(const std::string& dir, TImportCollector& collector) {

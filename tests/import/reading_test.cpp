@@ -607,24 +607,36 @@ TEST(LinkTexts, FormatsTakeOnlyTheirOwnPlaces) {
   EXPECT_EQ(ElapsedText(3723000), "1:02:03");
 }
 
-// What downloads broken off midway left in the work folder goes, at any depth; the
-// finished files and whatever else is there stay.
+// What downloads broken off midway left in the work folder goes, at any depth (the
+// instrument's folders nest); the finished files and whatever else is there stay,
+// a ".part" of another name, a folder and a link of that name too, and a folder
+// outside that a link leads to.
 TEST(ReadingFiles, UnfinishedDownloadsAreRemovedAndNothingElse) {
   const TTempDir dir("tarnel_unfinished");
   const fs::path work = LinkWorkDir(dir.Path().string());
+  fs::path deep = work;
+  for (int i = 0; i < 40; ++i) deep /= "F" + std::to_string(i);
   fs::create_directories(work / "Route 1" / "Line 2");
+  fs::create_directories(deep);
   for (const fs::path& f : {work / "Vib#001.msm.part", work / "Route 1" / "Line 2" / "Vib#002.msm.part",
-                            work / "Vib#003.msm", work / "Route 1" / "Vib#004.msm", work / "notes.txt"})
+                            deep / "Vib#005.msm.part", work / "Vib#003.msm", work / "Route 1" / "Vib#004.msm",
+                            work / "notes.txt", work / "notes.part", work / ".msm.part"})
     ASSERT_TRUE(ReplaceFile(f, "bytes"));
-  fs::create_directories(work / "Folder.part");
-  fs::create_symlink(work / "Vib#003.msm", work / "Link.part");
+  fs::create_directories(work / "Folder.msm.part");
+  fs::create_symlink(work / "Vib#003.msm", work / "Link.msm.part");
+  fs::create_directories(dir.Path() / "outside");
+  ASSERT_TRUE(ReplaceFile(dir.Path() / "outside" / "Vib#006.msm.part", "bytes"));
+  fs::create_directory_symlink(dir.Path() / "outside", work / "Linked folder");
   RemoveUnfinishedDownloads(dir.Path().string());
   std::vector<std::string> left;
   for (const auto& e : fs::recursive_directory_iterator(work))
-    left.push_back(e.path().lexically_relative(work).string());
+    if (!e.is_directory() || e.is_symlink()) left.push_back(e.path().lexically_relative(work).string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"Folder.part", "Link.part", "Route 1", "Route 1/Line 2",
-                                            "Route 1/Vib#004.msm", "Vib#003.msm", "notes.txt"}));
+  EXPECT_EQ(left, (std::vector<std::string>{".msm.part", "Link.msm.part", "Linked folder", "Route 1/Vib#004.msm",
+                                            "Vib#003.msm", "notes.part", "notes.txt"}));
+  EXPECT_TRUE(fs::is_directory(work / "Folder.msm.part"));
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_TRUE(fs::exists(dir.Path() / "outside" / "Vib#006.msm.part"));
   // No work folder: nothing to do.
   RemoveUnfinishedDownloads((dir.Path() / "none").string());
 }

@@ -96,14 +96,20 @@ const char* LineId(TLineKind k) {
 // ---- the program's calls ------------------------------------------------------------
 
 void TProgramCalls::Start(TLineKind line, const std::filesystem::path& dir) {
+  line_ = line;
+  dir_ = dir;
   work_ = dir / "work";
   std::filesystem::remove_all(work_);
   LinkStopFlag = false;
-  CreateLinkObj((dir / "LINK.INI").string(), work_.string(), nullptr, 0, kProgramLink);
-  LinkParams.Status = line == TLineKind::Com   ? lsCom
-                      : line == TLineKind::Lpt ? lsLpt
-                      : line == TLineKind::Usb ? lsUsb
-                                               : lsEthernet;
+  MakeLink();
+}
+
+void TProgramCalls::MakeLink() {
+  CreateLinkObj((dir_ / "LINK.INI").string(), work_.string(), nullptr, 0, kProgramLink);
+  LinkParams.Status = line_ == TLineKind::Com   ? lsCom
+                      : line_ == TLineKind::Lpt ? lsLpt
+                      : line_ == TLineKind::Usb ? lsUsb
+                                                : lsEthernet;
   LinkParams.ComPort = 1;
   LinkParams.ComDevices[0] = "virtual";
   LinkParams.BaudCode = 12;
@@ -113,6 +119,11 @@ void TProgramCalls::Start(TLineKind line, const std::filesystem::path& dir) {
   LinkParams.EthernetTimeOut = 3000;
   LinkParams.LptTimeOut = kProgramLptUnit;
   LinkParams.LptDosDriver = false;
+}
+
+void TProgramCalls::Reopen() {
+  End();
+  MakeLink();
 }
 
 void TProgramCalls::End() {
@@ -210,6 +221,9 @@ void TPropertyTally::Add(const TPropertyTally& t) {
     wrong[i] += t.wrong[i];
   }
   clean_failures += t.clean_failures;
+  off_calls += t.off_calls;
+  on_calls += t.on_calls;
+  failed_after_on += t.failed_after_on;
   for (const std::string& f : t.faults)
     if (faults.size() < 3) faults.push_back(f);
 }
@@ -223,6 +237,9 @@ std::string TPropertyTally::Table() const {
     s += buf;
   }
   if (clean_failures) s += "  clean calls that failed: " + std::to_string(clean_failures) + "\n";
+  if (off_calls || on_calls)
+    s += "  " + std::to_string(off_calls) + " calls with the instrument off, " + std::to_string(on_calls) +
+         " after it was on again, " + std::to_string(failed_after_on) + " of them not right\n";
   return s;
 }
 
@@ -230,13 +247,14 @@ std::string TPropertyTally::Table() const {
 
 TExchangeProperty::TExchangeProperty(TEngineCalls& engine, TLineKind line) : engine_(engine), line_(line) {}
 
-TPropertyTally TExchangeProperty::Run(std::uint64_t first_seed, long calls, bool clean) {
+TPropertyTally TExchangeProperty::Run(std::uint64_t first_seed, long calls, TSessionKind kind) {
   TPropertyTally total;
-  for (std::uint64_t seed = first_seed; total.Calls() < calls; ++seed) total.Add(Session(seed, clean));
+  for (std::uint64_t seed = first_seed; total.Calls() < calls; ++seed) total.Add(Session(seed, kind));
   return total;
 }
 
-TPropertyTally TExchangeProperty::Session(std::uint64_t seed, bool clean, std::string* log) {
+TPropertyTally TExchangeProperty::Session(std::uint64_t seed, TSessionKind kind, std::string* log) {
+  const bool clean = kind == TSessionKind::Clean;
   std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(line_));
   const auto uniform = [&rng](long lo, long hi) {
     return hi <= lo ? lo : lo + static_cast<long>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
@@ -293,9 +311,16 @@ TPropertyTally TExchangeProperty::Session(std::uint64_t seed, bool clean, std::s
   std::map<std::string, TStall> stalls;
   std::vector<TMessageLog> messages;
   bool call_clean = clean;
+  // Nothing reaches an instrument that is off (or whose cable is out).
+  bool off = false;
   int call_index = 0;
   inst.schedule = [&](const TLinkCommand* c) {
     TDelivery d;
+    if (off) {
+      d.lost = true;
+      messages.push_back({call_index, c ? CommandText(*c) : std::string("frame"), d});
+      return d;
+    }
     const std::size_t len = c ? reply_len(*c) : kLinkReplySize;
     const long wait = engine_.ReplyWaitMs(line_, len);
     const long within = std::min(1000L, wait / 2);
@@ -355,7 +380,8 @@ TPropertyTally TExchangeProperty::Session(std::uint64_t seed, bool clean, std::s
 
   TPropertyTally tally;
   const auto fault = [&](const std::string& what) {
-    std::string s = "seed " + std::to_string(seed) + (clean ? " (clean)" : "") + " on the " + LineName(line_) +
+    static const char* const kKinds[] = {"", " (clean)", " (off and on)"};
+    std::string s = "seed " + std::to_string(seed) + kKinds[static_cast<int>(kind)] + " on the " + LineName(line_) +
                     " line, call " + std::to_string(call_index) + ": " + what + "\n";
     for (const TMessageLog& m : messages)
       s += "  call " + std::to_string(m.call) + " " + m.what + ": " + DeliveryText(m.d) + "\n";
@@ -363,9 +389,38 @@ TPropertyTally TExchangeProperty::Session(std::uint64_t seed, bool clean, std::s
   };
 
   bool identified = false;
-  const int calls = static_cast<int>(uniform(12, 20));
+  // Calls still to come with the instrument off; after them it is on again, and
+  // the next call, clean, is the first after "on".
+  int off_left = 0;
+  bool switching = false;
+  const int calls = static_cast<int>(uniform(12, 20)) * (kind == TSessionKind::OffAndOn ? 3 : 1);
   for (call_index = 0; call_index < calls; ++call_index) {
-    call_clean = clean || chance(25);
+    if (!clean && !switching && chance(kind == TSessionKind::OffAndOn ? 15 : 8)) {
+      switching = true;
+      off_left = static_cast<int>(uniform(0, 10));
+      // Switched off, it forgets an upload or a route selection under way. Not
+      // switched off, it may still await the frame of an upload given up, and the
+      // next call is no first call after "on".
+      if (off_left > 0) {
+        inst.FrameLost();
+        inst.EndRouteSelection();
+      } else if (kind == TSessionKind::Noisy) {
+        switching = false;
+      }
+    }
+    off = off_left > 0;
+    const bool first_on = !off && switching;
+    if (off) --off_left;
+    if (first_on) switching = false;
+    call_clean = clean || first_on || (kind == TSessionKind::OffAndOn && !off) || chance(25);
+    // Calls that must be right: once the instrument answers again, the first;
+    // between off periods, every one.
+    const bool must_be_right = !off && (first_on || kind == TSessionKind::OffAndOn);
+    // The program is connected again, in its window or in one opened anew.
+    if (first_on && !engine_.IdentifiesInEveryCall()) {
+      if (chance(50)) engine_.Reopen();
+      identified = false;
+    }
     // Contents as they were: a clear or an upload before does not carry over.
     inst.list = list;
     inst.objects = objects;
@@ -453,7 +508,7 @@ TPropertyTally TExchangeProperty::Session(std::uint64_t seed, bool clean, std::s
         what = "clear memory";
         break;
       case TExchange::ClearRecord: {
-        const bool present = clean || chance(80);
+        const bool present = call_clean || chance(80);
         const std::int32_t id = present ? LinkEntryNumber(entry) : static_cast<std::int32_t>(40 + uniform(0, 5));
         r = engine_.ClearRecord(id);
         right = inst.record_clears > record_clears &&
@@ -479,7 +534,16 @@ TPropertyTally TExchangeProperty::Session(std::uint64_t seed, bool clean, std::s
       ++tally.clean_failures;
       fault(what + ": a clean call failed with " + std::to_string(r));
     }
-    if (log) *log += "call " + std::to_string(call_index) + " " + what + ": " + std::to_string(r) + "\n";
+    if (off) ++tally.off_calls;
+    if (must_be_right) {
+      ++tally.on_calls;
+      if (r != 1 || !right) {
+        ++tally.failed_after_on;
+        fault(what + ": " + std::to_string(r) + (r == 1 ? ", not right," : "") + " after the instrument was on again");
+      }
+    }
+    if (log)
+      *log += "call " + std::to_string(call_index) + (off ? " (off) " : " ") + what + ": " + std::to_string(r) + "\n";
   }
   engine_.End();
   line.UninstallAll();
@@ -498,25 +562,38 @@ std::string Faults(const TPropertyTally& t) {
   return s;
 }
 
-}  // namespace
-
-void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls) {
-  TExchangeProperty property(engine, line);
+// The calls asked for, or the full count TARNEL_EXCHANGE_CALLS gives; with
+// TARNEL_EXCHANGE_SEED=N that one session printed and no sessions run (0).
+long CallsOrReplay(TExchangeProperty& property, TSessionKind kind, long calls) {
   if (const char* seed = std::getenv("TARNEL_EXCHANGE_SEED")) {
     std::string log;
-    property.Session(std::strtoull(seed, nullptr, 10), std::getenv("TARNEL_EXCHANGE_CLEAN") != nullptr, &log);
+    property.Session(std::strtoull(seed, nullptr, 10), kind, &log);
     std::printf("%s", log.c_str());
-    return;
+    return 0;
   }
   const char* asked = std::getenv("TARNEL_EXCHANGE_CALLS");
-  const TPropertyTally t = property.Run(1, asked ? std::atol(asked) : calls, false);
+  return asked ? std::atol(asked) : calls;
+}
+
+}  // namespace
+
+void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls, TSessionKind kind, bool after_on) {
+  TExchangeProperty property(engine, line);
+  calls = CallsOrReplay(property, kind, calls);
+  if (calls == 0) return;
+  const TPropertyTally t = property.Run(1, calls, kind);
   std::printf("%s line, %ld calls:\n%s", LineName(line), t.Calls(), t.Table().c_str());
   EXPECT_EQ(t.Wrong(), 0) << Faults(t);
+  if (after_on) {
+    EXPECT_EQ(t.failed_after_on, 0) << Faults(t);
+  }
 }
 
 void CheckCleanSessions(TEngineCalls& engine, TLineKind line, long calls) {
   TExchangeProperty property(engine, line);
-  const TPropertyTally t = property.Run(1, calls / 20, true);
+  calls = CallsOrReplay(property, TSessionKind::Clean, calls);
+  if (calls == 0) return;
+  const TPropertyTally t = property.Run(1, calls / 20, TSessionKind::Clean);
   EXPECT_EQ(t.clean_failures, 0) << Faults(t);
   EXPECT_EQ(t.Wrong(), 0) << Faults(t);
 }

@@ -7,7 +7,11 @@
 // draw each reply's time, replies late by up to several reply waits on a request and
 // on each of its resends, lost commands and frames, replies split with a gap, bytes
 // after a reply and refusals of a finish or a clear. A clean session (replies within
-// the wait, nothing lost or refused) must succeed in every call.
+// the wait, nothing lost or refused) must succeed in every call. Now and then the
+// instrument is off (nothing reaches it) for 0 to 10 calls and then on again: the
+// first call after that, clean, must be right, and in the sessions of off periods and
+// clean calls alone every call after "on" must be; the line's ledger is kept through a
+// session's link objects, reading windows and exports.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -39,6 +43,11 @@ class TEngineCalls {
   virtual void End() = 0;
   // The longest the engine awaits a reply of len bytes on the line.
   virtual std::uint32_t ReplyWaitMs(TLineKind line, std::size_t len) const = 0;
+  // A reading window opened again: a link object of its own, which knows no
+  // instrument yet. The library's exports make theirs in every call.
+  virtual void Reopen() {}
+  // Every call identifies the instrument first (each export does).
+  virtual bool IdentifiesInEveryCall() const = 0;
   virtual int Identify(TLinkDeviceInfo& info) = 0;
   // *bytes: the file's bytes when the result is 1.
   virtual int Download(const TLinkListEntry& entry, std::vector<std::uint8_t>& bytes) = 0;
@@ -62,6 +71,8 @@ class TProgramCalls final : public TEngineCalls {
   void Start(TLineKind line, const std::filesystem::path& dir) override;
   void End() override;
   std::uint32_t ReplyWaitMs(TLineKind line, std::size_t len) const override;
+  void Reopen() override;
+  bool IdentifiesInEveryCall() const override { return false; }
   int Identify(TLinkDeviceInfo& info) override;
   int Download(const TLinkListEntry& entry, std::vector<std::uint8_t>& bytes) override;
   int Select(const std::string& name, std::vector<std::uint8_t>& bytes) override;
@@ -73,7 +84,9 @@ class TProgramCalls final : public TEngineCalls {
   int TakeFiles() override;
 
  private:
-  std::filesystem::path work_;
+  void MakeLink();
+  TLineKind line_ = TLineKind::Com;
+  std::filesystem::path dir_, work_;
 };
 
 // What a schedule did to one message.
@@ -83,9 +96,18 @@ struct TMessageLog {
   instrument::TDelivery d;
 };
 
+// Noisy: every kind of schedule, the instrument off now and then; Clean: replies
+// within the wait, nothing lost or refused; OffAndOn: off for 0 to 10 calls, then on
+// with clean calls, over and over.
+enum class TSessionKind { Noisy, Clean, OffAndOn };
+
 struct TPropertyTally {
   std::array<long, kExchangeCount> calls{}, successes{}, wrong{};
   long clean_failures = 0;
+  // Calls made while the instrument was off; calls after it was on again that must
+  // be right (Noisy: the first after each off period; OffAndOn: every one), and those
+  // of them that were not.
+  long off_calls = 0, on_calls = 0, failed_after_on = 0;
   // The first contradictions with their seeds and schedules.
   std::vector<std::string> faults;
   long Calls() const;
@@ -98,11 +120,10 @@ struct TPropertyTally {
 class TExchangeProperty {
  public:
   TExchangeProperty(TEngineCalls& engine, TLineKind line);
-  // Sessions of the seeds from first on until at least `calls` calls were made;
-  // clean: every schedule is clean.
-  TPropertyTally Run(std::uint64_t first_seed, long calls, bool clean);
+  // Sessions of the seeds from first on until at least `calls` calls were made.
+  TPropertyTally Run(std::uint64_t first_seed, long calls, TSessionKind kind);
   // One session, its every call and message written to the log.
-  TPropertyTally Session(std::uint64_t seed, bool clean, std::string* log = nullptr);
+  TPropertyTally Session(std::uint64_t seed, TSessionKind kind, std::string* log = nullptr);
 
  private:
   TTempDir dir_{"exchange_property"};
@@ -110,11 +131,12 @@ class TExchangeProperty {
   TLineKind line_;
 };
 
-// The property test of an engine on a line: seeded sessions of `calls` calls (or
-// TARNEL_EXCHANGE_CALLS) without a success the instrument's state contradicts, its
-// table printed; TARNEL_EXCHANGE_SEED=N (and TARNEL_EXCHANGE_CLEAN) prints that one
-// session instead.
-void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls);
+// The property tests of an engine on a line, each over seeded sessions of `calls`
+// calls, or of TARNEL_EXCHANGE_CALLS (the full count); TARNEL_EXCHANGE_SEED=N prints
+// that one session of the test's kind instead.
+// Noisy or off and on sessions: no success the instrument's state contradicts, and
+// with after_on every call after "on" that must be right is; its table printed.
+void CheckExchanges(TEngineCalls& engine, TLineKind line, long calls, TSessionKind kind, bool after_on);
 // Clean sessions of calls / 20 calls: every call succeeds.
 void CheckCleanSessions(TEngineCalls& engine, TLineKind line, long calls);
 
