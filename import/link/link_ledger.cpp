@@ -43,12 +43,11 @@ TReplyLedger::TJudgement TReplyLedger::Judge(bool ended, std::uint64_t awaited) 
     const bool own = e.exchange.id == awaited;
     if (n < e.length) {
       // Still coming unless the bytes already differ or nothing more comes.
-      const bool differs = e.known.empty() ? e.prefixed && !PrefixAgrees(came)
-                                           : !std::equal(came.begin(), came.end(), e.known.begin());
+      const bool differs =
+          e.known.empty() ? e.prefixed && !PrefixAgrees(came) : !std::equal(came.begin(), came.end(), e.known.begin());
       if (!differs && !ended) return {TVerdict::Wait, 0, i};
     } else {
-      const bool fits =
-          e.known.empty() ? Fits(e, e.length) : std::equal(e.known.begin(), e.known.end(), came.begin());
+      const bool fits = e.known.empty() ? Fits(e, e.length) : std::equal(e.known.begin(), e.known.end(), came.begin());
       if (fits) return {own ? TVerdict::Take : TVerdict::Drop, e.length, i};
     }
     // A command that changes the instrument, answered short.
@@ -70,10 +69,8 @@ void TReplyLedger::Commit(const TJudgement& j) {
     return at == j.entry || (at < j.entry && e.known.empty());
   });
   const bool answered = j.verdict != TVerdict::Drop;
+  Heard(last_came);
   for (TOwed& e : owed_) {
-    // The instrument turns to the next request once it has answered this one: the
-    // bound of those behind runs from here.
-    if (static_cast<std::int32_t>(last_came - e.sent_ms) > 0) e.sent_ms = last_came;
     if (e.exchange.id != paid.exchange.id || !e.known.empty()) continue;
     // The other sends of a read answered: their copies hold these bytes. Those of a
     // command are owed still, their bytes unknown.
@@ -82,6 +79,12 @@ void TReplyLedger::Commit(const TJudgement& j) {
     else if (answered)
       e.orphan = true;
   }
+}
+
+void TReplyLedger::Heard(std::uint32_t now_ms) {
+  last_came = now_ms;
+  for (TOwed& e : owed_)
+    if (static_cast<std::int32_t>(now_ms - e.sent_ms) > 0) e.sent_ms = now_ms;
 }
 
 bool TReplyLedger::Clouds(const TOwed& e, std::size_t reply_len, std::uint64_t own) {

@@ -19,8 +19,10 @@
 //   bytes) stay until their bytes come, as an instrument that answers a resend
 //   before its late original is out of order, but a copy is still told by its bytes.
 // - The line's lateness bound (LateBoundMs): an instrument answers a request within
-//   that long of its sending, or of the arrival of the reply before it when that is
-//   later, or never. Past it an entry can no longer come and is dropped, so that
+//   that long of its sending, or of the last bytes that came before its reply when
+//   that is later, or never. (Any bytes, not only a reply the ledger could frame: a
+//   reply whose head was lost or cut is still an answer, and the instrument's
+//   later replies may be late behind it.) Past it an entry can no longer come and is dropped, so that
 //   the ledger holds at most a bound's worth of sends however long an instrument
 //   stays off.
 // The ports build on both. Before an identification whose reply an unknown entry of
@@ -86,6 +88,11 @@ class TReplyLedger {
   void Commit(const TJudgement& j);
   // Drops what came and is no reply.
   void DropCame() { came.clear(); }
+  // Bytes came at now_ms. They are the instrument's answer to some send, whole,
+  // spoiled or cut (the head of a reply may go with a TCP connection and its rest
+  // come on the next): it turns to the requests behind only after it, so their
+  // bound runs from here.
+  void Heard(std::uint32_t now_ms);
   // Drops the entries past the bound at now_ms.
   void Expire(std::uint32_t now_ms);
   std::size_t Owed() const { return owed_.size(); }

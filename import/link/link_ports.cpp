@@ -165,7 +165,7 @@ int Bring(TReplyLedger& l, const std::function<int(std::uint8_t*, std::size_t, s
   const int n = pull(scratch, sizeof scratch, wait_ms);
   if (n > 0) {
     l.came.insert(l.came.end(), scratch, scratch + n);
-    l.last_came = LinkTicks();
+    l.Heard(LinkTicks());
   }
   return n;
 }
@@ -616,7 +616,7 @@ int TUsbLinkPort::Exchange(const std::uint8_t* frame, std::size_t frame_len, std
     const int r = Read(reply, reply_len);
     if (r != 1 && r != leCrc) return r;
     ledger_->came.assign(reply, reply + reply_len);
-    ledger_->last_came = LinkTicks();
+    ledger_->Heard(LinkTicks());
     const TReplyLedger::TJudgement j = ledger_->Judge(true, exchange_.id);
     if (j.verdict == TReplyLedger::TVerdict::Stray) {
       ledger_->DropCame();
@@ -642,7 +642,7 @@ bool TUsbLinkPort::Listen(std::uint32_t ms) {
   if (got <= 0) return true;
   TReplyLedger& l = *ledger_;
   l.came.insert(l.came.end(), packet, packet + got);
-  l.last_came = LinkTicks();
+  l.Heard(LinkTicks());
   for (;;) {
     const TReplyLedger::TJudgement j = l.Judge(true, exchange_.id);
     if (j.verdict == TReplyLedger::TVerdict::Wait) return true;

@@ -69,9 +69,9 @@ TEST(LibOwedReplies, ARefusedUploadIsNeverReportedDone) {
 }
 
 // An upload gives up on its header request, each send answered 18.5 s late behind
-// the one before (within the line's bound of four reply waits); the clears that follow, each in a link object of its own, never
-// take those replies, although each would confirm a clear of record 4 (they announce
-// frames of 4 bytes): a record the instrument lacks is never reported cleared.
+// the one before (within the line's bound of four reply waits); the clears that follow, each in a link object of its
+// own, never take those replies, although each would confirm a clear of record 4 (they announce frames of 4 bytes): a
+// record the instrument lacks is never reported cleared.
 TEST(LibOwedReplies, AReplyOwedByOneCallAnswersNoOtherCall) {
   TVirtualRig rig(kLibraryLink);
   rig.inst.AddEntry(MakeEntry(11, 255, 11, 0, "B", 2021, 3, 4, 5, 6, 7), Pattern(100, 1));
@@ -186,12 +186,9 @@ TEST(LibOwedReplies, ALossOrASpoiledReplyInAnyExchangeEndsRight) {
     int code, block;
   };
   const std::vector<TRow> rows = {
-      {"identification", TCall::Identify, lcIdentify, -1},
-      {"transfer header", TCall::Download, lcReadObject, 0},
-      {"block 2", TCall::Download, lcReadObject, 2},
-      {"upload header", TCall::Upload, kRecordCode, 0},
-      {"announce 2", TCall::Upload, kRecordCode, 2},
-      {"data frame 2", TCall::Upload, -1, 2},
+      {"identification", TCall::Identify, lcIdentify, -1},     {"transfer header", TCall::Download, lcReadObject, 0},
+      {"block 2", TCall::Download, lcReadObject, 2},           {"upload header", TCall::Upload, kRecordCode, 0},
+      {"announce 2", TCall::Upload, kRecordCode, 2},           {"data frame 2", TCall::Upload, -1, 2},
       {"clear record", TCall::ClearRecord, lcClearRecord, -1},
   };
   struct TFaultRow {

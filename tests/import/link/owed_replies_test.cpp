@@ -133,6 +133,23 @@ TEST(ReplyLedger, OrderAndTheBoundSettleTheDebtsThatCanNoLongerCome) {
     EXPECT_EQ(l.Owed(), 0u);
   }
   {
+    // Bytes that pay no entry (the tail of a reply whose head went with a TCP
+    // connection) still tell that the instrument answered: the bound of the sends
+    // behind, late behind it, runs from them.
+    TReplyLedger l;
+    const TReplyLedger::TExchange header = NewExchange(false);
+    l.Sent(12, header, {}, 0, 20000);
+    l.Sent(12, header, {}, 3000, 20000);
+    l.came = {1, 2, 3, 4};
+    l.Heard(15000);
+    EXPECT_EQ(l.Judge(true, 0).verdict, TReplyLedger::TVerdict::Stray);
+    l.DropCame();
+    l.Expire(34999);
+    EXPECT_EQ(l.Owed(), 2u);
+    l.Expire(35000);
+    EXPECT_EQ(l.Owed(), 0u);
+  }
+  {
     // An identification framed from its prefix: a reply of valid checksum without
     // "ZQ#" is none.
     TReplyLedger l;
@@ -224,10 +241,9 @@ TEST(OwedReplies, ALossOrASpoiledReplyInAReadingEndsRight) {
   for (const bool tcp : {false, true}) {
     for (const TRow row : {TRow{"identification", lcIdentify, -1}, TRow{"transfer header", lcReadObject, 0},
                            TRow{"block 3", lcReadObject, 3}}) {
-      for (const TFaultRow f : {TFaultRow{"lost once", TFaultKind::Silence, 1},
-                                TFaultRow{"lost twice", TFaultKind::Silence, 2},
-                                TFaultRow{"bad checksum", TFaultKind::BadChecksum, 1},
-                                TFaultRow{"cut short", TFaultKind::ShortReply, 1}}) {
+      for (const TFaultRow f :
+           {TFaultRow{"lost once", TFaultKind::Silence, 1}, TFaultRow{"lost twice", TFaultKind::Silence, 2},
+            TFaultRow{"bad checksum", TFaultKind::BadChecksum, 1}, TFaultRow{"cut short", TFaultKind::ShortReply, 1}}) {
         SCOPED_TRACE(std::string(row.what) + ", " + f.what + (tcp ? ", TCP" : ", serial"));
         TVirtualRig rig(kProgramLink, tcp);
         rig.inst.block_payload = 64;
