@@ -173,8 +173,8 @@ int TLink::SendCommandRepeat(std::uint8_t code, std::uint16_t arg, std::uint16_t
 
 void TLink::DropLateReplies(bool reopened) {
   if (LinkStopFlag || !IsPortOpen()) return;
-  // A new TCP connection no longer carries what the old one still brings; other
-  // ports drop what is pending.
+  // The reopened port already accounted for what came before it closed; what is
+  // still owed stays in the line's ledger either way.
   if (reopened && LinkParams.Status == lsEthernet) return;
   port_->DrainLateReplies();
 }

@@ -1,40 +1,54 @@
 #include "import/link/link_ledger.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "import/link/link_protocol.h"
 
 namespace tarnel {
 
-void TReplyLedger::Sent(std::size_t reply_len, const TExchange& exchange, const std::vector<std::uint8_t>& frame) {
-  if (!exchange.read) ++epoch_;
-  owed_.push_back({reply_len, exchange, {}, frame, epoch_});
+namespace {
+constexpr char kPrefix[] = "ZQ#";
+constexpr std::size_t kPrefixSize = 3;
+
+// The bytes there so far agree with the prefix.
+bool PrefixAgrees(const std::vector<std::uint8_t>& came) {
+  const std::size_t n = std::min(came.size(), kPrefixSize);
+  return std::memcmp(came.data(), kPrefix, n) == 0;
+}
+}  // namespace
+
+void TReplyLedger::Sent(std::size_t reply_len, const TExchange& exchange, const std::vector<std::uint8_t>& frame,
+                        std::uint32_t now_ms, std::uint32_t life_ms) {
+  Expire(now_ms);
+  const bool identify = frame.size() == kLinkCommandSize && frame[3] == lcIdentify &&
+                        std::memcmp(frame.data(), kPrefix, kPrefixSize) == 0 && reply_len == kLinkDeviceInfoSize;
+  owed_.push_back({reply_len, exchange, {}, now_ms, life_ms, identify});
 }
 
-bool TReplyLedger::SameQuestion(const TOwed& e, std::uint64_t awaited) const {
-  if (!e.exchange.read || !e.known.empty() || e.request.empty()) return false;
-  for (const TOwed& a : owed_)
-    if (a.exchange.id == awaited)
-      return a.exchange.read && a.exchange.session == e.exchange.session && a.length == e.length &&
-             a.epoch == e.epoch && a.request == e.request;
-  return false;
+void TReplyLedger::Expire(std::uint32_t now_ms) {
+  std::erase_if(owed_, [now_ms](const TOwed& e) { return now_ms - e.sent_ms >= e.life_ms; });
+}
+
+bool TReplyLedger::Fits(const TOwed& e, std::size_t length) const {
+  if (e.prefixed && length == e.length && !PrefixAgrees(came)) return false;
+  return CheckReply(came.data(), length);
 }
 
 TReplyLedger::TJudgement TReplyLedger::Judge(bool ended, std::uint64_t awaited) const {
   const std::size_t n = came.size();
   for (std::size_t i = 0; i < owed_.size(); ++i) {
     const TOwed& e = owed_[i];
-    const bool asked_again = e.exchange.id != awaited && SameQuestion(e, awaited);
-    const bool own = e.exchange.id == awaited || asked_again;
+    const bool own = e.exchange.id == awaited;
     if (n < e.length) {
       // Still coming unless the bytes already differ or nothing more comes.
-      const bool differs = !e.known.empty() && !std::equal(came.begin(), came.end(), e.known.begin());
+      const bool differs =
+          e.known.empty() ? e.prefixed && !PrefixAgrees(came) : !std::equal(came.begin(), came.end(), e.known.begin());
       if (!differs && !ended) return {TVerdict::Wait, 0, i};
     } else {
-      const bool fits = e.known.empty() ? CheckReply(came.data(), e.length)
-                                        : std::equal(e.known.begin(), e.known.end(), came.begin());
-      if (fits) return {own ? TVerdict::Take : TVerdict::Drop, e.length, i, asked_again};
+      const bool fits = e.known.empty() ? Fits(e, e.length) : std::equal(e.known.begin(), e.known.end(), came.begin());
+      if (fits) return {own ? TVerdict::Take : TVerdict::Drop, e.length, i};
     }
     // A command that changes the instrument, answered short.
     if (!e.exchange.read && e.length > kLinkReplySize && n >= kLinkReplySize && CheckReply(came.data(), kLinkReplySize))
@@ -48,18 +62,58 @@ void TReplyLedger::Commit(const TJudgement& j) {
   const std::vector<std::uint8_t> reply(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
   came.erase(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
   const TOwed paid = owed_[j.entry];
-  owed_.erase(owed_.begin(), owed_.begin() + static_cast<std::ptrdiff_t>(j.entry) + 1);
-  // The other sends of a read answered: their copies hold these bytes. Not where
-  // the reply may be the earlier read's: the awaited read's own sends then stay as
-  // unanswered as that one was, so that a later read of the same question takes
-  // what they bring in its turn.
-  if (!paid.exchange.read || j.verdict == TVerdict::Short || j.asked_again) return;
-  for (TOwed& e : owed_)
-    if (e.known.empty() &&
-        (e.exchange.id == paid.exchange.id ||
-         (e.exchange.read && e.exchange.session == paid.exchange.session && e.length == paid.length &&
-          e.epoch == paid.epoch && !e.request.empty() && e.request == paid.request)))
+  // The unknown entries before it can no longer come; copies stay until their bytes do.
+  std::size_t i = 0;
+  std::erase_if(owed_, [&i, &j](const TOwed& e) {
+    const std::size_t at = i++;
+    return at == j.entry || (at < j.entry && e.known.empty());
+  });
+  const bool answered = j.verdict != TVerdict::Drop;
+  Heard(last_came);
+  for (TOwed& e : owed_) {
+    if (e.exchange.id != paid.exchange.id || !e.known.empty()) continue;
+    // The other sends of a read answered: their copies hold these bytes. Those of a
+    // command are owed still, their bytes unknown.
+    if (paid.exchange.read && j.verdict != TVerdict::Short)
       e.known = reply;
+    else if (answered)
+      e.orphan = true;
+  }
+}
+
+void TReplyLedger::Heard(std::uint32_t now_ms) {
+  last_came = now_ms;
+  for (TOwed& e : owed_)
+    if (static_cast<std::int32_t>(now_ms - e.sent_ms) > 0) e.sent_ms = now_ms;
+}
+
+bool TReplyLedger::Clouds(const TOwed& e, std::size_t reply_len, std::uint64_t own) {
+  if (e.exchange.id == own || !e.known.empty()) return false;
+  return e.length == reply_len || (!e.exchange.read && e.length > kLinkReplySize && reply_len == kLinkReplySize);
+}
+
+bool TReplyLedger::Clouded(std::size_t reply_len, std::uint64_t own) const {
+  return std::any_of(owed_.begin(), owed_.end(), [&](const TOwed& e) { return Clouds(e, reply_len, own); });
+}
+
+std::uint32_t TReplyLedger::CloudedFor(std::size_t reply_len, std::uint64_t own, std::uint32_t now_ms) const {
+  std::uint32_t most = 0;
+  for (const TOwed& e : owed_)
+    if (Clouds(e, reply_len, own)) most = std::max(most, e.life_ms - std::min(e.life_ms, now_ms - e.sent_ms));
+  return most;
+}
+
+bool TReplyLedger::Orphaned() const {
+  return std::any_of(owed_.begin(), owed_.end(), [](const TOwed& e) { return e.orphan; });
+}
+
+TReplyLedger::TExchange TReplyLedger::Resync(std::size_t reply_len) {
+  TExchange& x = reply_len == kLinkDeviceInfoSize ? resync_identify_ : resync_short_;
+  const bool unanswered = std::any_of(owed_.begin(), owed_.end(), [&x](const TOwed& e) {
+    return x.id != 0 && e.exchange.id == x.id && e.known.empty();
+  });
+  if (!unanswered) x = NewExchange(true);
+  return x;
 }
 
 namespace {
@@ -71,14 +125,9 @@ std::map<std::string, TReplyLedger>& Ledgers() {
 
 TReplyLedger& LedgerOf(const std::string& line) { return Ledgers()[line]; }
 
-TReplyLedger::TExchange NewExchange(bool read, std::uint64_t session) {
+TReplyLedger::TExchange NewExchange(bool read) {
   static std::uint64_t last = 0;
-  return {++last, read, session};
-}
-
-std::uint64_t NewLinkSession() {
-  static std::uint64_t last = 0;
-  return ++last;
+  return {++last, read};
 }
 
 void ForgetOwedReplies() { Ledgers().clear(); }

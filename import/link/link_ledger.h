@@ -4,23 +4,49 @@
 // The instrument answers every command it receives once and in order; replies
 // carry no request number, and any of them may come late, so when a reply comes
 // is never what says whose it is. Every frame written leaves an entry here until
-// an arrival accounts for it or for a later entry (an arrival for entry k means
-// every entry before k can no longer come). An arrival is taken for the awaited
-// request only when no earlier entry can have produced it: an entry whose bytes
-// are known (a copy of a read already answered: a resend of a read asks for the
-// same bytes) is ruled out when the bytes differ, one whose bytes are unknown
-// only by framing (its length, a valid trailing checksum; a command that changes
-// the instrument may also be answered by a short reply, its resend finding the
-// work done). Otherwise it is dropped as the earliest entry that can have
-// produced it. So a reply is taken for a request only when no one else's can be
-// it: at worst a reply of the request is dropped for a debt that will never come,
-// which costs a resend or a failure with its code, and each arrival pays one debt,
-// so the line heals.
-// Where bytes cannot tell two requests apart (an announce and its data frame both
-// get short replies) the order of the replies decides, as above. Not caught: an
-// instrument that sends a reply twice unasked (the copy is owed to no one and is
-// read as the next answer) and a finish or a clear done whose reply came too late
-// for its call, its resends refused (the call fails with its code, the work done).
+// an arrival accounts for it or for a later entry. An arrival is taken for the
+// awaited request only when no earlier entry can have produced it: an entry whose
+// bytes are known (a copy of a read already answered: a resend of a read asks for
+// the same bytes) is ruled out when the bytes differ, one whose bytes are unknown
+// only by framing (its length, a valid trailing checksum, the "ZQ#" in front of an
+// identification; a command that changes the instrument may also be answered by a
+// short reply, its resend finding the work done). Otherwise it is dropped as the
+// earliest entry that can have produced it.
+//
+// When a debt can no longer come is known from two things only:
+// - Order. An arrival for entry k was produced after every entry before k, so the
+//   unknown entries before k can no longer come: they are settled. Copies (known
+//   bytes) stay until their bytes come, as an instrument that answers a resend
+//   before its late original is out of order, but a copy is still told by its bytes.
+// - The line's lateness bound (LateBoundMs): an instrument answers a request within
+//   that long of its sending, or of the last bytes that came before its reply when
+//   that is later, or never. (Any bytes, not only a reply the ledger could frame: a
+//   reply whose head was lost or cut is still an answer, and the instrument's
+//   later replies may be late behind it.) Past it an entry can no longer come and is dropped, so that
+//   the ledger holds at most a bound's worth of sends however long an instrument
+//   stays off.
+// The ports build on both. Before an identification whose reply an unknown entry of
+// another exchange could be (by its length), they send a request that reads and
+// changes nothing and whose reply no entry owed can be (a list header, 12 bytes, where
+// identifications are owed; an identification, 50 bytes, where short replies are):
+// once it is answered, order settles everything before it, and the request goes on
+// a clean line. Unanswered, it is the attempt that failed, as the request's own
+// would have: a silent instrument costs what it did. And where an exchange was
+// answered by one of its sends while another of its sends of unknown bytes is still
+// owed (the first lost, or late), the line is let fall quiet before the next
+// request until that send is paid or past the bound.
+//
+// So, with an instrument that answers in order and within the bound, a reply is
+// taken only for its own request, and after any run of failures the first request
+// the instrument answers again settles the line: the next call is right at the cost
+// of at most one exchange more. What lies outside: a reply later than the bound may
+// be taken for a later request of the same length whose own reply it then stands
+// in for (a short reply for a short one, an identification for an identification);
+// an instrument that sends a reply twice unasked (the copy is owed to no one and is
+// read as the next answer); a finish or a clear done whose reply came too late for
+// its call, its resends refused (the call fails with its code, the work done); and
+// bytes in front of a reply whose first bytes carry no known prefix (a short reply,
+// a block), which are framed by length and checksum alone.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,10 +62,6 @@ class TReplyLedger {
     // Its resends ask for the same bytes (identification, a transfer's header and
     // blocks, the list), unlike a command that changes the instrument.
     bool read = false;
-    // The port object that sent it: a link object and its port live through one
-    // reading or one export, and between two of them the user may have changed
-    // what the instrument holds.
-    std::uint64_t session = 0;
   };
   enum class TVerdict {
     Wait,   // what came so far may still become any of several replies
@@ -52,22 +74,39 @@ class TReplyLedger {
     TVerdict verdict = TVerdict::Wait;
     std::size_t length = 0;  // of the reply, from the front of what came
     std::size_t entry = 0;   // the entry it pays
-    // The entry is an earlier read's that asked the same question, never answered.
-    bool asked_again = false;
   };
 
-  // A frame written that owes a reply of reply_len bytes.
-  void Sent(std::size_t reply_len, const TExchange& exchange, const std::vector<std::uint8_t>& frame = {});
+  // A frame written at now_ms that owes a reply of reply_len bytes within life_ms.
+  void Sent(std::size_t reply_len, const TExchange& exchange, const std::vector<std::uint8_t>& frame = {},
+            std::uint32_t now_ms = 0, std::uint32_t life_ms = UINT32_MAX);
   // Who produced the front of what came: ended when nothing more belongs to it
   // (its time passed or the line fell quiet).
   TJudgement Judge(bool ended, std::uint64_t awaited) const;
   // Takes the judged reply (taken, short or dropped) off what came; it pays its
-  // entry and every earlier one.
+  // entry and settles every unknown one before it.
   // A read's reply becomes the known bytes of every other send of its request.
   void Commit(const TJudgement& j);
   // Drops what came and is no reply.
   void DropCame() { came.clear(); }
+  // Bytes came at now_ms. They are the instrument's answer to some send, whole,
+  // spoiled or cut (the head of a reply may go with a TCP connection and its rest
+  // come on the next): it turns to the requests behind only after it, so their
+  // bound runs from here.
+  void Heard(std::uint32_t now_ms);
+  // Drops the entries past the bound at now_ms.
+  void Expire(std::uint32_t now_ms);
   std::size_t Owed() const { return owed_.size(); }
+
+  // An unknown entry of another exchange than `own` may be answered by a reply of
+  // this length, which could then not be told from it. (A copy is told by its bytes.)
+  bool Clouded(std::size_t reply_len, std::uint64_t own) const;
+  // How long from now_ms the last of those entries lives on.
+  std::uint32_t CloudedFor(std::size_t reply_len, std::uint64_t own, std::uint32_t now_ms) const;
+  // A send of an exchange already answered, of unknown bytes, is still owed.
+  bool Orphaned() const;
+  // The exchange of the requests that settle the line with replies of this length:
+  // one while its sends stay unanswered (a read: any of them brings the same bytes).
+  TExchange Resync(std::size_t reply_len);
 
   // Bytes that came and are not yet accounted for, and when the last came.
   std::vector<std::uint8_t> came;
@@ -80,19 +119,17 @@ class TReplyLedger {
     std::size_t length;
     TExchange exchange;
     std::vector<std::uint8_t> known;  // empty: unknown
-    std::vector<std::uint8_t> request;
-    // Commands that change the instrument written before it.
-    std::uint64_t epoch;
+    std::uint32_t sent_ms;
+    std::uint32_t life_ms;
+    // The reply begins with "ZQ#" (an identification's).
+    bool prefixed;
+    // Its exchange was answered by another send.
+    bool orphan = false;
   };
-  // A read that was never answered asked what the awaited read asks, through the
-  // same port object, with no command that changes the instrument written between
-  // them: whichever of the two an arrival answers, it holds the bytes the awaited
-  // read asks for. Without this
-  // an instrument that was off during a read (none of its requests reached it) would
-  // leave debts that swallow every later read's replies, the line never healing.
-  bool SameQuestion(const TOwed& e, std::uint64_t awaited) const;
+  bool Fits(const TOwed& e, std::size_t length) const;
+  static bool Clouds(const TOwed& e, std::size_t reply_len, std::uint64_t own);
   std::vector<TOwed> owed_;
-  std::uint64_t epoch_ = 0;
+  TExchange resync_short_, resync_identify_;
 };
 
 // The ledger of a line (a serial device at its rate, a TCP address, a parallel
@@ -100,9 +137,7 @@ class TReplyLedger {
 // and closing and the link objects come and go, the line's debts stay.
 TReplyLedger& LedgerOf(const std::string& line);
 // A new exchange's identity.
-TReplyLedger::TExchange NewExchange(bool read, std::uint64_t session = 0);
-// A new port object's session.
-std::uint64_t NewLinkSession();
+TReplyLedger::TExchange NewExchange(bool read);
 // A new stand-in instrument starts with nothing owed.
 void ForgetOwedReplies();
 

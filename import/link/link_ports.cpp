@@ -38,6 +38,8 @@ std::uint32_t Slice(std::uint32_t limit, std::uint32_t spent) {
 constexpr std::uint32_t kReplyPauseMs = 60;
 // A quiet this long ends what came: a reply and the bytes right behind it.
 constexpr std::uint32_t kQuietMs = 20;
+// No line's lateness bound is shorter.
+constexpr std::uint32_t kLateBoundFloorMs = 20000;
 // The time a serial reply of count bytes may take to come whole.
 std::uint32_t SerialReplyMs(std::size_t count) { return static_cast<std::uint32_t>(3 * count + 300); }
 
@@ -54,8 +56,65 @@ constexpr std::uint32_t kUsbPurgeMs = 1000;
 int TLinkPort::Open(TLinkParams&) { return 1; }
 
 int TLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) {
+  if (exchange_.id == 0) exchange_ = NewExchange(false);
+  const bool identify = frame_len == kLinkCommandSize && frame[3] == lcIdentify;
+  const int c = ClearLine(reply_len, identify);
+  return c != 1 ? c : Exchange(frame, frame_len, reply, reply_len);
+}
+
+int TLinkPort::Exchange(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) {
   const int w = WriteRequest(frame, frame_len, reply_len);
   return w != 1 ? w : Read(reply, reply_len);
+}
+
+bool TLinkPort::Listen(std::uint32_t ms) { return Absorb(ms, kQuietMs); }
+
+std::uint32_t TLinkPort::LateBoundMs(std::size_t reply_len) const {
+  return std::max<std::uint32_t>(kLateBoundFloorMs, 5 * ReplyWaitMs(reply_len));
+}
+
+int TLinkPort::ClearLine(std::size_t reply_len, bool identify) {
+  if (!ledger_) return 1;
+  TReplyLedger& l = *ledger_;
+  // A send of an answered exchange: what comes until its bound pays it.
+  // A port that failed brings nothing more: the request then fails as a write.
+  for (l.Expire(LinkTicks()); l.Orphaned(); l.Expire(LinkTicks())) {
+    if (LinkStopFlag) return leStop;
+    if (!Listen(kReadableSliceMs)) return 1;
+  }
+  // Only before an identification is the instrument known to await a command: inside
+  // an upload it may take any request for the data frame it awaits.
+  if (!identify || !l.Clouded(reply_len, exchange_.id)) return 1;
+  // Where identifications are owed, a list header settles the line; else an
+  // identification. Both read and change nothing, and every instrument answers them.
+  struct TSettler {
+    std::size_t length;
+    TLinkCommand command;
+  };
+  const TSettler shortest{kLinkReplySize, BuildCommand(lcReadList, 0, 0, 0, 0)};
+  const TSettler identity{kLinkDeviceInfoSize, BuildCommand(lcIdentify, 0, 0, 0, 0)};
+  const bool identifications = reply_len == kLinkDeviceInfoSize || l.Clouded(kLinkDeviceInfoSize, 0);
+  const TSettler order[] = {identifications ? shortest : identity, identifications ? identity : shortest};
+  for (;;) {
+    if (LinkStopFlag) return leStop;
+    if (!l.Clouded(reply_len, exchange_.id)) return 1;
+    for (const TSettler& s : order) {
+      const TReplyLedger::TExchange x = l.Resync(s.length);
+      if (l.Clouded(s.length, x.id)) continue;
+      const TReplyLedger::TExchange awaited = exchange_;
+      exchange_ = x;
+      std::vector<std::uint8_t> scratch(s.length);
+      const int r = Exchange(s.command.b.data(), s.command.b.size(), scratch.data(), scratch.size());
+      exchange_ = awaited;
+      return r;
+    }
+    // Both lengths owed (a call broken off, then one that never reached the
+    // instrument): the older debts can come only until their bound.
+    const std::uint32_t now = LinkTicks();
+    if (!Listen(std::min(l.CloudedFor(order[0].length, 0, now), l.CloudedFor(order[1].length, 0, now)) + 1))
+      return LinkStopFlag ? leStop : 1;
+    l.Expire(LinkTicks());
+  }
 }
 
 int TLinkPort::SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len) {
@@ -64,7 +123,6 @@ int TLinkPort::SendCommand(const TLinkCommand& command, std::uint8_t* reply, std
 
 int TLinkPort::Write(const std::uint8_t*, std::size_t) { return LinkStopFlag ? leStop : 0; }
 int TLinkPort::Read(std::uint8_t*, std::size_t) { return LinkStopFlag ? leStop : 0; }
-bool TLinkPort::WaitForInput(std::size_t) { return LinkStopFlag; }
 bool TLinkPort::WaitOutputEmpty(std::size_t) { return LinkStopFlag; }
 
 int TLinkPort::CheckedReply(const std::uint8_t* reply, std::size_t count) {
@@ -87,12 +145,13 @@ void TLinkPort::LeaveLine(std::uint32_t gap_ms) {
 }
 
 int TLinkPort::WriteRequest(const std::uint8_t* frame, std::size_t frame_len, std::size_t reply_len) {
-  if (exchange_.id == 0) exchange_ = NewExchange(false, session_);
+  if (exchange_.id == 0) exchange_ = NewExchange(false);
   Purge();
   const int w = Write(frame, frame_len);
   // A stop may come after the frame went.
   if (ledger_ && (w == 1 || w == leStop))
-    ledger_->Sent(reply_len, exchange_, std::vector<std::uint8_t>(frame, frame + frame_len));
+    ledger_->Sent(reply_len, exchange_, std::vector<std::uint8_t>(frame, frame + frame_len), LinkTicks(),
+                  LateBoundMs(reply_len));
   if (w == 1) PauseAfterWrite();
   return w;
 }
@@ -106,7 +165,7 @@ int Bring(TReplyLedger& l, const std::function<int(std::uint8_t*, std::size_t, s
   const int n = pull(scratch, sizeof scratch, wait_ms);
   if (n > 0) {
     l.came.insert(l.came.end(), scratch, scratch + n);
-    l.last_came = LinkTicks();
+    l.Heard(LinkTicks());
   }
   return n;
 }
@@ -145,24 +204,25 @@ TReplyLedger::TJudgement Account(TReplyLedger& l, std::uint64_t awaited, std::si
 
 }  // namespace
 
-void TLinkPort::Absorb(std::uint32_t for_ms, std::uint32_t gap_ms) {
-  if (!ledger_) return;
+bool TLinkPort::Absorb(std::uint32_t for_ms, std::uint32_t gap_ms) {
+  if (!ledger_) return false;
   TReplyLedger& l = *ledger_;
   const auto pull = [this](std::uint8_t* to, std::size_t max, std::uint32_t wait) { return Pull(to, max, wait); };
   const std::uint32_t start = LinkTicks();
   for (;;) {
-    if (LinkStopFlag || Bring(l, pull, 0) < 0) return;
+    if (LinkStopFlag || Bring(l, pull, 0) < 0) return false;
     bool dropped = false;
-    // The reply of an exchange still waiting stays for its next read.
-    const TReplyLedger::TVerdict v = Account(l, exchange_.id, 0, false, gap_ms, dropped).verdict;
-    if (v == TReplyLedger::TVerdict::Take || v == TReplyLedger::TVerdict::Short) return;
+    // The reply of an exchange still waiting stays for its next read; one that came
+    // in part waits for the rest, however long the pause in it.
+    const TReplyLedger::TVerdict v = Account(l, exchange_.id, SIZE_MAX, false, gap_ms, dropped).verdict;
+    if (v == TReplyLedger::TVerdict::Take || v == TReplyLedger::TVerdict::Short) return true;
     if (v == TReplyLedger::TVerdict::Stray) {
       l.DropCame();
       l.trailing = true;
     }
     const std::uint32_t spent = LinkTicksSince(start);
-    if (spent >= for_ms) return;
-    if (Bring(l, pull, Slice(for_ms, spent)) < 0) return;
+    if (spent >= for_ms) return true;
+    if (Bring(l, pull, Slice(for_ms, spent)) < 0) return false;
     LinkProcessMessages();
   }
 }
@@ -351,6 +411,10 @@ int TComLinkPort::Write(const std::uint8_t* bytes, std::size_t count) {
 
 void TComLinkPort::PauseAfterWrite() { LinkDelay(1); }
 
+std::uint32_t TComLinkPort::ReplyWaitMs(std::size_t reply_len) const {
+  return first_byte_ms_ + 10 + SerialReplyMs(reply_len);
+}
+
 int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (LinkStopFlag || !port_) return TLinkPort::Read(buffer, count);
   loss_ = TPortLoss::None;
@@ -369,29 +433,6 @@ int TComLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   else if (r != 1 && !heard_)
     loss_ = port_ && port_->Queued() < 0 ? TPortLoss::Io : TPortLoss::Silent;
   return r;
-}
-
-bool TComLinkPort::WaitForInput(std::size_t count) {
-  if (LinkStopFlag) return true;
-  if (!port_) return false;
-  const std::uint32_t start = LinkTicks();
-  const std::uint32_t limit = SerialReplyMs(count);
-  LinkDelay(10);
-  for (;;) {
-    const int queued = port_->Queued();
-    if (queued >= 0 && static_cast<std::size_t>(queued) >= count) return true;
-    if (LinkStopFlag || queued < 0) return false;
-    const std::uint32_t spent = LinkTicksSince(start);
-    if (spent > limit) return false;
-    // Nothing queued: wake with the first byte; part of the reply queued: the rest
-    // comes at the line's pace.
-    if (queued == 0) {
-      port_->WaitReadable(std::max<std::uint32_t>(Slice(limit, spent), 1));
-      LinkProcessMessages();
-    } else {
-      PollPause();
-    }
-  }
 }
 
 bool TComLinkPort::WaitOutputEmpty(std::size_t count) {
@@ -522,6 +563,10 @@ int TLptLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
 
 void TLptLinkPort::PauseAfterWrite() { LinkDelay(1); }
 
+std::uint32_t TLptLinkPort::ReplyWaitMs(std::size_t reply_len) const {
+  return static_cast<std::uint32_t>((20 + reply_len) * unit_);
+}
+
 // ---- USB --------------------------------------------------------------------
 
 TUsbLinkPort::TUsbLinkPort() { BindZQUSBDll(); }
@@ -562,15 +607,16 @@ int TUsbLinkPort::SendCommand(const TLinkCommand& command, std::uint8_t* reply, 
 
 // The driver frames a reply by its packets: each complete read is one arrival, a
 // reply still owed to another request is dropped and the awaited one read on.
-int TUsbLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
+int TUsbLinkPort::Exchange(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply,
                            std::size_t reply_len) {
-  if (!ledger_) return TLinkPort::Transact(frame, frame_len, reply, reply_len);
+  if (!ledger_) return TLinkPort::Exchange(frame, frame_len, reply, reply_len);
   const int w = WriteRequest(frame, frame_len, reply_len);
   if (w != 1) return w;
   for (;;) {
     const int r = Read(reply, reply_len);
     if (r != 1 && r != leCrc) return r;
     ledger_->came.assign(reply, reply + reply_len);
+    ledger_->Heard(LinkTicks());
     const TReplyLedger::TJudgement j = ledger_->Judge(true, exchange_.id);
     if (j.verdict == TReplyLedger::TVerdict::Stray) {
       ledger_->DropCame();
@@ -586,6 +632,33 @@ int TUsbLinkPort::Transact(const std::uint8_t* frame, std::size_t frame_len, std
 }
 
 void TUsbLinkPort::SetDeviceInfo(const TLinkDeviceInfo& info) { version_ = info.LinkVersion(); }
+
+// The driver frames what comes by packets: each is judged as it comes, a reply
+// owed dropped, the padding behind it with it.
+bool TUsbLinkPort::Listen(std::uint32_t ms) {
+  if (LinkStopFlag || !open_) return false;
+  std::uint8_t packet[kUsbPacket];
+  const int got = usb_.Read(packet, static_cast<int>(kUsbPacket), std::max<std::uint32_t>(ms, 1));
+  if (got <= 0) return true;
+  TReplyLedger& l = *ledger_;
+  l.came.insert(l.came.end(), packet, packet + got);
+  l.Heard(LinkTicks());
+  for (;;) {
+    const TReplyLedger::TJudgement j = l.Judge(true, exchange_.id);
+    if (j.verdict == TReplyLedger::TVerdict::Wait) return true;
+    if (j.verdict == TReplyLedger::TVerdict::Stray) {
+      l.DropCame();
+      return true;
+    }
+    l.Commit(j);
+    if (l.came.empty()) return true;
+  }
+}
+
+// A driver call per whole packet and one for the last.
+std::uint32_t TUsbLinkPort::ReplyWaitMs(std::size_t reply_len) const {
+  return static_cast<std::uint32_t>(kUsbTimeOut * (reply_len / kUsbPacket + 2));
+}
 
 bool TUsbLinkPort::Unpadded() const {
   const TLinkProtocol* p = FindLinkProtocol(version_);
@@ -741,29 +814,6 @@ int TEthernetLinkPort::Read(std::uint8_t* buffer, std::size_t count) {
   w.window_ms = timeout_;
   w.gap_ms = kQuietMs;
   return AwaitReply(buffer, count, w);
-}
-
-bool TEthernetLinkPort::WaitForInput(std::size_t count) {
-  if (!socket_) return false;
-  LinkProcessMessages();
-  const std::uint32_t start = LinkTicks();
-  bool readable = false;
-  for (;;) {
-    const int queued = socket_->Queued();
-    if (queued >= 0 && static_cast<std::size_t>(queued) >= count) return true;
-    // Readable with nothing queued: the peer closed or the connection failed.
-    if (queued < 0 || (readable && queued == 0)) return false;
-    const std::uint32_t spent = LinkTicksSince(start);
-    if (spent >= timeout_) return false;
-    if (LinkStopFlag) return false;
-    if (queued == 0) {
-      readable = socket_->WaitReadable(Slice(timeout_, spent));
-      LinkProcessMessages();
-    } else {
-      readable = false;
-      PollPause();
-    }
-  }
 }
 
 // ---- replay folder ----------------------------------------------------------

@@ -41,15 +41,14 @@ class TLinkPort {
   virtual int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len);
   virtual int SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len);
   virtual void Purge() {}
-  // Before a retry: drop whatever a late reply to the failed request still brings,
-  // so that it answers neither the retry nor a later request. The base purges.
+  // Before a retry: what came so far pays the debts it can (the ledger, not this,
+  // keeps a late reply from answering the retry). The base purges.
   virtual void DrainLateReplies() { Purge(); }
   virtual int Write(const std::uint8_t* bytes, std::size_t count);
   virtual int Read(std::uint8_t* buffer, std::size_t count);
   virtual void PauseAfterWrite() {}
   virtual void SelectSource(int kind, std::int32_t index) { (void)kind, (void)index; }
   virtual void SetDeviceInfo(const TLinkDeviceInfo& info) { (void)info; }
-  virtual bool WaitForInput(std::size_t count);
   virtual bool WaitOutputEmpty(std::size_t count);
 
   bool IsOpen() const { return open_; }
@@ -60,7 +59,11 @@ class TLinkPort {
   TPortLoss Loss() const { return loss_; }
   // The request about to be sent and its resends are one exchange; a read's
   // resends ask for the same bytes.
-  void BeginExchange(bool read) { exchange_ = NewExchange(read, session_); }
+  void BeginExchange(bool read) { exchange_ = NewExchange(read); }
+  // No reply of this length later than this after its request belongs to it: the
+  // line's lateness bound: five reply waits (an instrument late by four and its reply
+  // time on top is within it), at least 20 s.
+  std::uint32_t LateBoundMs(std::size_t reply_len) const;
 
  protected:
   // 1 when the reply's checksum holds, else -64.
@@ -78,6 +81,16 @@ class TLinkPort {
   };
   // The line whose debts this port keeps, from its opening on.
   void UseLedger(const std::string& line);
+  // Write the frame and read its reply, on a line made clear for it.
+  virtual int Exchange(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len);
+  // The longest this port awaits a reply of this length.
+  virtual std::uint32_t ReplyWaitMs(std::size_t reply_len) const { return static_cast<std::uint32_t>(reply_len); }
+  // Before a request: lets a send of an exchange already answered come or pass its
+  // bound; before an identification whose reply a debt of another could be, settles
+  // the line by a request no debt's reply can be. 1, or the failure of that request.
+  int ClearLine(std::size_t reply_len, bool identify);
+  // Accounts for what comes for up to ms: false when the port failed or a stop came.
+  virtual bool Listen(std::uint32_t ms);
   // Purge, write the frame as a request of the exchange, pause after it: the
   // write's result.
   int WriteRequest(const std::uint8_t* frame, std::size_t frame_len, std::size_t reply_len);
@@ -85,8 +98,8 @@ class TLinkPort {
   // pays the debts it can.
   int AwaitReply(std::uint8_t* reply, std::size_t count, const TReplyWaits& waits);
   // Accounts for what comes for for_ms (0: what has come); a reply of the exchange
-  // still waiting is kept for its read.
-  void Absorb(std::uint32_t for_ms, std::uint32_t gap_ms);
+  // still waiting is kept for its read. False when the port failed or a stop came.
+  bool Absorb(std::uint32_t for_ms, std::uint32_t gap_ms);
   // Before closing: what came is accounted for, what is on its way is lost.
   void LeaveLine(std::uint32_t gap_ms);
   // What came, at most max bytes, waiting at most wait_ms for the first: the count,
@@ -94,7 +107,6 @@ class TLinkPort {
   virtual int Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms);
   TReplyLedger* ledger_ = nullptr;
   TReplyLedger::TExchange exchange_;
-  const std::uint64_t session_ = NewLinkSession();
   // The last AwaitReply heard a byte / met a port error.
   bool heard_ = false;
   bool broken_ = false;
@@ -118,7 +130,6 @@ class TComLinkPort final : public TLinkPort {
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
   void PauseAfterWrite() override;
-  bool WaitForInput(std::size_t count) override;
   bool WaitOutputEmpty(std::size_t count) override;
   // Whether a read pauses after a reply whose checksum failed, as it does after a
   // good one.
@@ -126,6 +137,7 @@ class TComLinkPort final : public TLinkPort {
 
  protected:
   int Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms) override;
+  std::uint32_t ReplyWaitMs(std::size_t reply_len) const override;
 
  private:
   std::unique_ptr<TBytePort> port_;
@@ -146,6 +158,7 @@ class TLptLinkPort final : public TLinkPort {
 
  protected:
   int Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms) override;
+  std::uint32_t ReplyWaitMs(std::size_t reply_len) const override;
 
  private:
   std::uint8_t Reg(std::uint16_t offset);
@@ -163,12 +176,16 @@ class TUsbLinkPort final : public TLinkPort {
   ~TUsbLinkPort() override;
   int Open(TLinkParams& params) override;
   void Close() override;
-  int Transact(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) override;
   int SendCommand(const TLinkCommand& command, std::uint8_t* reply, std::size_t reply_len) override;
   void Purge() override;
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
   void SetDeviceInfo(const TLinkDeviceInfo& info) override;
+
+ protected:
+  int Exchange(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len) override;
+  std::uint32_t ReplyWaitMs(std::size_t reply_len) const override;
+  bool Listen(std::uint32_t ms) override;
 
  private:
   bool Unpadded() const;
@@ -185,13 +202,13 @@ class TEthernetLinkPort final : public TLinkPort {
   void Purge() override;
   int Write(const std::uint8_t* bytes, std::size_t count) override;
   int Read(std::uint8_t* buffer, std::size_t count) override;
-  bool WaitForInput(std::size_t count) override;
   // Reconnects. What the old connection still carries is lost with it, or, behind
   // a serial-to-network converter, comes on the new one: the debts stay.
   void DrainLateReplies() override;
 
  protected:
   int Pull(std::uint8_t* to, std::size_t max, std::uint32_t wait_ms) override;
+  std::uint32_t ReplyWaitMs(std::size_t) const override { return timeout_; }
 
  private:
   int Connect();

@@ -15,6 +15,7 @@
 #include "linklib/link.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/route_rig.h"
+#include "tests/support/serial_grid.h"
 #include "tests/support/temp_dir.h"
 #include "tools/instrument/instrument.h"
 
@@ -96,6 +97,14 @@ class LibraryLateReplies : public ::testing::Test {
     ASSERT_TRUE(tcp_->Start(21173, &error, address)) << error;
     WriteSettings("Status=3\r\nIP=" + address + "\r\n", repeat_count, "");
   }
+  // TCP on the library's port, every reply on the connection of its request.
+  void StartTcp(int repeat_count) {
+    tcp_ = std::make_unique<TTcpServer>(inst);
+    std::string error;
+    const std::string address = TRouteInstrument::LoopbackAddress();
+    ASSERT_TRUE(tcp_->Start(21173, &error, address)) << error;
+    WriteSettings("Status=3\r\nIP=" + address + "\r\n", repeat_count, "");
+  }
   void WriteSettings(const std::string& main, int repeat_count, const std::string& more) {
     const fs::path ini = dir_ / "LINK.INI";
     std::ofstream f(ini, std::ios::binary | std::ios::trunc);
@@ -104,6 +113,18 @@ class LibraryLateReplies : public ::testing::Test {
       << more;
     f.close();
     std::strncpy(settings_, ini.c_str(), sizeof settings_ - 1);
+  }
+  // Downloads the route named "Words 0/9" in a folder of its own; the importer's bytes.
+  int DownloadWords() {
+    const fs::path run = dir_ / "run";
+    fs::create_directories(run);
+    const fs::path before = fs::current_path();
+    fs::current_path(run);
+    const ::TLinkTypeEntry pairs[] = {{120, &Import}};
+    g_imported.clear();
+    const int r = DownloadLinkRoute(settings_, 0, 0, "Words 0/9", pairs, 1);
+    fs::current_path(before);
+    return r;
   }
   int Upload(int record, std::size_t length) {
     data_ = Pattern(length, static_cast<std::uint8_t>(record));
@@ -177,18 +198,11 @@ TEST_F(LibraryLateReplies, OverAConverterABlockLateIsNeverAnotherBlock) {
     i.AddEntry(MakeEntry(9, 255, 9, 0, "Words 0/9", 2021, 3, 4, 5, 6, 7), payload);
     i.faults.push_back({TFaultKind::Delay, lcReadObject, 2, late.times, late.ms});
     StartConverter(3);
-    const fs::path run = dir_ / "run";
-    fs::create_directories(run);
-    const fs::path before = fs::current_path();
-    fs::current_path(run);
-    const ::TLinkTypeEntry pairs[] = {{120, &Import}};
-    g_imported.clear();
-    const int r = DownloadLinkRoute(settings_, 0, 0, "Words 0/9", pairs, 1);
-    fs::current_path(before);
+    const int r = DownloadWords();
     if (r == 1) {
       EXPECT_EQ(g_imported, i.Downloaded(payload));
     }
-    EXPECT_EQ(TLinkRig::FileCount(run), 0);
+    EXPECT_EQ(TLinkRig::FileCount(dir_ / "run"), 0);
     tcp_.reset();
   }
 }
@@ -208,5 +222,73 @@ TEST_F(LibraryLateReplies, ALateReplyAfterAnUploadGaveUpDoesNotConfirmTheNextCle
   DestroyLinkObj(0);
   EXPECT_EQ(inst.list.size(), 1u);
 }
+
+// The instrument switched on after an identification it never heard (its cable
+// out, or off): the next export identifies it, and a download, an upload and a
+// clear of a record follow right, over the serial line and over TCP, replies on
+// their own connection and behind a converter.
+enum class TWire { Pty, Tcp, Converter };
+
+class SwitchedOn : public LibraryLateReplies, public ::testing::WithParamInterface<TWire> {};
+
+TEST_P(SwitchedOn, TheNextExportsAreRight) {
+  bool off = true;
+  inst.schedule = SwitchedOff(off);
+  const std::vector<std::uint8_t> payload = Pattern(2 * 57 - 5, 4);
+  inst.AddEntry(MakeEntry(9, 255, 9, 0, "Words 0/9", 2021, 3, 4, 5, 6, 7), payload);
+  inst.AddEntry(MakeEntry(21, 255, 21, 0, "A", 2021, 3, 4, 5, 6, 7), Pattern(40, 1));
+  switch (GetParam()) {
+    case TWire::Pty:
+      StartPty(2);
+      break;
+    case TWire::Tcp:
+      StartTcp(2);
+      break;
+    case TWire::Converter:
+      StartConverter(2);
+      break;
+  }
+  std::uint8_t info[50] = {};
+  EXPECT_EQ(LinkInfoPribor(settings_, info), leSearchPribor);
+  off = false;
+  ASSERT_EQ(LinkInfoPribor(settings_, info), 1);
+  EXPECT_EQ(GetLe32(info + 3), 120u);
+
+  EXPECT_EQ(DownloadWords(), 1);
+  EXPECT_EQ(g_imported, inst.Downloaded(payload));
+
+  EXPECT_EQ(Upload(3, 100), 1);
+  std::vector<std::uint8_t> stored = data_;
+  stored.resize(128, 0);
+  EXPECT_EQ((inst.uploads[{lcStoreRoute, 3}]), stored);
+  EXPECT_EQ(LinkClearDataID(settings_, 21), 1);
+  EXPECT_EQ(inst.record_clears, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wires, SwitchedOn, ::testing::Values(TWire::Pty, TWire::Tcp, TWire::Converter));
+
+// The instrument's reply to one data frame is lost: the upload resends the frame
+// and stores the record whole.
+class LostFrameReply : public LibraryLateReplies, public ::testing::WithParamInterface<TWire> {};
+
+TEST_P(LostFrameReply, TheUploadIsStored) {
+  auto frames = std::make_shared<int>(0);
+  inst.schedule = [frames](const TLinkCommand* c) {
+    TDelivery d;
+    d.unheard = !c && ++*frames == 2;
+    return d;
+  };
+  if (GetParam() == TWire::Pty)
+    StartPty(3);
+  else
+    StartTcp(3);
+  EXPECT_EQ(Upload(3, 193), 1);
+  std::vector<std::uint8_t> stored = data_;
+  stored.resize(256, 0);
+  EXPECT_EQ((inst.uploads[{lcStoreRoute, 3}]), stored);
+  EXPECT_EQ(g_ends, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wires, LostFrameReply, ::testing::Values(TWire::Pty, TWire::Tcp));
 
 }  // namespace

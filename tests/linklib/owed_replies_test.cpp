@@ -68,17 +68,17 @@ TEST(LibOwedReplies, ARefusedUploadIsNeverReportedDone) {
   }
 }
 
-// An upload gives up on its header request, each send answered 40 s late behind
-// the one before; the clears that follow, each in a link object of its own, never
-// take those replies, although each would confirm a clear of record 4 (they announce
-// frames of 4 bytes): a record the instrument lacks is never reported cleared.
+// An upload gives up on its header request, each send answered 18.5 s late behind
+// the one before (within the line's bound of four reply waits); the clears that follow, each in a link object of its
+// own, never take those replies, although each would confirm a clear of record 4 (they announce frames of 4 bytes): a
+// record the instrument lacks is never reported cleared.
 TEST(LibOwedReplies, AReplyOwedByOneCallAnswersNoOtherCall) {
   TVirtualRig rig(kLibraryLink);
   rig.inst.AddEntry(MakeEntry(11, 255, 11, 0, "B", 2021, 3, 4, 5, 6, 7), Pattern(100, 1));
   rig.inst.reply_ms = 150;
   rig.inst.upload_payload = 4;
   TLink& link = rig.Make();
-  rig.inst.faults.push_back({TFaultKind::Delay, kRecordCode, 0, 3, 40000});
+  rig.inst.faults.push_back({TFaultKind::Delay, kRecordCode, 0, 3, 18500});
   EXPECT_NE(Upload(link, Pattern(193, 5)), 1);
   rig.Free();
   for (int i = 0; i < 3; ++i) EXPECT_NE(ClearRecord(rig, 4), 1) << i;
@@ -140,6 +140,117 @@ TEST(LibOwedReplies, ALostCommandCostsOneResend) {
   EXPECT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
   EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
   EXPECT_LE(rig.Ms() - start, 11700u);
+}
+
+// The instrument was still off for one export's identification (at one rate, or
+// through a rate search): none of its requests reached it. Switched on, it is
+// identified by the next export, and the one after it downloads its bytes.
+TEST(LibOwedReplies, AnInstrumentSwitchedOnAfterAFailedIdentificationIsIdentifiedByTheNextExport) {
+  for (const bool search : {false, true}) {
+    for (const bool tcp : {false, true}) {
+      if (search && tcp) continue;
+      SCOPED_TRACE(std::string(search ? "rate search" : "one rate") + (tcp ? ", TCP" : ", serial"));
+      TVirtualRig rig(kLibraryLink, tcp);
+      const std::vector<std::uint8_t> payload = Pattern(3 * 57 - 5, 2);
+      rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+      bool off = true;
+      rig.inst.schedule = SwitchedOff(off);
+      const auto identify = [&] {
+        TLink& link = rig.Make(false);
+        if (search) LinkParams.BaudCode = 0;
+        return link.ReadPriborInfo();
+      };
+      EXPECT_EQ(identify(), leSearchPribor);
+      rig.Free();
+      off = false;
+      EXPECT_EQ(identify(), 1);
+      rig.Free();
+      TLink& link = rig.Make();
+      ASSERT_EQ(link.OpenPort(), 1);
+      std::filesystem::path file;
+      EXPECT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+      EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+      rig.Free();
+    }
+  }
+}
+
+// A command or a data frame's reply lost once or twice, or a reply spoiled, in
+// each exchange of a call: the call ends right, over the serial line and TCP behind
+// a converter.
+TEST(LibOwedReplies, ALossOrASpoiledReplyInAnyExchangeEndsRight) {
+  enum class TCall { Identify, Download, Upload, ClearRecord };
+  struct TRow {
+    const char* what;
+    TCall call;
+    int code, block;
+  };
+  const std::vector<TRow> rows = {
+      {"identification", TCall::Identify, lcIdentify, -1},     {"transfer header", TCall::Download, lcReadObject, 0},
+      {"block 2", TCall::Download, lcReadObject, 2},           {"upload header", TCall::Upload, kRecordCode, 0},
+      {"announce 2", TCall::Upload, kRecordCode, 2},           {"data frame 2", TCall::Upload, -1, 2},
+      {"clear record", TCall::ClearRecord, lcClearRecord, -1},
+  };
+  struct TFaultRow {
+    const char* what;
+    TFaultKind kind;
+    int times;
+  };
+  const std::vector<TFaultRow> faults = {{"lost once", TFaultKind::Silence, 1},
+                                         {"lost twice", TFaultKind::Silence, 2},
+                                         {"bad checksum", TFaultKind::BadChecksum, 1},
+                                         {"cut short", TFaultKind::ShortReply, 1}};
+  for (const bool tcp : {false, true}) {
+    for (const TRow& row : rows) {
+      for (const TFaultRow& f : faults) {
+        // A frame's reply is lost, never spoiled here; a clear done whose reply was
+        // spoiled is refused at its resend (the record is gone), as the protocol has it.
+        if ((row.code < 0 || row.call == TCall::ClearRecord) && f.kind != TFaultKind::Silence) continue;
+        SCOPED_TRACE(std::string(row.what) + ", " + f.what + (tcp ? ", TCP" : ", serial"));
+        TVirtualRig rig(kLibraryLink, tcp);
+        rig.inst.reply_ms = 20;
+        const std::vector<std::uint8_t> payload = Pattern(3 * 57 - 5, 2);
+        rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+        TLink& link = rig.Make();
+        int frames = 0;
+        if (row.code < 0) {
+          rig.inst.schedule = [&frames, &row, &f](const TLinkCommand* c) {
+            TDelivery d;
+            d.unheard = !c && ++frames >= row.block && frames < row.block + f.times;
+            return d;
+          };
+        } else {
+          rig.inst.faults.push_back({f.kind, row.code, row.block, f.times, 3});
+        }
+        ASSERT_EQ(link.OpenPort(), 1);
+        switch (row.call) {
+          case TCall::Identify:
+            EXPECT_EQ(link.ReadPriborInfo(), 1);
+            EXPECT_EQ(link.DeviceInfo.DeviceType(), 120);
+            break;
+          case TCall::Download: {
+            std::filesystem::path file;
+            EXPECT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+            EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+            break;
+          }
+          case TCall::Upload: {
+            const std::vector<std::uint8_t> data = Pattern(193, 5);
+            EXPECT_EQ(Upload(link, data), 1);
+            std::vector<std::uint8_t> stored = data;
+            stored.resize(256, 0);
+            EXPECT_EQ((rig.inst.uploads[{kRecordCode, 3}]), stored);
+            break;
+          }
+          case TCall::ClearRecord:
+            EXPECT_EQ(link.ClearPriborRecord(7), 1);
+            EXPECT_EQ(rig.inst.record_clears, 1);
+            break;
+        }
+        link.ClosePort();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -86,6 +86,14 @@ void TSerialGrid::Check(const std::vector<TSerialCase>& cases) {
   std::printf("%zu downloads, %d failed with their code\n", cases.size(), failed);
 }
 
+TSchedule SwitchedOff(const bool& off) {
+  return [&off](const TLinkCommand*) {
+    TDelivery d;
+    d.lost = off;
+    return d;
+  };
+}
+
 std::vector<TSerialCase> SerialCases(const std::vector<int>& reply_ms, const std::vector<int>& late_ms,
                                      const std::vector<int>& resend_ms,
                                      const std::vector<std::pair<int, int>>& trailing) {

@@ -47,6 +47,9 @@ class TSerialGrid {
   int payload_;
 };
 
+// What reaches an instrument while `off` holds: nothing (it is off, its cable out).
+instrument::TSchedule SwitchedOff(const bool& off);
+
 // Every combination of the values, late block 2.
 std::vector<TSerialCase> SerialCases(const std::vector<int>& reply_ms, const std::vector<int>& late_ms,
                                      const std::vector<int>& resend_ms,

@@ -407,7 +407,7 @@ std::vector<TTimedReply> TCommandReader::ServeTimed(TInstrument& inst, const std
       const TDelivery d = inst.schedule ? inst.schedule(nullptr) : TDelivery{};
       if (d.lost)
         inst.FrameLost();
-      else if (auto r = inst.FrameReply(buf_.substr(0, want), d))
+      else if (auto r = inst.FrameReply(buf_.substr(0, want), d); r && !d.unheard)
         out.push_back(std::move(*r));
       buf_.erase(0, want);
       continue;
@@ -419,7 +419,7 @@ std::vector<TTimedReply> TCommandReader::ServeTimed(TInstrument& inst, const std
     if (!CheckReply(c.b.data(), c.b.size())) continue;
     const TDelivery d = inst.schedule ? inst.schedule(&c) : TDelivery{};
     if (d.lost) continue;
-    if (auto r = inst.Reply(c, d)) out.push_back(std::move(*r));
+    if (auto r = inst.Reply(c, d); r && !d.unheard) out.push_back(std::move(*r));
   }
   return out;
 }

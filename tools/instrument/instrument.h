@@ -61,6 +61,7 @@ struct TTimedReply {
 // upload's data frame when the command is null), in the order they come.
 struct TDelivery {
   bool lost = false;     // it never reaches the instrument
+  bool unheard = false;  // it is done, but its reply never reaches the host
   bool refused = false;  // a finish or a clear is refused and nothing is done
   int reply_ms = -1;     // the reply's time in place of the instrument's own (-1)
   int late_ms = 0;       // and this much later

@@ -66,6 +66,26 @@ TEST(LinkEngine, ALateReplyAnswersNoLaterRequest) {
 }
 
 // Over a serial line block 2 answers late, and its resend late too, from just over
+// Over a pseudo-terminal, a block's reply cut short once, or its request lost once:
+// the resend is answered and the download holds the instrument's bytes.
+TEST(LinkEngine, ABlockCutShortOrLostOnceOverAPseudoTerminalCostsAResend) {
+  for (const TFaultKind kind : {TFaultKind::ShortReply, TFaultKind::Silence}) {
+    SCOPED_TRACE(kind == TFaultKind::ShortReply ? "cut short" : "lost");
+    TLinkRig rig;
+    rig.inst.block_payload = 64;
+    const std::vector<std::uint8_t> payload = Pattern(640, 7);
+    rig.inst.AddEntry(MakeEntry(12, 0, 12, 0, "Big", 2024, 5, 6, 7, 8, 9), payload);
+    ASSERT_TRUE(rig.Start(TPortKind::Com));
+    LinkParams.RepeatCount = 3;
+    TLink& link = rig.Link();
+    ASSERT_EQ(link.ReadPriborInfo(), 1);
+    rig.inst.faults.push_back({kind, lcReadObject, 3, 1, 20});
+    std::filesystem::path file;
+    ASSERT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+    EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+  }
+}
+
 // the reply's time (3 x size + 310 ms: 523 ms for 71 bytes, 1867 ms for 519) to
 // five times it: the download holds exactly the instrument's bytes or fails with
 // its code, and a late copy of one block never stands in for another.

@@ -9,6 +9,7 @@
 #include "platform/files/file_io.h"
 #include "tests/import/reading_support.h"
 #include "tests/support/msm_fixtures.h"
+#include "tests/support/serial_grid.h"
 
 namespace tarnel::test {
 namespace {
@@ -57,6 +58,31 @@ TEST(LateReplyPty, AStallOnABlockAndItsResendImportsEveryRecordExactly) {
   EXPECT_EQ(Packed(c), Packed(want));
   EXPECT_TRUE(rig.ui.shown.empty()) << rig.ui.shown.front();
   EXPECT_EQ(FileCount(rig.work), 0);
+}
+
+// Connect in a reading window with the instrument off (or its cable out): the
+// error box. Switched on, a reading window opened again connects and reads at the
+// first try, over the serial line and over TCP.
+TEST(SwitchedOnPty, AReadingWindowOpenedAgainConnectsAtOnce) {
+  for (const TRoad road : {TRoad::Pty, TRoad::Tcp}) {
+    SCOPED_TRACE(RoadName(road));
+    TReadingRig rig;
+    Fill(rig);
+    rig.repeat_count = 3;
+    bool off = true;
+    rig.inst.schedule = SwitchedOff(off);
+    ASSERT_TRUE(rig.Start(road));
+    TImportCollector none;
+    EXPECT_NE(ImportFromLinkDevices(Dir(rig), none), 1);
+    EXPECT_EQ(rig.ui.shown.size(), 1u);
+    EXPECT_TRUE(none.Records.empty());
+    off = false;
+    rig.ui.shown.clear();
+    TImportCollector c;
+    EXPECT_EQ(ImportFromLinkDevices(Dir(rig), c), 1);
+    EXPECT_EQ(c.Records.size(), 1u);
+    EXPECT_TRUE(rig.ui.shown.empty()) << rig.ui.shown.front();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "import/link/link_ledger.h"
+#include "import/link/link_protocol.h"
 #include "import/link/link_util.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/serial_grid.h"
@@ -85,26 +86,81 @@ TEST(ReplyLedger, ACopyOfAnEarlierReadAnswersNoLaterRead) {
   EXPECT_EQ(Arrive(l, Sealed(50, 2), later.id), TReplyLedger::TVerdict::Take);
 }
 
-// An identification stopped before its reply (or whose request never reached the
-// instrument), then asked again twice: each later one takes the reply that comes,
-// whichever request it answers, as nothing that changes the instrument was written
-// between them; after a clear the earlier request is another question.
-TEST(ReplyLedger, AReadNeverAnsweredIsTheSameQuestionAsTheNextOneAlike) {
-  const std::vector<std::uint8_t> identify(14, 1);
-  TReplyLedger l;
-  const TReplyLedger::TExchange stopped = NewExchange(true), again = NewExchange(true), third = NewExchange(true);
-  l.Sent(50, stopped, identify);
-  l.Sent(50, again, identify);
-  EXPECT_EQ(Arrive(l, Sealed(50, 1), again.id), TReplyLedger::TVerdict::Take);
-  l.Sent(50, third, identify);
-  EXPECT_EQ(Arrive(l, Sealed(50, 1), third.id), TReplyLedger::TVerdict::Take);
-
-  TReplyLedger m;
-  const TReplyLedger::TExchange clear = NewExchange(false), after = NewExchange(true);
-  m.Sent(50, stopped, identify);
-  m.Sent(12, clear, std::vector<std::uint8_t>(14, 2));
-  m.Sent(50, after, identify);
-  EXPECT_EQ(Arrive(m, Sealed(50, 1), after.id), TReplyLedger::TVerdict::Drop);
+// What the order of arrivals and the bound tell the ledger: an arrival for a later
+// entry settles the unknown ones before it, a copy stays until its bytes come, an
+// entry past its bound is gone, and a command answered by one send leaves the other
+// owed (an orphan) until it comes.
+TEST(ReplyLedger, OrderAndTheBoundSettleTheDebtsThatCanNoLongerCome) {
+  const TLinkCommand command = BuildCommand(lcIdentify, 0, 0, 0, 0);
+  const std::vector<std::uint8_t> identify(command.b.begin(), command.b.end());
+  {
+    // Three identifications never answered: a list header settles them.
+    TReplyLedger l;
+    const TReplyLedger::TExchange off = NewExchange(true);
+    for (int i = 0; i < 3; ++i) l.Sent(50, off, identify);
+    const TReplyLedger::TExchange settle = l.Resync(12);
+    EXPECT_TRUE(l.Clouded(50, 0));
+    EXPECT_FALSE(l.Clouded(12, settle.id));
+    l.Sent(12, settle);
+    EXPECT_EQ(Arrive(l, Sealed(12, 1), settle.id), TReplyLedger::TVerdict::Take);
+    EXPECT_EQ(l.Owed(), 0u);
+  }
+  {
+    // A block's late original after its resend's answer and the next block's: a copy.
+    TReplyLedger l;
+    const TReplyLedger::TExchange b21 = NewExchange(true), b22 = NewExchange(true), b23 = NewExchange(true);
+    l.Sent(71, b21);
+    l.Sent(71, b21);
+    EXPECT_EQ(Arrive(l, Sealed(71, 21), b21.id), TReplyLedger::TVerdict::Take);
+    l.Sent(71, b22);
+    EXPECT_EQ(Arrive(l, Sealed(71, 22), b22.id), TReplyLedger::TVerdict::Take);
+    l.Sent(71, b23);
+    EXPECT_EQ(Arrive(l, Sealed(71, 21), b23.id), TReplyLedger::TVerdict::Drop);
+    EXPECT_EQ(Arrive(l, Sealed(71, 23), b23.id), TReplyLedger::TVerdict::Take);
+  }
+  {
+    // An announce answered by its first send: the resend is owed until its bound.
+    TReplyLedger l;
+    const TReplyLedger::TExchange announce = NewExchange(false);
+    l.Sent(12, announce, {}, 0, 20000);
+    l.Sent(12, announce, {}, 1000, 20000);
+    EXPECT_EQ(Arrive(l, Sealed(12, 1), announce.id), TReplyLedger::TVerdict::Take);
+    EXPECT_TRUE(l.Orphaned());
+    l.Expire(20999);
+    EXPECT_TRUE(l.Orphaned());
+    l.Expire(21000);
+    EXPECT_FALSE(l.Orphaned());
+    EXPECT_EQ(l.Owed(), 0u);
+  }
+  {
+    // Bytes that pay no entry (the tail of a reply whose head went with a TCP
+    // connection) still tell that the instrument answered: the bound of the sends
+    // behind, late behind it, runs from them.
+    TReplyLedger l;
+    const TReplyLedger::TExchange header = NewExchange(false);
+    l.Sent(12, header, {}, 0, 20000);
+    l.Sent(12, header, {}, 3000, 20000);
+    l.came = {1, 2, 3, 4};
+    l.Heard(15000);
+    EXPECT_EQ(l.Judge(true, 0).verdict, TReplyLedger::TVerdict::Stray);
+    l.DropCame();
+    l.Expire(34999);
+    EXPECT_EQ(l.Owed(), 2u);
+    l.Expire(35000);
+    EXPECT_EQ(l.Owed(), 0u);
+  }
+  {
+    // An identification framed from its prefix: a reply of valid checksum without
+    // "ZQ#" is none.
+    TReplyLedger l;
+    const TReplyLedger::TExchange id = NewExchange(true);
+    l.Sent(50, id, identify);
+    EXPECT_EQ(Arrive(l, Sealed(50, 0), id.id), TReplyLedger::TVerdict::Stray);
+    std::vector<std::uint8_t> good(50, 1);
+    good[0] = 'Z', good[1] = 'Q', good[2] = '#';
+    SealFrame(good.data(), good.size());
+    EXPECT_EQ(Arrive(l, good, id.id), TReplyLedger::TVerdict::Take);
+  }
 }
 
 // Over USB the reply to the first data frame of an upload never comes: the bytes
@@ -158,11 +214,7 @@ TEST(OwedReplies, AnInstrumentSwitchedOnAfterAFailedIdentificationIsIdentifiedAt
     const std::vector<std::uint8_t> payload = Pattern(3 * 64 - 5, 9);
     rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
     bool off = true;
-    rig.inst.schedule = [&off](const TLinkCommand*) {
-      TDelivery d;
-      d.lost = off;
-      return d;
-    };
+    rig.inst.schedule = SwitchedOff(off);
     TLink& link = rig.Make(false);
     EXPECT_NE(link.ReadPriborInfo(), 1);
     off = false;
@@ -170,6 +222,42 @@ TEST(OwedReplies, AnInstrumentSwitchedOnAfterAFailedIdentificationIsIdentifiedAt
     std::filesystem::path file;
     ASSERT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
     EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+  }
+}
+
+// A request lost once or twice, or its reply spoiled, in the identification, the
+// transfer's header or a block: the program's reading ends right, over the serial
+// line and over TCP behind a converter.
+TEST(OwedReplies, ALossOrASpoiledReplyInAReadingEndsRight) {
+  struct TRow {
+    const char* what;
+    int code, block;
+  };
+  struct TFaultRow {
+    const char* what;
+    TFaultKind kind;
+    int times;
+  };
+  for (const bool tcp : {false, true}) {
+    for (const TRow row : {TRow{"identification", lcIdentify, -1}, TRow{"transfer header", lcReadObject, 0},
+                           TRow{"block 3", lcReadObject, 3}}) {
+      for (const TFaultRow f :
+           {TFaultRow{"lost once", TFaultKind::Silence, 1}, TFaultRow{"lost twice", TFaultKind::Silence, 2},
+            TFaultRow{"bad checksum", TFaultKind::BadChecksum, 1}, TFaultRow{"cut short", TFaultKind::ShortReply, 1}}) {
+        SCOPED_TRACE(std::string(row.what) + ", " + f.what + (tcp ? ", TCP" : ", serial"));
+        TVirtualRig rig(kProgramLink, tcp);
+        rig.inst.block_payload = 64;
+        rig.inst.reply_ms = 20;
+        const std::vector<std::uint8_t> payload = Pattern(5 * 64 - 5, 9);
+        rig.inst.AddEntry(MakeEntry(7, 255, 7, 0, "A", 2021, 3, 4, 5, 6, 7), payload);
+        rig.inst.faults.push_back({f.kind, row.code, row.block, f.times, 20});
+        TLink& link = rig.Make(false);
+        ASSERT_EQ(link.ReadPriborInfo(), 1);
+        std::filesystem::path file;
+        EXPECT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+        EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+      }
+    }
   }
 }
 
