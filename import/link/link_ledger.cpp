@@ -28,7 +28,7 @@ void TReplyLedger::Sent(std::size_t reply_len, const TExchange& exchange, const 
 }
 
 void TReplyLedger::Expire(std::uint32_t now_ms) {
-  std::erase_if(owed_, [now_ms](const TOwed& e) { return now_ms - e.sent_ms >= e.life_ms; });
+  std::erase_if(owed_, [now_ms](const TOwed& e) { return now_ms - e.life_from_ms >= e.life_ms; });
 }
 
 bool TReplyLedger::Fits(const TOwed& e, std::size_t length) const {
@@ -84,7 +84,7 @@ void TReplyLedger::Commit(const TJudgement& j) {
 void TReplyLedger::Heard(std::uint32_t now_ms) {
   last_came = now_ms;
   for (TOwed& e : owed_)
-    if (static_cast<std::int32_t>(now_ms - e.sent_ms) > 0) e.sent_ms = now_ms;
+    if (static_cast<std::int32_t>(now_ms - e.life_from_ms) > 0) e.life_from_ms = now_ms;
 }
 
 bool TReplyLedger::Clouds(const TOwed& e, std::size_t reply_len, std::uint64_t own) {
@@ -99,7 +99,7 @@ bool TReplyLedger::Clouded(std::size_t reply_len, std::uint64_t own) const {
 std::uint32_t TReplyLedger::CloudedFor(std::size_t reply_len, std::uint64_t own, std::uint32_t now_ms) const {
   std::uint32_t most = 0;
   for (const TOwed& e : owed_)
-    if (Clouds(e, reply_len, own)) most = std::max(most, e.life_ms - std::min(e.life_ms, now_ms - e.sent_ms));
+    if (Clouds(e, reply_len, own)) most = std::max(most, e.life_ms - std::min(e.life_ms, now_ms - e.life_from_ms));
   return most;
 }
 

@@ -119,7 +119,8 @@ class TReplyLedger {
     std::size_t length;
     TExchange exchange;
     std::vector<std::uint8_t> known;  // empty: unknown
-    std::uint32_t sent_ms;
+    // Its life runs from its send, or from the last bytes that came after it.
+    std::uint32_t life_from_ms;
     std::uint32_t life_ms;
     // The reply begins with "ZQ#" (an identification's).
     bool prefixed;
