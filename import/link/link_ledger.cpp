@@ -62,11 +62,25 @@ void TReplyLedger::Commit(const TJudgement& j) {
   const std::vector<std::uint8_t> reply(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
   came.erase(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
   const TOwed paid = owed_[j.entry];
+  // A whole reply after a send's spoiled one: the spoiled bytes were that send's, so
+  // this is the reply of the exchange's last send.
+  if (paid.spoiled && j.verdict == TVerdict::Take) {
+    for (std::size_t k = owed_.size(); k-- > j.entry + 1;)
+      if (owed_[k].exchange.id == paid.exchange.id && owed_[k].known.empty()) {
+        owed_.erase(owed_.begin() + static_cast<std::ptrdiff_t>(k));
+        break;
+      }
+  }
   // The unknown entries before it can no longer come; copies stay until their bytes do.
   std::size_t i = 0;
-  std::erase_if(owed_, [&i, &j](const TOwed& e) {
+  // A settler answered while awaited: its sends were the last owed, and what comes
+  // of the others before the next request's reply is told from it by length, so no
+  // copy of theirs is kept (copies of a list header would take the same bytes of any
+  // later reply). Answered while another was awaited, its other sends may still come.
+  const bool settled = paid.exchange.settler && j.verdict == TVerdict::Take;
+  std::erase_if(owed_, [&i, &j, &paid, settled](const TOwed& e) {
     const std::size_t at = i++;
-    return at == j.entry || (at < j.entry && e.known.empty());
+    return at == j.entry || (at < j.entry && e.known.empty()) || (settled && e.exchange.id == paid.exchange.id);
   });
   const bool answered = j.verdict != TVerdict::Drop;
   Heard(last_came);
@@ -83,8 +97,15 @@ void TReplyLedger::Commit(const TJudgement& j) {
 
 void TReplyLedger::Heard(std::uint32_t now_ms) {
   last_came = now_ms;
+  // A copy comes only out of order, so the replies before it do not delay it.
   for (TOwed& e : owed_)
-    if (static_cast<std::int32_t>(now_ms - e.life_from_ms) > 0) e.life_from_ms = now_ms;
+    if (e.known.empty() && static_cast<std::int32_t>(now_ms - e.life_from_ms) > 0) e.life_from_ms = now_ms;
+}
+
+void TReplyLedger::DropSpoiled(std::uint64_t awaited) {
+  came.clear();
+  if (!owed_.empty() && owed_.front().exchange.id == awaited && owed_.front().known.empty())
+    owed_.front().spoiled = true;
 }
 
 bool TReplyLedger::Clouds(const TOwed& e, std::size_t reply_len, std::uint64_t own) {
@@ -109,10 +130,16 @@ bool TReplyLedger::Orphaned() const {
 
 TReplyLedger::TExchange TReplyLedger::Resync(std::size_t reply_len) {
   TExchange& x = reply_len == kLinkDeviceInfoSize ? resync_identify_ : resync_short_;
-  const bool unanswered = std::any_of(owed_.begin(), owed_.end(), [&x](const TOwed& e) {
-    return x.id != 0 && e.exchange.id == x.id && e.known.empty();
-  });
-  if (!unanswered) x = NewExchange(true);
+  // Its sends settle the line only while they are the last things owed: a reply to
+  // any of them then comes after every other debt.
+  const auto first =
+      std::find_if(owed_.begin(), owed_.end(), [&x](const TOwed& e) { return x.id != 0 && e.exchange.id == x.id; });
+  const bool last =
+      first != owed_.end() && std::all_of(first, owed_.end(), [&x](const TOwed& e) { return e.exchange.id == x.id; });
+  if (!last) {
+    x = NewExchange(true);
+    x.settler = true;
+  }
   return x;
 }
 

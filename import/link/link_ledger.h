@@ -18,11 +18,15 @@
 //   unknown entries before k can no longer come: they are settled. Copies (known
 //   bytes) stay until their bytes come, as an instrument that answers a resend
 //   before its late original is out of order, but a copy is still told by its bytes.
+//   And bytes that were no reply (cut short, spoiled) while a send was the oldest
+//   owed, followed by a whole reply of its exchange, were that send's reply: the
+//   whole one is its resend's, and no copy is left to take the same bytes later.
 // - The line's lateness bound (LateBoundMs): an instrument answers a request within
 //   that long of its sending, or of the last bytes that came before its reply when
 //   that is later, or never. (Any bytes, not only a reply the ledger could frame: a
-//   reply whose head was lost or cut is still an answer, and the instrument's
-//   later replies may be late behind it.) Past it an entry can no longer come and is dropped, so that
+//   reply whose head was lost or cut is still an answer, and the instrument's later
+//   replies may be late behind it.) A copy comes only out of order, so its life runs
+//   from its send alone. Past it an entry can no longer come and is dropped, so that
 //   the ledger holds at most a bound's worth of sends however long an instrument
 //   stays off.
 // The ports build on both. Before an identification whose reply an unknown entry of
@@ -30,11 +34,15 @@
 // changes nothing and whose reply no entry owed can be (a list header, 12 bytes, where
 // identifications are owed; an identification, 50 bytes, where short replies are):
 // once it is answered, order settles everything before it, and the request goes on
-// a clean line. Unanswered, it is the attempt that failed, as the request's own
-// would have: a silent instrument costs what it did. And where an exchange was
-// answered by one of its sends while another of its sends of unknown bytes is still
-// owed (the first lost, or late), the line is let fall quiet before the next
-// request until that send is paid or past the bound.
+// a clean line. Its resends over failed calls are one exchange while they are the
+// last things owed, so a reply to any of them comes after every other debt and
+// settles the lot, its own sends too (what else of theirs comes before the
+// identification's reply is told from it by length); once anything else was sent
+// after them, the next settling request is a new one. Unanswered, it is the attempt
+// that failed, as the request's own would have: a silent instrument costs what it
+// did. And where an exchange was answered by one of its sends while another of its
+// sends of unknown bytes is still owed (the first lost, or late), the line is let
+// fall quiet before the next request until that send is paid or past the bound.
 //
 // So, with an instrument that answers in order and within the bound, a reply is
 // taken only for its own request, and after any run of failures the first request
@@ -46,7 +54,9 @@
 // read as the next answer); a finish or a clear done whose reply came too late for
 // its call, its resends refused (the call fails with its code, the work done); and
 // bytes in front of a reply whose first bytes carry no known prefix (a short reply,
-// a block), which are framed by length and checksum alone.
+// a block), which are framed by length and checksum alone; and bytes on the line
+// that no reply sent (noise in front of a whole reply), which would pay a spoiled
+// send's debt.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,6 +72,8 @@ class TReplyLedger {
     // Its resends ask for the same bytes (identification, a transfer's header and
     // blocks, the list), unlike a command that changes the instrument.
     bool read = false;
+    // Sent only to settle the line: its reply is never used.
+    bool settler = false;
   };
   enum class TVerdict {
     Wait,   // what came so far may still become any of several replies
@@ -88,6 +100,11 @@ class TReplyLedger {
   void Commit(const TJudgement& j);
   // Drops what came and is no reply.
   void DropCame() { came.clear(); }
+  // Drops what came while the exchange awaited a reply and was none (cut short or
+  // spoiled). Where its send was the oldest owed, those bytes may have been its
+  // reply: if a whole reply of the exchange comes next, in order they were, and that
+  // reply is its resend's.
+  void DropSpoiled(std::uint64_t awaited);
   // Bytes came at now_ms. They are the instrument's answer to some send, whole,
   // spoiled or cut (the head of a reply may go with a TCP connection and its rest
   // come on the next): it turns to the requests behind only after it, so their
@@ -126,6 +143,8 @@ class TReplyLedger {
     bool prefixed;
     // Its exchange was answered by another send.
     bool orphan = false;
+    // Bytes that were no reply came while it was the oldest owed and awaited.
+    bool spoiled = false;
   };
   bool Fits(const TOwed& e, std::size_t length) const;
   static bool Clouds(const TOwed& e, std::size_t reply_len, std::uint64_t own);

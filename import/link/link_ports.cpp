@@ -280,7 +280,7 @@ int TLinkPort::AwaitReply(std::uint8_t* reply, std::size_t count, const TReplyWa
     if (j.verdict == TReplyLedger::TVerdict::Stray) {
       // A reply of its length whose checksum fails, or one cut short.
       const int r = l.came.size() >= count ? leCrc : 0;
-      l.DropCame();
+      l.DropSpoiled(awaited);
       l.trailing = true;
       return failed(r);
     }
@@ -619,7 +619,7 @@ int TUsbLinkPort::Exchange(const std::uint8_t* frame, std::size_t frame_len, std
     ledger_->Heard(LinkTicks());
     const TReplyLedger::TJudgement j = ledger_->Judge(true, exchange_.id);
     if (j.verdict == TReplyLedger::TVerdict::Stray) {
-      ledger_->DropCame();
+      ledger_->DropSpoiled(exchange_.id);
       return r == 1 ? leCrc : r;
     }
     ledger_->Commit(j);

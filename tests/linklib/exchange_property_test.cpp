@@ -141,15 +141,9 @@ struct TLineCase {
 
 class LibraryExchanges : public ::testing::TestWithParam<TLineCase> {};
 
-TEST_P(LibraryExchanges, NoSuccessTheInstrumentContradicts) {
-  TLibraryCalls engine;
-  CheckExchanges(engine, GetParam().line, GetParam().calls, TSessionKind::Noisy, false);
-}
-
-// The same sessions: the first call after every off period is right. This and the
-// next are disabled until the line's ledger settles the debts that can no longer
-// come; --gtest_also_run_disabled_tests runs them.
-TEST_P(LibraryExchanges, DISABLED_TheFirstCallAfterEveryOffPeriodIsRight) {
+// Noisy sessions: no success the instrument's state contradicts, and the first
+// call after every off period is right.
+TEST_P(LibraryExchanges, NoSuccessTheInstrumentContradictsAndTheFirstCallAfterOffIsRight) {
   TLibraryCalls engine;
   CheckExchanges(engine, GetParam().line, GetParam().calls, TSessionKind::Noisy, true);
 }
@@ -159,7 +153,7 @@ TEST_P(LibraryExchanges, CleanSessionsSucceedInEveryCall) {
   CheckCleanSessions(engine, GetParam().line, GetParam().calls);
 }
 
-TEST_P(LibraryExchanges, DISABLED_AfterTheInstrumentAnswersAgainEveryCleanCallSucceeds) {
+TEST_P(LibraryExchanges, AfterTheInstrumentAnswersAgainEveryCleanCallSucceeds) {
   TLibraryCalls engine;
   CheckExchanges(engine, GetParam().line, GetParam().calls / 4, TSessionKind::OffAndOn, true);
 }

@@ -398,12 +398,13 @@ TPropertyTally TExchangeProperty::Session(std::uint64_t seed, TSessionKind kind,
     if (!clean && !switching && chance(kind == TSessionKind::OffAndOn ? 15 : 8)) {
       switching = true;
       off_left = static_cast<int>(uniform(0, 10));
-      // Switched off, it forgets an upload or a route selection under way. Not
-      // switched off, it may still await the frame of an upload given up, and the
-      // next call is no first call after "on".
+      // Switched off, it forgets an upload or a route selection under way and the
+      // replies it had still to send. Not switched off, it may still await the frame
+      // of an upload given up, and the next call is no first call after "on".
       if (off_left > 0) {
         inst.FrameLost();
         inst.EndRouteSelection();
+        line.SwitchOff();
       } else if (kind == TSessionKind::Noisy) {
         switching = false;
       }

@@ -221,6 +221,15 @@ void TVirtualLine::Arrive() {
   clock_.SetNextByte(next_due_us_);
 }
 
+void TVirtualLine::SwitchOff() {
+  Arrive();
+  // What of a reply under way has come is on its connection already.
+  on_way_.clear();
+  busy_until_us_ = clock_.NowUs();
+  next_due_us_ = NextUs();
+  clock_.SetNextByte(next_due_us_);
+}
+
 bool TVirtualLine::WaitInput(int conn, std::uint64_t until_us) { return WaitBytes(conn, 1, until_us); }
 
 bool TVirtualLine::WaitBytes(int conn, std::size_t count, std::uint64_t until_us) {

@@ -72,6 +72,9 @@ class TVirtualLine {
   void InstallUsb();
   // Puts every factory and the clock back.
   void UninstallAll();
+  // The instrument switched off or its cable pulled: what it had still to send never
+  // comes; a reply under way ends where it is.
+  void SwitchOff();
 
  private:
   class TPort;

@@ -19,15 +19,9 @@ struct TLineCase {
 
 class ProgramExchanges : public ::testing::TestWithParam<TLineCase> {};
 
-TEST_P(ProgramExchanges, NoSuccessTheInstrumentContradicts) {
-  TProgramCalls engine;
-  CheckExchanges(engine, GetParam().line, GetParam().calls, TSessionKind::Noisy, false);
-}
-
-// The same sessions: the first call after every off period is right. This and the
-// next are disabled until the line's ledger settles the debts that can no longer
-// come; --gtest_also_run_disabled_tests runs them.
-TEST_P(ProgramExchanges, DISABLED_TheFirstCallAfterEveryOffPeriodIsRight) {
+// Noisy sessions: no success the instrument's state contradicts, and the first
+// call after every off period is right.
+TEST_P(ProgramExchanges, NoSuccessTheInstrumentContradictsAndTheFirstCallAfterOffIsRight) {
   TProgramCalls engine;
   CheckExchanges(engine, GetParam().line, GetParam().calls, TSessionKind::Noisy, true);
 }
@@ -37,7 +31,7 @@ TEST_P(ProgramExchanges, CleanSessionsSucceedInEveryCall) {
   CheckCleanSessions(engine, GetParam().line, GetParam().calls);
 }
 
-TEST_P(ProgramExchanges, DISABLED_AfterTheInstrumentAnswersAgainEveryCleanCallSucceeds) {
+TEST_P(ProgramExchanges, AfterTheInstrumentAnswersAgainEveryCleanCallSucceeds) {
   TProgramCalls engine;
   CheckExchanges(engine, GetParam().line, GetParam().calls / 4, TSessionKind::OffAndOn, true);
 }
