@@ -51,7 +51,8 @@ std::vector<std::uint8_t> Sealed(std::size_t n, std::uint8_t b) {
 
 // Judges what came for the exchange and commits it.
 TReplyLedger::TVerdict Arrive(TReplyLedger& l, const std::vector<std::uint8_t>& bytes, std::uint64_t awaited) {
-  l.came = bytes;
+  l.DropCame();
+  l.Arrived(bytes.data(), bytes.size());
   const TReplyLedger::TJudgement j = l.Judge(true, awaited);
   l.Commit(j);
   return j.verdict;
@@ -140,7 +141,8 @@ TEST(ReplyLedger, OrderAndTheBoundSettleTheDebtsThatCanNoLongerCome) {
     const TReplyLedger::TExchange header = NewExchange(false);
     l.Sent(12, header, {}, 0, 20000);
     l.Sent(12, header, {}, 3000, 20000);
-    l.came = {1, 2, 3, 4};
+    const std::uint8_t tail[] = {1, 2, 3, 4};
+    l.Arrived(tail, sizeof tail);
     l.Heard(15000);
     EXPECT_EQ(l.Judge(true, 0).verdict, TReplyLedger::TVerdict::Stray);
     l.DropCame();
