@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "import/link/link_ledger.h"
+#include "import/link/link_line.h"
 #include "import/link/link_protocol.h"
 #include "import/link/link_util.h"
 #include "tests/support/link_rig.h"
@@ -85,6 +86,24 @@ TEST(ReplyLedger, ACopyOfAnEarlierReadAnswersNoLaterRead) {
   l.Sent(50, later);
   EXPECT_EQ(Arrive(l, Sealed(50, 1), later.id), TReplyLedger::TVerdict::Drop);
   EXPECT_EQ(Arrive(l, Sealed(50, 2), later.id), TReplyLedger::TVerdict::Take);
+}
+
+// A stand-in for one kind of line forgets what was owed on the lines it replaces,
+// and there only: a TCP stand-in leaves a serial line's debts owed. A port that
+// holds a line keeps it through the forgetting.
+TEST(LinkLines, AStandInForgetsOnlyTheDebtsOfTheLinesItReplaces) {
+  TSerialSettings settings;
+  settings.baud = 9600;
+  TReplyLedger& serial = LinkLines().Serial("/dev/stand-in-test", settings).Ledger();
+  TReplyLedger& tcp = LinkLines().Tcp("192.0.2.1", 4001, 3000).Ledger();
+  serial.Sent(12, NewExchange(false));
+  tcp.Sent(12, NewExchange(false));
+  LinkLines().SetTcpFactory({});
+  EXPECT_EQ(serial.Owed(), 1u);
+  EXPECT_EQ(tcp.Owed(), 0u);
+  EXPECT_EQ(&LinkLines().Serial("/dev/stand-in-test", settings).Ledger(), &serial);
+  LinkLines().SetSerialFactory({});
+  EXPECT_EQ(serial.Owed(), 0u);
 }
 
 // What the order of arrivals and the bound tell the ledger: an arrival for a later
