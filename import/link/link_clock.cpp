@@ -12,12 +12,11 @@ class TSteadyLinkClock final : public TLinkClock {
   void Sleep(std::uint32_t ms) override { SleepMs(ms); }
 };
 
-TSteadyLinkClock g_steady;
-TLinkClock* g_clock = &g_steady;
-
 }  // namespace
 
-TLinkClock& LinkClock() { return *g_clock; }
-void SetLinkClock(TLinkClock* clock) { g_clock = clock ? clock : &g_steady; }
+TLinkClock& SteadyLinkClock() {
+  static TSteadyLinkClock steady;
+  return steady;
+}
 
 }  // namespace tarnel

@@ -1,7 +1,8 @@
 #pragma once
 // The clock of the link's waits: a millisecond tick count that wraps at 2^32 and a
 // sleep. The real one is the steady clock (platform/clock); a test puts a virtual
-// one in its place, so that a transfer over a stand-in line takes no real time.
+// one in its place (TLinkLines::SetClock, link_line.h), so that a transfer over a
+// stand-in line takes no real time.
 #include <cstdint>
 
 namespace tarnel {
@@ -13,10 +14,9 @@ class TLinkClock {
   virtual void Sleep(std::uint32_t ms) = 0;
 };
 
-// The clock in use.
+TLinkClock& SteadyLinkClock();
+// The clock in use: the lines'.
 TLinkClock& LinkClock();
-// Null puts the steady clock back.
-void SetLinkClock(TLinkClock* clock);
 
 inline std::uint32_t LinkTicks() { return LinkClock().Ticks(); }
 // Milliseconds since a tick count taken earlier (wrap-safe).

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "import/link/link_protocol.h"
 
@@ -143,20 +142,9 @@ TReplyLedger::TExchange TReplyLedger::Resync(std::size_t reply_len) {
   return x;
 }
 
-namespace {
-std::map<std::string, TReplyLedger>& Ledgers() {
-  static std::map<std::string, TReplyLedger> ledgers;
-  return ledgers;
-}
-}  // namespace
-
-TReplyLedger& LedgerOf(const std::string& line) { return Ledgers()[line]; }
-
 TReplyLedger::TExchange NewExchange(bool read) {
   static std::uint64_t last = 0;
   return {++last, read};
 }
-
-void ForgetOwedReplies() { Ledgers().clear(); }
 
 }  // namespace tarnel

@@ -59,7 +59,6 @@
 // send's debt.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace tarnel {
@@ -98,6 +97,8 @@ class TReplyLedger {
   // entry and settles every unknown one before it.
   // A read's reply becomes the known bytes of every other send of its request.
   void Commit(const TJudgement& j);
+  // Bytes came, not yet accounted for.
+  void Arrived(const std::uint8_t* bytes, std::size_t count) { came.insert(came.end(), bytes, bytes + count); }
   // Drops what came and is no reply.
   void DropCame() { came.clear(); }
   // Drops what came while the exchange awaited a reply and was none (cut short or
@@ -125,13 +126,14 @@ class TReplyLedger {
   // one while its sends stay unanswered (a read: any of them brings the same bytes).
   TExchange Resync(std::size_t reply_len);
 
+ private:
+  // The reply loop (link_reply_loop.h) reads what came as it accounts for it.
+  friend class TReplyLoop;
   // Bytes that came and are not yet accounted for, and when the last came.
   std::vector<std::uint8_t> came;
   std::uint32_t last_came = 0;
   // What comes right behind a reply, until the line falls quiet, trails it.
   bool trailing = false;
-
- private:
   struct TOwed {
     std::size_t length;
     TExchange exchange;
@@ -152,13 +154,7 @@ class TReplyLedger {
   TExchange resync_short_, resync_identify_;
 };
 
-// The ledger of a line (a serial device at its rate, a TCP address, a parallel
-// port, the USB driver), kept for the life of the process: ports, their opening
-// and closing and the link objects come and go, the line's debts stay.
-TReplyLedger& LedgerOf(const std::string& line);
 // A new exchange's identity.
 TReplyLedger::TExchange NewExchange(bool read);
-// A new stand-in instrument starts with nothing owed.
-void ForgetOwedReplies();
 
 }  // namespace tarnel

@@ -9,7 +9,6 @@
 // the others sleep about 1 ms between polls.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +16,12 @@
 #include "import/link/link_ledger.h"
 #include "import/link/link_params.h"
 #include "import/link/link_protocol.h"
+#include "import/link/link_reply_loop.h"
 #include "platform/ports/byte_port.h"
 
 namespace tarnel {
 
+class TLinkLine;
 class TLptRegisters;
 
 // How an instrument was lost: its port no longer opens, the port fails with an
@@ -68,19 +69,12 @@ class TLinkPort {
  protected:
   // 1 when the reply's checksum holds, else -64.
   static int CheckedReply(const std::uint8_t* reply, std::size_t count);
-  // How a port with a ledger awaits a reply: the first byte (0: no wait of its
-  // own), a pause, then the reply's time; a quiet of gap_ms ends what came; the
-  // pause after a reply (and after a failed one, if so) drops what trails it.
-  struct TReplyWaits {
-    std::uint32_t first_ms = 0;
-    std::uint32_t lead_ms = 0;
-    std::uint32_t window_ms = 0;
-    std::uint32_t gap_ms = 0;
-    std::uint32_t pause_ms = 0;
-    bool pause_after_failure = false;
-  };
-  // The line whose debts this port keeps, from its opening on.
-  void UseLedger(const std::string& line);
+  // How a port with a ledger awaits a reply.
+  using TReplyWaits = TReplyLoop::TWaits;
+  // The line the port opened on: it keeps its debts in the line's ledger.
+  void UseLine(TLinkLine& line);
+  // The reply loop on the line's ledger.
+  TReplyLoop Loop();
   // Write the frame and read its reply, on a line made clear for it.
   virtual int Exchange(const std::uint8_t* frame, std::size_t frame_len, std::uint8_t* reply, std::size_t reply_len);
   // The longest this port awaits a reply of this length.
@@ -116,7 +110,7 @@ class TLinkPort {
 };
 
 // The serial, parallel, TCP and USB ports keep the debts of their line in its
-// ledger (link_ledger.h): a reply is taken for the request awaited only when no
+// line's ledger (link_line.h, link_ledger.h): a reply is taken for the request awaited only when no
 // reply still owed can be it, and a reply owed is dropped when it comes, never
 // awaited, so that a late answer never stands in for another request's. Bytes
 // right behind a reply trail it and are dropped.
@@ -239,19 +233,6 @@ class TFileLinkPort final : public TLinkPort {
   int kind_ = 0;
   int fd_ = -1;
 };
-
-// The byte port of a serial device; a test puts a stand-in line in its place, and
-// with it nothing is owed on any line. An empty factory: the real serial port.
-using TSerialLineFactory =
-    std::function<std::unique_ptr<TBytePort>(const std::string& device, const TSerialSettings& settings)>;
-void SetSerialLineFactory(TSerialLineFactory factory);
-
-// The byte port of a TCP connection, made anew at each connect; a test puts a
-// stand-in connection in its place (nothing owed, as above). An empty factory: a
-// real socket.
-using TTcpLineFactory =
-    std::function<std::unique_ptr<TBytePort>(const std::string& ip, int port, std::uint32_t timeout_ms)>;
-void SetTcpLineFactory(TTcpLineFactory factory);
 
 // The port of a port type (0 serial .. 4 folder), or null.
 std::unique_ptr<TLinkPort> MakeLinkPort(std::uint8_t status);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "import/link/link_line.h"
 #include "import/link/link_util.h"
 #include "platform/files/file_io.h"
 #include "platform/ports/lpt_port.h"
@@ -83,6 +84,7 @@ bool TLinkRig::Start(TPortKind kind) {
       return true;
     case TPortKind::Lpt:
       SetLptFactory(TLptPeer::Factory(inst));
+      LinkLines().Forget("lpt");
       p.Status = lsLpt;
       return true;
     case TPortKind::Usb:
@@ -92,6 +94,7 @@ bool TLinkRig::Start(TPortKind kind) {
         break;
       }
       SetZQUSBLibraryPath(TARNEL_USB_SIM);
+      LinkLines().Forget("usb");
       p.Status = lsUsb;
       return true;
     case TPortKind::Tcp:

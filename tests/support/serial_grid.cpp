@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "import/link/link_line.h"
 #include "import/link/link_util.h"
 #include "tests/support/link_rig.h"
 #include "tools/instrument/virtual_line.h"
@@ -110,13 +111,13 @@ TVirtualRig::TVirtualRig(const TLinkPolicy& policy, bool tcp) : policy_(policy),
   inst.device.link_version = 107;
   work = dir_ / "work";
   line_.Install();
-  if (tcp_) SetTcpLineFactory([this](const std::string&, int, std::uint32_t) { return line_.MakePort(); });
+  if (tcp_) LinkLines().SetTcpFactory([this](const std::string&, int, std::uint32_t) { return line_.MakePort(); });
   LinkStopFlag = false;
 }
 
 TVirtualRig::~TVirtualRig() {
   while (LinkObj()) DestroyLinkObj();
-  SetTcpLineFactory({});
+  LinkLines().SetTcpFactory({});
   line_.Uninstall();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "import/link/link_line.h"
 #include "import/link/link_ports.h"
 #include "platform/ports/zqusb.h"
 
@@ -143,13 +144,13 @@ TVirtualLine::~TVirtualLine() {
 std::unique_ptr<TBytePort> TVirtualLine::MakePort() { return std::make_unique<TPort>(*this, false); }
 
 void TVirtualLine::Install() {
-  SetLinkClock(&clock_);
-  SetSerialLineFactory([this](const std::string&, const TSerialSettings&) { return MakePort(); });
+  LinkLines().SetClock(&clock_);
+  LinkLines().SetSerialFactory([this](const std::string&, const TSerialSettings&) { return MakePort(); });
 }
 
 void TVirtualLine::Uninstall() {
-  SetSerialLineFactory({});
-  SetLinkClock(nullptr);
+  LinkLines().SetSerialFactory({});
+  LinkLines().SetClock(nullptr);
 }
 
 std::unique_ptr<TBytePort> TVirtualLine::MakeConnection() { return std::make_unique<TPort>(*this, true); }
@@ -157,34 +158,38 @@ std::unique_ptr<TBytePort> TVirtualLine::MakeConnection() { return std::make_uni
 void TVirtualLine::InstallTcp(TTcpRouting routing) {
   routing_ = routing;
   own_readers_ = routing == TTcpRouting::Own;
-  SetLinkClock(&clock_);
-  SetTcpLineFactory([this](const std::string&, int, std::uint32_t) { return MakeConnection(); });
+  LinkLines().SetClock(&clock_);
+  LinkLines().SetTcpFactory([this](const std::string&, int, std::uint32_t) { return MakeConnection(); });
 }
 
 std::unique_ptr<TLptRegisters> TVirtualLine::MakeLptRegisters() { return std::make_unique<TLpt>(*this); }
 
 void TVirtualLine::InstallLpt() {
   Conn(0).open = true;
-  SetLinkClock(&clock_);
+  LinkLines().SetClock(&clock_);
   SetLptFactory([this](int, std::string*) { return MakeLptRegisters(); });
+  LinkLines().Forget("lpt");
 }
 
 void TVirtualLine::InstallUsb() {
   packet_ = 64;
   TUsb::Line() = this;
-  SetLinkClock(&clock_);
+  LinkLines().SetClock(&clock_);
   SetZQUSBEntryPoints(&TUsb::kEntries);
+  LinkLines().Forget("usb");
 }
 
 void TVirtualLine::UninstallAll() {
-  SetSerialLineFactory({});
-  SetTcpLineFactory({});
+  LinkLines().SetSerialFactory({});
+  LinkLines().SetTcpFactory({});
   SetLptFactory({});
+  LinkLines().Forget("lpt");
   if (TUsb::Line() == this) {
     SetZQUSBEntryPoints(nullptr);
     TUsb::Line() = nullptr;
+    LinkLines().Forget("usb");
   }
-  SetLinkClock(nullptr);
+  LinkLines().SetClock(nullptr);
 }
 
 int TVirtualLine::OpenConnection() {

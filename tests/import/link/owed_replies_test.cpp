@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "import/link/link_ledger.h"
+#include "import/link/link_line.h"
 #include "import/link/link_protocol.h"
 #include "import/link/link_util.h"
 #include "tests/support/link_rig.h"
@@ -51,7 +52,8 @@ std::vector<std::uint8_t> Sealed(std::size_t n, std::uint8_t b) {
 
 // Judges what came for the exchange and commits it.
 TReplyLedger::TVerdict Arrive(TReplyLedger& l, const std::vector<std::uint8_t>& bytes, std::uint64_t awaited) {
-  l.came = bytes;
+  l.DropCame();
+  l.Arrived(bytes.data(), bytes.size());
   const TReplyLedger::TJudgement j = l.Judge(true, awaited);
   l.Commit(j);
   return j.verdict;
@@ -84,6 +86,24 @@ TEST(ReplyLedger, ACopyOfAnEarlierReadAnswersNoLaterRead) {
   l.Sent(50, later);
   EXPECT_EQ(Arrive(l, Sealed(50, 1), later.id), TReplyLedger::TVerdict::Drop);
   EXPECT_EQ(Arrive(l, Sealed(50, 2), later.id), TReplyLedger::TVerdict::Take);
+}
+
+// A stand-in for one kind of line forgets what was owed on the lines it replaces,
+// and there only: a TCP stand-in leaves a serial line's debts owed. A port that
+// holds a line keeps it through the forgetting.
+TEST(LinkLines, AStandInForgetsOnlyTheDebtsOfTheLinesItReplaces) {
+  TSerialSettings settings;
+  settings.baud = 9600;
+  TReplyLedger& serial = LinkLines().Serial("/dev/stand-in-test", settings).Ledger();
+  TReplyLedger& tcp = LinkLines().Tcp("192.0.2.1", 4001, 3000).Ledger();
+  serial.Sent(12, NewExchange(false));
+  tcp.Sent(12, NewExchange(false));
+  LinkLines().SetTcpFactory({});
+  EXPECT_EQ(serial.Owed(), 1u);
+  EXPECT_EQ(tcp.Owed(), 0u);
+  EXPECT_EQ(&LinkLines().Serial("/dev/stand-in-test", settings).Ledger(), &serial);
+  LinkLines().SetSerialFactory({});
+  EXPECT_EQ(serial.Owed(), 0u);
 }
 
 // What the order of arrivals and the bound tell the ledger: an arrival for a later
@@ -140,7 +160,8 @@ TEST(ReplyLedger, OrderAndTheBoundSettleTheDebtsThatCanNoLongerCome) {
     const TReplyLedger::TExchange header = NewExchange(false);
     l.Sent(12, header, {}, 0, 20000);
     l.Sent(12, header, {}, 3000, 20000);
-    l.came = {1, 2, 3, 4};
+    const std::uint8_t tail[] = {1, 2, 3, 4};
+    l.Arrived(tail, sizeof tail);
     l.Heard(15000);
     EXPECT_EQ(l.Judge(true, 0).verdict, TReplyLedger::TVerdict::Stray);
     l.DropCame();
@@ -228,7 +249,9 @@ TEST(ReplyLedger, ASettledLineAndASpoiledReplyLeaveNoCopyToTakeALaterReply) {
     if (!oldest) l.Sent(12, NewExchange(true), header);
     const TReplyLedger::TExchange once = NewExchange(true), again = NewExchange(true);
     l.Sent(71, once, block);
-    l.came = {'Z', 'Q', '#', 1, 2};
+    const std::uint8_t cut[] = {'Z', 'Q', '#', 1, 2};
+    l.DropCame();
+    l.Arrived(cut, sizeof cut);
     EXPECT_EQ(l.Judge(true, once.id).verdict, TReplyLedger::TVerdict::Stray);
     l.DropSpoiled(once.id);
     l.Sent(71, once, block);
@@ -242,10 +265,13 @@ TEST(ReplyLedger, ASettledLineAndASpoiledReplyLeaveNoCopyToTakeALaterReply) {
     const TReplyLedger::TExchange once = NewExchange(true);
     l.Sent(71, once, block, 0, 20000);
     l.Sent(71, once, block, 100, 20000);
-    l.came = Sealed(71, 3);
+    const std::vector<std::uint8_t> bytes = Sealed(71, 3);
+    l.DropCame();
+    l.Arrived(bytes.data(), bytes.size());
     l.Heard(500);
     l.Commit(l.Judge(true, once.id));
-    l.came = {1, 2, 3};
+    const std::uint8_t stray[] = {1, 2, 3};
+    l.Arrived(stray, sizeof stray);
     l.Heard(15000);
     l.DropCame();
     l.Expire(20499);
