@@ -61,25 +61,13 @@ void TReplyLedger::Commit(const TJudgement& j) {
   const std::vector<std::uint8_t> reply(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
   came.erase(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
   const TOwed paid = owed_[j.entry];
-  // A whole reply after a send's spoiled one: the spoiled bytes were that send's, so
-  // this is the reply of the exchange's last send.
-  if (paid.spoiled && j.verdict == TVerdict::Take) {
-    for (std::size_t k = owed_.size(); k-- > j.entry + 1;)
-      if (owed_[k].exchange.id == paid.exchange.id && owed_[k].known.empty()) {
-        owed_.erase(owed_.begin() + static_cast<std::ptrdiff_t>(k));
-        break;
-      }
-  }
-  // The unknown entries before it can no longer come; copies stay until their bytes do.
+  // The unknown entries before it can no longer come; copies stay until their bytes
+  // do, but for a settling request's: its sends were the last owed when they went,
+  // so in order their replies come before any later request's.
   std::size_t i = 0;
-  // A settler answered while awaited: its sends were the last owed, and what comes
-  // of the others before the next request's reply is told from it by length, so no
-  // copy of theirs is kept (copies of a list header would take the same bytes of any
-  // later reply). Answered while another was awaited, its other sends may still come.
-  const bool settled = paid.exchange.settler && j.verdict == TVerdict::Take;
-  std::erase_if(owed_, [&i, &j, &paid, settled](const TOwed& e) {
+  std::erase_if(owed_, [&i, &j](const TOwed& e) {
     const std::size_t at = i++;
-    return at == j.entry || (at < j.entry && e.known.empty()) || (settled && e.exchange.id == paid.exchange.id);
+    return at == j.entry || (at < j.entry && (e.known.empty() || e.exchange.settler));
   });
   const bool answered = j.verdict != TVerdict::Drop;
   Heard(last_came);
@@ -96,30 +84,25 @@ void TReplyLedger::Commit(const TJudgement& j) {
 
 void TReplyLedger::Heard(std::uint32_t now_ms) {
   last_came = now_ms;
-  // A copy comes only out of order, so the replies before it do not delay it.
   for (TOwed& e : owed_)
-    if (e.known.empty() && static_cast<std::int32_t>(now_ms - e.life_from_ms) > 0) e.life_from_ms = now_ms;
+    if (static_cast<std::int32_t>(now_ms - e.life_from_ms) > 0) e.life_from_ms = now_ms;
 }
 
-void TReplyLedger::DropSpoiled(std::uint64_t awaited) {
-  came.clear();
-  if (!owed_.empty() && owed_.front().exchange.id == awaited && owed_.front().known.empty())
-    owed_.front().spoiled = true;
-}
-
-bool TReplyLedger::Clouds(const TOwed& e, std::size_t reply_len, std::uint64_t own) {
-  if (e.exchange.id == own || !e.known.empty()) return false;
+bool TReplyLedger::Clouds(const TOwed& e, std::size_t reply_len, std::uint64_t own, bool copies) {
+  if (e.exchange.id == own || (!copies && !e.known.empty())) return false;
   return e.length == reply_len || (!e.exchange.read && e.length > kLinkReplySize && reply_len == kLinkReplySize);
 }
 
-bool TReplyLedger::Clouded(std::size_t reply_len, std::uint64_t own) const {
-  return std::any_of(owed_.begin(), owed_.end(), [&](const TOwed& e) { return Clouds(e, reply_len, own); });
+bool TReplyLedger::Clouded(std::size_t reply_len, std::uint64_t own, bool copies) const {
+  return std::any_of(owed_.begin(), owed_.end(), [&](const TOwed& e) { return Clouds(e, reply_len, own, copies); });
 }
 
-std::uint32_t TReplyLedger::CloudedFor(std::size_t reply_len, std::uint64_t own, std::uint32_t now_ms) const {
+std::uint32_t TReplyLedger::CloudedFor(std::size_t reply_len, std::uint64_t own, std::uint32_t now_ms,
+                                       bool copies) const {
   std::uint32_t most = 0;
   for (const TOwed& e : owed_)
-    if (Clouds(e, reply_len, own)) most = std::max(most, e.life_ms - std::min(e.life_ms, now_ms - e.life_from_ms));
+    if (Clouds(e, reply_len, own, copies))
+      most = std::max(most, e.life_ms - std::min(e.life_ms, now_ms - e.life_from_ms));
   return most;
 }
 

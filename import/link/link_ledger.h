@@ -18,15 +18,11 @@
 //   unknown entries before k can no longer come: they are settled. Copies (known
 //   bytes) stay until their bytes come, as an instrument that answers a resend
 //   before its late original is out of order, but a copy is still told by its bytes.
-//   And bytes that were no reply (cut short, spoiled) while a send was the oldest
-//   owed, followed by a whole reply of its exchange, were that send's reply: the
-//   whole one is its resend's, and no copy is left to take the same bytes later.
 // - The line's lateness bound (LateBoundMs): an instrument answers a request within
 //   that long of its sending, or of the last bytes that came before its reply when
 //   that is later, or never. (Any bytes, not only a reply the ledger could frame: a
 //   reply whose head was lost or cut is still an answer, and the instrument's later
-//   replies may be late behind it.) A copy comes only out of order, so its life runs
-//   from its send alone. Past it an entry can no longer come and is dropped, so that
+//   replies may be late behind it.) Past it an entry can no longer come and is dropped, so that
 //   the ledger holds at most a bound's worth of sends however long an instrument
 //   stays off.
 // The ports build on both. Before an identification whose reply an unknown entry of
@@ -35,10 +31,10 @@
 // identifications are owed; an identification, 50 bytes, where short replies are):
 // once it is answered, order settles everything before it, and the request goes on
 // a clean line. Its resends over failed calls are one exchange while they are the
-// last things owed, so a reply to any of them comes after every other debt and
-// settles the lot, its own sends too (what else of theirs comes before the
-// identification's reply is told from it by length); once anything else was sent
-// after them, the next settling request is a new one. Unanswered, it is the attempt
+// last things owed, so a reply to any of them comes after every other debt; what
+// else of theirs comes is dropped by its bytes, and in order comes before the reply
+// to any later request, which settles them. Once anything else was sent after them,
+// the next settling request is a new one. Unanswered, it is the attempt
 // that failed, as the request's own would have: a silent instrument costs what it
 // did. And where an exchange was answered by one of its sends while another of its
 // sends of unknown bytes is still owed (the first lost, or late), the line is let
@@ -54,9 +50,7 @@
 // read as the next answer); a finish or a clear done whose reply came too late for
 // its call, its resends refused (the call fails with its code, the work done); and
 // bytes in front of a reply whose first bytes carry no known prefix (a short reply,
-// a block), which are framed by length and checksum alone; and bytes on the line
-// that no reply sent (noise in front of a whole reply), which would pay a spoiled
-// send's debt.
+// a block), which are framed by length and checksum alone.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -101,11 +95,6 @@ class TReplyLedger {
   void Arrived(const std::uint8_t* bytes, std::size_t count) { came.insert(came.end(), bytes, bytes + count); }
   // Drops what came and is no reply.
   void DropCame() { came.clear(); }
-  // Drops what came while the exchange awaited a reply and was none (cut short or
-  // spoiled). Where its send was the oldest owed, those bytes may have been its
-  // reply: if a whole reply of the exchange comes next, in order they were, and that
-  // reply is its resend's.
-  void DropSpoiled(std::uint64_t awaited);
   // Bytes came at now_ms. They are the instrument's answer to some send, whole,
   // spoiled or cut (the head of a reply may go with a TCP connection and its rest
   // come on the next): it turns to the requests behind only after it, so their
@@ -116,10 +105,12 @@ class TReplyLedger {
   std::size_t Owed() const { return owed_.size(); }
 
   // An unknown entry of another exchange than `own` may be answered by a reply of
-  // this length, which could then not be told from it. (A copy is told by its bytes.)
-  bool Clouded(std::size_t reply_len, std::uint64_t own) const;
+  // this length, which could then not be told from it. A copy is told by its bytes,
+  // but with `copies` it clouds too: a reply whose bytes are not known beforehand
+  // (a settling request's) may be the same as a copy's, and be dropped as it.
+  bool Clouded(std::size_t reply_len, std::uint64_t own, bool copies = false) const;
   // How long from now_ms the last of those entries lives on.
-  std::uint32_t CloudedFor(std::size_t reply_len, std::uint64_t own, std::uint32_t now_ms) const;
+  std::uint32_t CloudedFor(std::size_t reply_len, std::uint64_t own, std::uint32_t now_ms, bool copies = false) const;
   // A send of an exchange already answered, of unknown bytes, is still owed.
   bool Orphaned() const;
   // The exchange of the requests that settle the line with replies of this length:
@@ -145,11 +136,9 @@ class TReplyLedger {
     bool prefixed;
     // Its exchange was answered by another send.
     bool orphan = false;
-    // Bytes that were no reply came while it was the oldest owed and awaited.
-    bool spoiled = false;
   };
   bool Fits(const TOwed& e, std::size_t length) const;
-  static bool Clouds(const TOwed& e, std::size_t reply_len, std::uint64_t own);
+  static bool Clouds(const TOwed& e, std::size_t reply_len, std::uint64_t own, bool copies);
   std::vector<TOwed> owed_;
   TExchange resync_short_, resync_identify_;
 };

@@ -62,7 +62,7 @@ int TLinkPort::ClearLine(std::size_t reply_len, bool identify) {
     if (!l.Clouded(reply_len, exchange_.id)) return 1;
     for (const TSettler& s : order) {
       const TReplyLedger::TExchange x = l.Resync(s.length);
-      if (l.Clouded(s.length, x.id)) continue;
+      if (l.Clouded(s.length, x.id, true)) continue;
       const TReplyLedger::TExchange awaited = exchange_;
       exchange_ = x;
       std::vector<std::uint8_t> scratch(s.length);
@@ -73,7 +73,7 @@ int TLinkPort::ClearLine(std::size_t reply_len, bool identify) {
     // Both lengths owed (a call broken off, then one that never reached the
     // instrument): the older debts can come only until their bound.
     const std::uint32_t now = LinkTicks();
-    if (!Listen(std::min(l.CloudedFor(order[0].length, 0, now), l.CloudedFor(order[1].length, 0, now)) + 1))
+    if (!Listen(std::min(l.CloudedFor(order[0].length, 0, now, true), l.CloudedFor(order[1].length, 0, now, true)) + 1))
       return LinkStopFlag ? leStop : 1;
     l.Expire(LinkTicks());
   }

@@ -65,7 +65,6 @@ TEST(LinkEngine, ALateReplyAnswersNoLaterRequest) {
   EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(Pattern(171, 1)));
 }
 
-// Over a serial line block 2 answers late, and its resend late too, from just over
 // Over a pseudo-terminal, a block's reply cut short once, or its request lost once:
 // the resend is answered and the download holds the instrument's bytes.
 TEST(LinkEngine, ABlockCutShortOrLostOnceOverAPseudoTerminalCostsAResend) {
@@ -86,6 +85,7 @@ TEST(LinkEngine, ABlockCutShortOrLostOnceOverAPseudoTerminalCostsAResend) {
   }
 }
 
+// Over a serial line block 2 answers late, and its resend late too, from just over
 // the reply's time (3 x size + 310 ms: 523 ms for 71 bytes, 1867 ms for 519) to
 // five times it: the download holds exactly the instrument's bytes or fails with
 // its code, and a late copy of one block never stands in for another.

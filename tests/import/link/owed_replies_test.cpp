@@ -184,22 +184,22 @@ TEST(ReplyLedger, OrderAndTheBoundSettleTheDebtsThatCanNoLongerCome) {
   }
 }
 
-// What a settling request and a spoiled reply leave owed: a settling request
-// answered while awaited settles its own sends too, so no copy of a list header
-// takes a later reply of the same bytes; its exchange is shared only while its
-// sends are the last owed; a reply spoiled while its send was the oldest owed pays
-// it; and a copy's life runs from its own send, however much comes after.
-TEST(ReplyLedger, ASettledLineAndASpoiledReplyLeaveNoCopyToTakeALaterReply) {
+// What a settling request leaves owed: its other sends are copies until the next
+// request's reply settles them, so no copy of a list header takes a later reply of
+// the same bytes; its exchange is shared only while its sends are the last owed;
+// answered while another request awaits, its other sends may still come.
+TEST(ReplyLedger, ASettledLineLeavesNoCopyToTakeALaterReply) {
   const auto frame = [](std::uint8_t code, std::uint16_t low, std::uint8_t block) {
     const TLinkCommand c = BuildCommand(code, 0, low, 0, block);
     return std::vector<std::uint8_t>(c.b.begin(), c.b.end());
   };
   const std::vector<std::uint8_t> identify = frame(lcIdentify, 0, 0), list = frame(lcReadList, 0, 0);
-  const std::vector<std::uint8_t> header = frame(lcReadObject, 3, 0), block = frame(lcReadObject, 3, 1);
+  const std::vector<std::uint8_t> header = frame(lcReadObject, 3, 0);
   const std::vector<std::uint8_t> answer = Sealed(12, 7);
   {
     // Off for three calls, each settling request unanswered; on: the first answered
-    // settles the line, and a header of the same bytes as the list's is taken.
+    // settles the line, the identification's reply settles the settling request's
+    // other sends, and a header of the same bytes as the list's is taken.
     TReplyLedger l;
     l.Sent(50, NewExchange(true), identify);
     TReplyLedger::TExchange settle{};
@@ -209,6 +209,13 @@ TEST(ReplyLedger, ASettledLineAndASpoiledReplyLeaveNoCopyToTakeALaterReply) {
     }
     l.Sent(12, settle, list);
     EXPECT_EQ(Arrive(l, answer, settle.id), TReplyLedger::TVerdict::Take);
+    const TReplyLedger::TExchange id = NewExchange(true);
+    l.Sent(50, id, identify);
+    EXPECT_EQ(Arrive(l, answer, id.id), TReplyLedger::TVerdict::Drop);
+    std::vector<std::uint8_t> info(50, 1);
+    info[0] = 'Z', info[1] = 'Q', info[2] = '#';
+    SealFrame(info.data(), info.size());
+    EXPECT_EQ(Arrive(l, info, id.id), TReplyLedger::TVerdict::Take);
     EXPECT_EQ(l.Owed(), 0u);
     const TReplyLedger::TExchange h = NewExchange(true);
     l.Sent(12, h, header);
@@ -239,45 +246,6 @@ TEST(ReplyLedger, ASettledLineAndASpoiledReplyLeaveNoCopyToTakeALaterReply) {
     const TReplyLedger::TExchange h = NewExchange(true);
     l.Sent(12, h, header);
     EXPECT_EQ(Arrive(l, answer, h.id), TReplyLedger::TVerdict::Drop);
-  }
-  for (const bool oldest : {true, false}) {
-    // A block's reply cut short, then its resend answered: the cut bytes were its
-    // reply, so the next download's read of the block is answered, unless another
-    // debt was older and may have sent them.
-    SCOPED_TRACE(oldest ? "the block oldest" : "a header owed before");
-    TReplyLedger l;
-    if (!oldest) l.Sent(12, NewExchange(true), header);
-    const TReplyLedger::TExchange once = NewExchange(true), again = NewExchange(true);
-    l.Sent(71, once, block);
-    const std::uint8_t cut[] = {'Z', 'Q', '#', 1, 2};
-    l.DropCame();
-    l.Arrived(cut, sizeof cut);
-    EXPECT_EQ(l.Judge(true, once.id).verdict, TReplyLedger::TVerdict::Stray);
-    l.DropSpoiled(once.id);
-    l.Sent(71, once, block);
-    const std::vector<std::uint8_t> bytes = Sealed(71, 3);
-    EXPECT_EQ(Arrive(l, bytes, once.id), TReplyLedger::TVerdict::Take);
-    l.Sent(71, again, block);
-    EXPECT_EQ(Arrive(l, bytes, again.id), oldest ? TReplyLedger::TVerdict::Take : TReplyLedger::TVerdict::Drop);
-  }
-  {
-    TReplyLedger l;
-    const TReplyLedger::TExchange once = NewExchange(true);
-    l.Sent(71, once, block, 0, 20000);
-    l.Sent(71, once, block, 100, 20000);
-    const std::vector<std::uint8_t> bytes = Sealed(71, 3);
-    l.DropCame();
-    l.Arrived(bytes.data(), bytes.size());
-    l.Heard(500);
-    l.Commit(l.Judge(true, once.id));
-    const std::uint8_t stray[] = {1, 2, 3};
-    l.Arrived(stray, sizeof stray);
-    l.Heard(15000);
-    l.DropCame();
-    l.Expire(20499);
-    EXPECT_EQ(l.Owed(), 1u);
-    l.Expire(20500);
-    EXPECT_EQ(l.Owed(), 0u);
   }
 }
 
