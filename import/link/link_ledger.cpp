@@ -61,6 +61,15 @@ void TReplyLedger::Commit(const TJudgement& j) {
   const std::vector<std::uint8_t> reply(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
   came.erase(came.begin(), came.begin() + static_cast<std::ptrdiff_t>(j.length));
   const TOwed paid = owed_[j.entry];
+  // A whole reply after a send's spoiled one: the spoiled bytes were that send's, so
+  // this is the reply of the exchange's last send.
+  if (paid.spoiled && j.verdict == TVerdict::Take) {
+    for (std::size_t k = owed_.size(); k-- > j.entry + 1;)
+      if (owed_[k].exchange.id == paid.exchange.id && owed_[k].known.empty()) {
+        owed_.erase(owed_.begin() + static_cast<std::ptrdiff_t>(k));
+        break;
+      }
+  }
   // The unknown entries before it can no longer come; copies stay until their bytes
   // do, but for a settling request's: its sends were the last owed when they went,
   // so in order their replies come before any later request's.
@@ -80,6 +89,13 @@ void TReplyLedger::Commit(const TJudgement& j) {
     else if (answered)
       e.orphan = true;
   }
+}
+
+void TReplyLedger::DropSpoiled(std::uint64_t awaited) {
+  came.clear();
+  // Only the oldest debt can have sent them.
+  if (!owed_.empty() && owed_.front().exchange.id == awaited && owed_.front().known.empty())
+    owed_.front().spoiled = true;
 }
 
 void TReplyLedger::Heard(std::uint32_t now_ms) {

@@ -18,6 +18,9 @@
 //   unknown entries before k can no longer come: they are settled. Copies (known
 //   bytes) stay until their bytes come, as an instrument that answers a resend
 //   before its late original is out of order, but a copy is still told by its bytes.
+//   Bytes that were no reply (cut short, spoiled) while a send was the oldest owed
+//   were its reply, or part of it, so a whole reply of its exchange that comes next
+//   is that of the exchange's last send: the first leaves no copy behind.
 // - The line's lateness bound (LateBoundMs): an instrument answers a request within
 //   that long of its sending, or of the last bytes that came before its reply when
 //   that is later, or never. (Any bytes, not only a reply the ledger could frame: a
@@ -50,7 +53,9 @@
 // read as the next answer); a finish or a clear done whose reply came too late for
 // its call, its resends refused (the call fails with its code, the work done); and
 // bytes in front of a reply whose first bytes carry no known prefix (a short reply,
-// a block), which are framed by length and checksum alone.
+// a block), which are framed by length and checksum alone; and bytes on the line
+// that no reply sent (noise, not a reply's tail or trailing bytes) while a send is
+// the oldest owed, which would pay its debt.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -95,6 +100,11 @@ class TReplyLedger {
   void Arrived(const std::uint8_t* bytes, std::size_t count) { came.insert(came.end(), bytes, bytes + count); }
   // Drops what came and is no reply.
   void DropCame() { came.clear(); }
+  // Drops what came while the exchange awaited a reply and was none (cut short or
+  // spoiled). Where its send was the oldest owed, those bytes were that send's
+  // reply or part of it: if a whole reply of the exchange comes next, in order it is
+  // its last send's, and no copy is left to take the same bytes later.
+  void DropSpoiled(std::uint64_t awaited);
   // Bytes came at now_ms. They are the instrument's answer to some send, whole,
   // spoiled or cut (the head of a reply may go with a TCP connection and its rest
   // come on the next): it turns to the requests behind only after it, so their
@@ -136,6 +146,8 @@ class TReplyLedger {
     bool prefixed;
     // Its exchange was answered by another send.
     bool orphan = false;
+    // Bytes that were no reply came while it was the oldest owed and awaited.
+    bool spoiled = false;
   };
   bool Fits(const TOwed& e, std::size_t length) const;
   static bool Clouds(const TOwed& e, std::size_t reply_len, std::uint64_t own, bool copies);

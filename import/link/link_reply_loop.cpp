@@ -135,7 +135,7 @@ int TReplyLoop::AwaitReply(std::uint8_t* reply, std::size_t count, const TWaits&
     if (j.verdict == TReplyLedger::TVerdict::Stray) {
       // A reply of its length whose checksum fails, or one cut short.
       const int r = l.came.size() >= count ? leCrc : 0;
-      l.DropCame();
+      l.DropSpoiled(awaited);
       l.trailing = true;
       return failed(r);
     }
@@ -160,7 +160,7 @@ TReplyLedger::TJudgement TReplyLoop::JudgeRead(const std::uint8_t* bytes, std::s
   bool dropped = false;
   const TReplyLedger::TJudgement j = Account(l, exchange_.id, count, true, 0, dropped, TFraming::Read);
   if (j.verdict == TReplyLedger::TVerdict::Stray)
-    l.DropCame();
+    l.DropSpoiled(exchange_.id);
   else if (j.verdict != TReplyLedger::TVerdict::Drop)
     l.Commit(j);
   return j;

@@ -65,11 +65,16 @@ TEST(LinkEngine, ALateReplyAnswersNoLaterRequest) {
   EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(Pattern(171, 1)));
 }
 
-// Over a pseudo-terminal, a block's reply cut short once, or its request lost once:
-// the resend is answered and the download holds the instrument's bytes.
+// Over a pseudo-terminal, a block's reply cut short once in each of three
+// downloads, or its request lost once: the resend is answered and each download
+// holds the instrument's bytes.
 TEST(LinkEngine, ABlockCutShortOrLostOnceOverAPseudoTerminalCostsAResend) {
-  for (const TFaultKind kind : {TFaultKind::ShortReply, TFaultKind::Silence}) {
-    SCOPED_TRACE(kind == TFaultKind::ShortReply ? "cut short" : "lost");
+  struct TCase {
+    TFaultKind kind;
+    int downloads;  // one after another, as a reading makes them
+  };
+  for (const TCase c : {TCase{TFaultKind::ShortReply, 3}, TCase{TFaultKind::Silence, 1}}) {
+    SCOPED_TRACE(c.kind == TFaultKind::ShortReply ? "cut short" : "lost");
     TLinkRig rig;
     rig.inst.block_payload = 64;
     const std::vector<std::uint8_t> payload = Pattern(640, 7);
@@ -78,10 +83,14 @@ TEST(LinkEngine, ABlockCutShortOrLostOnceOverAPseudoTerminalCostsAResend) {
     LinkParams.RepeatCount = 3;
     TLink& link = rig.Link();
     ASSERT_EQ(link.ReadPriborInfo(), 1);
-    rig.inst.faults.push_back({kind, lcReadObject, 3, 1, 20});
-    std::filesystem::path file;
-    ASSERT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
-    EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+    for (int download = 0; download < c.downloads; ++download) {
+      SCOPED_TRACE("download " + std::to_string(download + 1));
+      rig.inst.faults = {{c.kind, lcReadObject, 3, 1, 20}};
+      std::filesystem::path file;
+      ASSERT_EQ(link.DownloadEntry({}, rig.inst.list[0], &file), 1);
+      EXPECT_EQ(FileBytes(file), rig.inst.Downloaded(payload));
+      std::filesystem::remove(file);
+    }
   }
 }
 

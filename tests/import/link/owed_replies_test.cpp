@@ -249,6 +249,31 @@ TEST(ReplyLedger, ASettledLineLeavesNoCopyToTakeALaterReply) {
   }
 }
 
+// A block's reply cut short, then its resend answered: the cut bytes were the first
+// send's reply, so no copy is left and the next download's read of the block is
+// answered, unless an older debt may have sent them.
+TEST(ReplyLedger, ACutReplyFollowedByItsResendsLeavesNoCopy) {
+  const TLinkCommand c = BuildCommand(lcReadObject, 0, 3, 0, 1);
+  const std::vector<std::uint8_t> block(c.b.begin(), c.b.end());
+  for (const bool oldest : {true, false}) {
+    SCOPED_TRACE(oldest ? "the block oldest" : "a header owed before");
+    TReplyLedger l;
+    if (!oldest) l.Sent(12, NewExchange(true));
+    const TReplyLedger::TExchange once = NewExchange(true), again = NewExchange(true);
+    l.Sent(71, once, block);
+    const std::uint8_t cut[] = {'Z', 'Q', '#', 1, 2};
+    l.DropCame();
+    l.Arrived(cut, sizeof cut);
+    EXPECT_EQ(l.Judge(true, once.id).verdict, TReplyLedger::TVerdict::Stray);
+    l.DropSpoiled(once.id);
+    l.Sent(71, once, block);
+    const std::vector<std::uint8_t> bytes = Sealed(71, 3);
+    EXPECT_EQ(Arrive(l, bytes, once.id), TReplyLedger::TVerdict::Take);
+    l.Sent(71, again, block);
+    EXPECT_EQ(Arrive(l, bytes, again.id), oldest ? TReplyLedger::TVerdict::Take : TReplyLedger::TVerdict::Drop);
+  }
+}
+
 // Over USB the reply to the first data frame of an upload never comes: the bytes
 // of the reply before never stand in for it, so the upload is not reported done
 // unless the instrument stored the data whole.
