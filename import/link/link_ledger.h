@@ -25,23 +25,24 @@
 //   that long of its sending, or of the last bytes that came before its reply when
 //   that is later, or never. (Any bytes, not only a reply the ledger could frame: a
 //   reply whose head was lost or cut is still an answer, and the instrument's later
-//   replies may be late behind it.) Past it an entry can no longer come and is dropped, so that
-//   the ledger holds at most a bound's worth of sends however long an instrument
-//   stays off.
+//   replies may be late behind it.) Past it an entry can no longer come and is
+//   dropped, so that the ledger holds at most a bound's worth of sends however long
+//   an instrument stays off.
 // The ports build on both. Before an identification whose reply an unknown entry of
 // another exchange could be (by its length), they send a request that reads and
-// changes nothing and whose reply no entry owed can be (a list header, 12 bytes, where
-// identifications are owed; an identification, 50 bytes, where short replies are):
-// once it is answered, order settles everything before it, and the request goes on
-// a clean line. Its resends over failed calls are one exchange while they are the
-// last things owed, so a reply to any of them comes after every other debt; what
-// else of theirs comes is dropped by its bytes, and in order comes before the reply
-// to any later request, which settles them. Once anything else was sent after them,
-// the next settling request is a new one. Unanswered, it is the attempt
-// that failed, as the request's own would have: a silent instrument costs what it
-// did. And where an exchange was answered by one of its sends while another of its
-// sends of unknown bytes is still owed (the first lost, or late), the line is let
-// fall quiet before the next request until that send is paid or past the bound.
+// changes nothing and whose reply no entry owed, a copy included, can be (a list
+// header, 12 bytes, where identifications are owed; an identification, 50 bytes,
+// where short replies are): once it is answered, order settles everything before
+// it, and the request goes on a clean line. Its resends over failed calls are one
+// exchange while they are the last things owed, so a reply to any of them comes
+// after every other debt; what else of theirs comes is dropped by its bytes, and in
+// order comes before the reply to any later request, which settles them. Once
+// anything else was sent after them, the next settling request is a new one.
+// Unanswered, it is the attempt that failed, as the request's own would have: a
+// silent instrument costs what it did. And where an exchange was answered by one of
+// its sends while another of its sends of unknown bytes is still owed (the first
+// lost, or late), the line is let fall quiet before the next request until that
+// send is paid or past the bound.
 //
 // So, with an instrument that answers in order and within the bound, a reply is
 // taken only for its own request, and after any run of failures the first request

@@ -50,6 +50,14 @@ std::vector<std::uint8_t> Sealed(std::size_t n, std::uint8_t b) {
   return r;
 }
 
+// A sealed identification reply, "ZQ#" in front.
+std::vector<std::uint8_t> Identity() {
+  std::vector<std::uint8_t> r(kLinkDeviceInfoSize, 1);
+  r[0] = 'Z', r[1] = 'Q', r[2] = '#';
+  SealFrame(r.data(), r.size());
+  return r;
+}
+
 // Judges what came for the exchange and commits it.
 TReplyLedger::TVerdict Arrive(TReplyLedger& l, const std::vector<std::uint8_t>& bytes, std::uint64_t awaited) {
   l.DropCame();
@@ -177,10 +185,7 @@ TEST(ReplyLedger, OrderAndTheBoundSettleTheDebtsThatCanNoLongerCome) {
     const TReplyLedger::TExchange id = NewExchange(true);
     l.Sent(50, id, identify);
     EXPECT_EQ(Arrive(l, Sealed(50, 0), id.id), TReplyLedger::TVerdict::Stray);
-    std::vector<std::uint8_t> good(50, 1);
-    good[0] = 'Z', good[1] = 'Q', good[2] = '#';
-    SealFrame(good.data(), good.size());
-    EXPECT_EQ(Arrive(l, good, id.id), TReplyLedger::TVerdict::Take);
+    EXPECT_EQ(Arrive(l, Identity(), id.id), TReplyLedger::TVerdict::Take);
   }
 }
 
@@ -212,10 +217,7 @@ TEST(ReplyLedger, ASettledLineLeavesNoCopyToTakeALaterReply) {
     const TReplyLedger::TExchange id = NewExchange(true);
     l.Sent(50, id, identify);
     EXPECT_EQ(Arrive(l, answer, id.id), TReplyLedger::TVerdict::Drop);
-    std::vector<std::uint8_t> info(50, 1);
-    info[0] = 'Z', info[1] = 'Q', info[2] = '#';
-    SealFrame(info.data(), info.size());
-    EXPECT_EQ(Arrive(l, info, id.id), TReplyLedger::TVerdict::Take);
+    EXPECT_EQ(Arrive(l, Identity(), id.id), TReplyLedger::TVerdict::Take);
     EXPECT_EQ(l.Owed(), 0u);
     const TReplyLedger::TExchange h = NewExchange(true);
     l.Sent(12, h, header);
